@@ -1,0 +1,63 @@
+// The logging front: stamps each message with the calling thread and hands it to the registered loggers.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+/// A destination of log lines (the file logger is the only one in the program).
+class ILogger {
+public:
+  virtual ~ILogger() = default;
+  /// Writes one stamped message with its parameters. May be called from any thread.
+  virtual void Log(const QString &Msg, const QString &Params) = 0;
+};
+
+/// The handle `TLogging::BeginProc` returns; releasing the last reference logs the end of the bracket.
+class ILogItem {
+public:
+  virtual ~ILogItem() = default;
+};
+
+/// The call profiler's interface, declared here so that the profiler can install itself without this unit
+/// knowing it.
+class IProfiler {
+public:
+  virtual ~IProfiler() = default;
+};
+
+/// Class-only logging front (no instances). `Log` may be called from any thread and never throws.
+class TLogging {
+public:
+  TLogging() = delete;
+
+  /// Appends Logger to the registered loggers (no duplicate test). Called at start-up, before other threads log.
+  static void RegisterLogger(const std::shared_ptr<ILogger> &Logger);
+  /// Removes the first registration of Logger and drops the list's reference; nothing when absent.
+  static void UnregisterLogger(const std::shared_ptr<ILogger> &Logger);
+
+  /// Formats Msg as "%10d main=%s %s" (thread id, True/False for the main thread, Msg) and, when both
+  /// `LoggingEnabled` and `LoggingReady` are on, hands it with Params to every logger in registration order on
+  /// the calling thread. A logger's failure is swallowed (and the remaining loggers still get the line): logging
+  /// is called from destructors and validity checks, so it never throws.
+  static void Log(const QString &Msg, const QString &Params = QString()) noexcept;
+
+  /// Opens a bracket: when both flags are on, logs Name + " enter " + ID with Params and returns the item whose
+  /// release logs Name + " exit  " + ID; otherwise returns nullptr and takes no sequence number. IDs are ten
+  /// digits from a process-wide counter starting at 0.
+  static std::shared_ptr<ILogItem> BeginProc(const QString &Name, const QString &Params = QString());
+
+  /// Set by the log-file unit when the "Log" switch is on and by the profiler when "Profiler" is on.
+  static bool LoggingEnabled();
+  static void SetLoggingEnabled(bool Value);
+  /// Set by the program's start-up once the application object is initialized; lines before it are dropped.
+  static bool LoggingReady();
+  static void SetLoggingReady(bool Value);
+
+  /// The installed profiler, or nullptr.
+  static std::shared_ptr<IProfiler> GlobalProfiler();
+  static void SetGlobalProfiler(const std::shared_ptr<IProfiler> &Profiler);
+
+  /// The number of registered loggers (for start-up checks and tests).
+  static int LoggerCount();
+};

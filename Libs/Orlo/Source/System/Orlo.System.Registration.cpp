@@ -1,0 +1,5 @@
+#include "Orlo.System.Registration.h"
+
+void RegisterOrloSystem() {}
+
+void UnregisterOrloSystem() {}

@@ -1,0 +1,8 @@
+// Start-up and shutdown of the foundation library, in a fixed order (no static initialisation).
+#pragma once
+
+/// Does what the foundation units do at initialization, in unit order. Called once by the program's start-up
+/// and by test programs' main(), on the main thread, after the QCoreApplication exists.
+void RegisterOrloSystem();
+/// Undoes `RegisterOrloSystem` in reverse order.
+void UnregisterOrloSystem();

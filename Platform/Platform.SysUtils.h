@@ -1,0 +1,90 @@
+// The general exception class of the run-time library, its common descendants and the assertion check.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+/// The general exception class: every exception the program raises derives from it. It carries the message
+/// the user sees. Copyable; `what()` answers the message in UTF-8 and never throws.
+class Exception : public std::exception {
+public:
+  explicit Exception(const QString &Msg = QString());
+  ~Exception() override;
+  Exception(const Exception &) = default;
+  Exception &operator=(const Exception &) = default;
+
+  /// The message text.
+  const QString &Message() const { return FMessage; }
+  /// Replaces the message text (used by code that decorates an exception before raising it again).
+  void SetMessage(const QString &Msg);
+  /// The simple class name of the exception ("Exception", "ECustomException", ...), for reports.
+  virtual QString ClassName() const;
+
+  const char *what() const noexcept override;
+
+private:
+  QString FMessage;
+  QByteArray FWhat;
+};
+
+/// Raised by `ORLO_ASSERT` when an internal consistency check fails. The message reads
+/// "Assertion failure: <condition> (<file>, line <n>)".
+class EAssertionFailed : public Exception {
+public:
+  using Exception::Exception;
+  QString ClassName() const override;
+};
+
+/// A conversion of text to a value failed.
+class EConvertError : public Exception {
+public:
+  using Exception::Exception;
+  QString ClassName() const override;
+};
+
+/// An argument is outside the range the routine accepts.
+class EArgumentOutOfRangeException : public Exception {
+public:
+  using Exception::Exception;
+  QString ClassName() const override;
+};
+
+/// An argument is invalid.
+class EArgumentException : public Exception {
+public:
+  using Exception::Exception;
+  QString ClassName() const override;
+};
+
+/// A list index or list operation is invalid.
+class EListError : public Exception {
+public:
+  using Exception::Exception;
+  QString ClassName() const override;
+};
+
+/// A file or stream operation failed.
+class EInOutError : public Exception {
+public:
+  using Exception::Exception;
+  QString ClassName() const override;
+};
+
+/// An operation the object does not support.
+class ENotSupportedException : public Exception {
+public:
+  using Exception::Exception;
+  QString ClassName() const override;
+};
+
+/// Throws `EAssertionFailed` naming the condition, the source file and the line. Not for user input, file
+/// contents or engine results: those get their own exceptions.
+[[noreturn]] void RaiseAssertionFailed(const char *Condition, const char *File, int Line);
+
+#define ORLO_ASSERT(Condition)                                                                               \
+  do {                                                                                                       \
+    if (!(Condition))                                                                                        \
+      ::RaiseAssertionFailed(#Condition, __FILE__, __LINE__);                                                \
+  } while (false)

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The one list of Debian packages the project needs to build, run and test. Sourced by the other scripts.
+TM_PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config
+  qt6-base-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libsqlite3-0 libsqlite3-dev
+  xvfb xauth
+)

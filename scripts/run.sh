@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds TesseraMeridian (release) and starts it.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$root/scripts/install-deps.sh"
+build="$root/build/release"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTM_BUILD_TESTS=OFF
+cmake --build "$build" --parallel "$(nproc)"
+program="$build/App/TesseraMeridian"
+if [ -x "$program" ]; then
+  exec "$program" "$@"
+fi
+echo "Built the libraries. There is no TesseraMeridian program to start yet."

@@ -1,0 +1,6 @@
+#include "Orlo.System.Registration.h"
+#include "TestSupport.h"
+
+int main(int argc, char **argv) {
+  return TestSupport::RunAllTests(argc, argv, RegisterOrloSystem, UnregisterOrloSystem);
+}
