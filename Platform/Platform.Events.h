@@ -23,7 +23,8 @@ public:
   /// Binds a member function of Obj. `Data` is the address of the whole object (for polymorphic classes
   /// the most-derived object), so that a method is found again by the object it belongs to.
   template <typename O, typename C>
-  TMethod(O *Obj, void (C::*Method)(Args...)) : FData(ObjectAddress(Obj)), FType(&typeid(Method)) {
+  TMethod(O *Obj, void (C::*Method)(Args...))
+      : FData(ObjectAddress(Obj)), FObject(QObjectAddress(Obj)), FType(&typeid(Method)) {
     static_assert(sizeof(Method) <= sizeof(FCode), "member function pointer does not fit");
     std::memcpy(FCode.data(), &Method, sizeof(Method));
     C *Target = Obj;
@@ -32,7 +33,8 @@ public:
 
   /// Binds a const member function of Obj.
   template <typename O, typename C>
-  TMethod(const O *Obj, void (C::*Method)(Args...) const) : FData(ObjectAddress(Obj)), FType(&typeid(Method)) {
+  TMethod(const O *Obj, void (C::*Method)(Args...) const)
+      : FData(ObjectAddress(Obj)), FObject(QObjectAddress(Obj)), FType(&typeid(Method)) {
     static_assert(sizeof(Method) <= sizeof(FCode), "member function pointer does not fit");
     std::memcpy(FCode.data(), &Method, sizeof(Method));
     const C *Target = Obj;
@@ -48,6 +50,10 @@ public:
 
   /// The bound object (the original's TMethod.Data).
   const void *Data() const { return FData; }
+  /// The bound object as a QObject when its class derives from QObject, otherwise nullptr (also for methods
+  /// bound with a caller's key). Destroy listeners and observer tracking identify objects by this address,
+  /// which, unlike `Data`, does not depend on whether the object was fully constructed at binding time.
+  const QObject *Object() const { return FObject; }
   /// True when a callable is bound.
   bool IsAssigned() const { return static_cast<bool>(FCall); }
   explicit operator bool() const { return IsAssigned(); }
@@ -74,7 +80,15 @@ public:
   }
 
 private:
+  template <typename O> static const QObject *QObjectAddress(const O *Obj) {
+    if constexpr (std::is_base_of_v<QObject, O>)
+      return Obj;
+    else
+      return nullptr;
+  }
+
   const void *FData = nullptr;
+  const QObject *FObject = nullptr;
   const std::type_info *FType = nullptr;
   std::array<unsigned char, 2 * sizeof(void *)> FCode{};
   std::function<void(Args...)> FCall;

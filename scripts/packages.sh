@@ -5,5 +5,7 @@ TM_PACKAGES=(
   qt6-base-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsqlite3-0 libsqlite3-dev
+  libsqlcipher0 sqlcipher sqlite3
   xvfb xauth
+  libuchardet-dev
 )

@@ -41,11 +41,16 @@ public:
   /// the calling thread. A logger's failure is swallowed (and the remaining loggers still get the line): logging
   /// is called from destructors and validity checks, so it never throws.
   static void Log(const QString &Msg, const QString &Params = QString()) noexcept;
+  /// The stamped form of Msg that `Log` hands to the loggers: the calling thread's Linux thread id
+  /// right-aligned in 10 places, " main=", "True" or "False", a blank and Msg. Any thread.
+  static QString StampMessage(const QString &Msg);
 
   /// Opens a bracket: when both flags are on, logs Name + " enter " + ID with Params and returns the item whose
   /// release logs Name + " exit  " + ID; otherwise returns nullptr and takes no sequence number. IDs are ten
   /// digits from a process-wide counter starting at 0.
   static std::shared_ptr<ILogItem> BeginProc(const QString &Name, const QString &Params = QString());
+  /// The sequence number the next bracket will take (read only: nothing is consumed). Any thread.
+  static qint64 NextLogItemID();
 
   /// Set by the log-file unit when the "Log" switch is on and by the profiler when "Profiler" is on.
   static bool LoggingEnabled();

@@ -4,16 +4,20 @@
 #include "Orlo.System.NotifyProperty.Intf.h"
 #include "Orlo.System.ValidObject.h"
 
-#include <QList>
+#include <vector>
 
 /// A valid object with a list of property-change observers. A setter of a descendant compares, assigns only a
 /// different value, then calls `NotifyPropertyChanged` with the property's published name. Observers are
-/// called in registration order on the calling (owning) thread. When `TrackObservers` answers true, the
-/// objects of observers are tracked, and an observer is dropped when its object is destroyed.
+/// called in registration order on the calling (owning) thread; the object is not locked, so observers are
+/// added, removed and called on the thread that owns the object. When `TrackObservers` answers true, the
+/// objects of observers are tracked, and an observer is dropped when its object is destroyed. Tracking needs
+/// the observer's object to be a QObject (`TPropertyChangedEvent::Object()`); an observer bound to any other
+/// object is kept until it is removed.
 class TNotifyPropertyChanged : public TValidObject, public INotifyPropertyChanged {
   Q_OBJECT
 public:
   explicit TNotifyPropertyChanged(QObject *Parent = nullptr);
+  /// Stops listening for destroyed objects (when it did) and drops the observers; observers are not told.
   ~TNotifyPropertyChanged() override;
 
   /// True here; descendants answer false to opt out of observer tracking. Consulted when the first observer is
@@ -23,22 +27,34 @@ public:
   /// Calls `NotifyPropertyChanged(this, PropertyName)` when at least one observer is registered.
   void NotifyPropertyChanged(const QString &PropertyName);
   /// Calls every observer with (Sender, PropertyName). Every observer registered when the round starts and not
-  /// removed before its turn is called exactly once; one added during the round is called in the same round.
-  /// An observer's exception ends the round and passes to the caller.
+  /// removed before its turn is called exactly once; one added during the round is called in the same round;
+  /// one removed during the round is not called afterwards. An observer may notify again (a nested round), and
+  /// may destroy this object (the round then ends). An observer's exception ends the round and passes to the
+  /// caller.
   void NotifyPropertyChanged(QObject *Sender, const QString &PropertyName) override;
-  /// Adds the observer unless an equal one is registered.
+  /// Adds the observer unless an equal one is registered; an unassigned observer is ignored. With
+  /// `TrackObservers`, the observer's object is tracked (`TrackObjectLifetime`) when it is a QObject.
   void AddObserver(const TPropertyChangedEvent &PropertyChangedEvent) override;
-  /// Removes every equal observer; logs and returns when this object is no longer valid.
+  /// Removes every equal observer; an unknown observer is ignored. Logs "***** Error 100224. Accessing destroyed
+  /// object. [] [TNotifyPropertyChanged.RemoveObserver]" and returns when this object is no longer valid.
   void RemoveObserver(const TPropertyChangedEvent &PropertyChangedEvent) override;
 
   /// The number of registered observers.
   int ObserverCount() const;
 
 private:
-  void ObjectDestroyed(QObject *Sender);
+  struct TObserverEntry {
+    TPropertyChangedEvent Event;
+    bool Removed = false;
+  };
 
-  struct TObserverEntry;
-  QList<TObserverEntry *> FOnPropertyChanged;
+  void ObjectDestroyed(QObject *Sender);
+  void RemoveEntry(size_t Index);
+  void CompactObservers();
+
+  std::vector<TObserverEntry> FOnPropertyChanged;
+  TNotifyEvent FDestroyListener;
   bool FListening = false;
   int FRoundDepth = 0;
+  int FObserverCount = 0;
 };

@@ -1,0 +1,574 @@
+#include "Orlo.Data.Utils.h"
+
+#include "Platform.SysUtils.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+// The pair is packed into one word so that a reader on another thread never sees half of a change.
+constexpr quint64 PairValidBit = quint64(1) << 32;
+
+std::atomic<quint64> &QuotePairWord() {
+  static std::atomic<quint64> Word{PairValidBit | quint64(u'[') | (quint64(u']') << 16)};
+  return Word;
+}
+
+bool IsAsciiDigit(QChar C) { return C.unicode() >= u'0' && C.unicode() <= u'9'; }
+
+char16_t AsciiLower(char16_t C) { return (C >= u'A' && C <= u'Z') ? char16_t(C + 32) : C; }
+
+// The platform's Trim: strips every character up to the blank from both ends.
+QStringView TrimControls(QStringView Text) {
+  qsizetype First = 0;
+  qsizetype Last = Text.size();
+  while (First < Last && Text[First].unicode() <= u' ')
+    ++First;
+  while (Last > First && Text[Last - 1].unicode() <= u' ')
+    --Last;
+  return Text.mid(First, Last - First);
+}
+
+bool IsEmptyName(const QString &Name) {
+  return Name.isEmpty() || (IsQuotedIdentifier(Name) && Name.size() == 2);
+}
+
+bool IsStar(QStringView Name) { return TrimControls(Name) == u"*"; }
+
+// Quotes a name whose text is raw (already unquoted): it is never taken for a quoted identifier again.
+QString QuoteRawName(const QString &Name) {
+  if (IsStar(Name))
+    return Name;
+  const QString Pair = IdentifierQuoteChars();
+  if (Pair.size() != 2)
+    return Name;
+  return QuoteWithChars(Name, Pair);
+}
+
+QString QuoteRawNameIfNeeded(const QString &Name) {
+  if (IsPlainIdentifier(Name))
+    return Name;
+  return QuoteRawName(Name);
+}
+
+QString JoinQualified(const QString &Qualifier, const QString &Name) {
+  return Qualifier + QLatin1Char('.') + Name;
+}
+
+// Position of the first "." outside quotes at or after From, or -1.
+qsizetype FindNameDot(QStringView Text, qsizetype From) {
+  char16_t Close = 0;
+  for (qsizetype Pos = From; Pos < Text.size(); ++Pos) {
+    const char16_t C = Text[Pos].unicode();
+    if (Close != 0) {
+      if (C == Close)
+        Close = 0;
+      continue;
+    }
+    switch (C) {
+    case u'"':
+    case u'\'':
+    case u'`':
+      Close = C;
+      break;
+    case u'[':
+      Close = u']';
+      break;
+    case u'.':
+      return Pos;
+    default:
+      break;
+    }
+  }
+  return -1;
+}
+
+int CompareTextAscii(QStringView A, QStringView B) {
+  const qsizetype Count = std::min(A.size(), B.size());
+  for (qsizetype Pos = 0; Pos < Count; ++Pos) {
+    const char16_t CA = AsciiLower(A[Pos].unicode());
+    const char16_t CB = AsciiLower(B[Pos].unicode());
+    if (CA != CB)
+      return CA < CB ? -1 : 1;
+  }
+  if (A.size() == B.size())
+    return 0;
+  return A.size() < B.size() ? -1 : 1;
+}
+
+// ----- date and time -----
+
+struct TDecodedDateTime {
+  int Year = 0;
+  int Month = 0;
+  int Day = 0;
+  int Hour = 0;
+  int Minute = 0;
+  int Second = 0;
+  int MSec = 0;
+};
+
+[[noreturn]] void RaiseInvalidDateTime(double Value) {
+  throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(Value, 0, 'g', 17));
+}
+
+constexpr qint64 MSecsPerDay = 86400000;
+// Day numbers of 0001-01-01 and of the day after 9999-12-31.
+constexpr qint64 MinDay = -693593;
+constexpr qint64 EndDay = 2958466;
+
+TDecodedDateTime DecodeDateTime(TDateTime Value) {
+  const double Days = Value.Value;
+  if (!std::isfinite(Days) || Days <= double(MinDay - 1) || Days >= double(EndDay))
+    RaiseInvalidDateTime(Days);
+  const auto MSecs = static_cast<qint64>(std::nearbyint(Days * double(MSecsPerDay)));
+  // The date is truncated toward zero and the fraction taken as absolute, as the platform does for
+  // negative day numbers (-1.25 is 1899-12-29 06:00).
+  const qint64 Day = MSecs / MSecsPerDay;
+  const qint64 TimeOfDay = (MSecs < 0 ? -MSecs : MSecs) % MSecsPerDay;
+  if (Day < MinDay || Day >= EndDay)
+    RaiseInvalidDateTime(Days);
+
+  // Civil date from a day count relative to 1970-01-01 (proleptic Gregorian calendar).
+  const qint64 Z = Day - 25569 + 719468;
+  const qint64 Era = (Z >= 0 ? Z : Z - 146096) / 146097;
+  const qint64 DayOfEra = Z - Era * 146097;
+  const qint64 YearOfEra = (DayOfEra - DayOfEra / 1460 + DayOfEra / 36524 - DayOfEra / 146096) / 365;
+  const qint64 DayOfYear = DayOfEra - (365 * YearOfEra + YearOfEra / 4 - YearOfEra / 100);
+  const qint64 MonthIndex = (5 * DayOfYear + 2) / 153;
+  TDecodedDateTime Result;
+  Result.Day = int(DayOfYear - (153 * MonthIndex + 2) / 5 + 1);
+  Result.Month = int(MonthIndex < 10 ? MonthIndex + 3 : MonthIndex - 9);
+  Result.Year = int(YearOfEra + Era * 400 + (Result.Month <= 2 ? 1 : 0));
+  Result.Hour = int(TimeOfDay / 3600000);
+  Result.Minute = int(TimeOfDay / 60000 % 60);
+  Result.Second = int(TimeOfDay / 1000 % 60);
+  Result.MSec = int(TimeOfDay % 1000);
+  return Result;
+}
+
+QString Padded(int Value, int Width) { return QStringLiteral("%1").arg(Value, Width, 10, QLatin1Char('0')); }
+
+QString DateText(const TDecodedDateTime &D) {
+  return Padded(D.Year, 4) + QLatin1Char('-') + Padded(D.Month, 2) + QLatin1Char('-') + Padded(D.Day, 2);
+}
+
+QString TimeText(const TDecodedDateTime &D) {
+  return Padded(D.Hour, 2) + QLatin1Char(':') + Padded(D.Minute, 2) + QLatin1Char(':') + Padded(D.Second, 2) +
+         QLatin1Char('.') + Padded(D.MSec, 3);
+}
+
+} // namespace
+
+// ----- identifier quoting -----
+
+QString IdentifierQuoteChars() {
+  const quint64 Word = QuotePairWord().load(std::memory_order_acquire);
+  if ((Word & PairValidBit) == 0)
+    return QString();
+  const QChar Pair[2] = {QChar(char16_t(Word & 0xFFFF)), QChar(char16_t((Word >> 16) & 0xFFFF))};
+  return QString(Pair, 2);
+}
+
+void SetIdentifierQuoteChars(const QString &Value) {
+  quint64 Word = 0;
+  if (Value.size() == 2)
+    Word = PairValidBit | quint64(Value[0].unicode()) | (quint64(Value[1].unicode()) << 16);
+  QuotePairWord().store(Word, std::memory_order_release);
+}
+
+bool SameTextLower(QStringView A, QStringView B) {
+  if (A.size() != B.size())
+    return false;
+  return CompareTextAscii(A, B) == 0;
+}
+
+bool IsPlainIdentifier(QStringView Name) {
+  if (Name.isEmpty() || IsAsciiDigit(Name.front()))
+    return false;
+  for (const QChar C : Name) {
+    const char16_t U = C.unicode();
+    if (U >= 128)
+      continue;
+    const bool Ordinary = (U >= u'0' && U <= u'9') || (U >= u'A' && U <= u'Z') || (U >= u'a' && U <= u'z') ||
+                          U == u'_';
+    if (!Ordinary)
+      return false;
+  }
+  return true;
+}
+
+bool IsQuotedIdentifier(QStringView Name) {
+  const qsizetype Size = Name.size();
+  if (Size < 2)
+    return false;
+  const char16_t Open = Name.front().unicode();
+  const char16_t Close = Name.back().unicode();
+  if (Open == u'[')
+    return Close == u']' && !Name.mid(1, Size - 2).contains(QLatin1Char(']'));
+  if ((Open != u'"' && Open != u'`' && Open != u'\'') || Close != Open)
+    return false;
+  for (qsizetype Pos = 1; Pos < Size - 1; ++Pos) {
+    if (Name[Pos].unicode() != Open)
+      continue;
+    if (Pos + 1 < Size - 1 && Name[Pos + 1].unicode() == Open)
+      ++Pos;
+    else
+      return false;
+  }
+  return true;
+}
+
+QString QuoteWithChars(const QString &Name, const QString &Pair) {
+  if (Pair.size() != 2)
+    return Name;
+  const QChar Open = Pair[0];
+  const QChar Close = Pair[1];
+  if (Open == QLatin1Char('[') && Close == QLatin1Char(']')) {
+    if (Name.contains(QLatin1Char('[')) || Name.contains(QLatin1Char(']')))
+      return QuoteWithChars(Name, QStringLiteral("\"\""));
+    return Open + Name + Close;
+  }
+  QString Inner = Name;
+  Inner.replace(Close, QString(2, Close));
+  return Open + Inner + Close;
+}
+
+QString QuoteWithIdentifierChars(const QString &Name) { return QuoteWithChars(Name, IdentifierQuoteChars()); }
+
+QString QuoteIdentifier(const QString &Name) {
+  if (IsStar(Name))
+    return Name;
+  const QString Pair = IdentifierQuoteChars();
+  if (Pair.size() != 2)
+    return Name;
+  if (IsQuotedIdentifier(Name)) {
+    if (Name.front() != QLatin1Char('\''))
+      return Name;
+    return QuoteWithChars(UnquoteIdentifier(Name), Pair);
+  }
+  return QuoteWithChars(Name, Pair);
+}
+
+QString UnquoteIdentifier(const QString &Name) {
+  if (!IsQuotedIdentifier(Name))
+    return Name;
+  QString Inner = Name.mid(1, Name.size() - 2);
+  const QChar Quote = Name.front();
+  if (Quote != QLatin1Char('['))
+    Inner.replace(QString(2, Quote), QString(Quote));
+  return Inner;
+}
+
+QString QuoteIdentifierIfNeeded(const QString &Name) {
+  if (IsStar(Name))
+    return Name;
+  return QuoteRawNameIfNeeded(UnquoteIdentifier(Name));
+}
+
+QString QuoteNonEmptyIdentifierIfNeeded(const QString &Name) {
+  if (Name.isEmpty())
+    return Name;
+  return QuoteIdentifierIfNeeded(Name);
+}
+
+QString NextNamePart(const QString &Text, qsizetype &Index) {
+  const qsizetype Start = std::max<qsizetype>(Index - 1, 0);
+  if (Start >= Text.size()) {
+    Index = Text.size() + 1;
+    return QString();
+  }
+  const qsizetype Dot = FindNameDot(Text, Start);
+  const qsizetype End = Dot < 0 ? Text.size() : Dot;
+  Index = Dot < 0 ? Text.size() + 1 : Dot + 2;
+  return UnquoteIdentifier(Text.mid(Start, End - Start));
+}
+
+void SplitObjectName(const QString &Name, QString &Schema, QString &ObjectName) {
+  const qsizetype Dot = FindNameDot(Name, 0);
+  if (Dot < 0) {
+    Schema.clear();
+    ObjectName = UnquoteIdentifier(Name);
+    return;
+  }
+  Schema = UnquoteIdentifier(Name.left(Dot));
+  ObjectName = UnquoteIdentifier(Name.mid(Dot + 1));
+}
+
+void SplitColumnName(const QString &Name, QString &Schema, QString &Table, QString &Column) {
+  Schema.clear();
+  Table.clear();
+  const qsizetype FirstDot = FindNameDot(Name, 0);
+  if (FirstDot < 0) {
+    Column = UnquoteIdentifier(Name);
+    return;
+  }
+  const qsizetype SecondDot = FindNameDot(Name, FirstDot + 1);
+  if (SecondDot < 0) {
+    Table = UnquoteIdentifier(Name.left(FirstDot));
+    Column = UnquoteIdentifier(Name.mid(FirstDot + 1));
+    return;
+  }
+  Schema = UnquoteIdentifier(Name.left(FirstDot));
+  Table = UnquoteIdentifier(Name.mid(FirstDot + 1, SecondDot - FirstDot - 1));
+  Column = UnquoteIdentifier(Name.mid(SecondDot + 1));
+}
+
+QString QuoteObjectName(const QString &Schema, const QString &Name) {
+  if (IsEmptyName(Schema))
+    return QuoteIdentifier(Name);
+  return JoinQualified(QuoteIdentifier(Schema), QuoteIdentifier(Name));
+}
+
+QString QuoteColumnName(const QString &Table, const QString &Column) { return QuoteObjectName(Table, Column); }
+
+QString QuoteColumnName(const QString &Schema, const QString &Table, const QString &Column) {
+  if (IsEmptyName(Schema))
+    return QuoteColumnName(Table, Column);
+  return JoinQualified(QuoteIdentifier(Schema), QuoteColumnName(Table, Column));
+}
+
+QString QuoteObjectNameIfNeeded(const QString &Schema, const QString &Name) {
+  if (IsEmptyName(Schema))
+    return QuoteIdentifierIfNeeded(Name);
+  return JoinQualified(QuoteIdentifierIfNeeded(Schema), QuoteIdentifierIfNeeded(Name));
+}
+
+QString QuoteQualifiedName(const QString &Name) {
+  QString Schema;
+  QString Object;
+  SplitObjectName(Name, Schema, Object);
+  if (Schema.isEmpty())
+    return QuoteRawName(Object);
+  return JoinQualified(QuoteRawName(Schema), QuoteRawName(Object));
+}
+
+QString QuoteQualifiedColumnName(const QString &Name) {
+  QString Schema;
+  QString Table;
+  QString Column;
+  SplitColumnName(Name, Schema, Table, Column);
+  QString Result = QuoteRawName(Column);
+  if (!Table.isEmpty())
+    Result = JoinQualified(QuoteRawName(Table), Result);
+  if (!Schema.isEmpty())
+    Result = JoinQualified(QuoteRawName(Schema), Result);
+  return Result;
+}
+
+QString QuoteQualifiedNameIfNeeded(const QString &Name) {
+  QString Schema;
+  QString Object;
+  SplitObjectName(Name, Schema, Object);
+  if (Schema.isEmpty())
+    return QuoteRawNameIfNeeded(Object);
+  return JoinQualified(QuoteRawNameIfNeeded(Schema), QuoteRawNameIfNeeded(Object));
+}
+
+QString NextListItem(const QString &Values, qsizetype &Index, QChar Delimiter) {
+  const qsizetype Start = std::max<qsizetype>(Index - 1, 0);
+  if (Start >= Values.size()) {
+    Index = Values.size() + 1;
+    return QString();
+  }
+  int Depth = 0;
+  qsizetype Pos = Start;
+  for (; Pos < Values.size(); ++Pos) {
+    const QChar C = Values[Pos];
+    if (C == QLatin1Char('"'))
+      Depth = Depth == 0 ? 1 : Depth - 1;
+    else if (C == QLatin1Char('['))
+      ++Depth;
+    else if (C == QLatin1Char(']'))
+      --Depth;
+    else if (C == Delimiter && Depth <= 0)
+      break;
+  }
+  Index = Pos < Values.size() ? Pos + 2 : Values.size() + 1;
+  return UnquoteIdentifier(TrimControls(QStringView(Values).mid(Start, Pos - Start)).toString());
+}
+
+void SplitIdentifierList(const QString &Values, QStringList &List, QChar Delimiter) {
+  List.clear();
+  qsizetype Index = 1;
+  while (Index <= Values.size())
+    List.append(NextListItem(Values, Index, Delimiter));
+}
+
+void QuoteIdentifierList(QStringList &List) {
+  for (QString &Item : List)
+    Item = QuoteIdentifier(Item);
+}
+
+void QuoteIdentifierListIfNeeded(QStringList &List) {
+  for (QString &Item : List)
+    Item = QuoteIdentifierIfNeeded(Item);
+}
+
+void UnquoteIdentifierList(QStringList &List) {
+  for (QString &Item : List)
+    Item = UnquoteIdentifier(Item);
+}
+
+QString JoinIdentifierList(const QStringList &List, bool QuoteAlways, QChar Delimiter) {
+  QString Separator(Delimiter);
+  if (Delimiter == QLatin1Char(','))
+    Separator += QLatin1Char(' ');
+  QString Result;
+  for (qsizetype Pos = 0; Pos < List.size(); ++Pos) {
+    if (Pos > 0)
+      Result += Separator;
+    Result += QuoteAlways ? QuoteIdentifier(List[Pos]) : QuoteIdentifierIfNeeded(List[Pos]);
+  }
+  return Result;
+}
+
+bool SameIdentifier(const QString &A, const QString &B) {
+  return SameTextLower(A, B) || SameTextLower(UnquoteIdentifier(A), UnquoteIdentifier(B));
+}
+
+bool SameColumnName(const QString &A, const QString &B) {
+  return SameTextLower(A, B) || SameTextLower(QuoteQualifiedColumnName(A), QuoteQualifiedColumnName(B));
+}
+
+bool SameObjectName(const QString &A, const QString &B, bool CaseSensitive) {
+  if (CaseSensitive)
+    return A == B || QuoteQualifiedName(A) == QuoteQualifiedName(B);
+  return SameTextLower(A, B) || SameTextLower(QuoteQualifiedName(A), QuoteQualifiedName(B));
+}
+
+bool ContainsIdentifier(const QStringList &List, const QString &Name) {
+  for (const QString &Item : List)
+    if (SameIdentifier(Item, Name))
+      return true;
+  return false;
+}
+
+bool ContainsColumnName(const QStringList &List, const QString &Name) {
+  for (const QString &Item : List)
+    if (SameColumnName(Item, Name))
+      return true;
+  return false;
+}
+
+QString SchemaOrMain(const QString &Schema) { return Schema.isEmpty() ? QStringLiteral("main") : Schema; }
+
+QString FullObjectName(const QString &Name) {
+  QString Schema;
+  QString Object;
+  SplitObjectName(Name, Schema, Object);
+  return JoinQualified(QuoteRawNameIfNeeded(SchemaOrMain(Schema)), QuoteRawNameIfNeeded(Object));
+}
+
+QString ShortObjectName(const QString &Name) {
+  QString Schema;
+  QString Object;
+  SplitObjectName(Name, Schema, Object);
+  if (SameTextLower(Schema, u"main"))
+    return QuoteRawNameIfNeeded(Object);
+  return Name;
+}
+
+bool HasTableQualifier(const QString &Name) {
+  QString Schema;
+  QString Table;
+  QString Column;
+  SplitColumnName(Name, Schema, Table, Column);
+  return !Table.isEmpty();
+}
+
+int CompareUnquotedNames(const QStringList &List, qsizetype I, qsizetype J) {
+  return CompareTextAscii(UnquoteIdentifier(List.at(I)), UnquoteIdentifier(List.at(J)));
+}
+
+// ----- date and time -----
+
+QString DateToSQLText(TDateTime Value) { return DateText(DecodeDateTime(Value)); }
+
+QString TimeToSQLText(TDateTime Value) { return TimeText(DecodeDateTime(Value)); }
+
+QString DateTimeToSQLText(TDateTime Value) {
+  const TDecodedDateTime D = DecodeDateTime(Value);
+  return DateText(D) + QLatin1Char(' ') + TimeText(D);
+}
+
+QString DateTimeToISO8601Text(TDateTime Value) {
+  const TDecodedDateTime D = DecodeDateTime(Value);
+  return DateText(D) + QLatin1Char('T') + TimeText(D);
+}
+
+double DateTimeToJulianDay(TDateTime Value) { return Value.Value + 2415018.5; }
+
+qint64 DateTimeToMicrosoftTicks(TDateTime Value) {
+  // Ten million days either way keeps the product well inside a 64-bit integer.
+  if (!std::isfinite(Value.Value) || std::fabs(Value.Value) > 1.0e7)
+    RaiseInvalidDateTime(Value.Value);
+  return static_cast<qint64>(std::nearbyint(Value.Value * 864000000000.0)) + 599264352000000000LL;
+}
+
+// ----- literals -----
+
+void RaiseHexConversionError() { throw EConvertError(QStringLiteral("Conversion error hex to string")); }
+
+int HexCharToNibble(QChar C) {
+  const char16_t U = C.unicode();
+  if (U >= u'0' && U <= u'9')
+    return U - u'0';
+  if (U >= u'A' && U <= u'F')
+    return U - u'A' + 10;
+  if (U >= u'a' && U <= u'f')
+    return U - u'a' + 10;
+  RaiseHexConversionError();
+}
+
+quint8 HexPairToByte(QChar High, QChar Low) {
+  return static_cast<quint8>(HexCharToNibble(High) * 16 + HexCharToNibble(Low));
+}
+
+QByteArray HexToBytes(QStringView Text) {
+  if (Text.size() % 2 != 0)
+    RaiseHexConversionError();
+  QByteArray Result(Text.size() / 2, Qt::Uninitialized);
+  for (qsizetype Pos = 0; Pos < Result.size(); ++Pos)
+    Result[Pos] = static_cast<char>(HexPairToByte(Text[2 * Pos], Text[2 * Pos + 1]));
+  return Result;
+}
+
+QString BytesToHex(const QByteArray &Bytes) { return QString::fromLatin1(Bytes.toHex().toUpper()); }
+
+bool IsBlobLiteral(QStringView Text) {
+  return Text.size() >= 3 && (Text[0] == QLatin1Char('x') || Text[0] == QLatin1Char('X')) &&
+         Text[1] == QLatin1Char('\'') && Text.back() == QLatin1Char('\'');
+}
+
+QByteArray LiteralToBytes(const QString &Text) {
+  if (IsBlobLiteral(Text))
+    return HexToBytes(QStringView(Text).mid(2, Text.size() - 3));
+  if (Text.size() > 1 && Text.front() == QLatin1Char('\'') && Text.back() == QLatin1Char('\'')) {
+    QString Inner = Text.mid(1, Text.size() - 2);
+    Inner.replace(QStringLiteral("''"), QStringLiteral("'"));
+    return Inner.toUtf8();
+  }
+  return Text.toUtf8();
+}
+
+QString BytesToBlobLiteral(const QByteArray &Bytes) {
+  if (Bytes.isEmpty())
+    return QStringLiteral("''");
+  return QStringLiteral("x'") + BytesToHex(Bytes) + QLatin1Char('\'');
+}
+
+// ----- limits -----
+
+namespace {
+std::atomic<int> &MaxBlobSizeValue() {
+  static std::atomic<int> Value{100000};
+  return Value;
+}
+} // namespace
+
+int MaxBlobSize() { return MaxBlobSizeValue().load(std::memory_order_relaxed); }
+
+void SetMaxBlobSize(int Value) { MaxBlobSizeValue().store(Value, std::memory_order_relaxed); }

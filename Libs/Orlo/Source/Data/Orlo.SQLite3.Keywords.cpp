@@ -1,0 +1,90 @@
+#include "Orlo.SQLite3.Keywords.h"
+
+#include "Platform.SysUtils.h"
+
+namespace {
+
+char16_t UpperAscii(char16_t C) { return (C >= u'a' && C <= u'z') ? static_cast<char16_t>(C - 32) : C; }
+
+} // namespace
+
+int CompareTextAscii(const QString &A, const QString &B) {
+  const qsizetype Length = qMin(A.size(), B.size());
+  for (qsizetype Index = 0; Index < Length; ++Index) {
+    const char16_t L = UpperAscii(A.at(Index).unicode());
+    const char16_t R = UpperAscii(B.at(Index).unicode());
+    if (L != R)
+      return L < R ? -1 : 1;
+  }
+  if (A.size() == B.size())
+    return 0;
+  return A.size() < B.size() ? -1 : 1;
+}
+
+const QString &TSQLiteKeywordList::Strings(qsizetype Index) const {
+  ORLO_ASSERT(Index >= 0 && Index < FWords.size());
+  return FWords.at(Index);
+}
+
+qsizetype TSQLiteKeywordList::LowerBound(const QString &Word) const {
+  qsizetype Low = 0;
+  qsizetype High = FWords.size();
+  while (Low < High) {
+    const qsizetype Middle = Low + (High - Low) / 2;
+    if (CompareTextAscii(FWords.at(Middle), Word) < 0)
+      Low = Middle + 1;
+    else
+      High = Middle;
+  }
+  return Low;
+}
+
+qsizetype TSQLiteKeywordList::IndexOf(const QString &Word) const {
+  if (Word.isEmpty())
+    return -1;
+  const qsizetype Position = LowerBound(Word);
+  if (Position < FWords.size() && CompareTextAscii(FWords.at(Position), Word) == 0)
+    return Position;
+  return -1;
+}
+
+qsizetype TSQLiteKeywordList::Add(const QString &Word) {
+  const qsizetype Position = LowerBound(Word);
+  if (Position < FWords.size() && CompareTextAscii(FWords.at(Position), Word) == 0)
+    return Position;
+  FWords.insert(Position, Word);
+  return Position;
+}
+
+const QStringList &DefaultSQLiteKeywords() {
+  static const QStringList Words = QStringLiteral(
+      "ABORT ACTION ADD AFTER ALL ALTER ALWAYS ANALYZE AND AS ASC ATTACH AUTOINCREMENT BEFORE BEGIN BETWEEN BY "
+      "CASCADE CASE CAST CHECK COLLATE COLUMN COMMIT CONFLICT CONSTRAINT CREATE CROSS CURRENT CURRENT_DATE "
+      "CURRENT_TIME CURRENT_TIMESTAMP DATABASE DEFAULT DEFERRABLE DEFERRED DELETE DESC DETACH DISTINCT DO DROP "
+      "EACH ELSE END ESCAPE EXCEPT EXCLUDE EXCLUSIVE EXISTS EXPLAIN FAIL FILTER FIRST FOLLOWING FOR FOREIGN FROM "
+      "FULL GENERATED GLOB GROUP GROUPS HAVING IF IGNORE IMMEDIATE IN INDEX INDEXED INITIALLY INNER INSERT "
+      "INSTEAD INTERSECT INTO IS ISNULL JOIN KEY LAST LEFT LIKE LIMIT MATCH NATURAL NO NOT NOTHING NOTNULL NULL "
+      "NULLS OF OFFSET ON OR ORDER OTHERS OUTER OVER PARTITION PLAN PRAGMA PRECEDING PRIMARY QUERY RAISE RANGE "
+      "RECURSIVE REFERENCES REGEXP REINDEX RELEASE RENAME REPLACE RESTRICT RIGHT ROLLBACK ROW ROWS SAVEPOINT "
+      "SELECT SET TABLE TEMP TEMPORARY THEN TIES TO TRANSACTION TRIGGER UNBOUNDED UNION UNIQUE UPDATE USING "
+      "VACUUM VALUES VIEW VIRTUAL WHEN WHERE WINDOW WITH WITHOUT ROWID STORED")
+                                        .split(QLatin1Char(' '));
+  return Words;
+}
+
+TSQLiteKeywordList &SQLiteKeywords() {
+  static TSQLiteKeywordList List = [] {
+    TSQLiteKeywordList Result;
+    for (const QString &Word : DefaultSQLiteKeywords())
+      Result.Add(Word);
+    return Result;
+  }();
+  return List;
+}
+
+void LoadDefaultKeywords() {
+  TSQLiteKeywordList &List = SQLiteKeywords();
+  List.Clear();
+  for (const QString &Word : DefaultSQLiteKeywords())
+    List.Add(Word);
+}

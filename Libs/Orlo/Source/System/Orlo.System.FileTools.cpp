@@ -1,0 +1,121 @@
+#include "Orlo.System.FileTools.h"
+
+#include "Orlo.System.Encoding.h"
+#include "Platform.Encoding.h"
+#include "Platform.SysUtils.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <memory>
+
+namespace {
+
+[[noreturn]] void RaiseOpenError(const QString &FileName, const QString &Reason) {
+  throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, Reason));
+}
+
+void OpenForReading(QFile &File) {
+  // Opening a folder succeeds on this platform and fails only at the first read.
+  if (QFileInfo(File.fileName()).isDir())
+    RaiseOpenError(File.fileName(), QStringLiteral("Is a directory"));
+  if (!File.open(QIODevice::ReadOnly))
+    RaiseOpenError(File.fileName(), File.errorString());
+}
+
+void WriteAll(QIODevice &Stream, const QByteArray &Bytes) {
+  if (!Bytes.isEmpty() && Stream.write(Bytes) != Bytes.size())
+    throw EInOutError(QStringLiteral("Stream write error"));
+}
+
+} // namespace
+
+qint64 GetFileSizeByName(const QString &FileName) {
+  const QFileInfo Info(FileName);
+  return Info.isFile() ? Info.size() : 0;
+}
+
+void SaveTextToStream(const QString &Text, QIODevice &Stream, const TEncoding *Encoding) {
+  std::unique_ptr<TEncoding> Utf8;
+  if (!Encoding) {
+    Utf8 = TEncoding::UTF8();
+    Encoding = Utf8.get();
+  }
+  const QByteArray Bytes = Encoding->GetBytes(Text);
+  if (Bytes.isEmpty())
+    return;
+  WriteAll(Stream, Encoding->GetPreamble());
+  WriteAll(Stream, Bytes);
+}
+
+void SaveTextToFile(const QString &Text, const QString &FileName, const TEncoding *Encoding) {
+  QSaveFile File(FileName);
+  File.setDirectWriteFallback(true);
+  const auto Fail = [&](const QString &Reason) {
+    File.cancelWriting();
+    throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, Reason));
+  };
+  if (!File.open(QIODevice::WriteOnly))
+    Fail(File.errorString());
+  try {
+    SaveTextToStream(Text, File, Encoding);
+  } catch (const EInOutError &) {
+    Fail(File.errorString());
+  }
+  if (!File.commit())
+    Fail(File.errorString());
+}
+
+QString LoadTextFromStream(QIODevice &Stream, const TEncoding *Encoding) {
+  const QByteArray Bytes = Stream.readAll();
+  if (Bytes.isEmpty())
+    return QString();
+  if (Encoding) {
+    const QByteArray Own = Encoding->GetPreamble();
+    if (!Own.isEmpty() && Bytes.startsWith(Own))
+      return Encoding->GetString(QByteArrayView(Bytes).sliced(Own.size()));
+  }
+  qsizetype MarkLength = 0;
+  if (const std::unique_ptr<TEncoding> Marked = TEncoding::FindPreambleEncoding(Bytes, MarkLength))
+    return Marked->GetString(QByteArrayView(Bytes).sliced(MarkLength));
+  if (Encoding)
+    return Encoding->GetString(Bytes);
+  return TEncoding::Default()->GetString(Bytes);
+}
+
+QString LoadTextFromFile(const QString &FileName, const TEncoding *Encoding) {
+  QFile File(FileName);
+  OpenForReading(File);
+  std::unique_ptr<TEncoding> Detected;
+  if (!Encoding) {
+    Detected = DetectFileEncoding(FileName);
+    Encoding = Detected.get();
+  }
+  return LoadTextFromStream(File, Encoding);
+}
+
+QString LoadTextFromFile(const QString &FileName) {
+  QFile File(FileName);
+  OpenForReading(File);
+  const std::unique_ptr<TEncoding> Detected = DetectFileEncoding(FileName);
+  return LoadTextFromStream(File, Detected.get());
+}
+
+void LoadStringsFromFile(QStringList &Strings, const QString &FileName) {
+  const QString Text = LoadTextFromFile(FileName);
+  QStringList Lines;
+  qsizetype Start = 0;
+  const qsizetype Length = Text.size();
+  while (Start < Length) {
+    qsizetype End = Start;
+    while (End < Length && Text[End] != QLatin1Char('\r') && Text[End] != QLatin1Char('\n'))
+      ++End;
+    Lines.append(Text.mid(Start, End - Start));
+    if (End + 1 < Length && Text[End] == QLatin1Char('\r') && Text[End + 1] == QLatin1Char('\n'))
+      ++End;
+    Start = End + 1;
+  }
+  Strings = Lines;
+}

@@ -1,0 +1,359 @@
+#include "Platform.DB.h"
+
+#include <QMetaEnum>
+
+namespace {
+
+// Qt's case-insensitive comparison folds beyond ASCII; names of parameters, fields and indexes follow the
+// ASCII rule of SQL identifiers.
+bool SameName(const QString &A, const QString &B) {
+  if (A.size() != B.size())
+    return false;
+  for (qsizetype Index = 0; Index < A.size(); ++Index) {
+    char16_t L = A.at(Index).unicode();
+    char16_t R = B.at(Index).unicode();
+    if (L >= u'a' && L <= u'z')
+      L = static_cast<char16_t>(L - 32);
+    if (R >= u'a' && R <= u'z')
+      R = static_cast<char16_t>(R - 32);
+    if (L != R)
+      return false;
+  }
+  return true;
+}
+
+[[noreturn]] void RaiseIndexError(int Index) {
+  throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+}
+
+template <typename Item> Item *ItemAt(const std::vector<std::unique_ptr<Item>> &Items, int Index) {
+  if (Index < 0 || Index >= static_cast<int>(Items.size()))
+    RaiseIndexError(Index);
+  return Items[static_cast<size_t>(Index)].get();
+}
+
+template <typename Item> void DeleteAt(std::vector<std::unique_ptr<Item>> &Items, int Index) {
+  if (Index < 0 || Index >= static_cast<int>(Items.size()))
+    RaiseIndexError(Index);
+  Items.erase(Items.begin() + Index);
+}
+
+} // namespace
+
+QString FieldTypeToName(TFieldType FieldType) {
+  const QMetaEnum Enum = QMetaEnum::fromType<PlatformDB::TFieldType>();
+  const char *Key = Enum.valueToKey(static_cast<int>(FieldType));
+  return Key ? QString::fromLatin1(Key) : QString();
+}
+
+QString FieldTypeToDisplayName(TFieldType FieldType) { return FieldTypeToName(FieldType).mid(2); }
+
+QString EDatabaseError::ClassName() const { return QStringLiteral("EDatabaseError"); }
+
+// ---------------------------------------------------------------------------------------------------------
+// TParam
+
+TParam::TParam(TParams *Collection, const QString &Name, TFieldType DataType, TParamType ParamType)
+    : FCollection(Collection), FName(Name), FDataType(DataType), FParamType(ParamType) {}
+
+TParam::~TParam() = default;
+
+void TParam::SetValue(const QVariant &Value) {
+  if (FDataType == ftUnknown && Value.isValid()) {
+    switch (Value.typeId()) {
+    case QMetaType::Bool:
+      FDataType = ftBoolean;
+      break;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::SChar:
+      FDataType = ftInteger;
+      break;
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+      FDataType = ftLargeint;
+      break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+      FDataType = ftFloat;
+      break;
+    case QMetaType::QString:
+    case QMetaType::QChar:
+      FDataType = ftWideString;
+      break;
+    case QMetaType::QByteArray:
+      FDataType = ftBlob;
+      break;
+    default:
+      break;
+    }
+  }
+  FValue = Value;
+  FBound = true;
+}
+
+bool TParam::IsNull() const { return !FValue.isValid() || FValue.isNull(); }
+
+void TParam::Clear() { FValue = QVariant(); }
+
+void TParam::SetTyped(TFieldType Type, const QVariant &Value) {
+  FDataType = Type;
+  FValue = Value;
+  FBound = true;
+}
+
+QString TParam::AsString() const { return IsNull() ? QString() : FValue.toString(); }
+void TParam::SetAsString(const QString &Value) { SetTyped(ftString, Value); }
+QString TParam::AsWideString() const { return AsString(); }
+void TParam::SetAsWideString(const QString &Value) { SetTyped(ftWideString, Value); }
+int TParam::AsInteger() const { return IsNull() ? 0 : FValue.toInt(); }
+void TParam::SetAsInteger(int Value) { SetTyped(ftInteger, Value); }
+qint64 TParam::AsLargeInt() const { return IsNull() ? 0 : FValue.toLongLong(); }
+void TParam::SetAsLargeInt(qint64 Value) { SetTyped(ftLargeint, Value); }
+double TParam::AsFloat() const { return IsNull() ? 0.0 : FValue.toDouble(); }
+void TParam::SetAsFloat(double Value) { SetTyped(ftFloat, Value); }
+double TParam::AsCurrency() const { return AsFloat(); }
+void TParam::SetAsCurrency(double Value) { SetTyped(ftCurrency, Value); }
+bool TParam::AsBoolean() const { return IsNull() ? false : FValue.toBool(); }
+void TParam::SetAsBoolean(bool Value) { SetTyped(ftBoolean, Value); }
+double TParam::AsDateTime() const { return AsFloat(); }
+void TParam::SetAsDateTime(double Value) { SetTyped(ftDateTime, Value); }
+void TParam::SetAsDate(double Value) { SetTyped(ftDate, Value); }
+void TParam::SetAsTime(double Value) { SetTyped(ftTime, Value); }
+QByteArray TParam::AsBytes() const { return IsNull() ? QByteArray() : FValue.toByteArray(); }
+void TParam::SetAsBlob(const QByteArray &Value) { SetTyped(ftBlob, Value); }
+
+void TParam::Assign(const TParam &Source) {
+  if (&Source == this)
+    return;
+  FName = Source.FName;
+  FDataType = Source.FDataType;
+  FParamType = Source.FParamType;
+  FSize = Source.FSize;
+  FBound = Source.FBound;
+  FValue = Source.FValue;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TParams
+
+TParams::TParams() = default;
+TParams::~TParams() = default;
+
+TParam *TParams::Items(int Index) const { return ItemAt(FItems, Index); }
+
+TParam *TParams::Add() {
+  FItems.push_back(std::make_unique<TParam>(this));
+  return FItems.back().get();
+}
+
+TParam *TParams::CreateParam(TFieldType FieldType, const QString &ParamName, TParamType ParamType) {
+  FItems.push_back(std::make_unique<TParam>(this, ParamName, FieldType, ParamType));
+  return FItems.back().get();
+}
+
+void TParams::Delete(int Index) { DeleteAt(FItems, Index); }
+
+void TParams::Clear() { FItems.clear(); }
+
+TParam *TParams::FindParam(const QString &Value) const {
+  for (const auto &Item : FItems)
+    if (SameName(Item->Name(), Value))
+      return Item.get();
+  return nullptr;
+}
+
+TParam *TParams::ParamByName(const QString &Value) const {
+  TParam *Result = FindParam(Value);
+  if (!Result)
+    throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(Value));
+  return Result;
+}
+
+void TParams::Assign(const TParams &Source) {
+  if (&Source == this)
+    return;
+  Clear();
+  for (const auto &Item : Source.FItems)
+    Add()->Assign(*Item);
+}
+
+void TParams::AssignValues(const TParams &Value) {
+  for (const auto &Item : Value.FItems)
+    if (TParam *Target = FindParam(Item->Name()); Target && Target != Item.get())
+      Target->Assign(*Item);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TFieldDef, TFieldDefs
+
+TFieldDef::TFieldDef(TFieldDefs *Owner) : FOwner(Owner), FFieldNo(Owner ? Owner->Count() + 1 : 0) {}
+
+TFieldDef::TFieldDef(TFieldDefs *Owner, const QString &Name, TFieldType DataType, int Size, bool Required,
+                     int FieldNo)
+    : FOwner(Owner), FName(Name), FDataType(DataType), FSize(Size), FRequired(Required), FFieldNo(FieldNo) {}
+
+TFieldDef::~TFieldDef() = default;
+
+TFieldDefs::TFieldDefs() = default;
+TFieldDefs::~TFieldDefs() = default;
+
+TFieldDef *TFieldDefs::Items(int Index) const { return ItemAt(FItems, Index); }
+
+void TFieldDefs::Add(const QString &Name, TFieldType DataType, int Size, bool Required) {
+  if (Name.isEmpty())
+    throw EDatabaseError(QStringLiteral("Field name missing"));
+  FItems.push_back(NewFieldDef(Name, DataType, Size, Required, Count() + 1));
+}
+
+TFieldDef *TFieldDefs::AddFieldDef() {
+  FItems.push_back(NewFieldDef());
+  return FItems.back().get();
+}
+
+void TFieldDefs::Delete(int Index) { DeleteAt(FItems, Index); }
+
+void TFieldDefs::Clear() { FItems.clear(); }
+
+int TFieldDefs::IndexOf(const QString &Name) const {
+  for (int Index = 0; Index < Count(); ++Index)
+    if (SameName(FItems[static_cast<size_t>(Index)]->Name(), Name))
+      return Index;
+  return -1;
+}
+
+TFieldDef *TFieldDefs::Find(const QString &Name) const {
+  const int Index = IndexOf(Name);
+  if (Index < 0)
+    throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(Name));
+  return FItems[static_cast<size_t>(Index)].get();
+}
+
+std::unique_ptr<TFieldDef> TFieldDefs::NewFieldDef() { return std::make_unique<TFieldDef>(this); }
+
+std::unique_ptr<TFieldDef> TFieldDefs::NewFieldDef(const QString &Name, TFieldType DataType, int Size,
+                                                   bool Required, int FieldNo) {
+  return std::make_unique<TFieldDef>(this, Name, DataType, Size, Required, FieldNo);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TIndexDef, TIndexDefs
+
+TIndexDef::TIndexDef(TIndexDefs *Owner) : FOwner(Owner) {}
+
+TIndexDef::TIndexDef(TIndexDefs *Owner, const QString &Name, const QString &Fields, TIndexOptions Options)
+    : FOwner(Owner), FName(Name), FFields(Fields), FOptions(Options) {}
+
+TIndexDef::~TIndexDef() = default;
+
+TIndexDefs::TIndexDefs() = default;
+TIndexDefs::~TIndexDefs() = default;
+
+TIndexDef *TIndexDefs::Items(int Index) const { return ItemAt(FItems, Index); }
+
+void TIndexDefs::Add(const QString &Name, const QString &Fields, TIndexOptions Options) {
+  FItems.push_back(std::make_unique<TIndexDef>(this, Name, Fields, Options));
+}
+
+TIndexDef *TIndexDefs::AddIndexDef() {
+  FItems.push_back(std::make_unique<TIndexDef>(this));
+  return FItems.back().get();
+}
+
+void TIndexDefs::Delete(int Index) { DeleteAt(FItems, Index); }
+
+void TIndexDefs::Clear() { FItems.clear(); }
+
+int TIndexDefs::IndexOf(const QString &Name) const {
+  for (int Index = 0; Index < Count(); ++Index)
+    if (SameName(FItems[static_cast<size_t>(Index)]->Name(), Name))
+      return Index;
+  return -1;
+}
+
+TIndexDef *TIndexDefs::Find(const QString &Name) const {
+  const int Index = IndexOf(Name);
+  if (Index < 0)
+    throw EDatabaseError(QStringLiteral("Index '%1' not found").arg(Name));
+  return FItems[static_cast<size_t>(Index)].get();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TCustomConnection
+
+TCustomConnection::TCustomConnection(QObject *Owner) : QObject(Owner) {}
+
+TCustomConnection::~TCustomConnection() = default;
+
+bool TCustomConnection::GetConnected() const { return false; }
+
+void TCustomConnection::SetConnected(bool Value) {
+  if (Value == GetConnected())
+    return;
+  if (Value) {
+    FBeforeConnect(this);
+    DoConnect();
+    SendConnectEvent(true);
+    FAfterConnect(this);
+    return;
+  }
+  FBeforeDisconnect(this);
+  SendConnectEvent(false);
+  DoDisconnect();
+  FAfterDisconnect(this);
+}
+
+void TCustomConnection::Open() { SetConnected(true); }
+
+void TCustomConnection::Close() { SetConnected(false); }
+
+void TCustomConnection::RegisterClient(QObject *Client, const TConnectChangeEvent &Event) {
+  if (!Client)
+    return;
+  for (TClient &Entry : FClients)
+    if (Entry.Client == Client) {
+      Entry.Event = Event;
+      return;
+    }
+  FClients.append(TClient{Client, Event});
+}
+
+void TCustomConnection::UnRegisterClient(QObject *Client) {
+  FClients.removeIf([Client](const TClient &Entry) { return Entry.Client == Client; });
+}
+
+QObject *TCustomConnection::Client(int Index) const {
+  if (Index < 0 || Index >= FClients.size())
+    RaiseIndexError(Index);
+  return FClients.at(Index).Client;
+}
+
+int TCustomConnection::GetDataSetCount() const {
+  int Result = 0;
+  for (const TClient &Entry : FClients)
+    if (Entry.Client->inherits("TDataSet"))
+      ++Result;
+  return Result;
+}
+
+QObject *TCustomConnection::GetDataSet(int Index) const {
+  int Position = 0;
+  for (const TClient &Entry : FClients)
+    if (Entry.Client->inherits("TDataSet") && Position++ == Index)
+      return Entry.Client;
+  RaiseIndexError(Index);
+}
+
+void TCustomConnection::DoConnect() {}
+
+void TCustomConnection::DoDisconnect() {}
+
+void TCustomConnection::SendConnectEvent(bool Connecting) {
+  // A copy: a client may unregister itself from its event.
+  const QList<TClient> Clients = FClients;
+  for (const TClient &Entry : Clients)
+    Entry.Event(this, Connecting);
+}

@@ -1,0 +1,453 @@
+// The data-access types of the original platform that the connection layer is written against.
+#pragma once
+
+#include "Platform.Events.h"
+#include "Platform.SysUtils.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+/// Holds the enumerations of the data-access model so that they are known to Qt's meta-object system (names
+/// for JSON and reflection). The types and their values are also brought into the global namespace below, so
+/// code writes `TFieldType` and `ftWideString` as the original does. In a `Q_PROPERTY` write the qualified
+/// name (`PlatformDB::TFieldType`) so that the property is recognised as an enumeration.
+namespace PlatformDB {
+Q_NAMESPACE
+
+/// The field types, in the platform's order (52 values); the ordinal is part of the contract.
+enum TFieldType : unsigned char {
+  ftUnknown,
+  ftString,
+  ftSmallint,
+  ftInteger,
+  ftWord,
+  ftBoolean,
+  ftFloat,
+  ftCurrency,
+  ftBCD,
+  ftDate,
+  ftTime,
+  ftDateTime,
+  ftBytes,
+  ftVarBytes,
+  ftAutoInc,
+  ftBlob,
+  ftMemo,
+  ftGraphic,
+  ftFmtMemo,
+  ftParadoxOle,
+  ftDBaseOle,
+  ftTypedBinary,
+  ftCursor,
+  ftFixedChar,
+  ftWideString,
+  ftLargeint,
+  ftADT,
+  ftArray,
+  ftReference,
+  ftDataSet,
+  ftOraBlob,
+  ftOraClob,
+  ftVariant,
+  ftInterface,
+  ftIDispatch,
+  ftGuid,
+  ftTimeStamp,
+  ftFMTBcd,
+  ftFixedWideChar,
+  ftWideMemo,
+  ftOraTimeStamp,
+  ftOraInterval,
+  ftLongWord,
+  ftShortint,
+  ftByte,
+  ftExtended,
+  ftConnection,
+  ftParams,
+  ftStream,
+  ftTimeStampOffset,
+  ftObject,
+  ftSingle
+};
+Q_ENUM_NS(TFieldType)
+
+/// Options of an index definition; a set whose bit is the member's ordinal.
+enum TIndexOption {
+  ixPrimary = 0x01,
+  ixUnique = 0x02,
+  ixDescending = 0x04,
+  ixCaseInsensitive = 0x08,
+  ixExpression = 0x10,
+  ixNonMaintained = 0x20
+};
+Q_DECLARE_FLAGS(TIndexOptions, TIndexOption)
+Q_FLAG_NS(TIndexOptions)
+
+/// The direction of a parameter.
+enum TParamType { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };
+Q_ENUM_NS(TParamType)
+
+} // namespace PlatformDB
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(PlatformDB::TIndexOptions)
+
+using TFieldType = PlatformDB::TFieldType;
+using enum PlatformDB::TFieldType;
+using TIndexOption = PlatformDB::TIndexOption;
+using TIndexOptions = PlatformDB::TIndexOptions;
+using enum PlatformDB::TIndexOption;
+using TParamType = PlatformDB::TParamType;
+using enum PlatformDB::TParamType;
+
+/// The number of `TFieldType` values.
+inline constexpr int FieldTypeCount = 52;
+
+/// The name of a field type as declared ("ftWideString"). An out-of-range value gives an empty text.
+QString FieldTypeToName(TFieldType FieldType);
+/// The name of a field type without its "ft" prefix ("WideString"). An out-of-range value gives an empty text.
+QString FieldTypeToDisplayName(TFieldType FieldType);
+
+/// The errors of the data-access classes (a missing parameter, field or index name).
+class EDatabaseError : public Exception {
+public:
+  using Exception::Exception;
+  QString ClassName() const override;
+};
+
+class TParams;
+
+/// One parameter of a statement: a name, a field type, a direction and a value. Owned by its `TParams`.
+/// Setting a value through one of the typed setters also sets the field type, as on the original platform;
+/// `SetValue` sets the field type only while it is `ftUnknown`. Main thread.
+class TParam {
+public:
+  explicit TParam(TParams *Collection = nullptr, const QString &Name = QString(),
+                  TFieldType DataType = ftUnknown, TParamType ParamType = ptUnknown);
+  virtual ~TParam();
+  TParam(const TParam &) = delete;
+  TParam &operator=(const TParam &) = delete;
+
+  /// The collection that owns this parameter, or null.
+  TParams *Collection() const { return FCollection; }
+
+  const QString &Name() const { return FName; }
+  void SetName(const QString &Value) { FName = Value; }
+  TFieldType DataType() const { return FDataType; }
+  void SetDataType(TFieldType Value) { FDataType = Value; }
+  TParamType ParamType() const { return FParamType; }
+  void SetParamType(TParamType Value) { FParamType = Value; }
+  /// The declared size; 0 unless set.
+  int Size() const { return FSize; }
+  void SetSize(int Value) { FSize = Value; }
+  /// True once a value was assigned (also a null one).
+  bool Bound() const { return FBound; }
+  void SetBound(bool Value) { FBound = Value; }
+
+  /// The value; an invalid or null QVariant is the null value.
+  const QVariant &Value() const { return FValue; }
+  /// Stores Value and marks the parameter bound. While the field type is `ftUnknown` it is taken from the
+  /// variant's type (Boolean, integer, 64-bit integer, floating point, text, bytes); other types leave it.
+  void SetValue(const QVariant &Value);
+  /// True when the value is null or was never assigned.
+  bool IsNull() const;
+  /// Makes the value null (the field type stays).
+  void Clear();
+
+  QString AsString() const;
+  void SetAsString(const QString &Value);
+  QString AsWideString() const;
+  void SetAsWideString(const QString &Value);
+  int AsInteger() const;
+  void SetAsInteger(int Value);
+  qint64 AsLargeInt() const;
+  void SetAsLargeInt(qint64 Value);
+  double AsFloat() const;
+  void SetAsFloat(double Value);
+  /// Currency values are held as double here.
+  double AsCurrency() const;
+  void SetAsCurrency(double Value);
+  bool AsBoolean() const;
+  void SetAsBoolean(bool Value);
+  /// Date-time values are doubles of days since 1899-12-30.
+  double AsDateTime() const;
+  void SetAsDateTime(double Value);
+  void SetAsDate(double Value);
+  void SetAsTime(double Value);
+  QByteArray AsBytes() const;
+  /// Stores the bytes as an `ftBlob` value.
+  void SetAsBlob(const QByteArray &Value);
+
+  /// Copies name, field type, direction, size, bound flag and value of Source.
+  void Assign(const TParam &Source);
+
+private:
+  void SetTyped(TFieldType Type, const QVariant &Value);
+
+  TParams *FCollection = nullptr;
+  QString FName;
+  TFieldType FDataType = ftUnknown;
+  TParamType FParamType = ptUnknown;
+  int FSize = 0;
+  bool FBound = false;
+  QVariant FValue;
+};
+
+/// An ordered, owning collection of parameters. Names compare without regard to ASCII case. Main thread.
+class TParams {
+public:
+  TParams();
+  virtual ~TParams();
+  TParams(const TParams &) = delete;
+  TParams &operator=(const TParams &) = delete;
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  bool IsEmpty() const { return FItems.empty(); }
+  /// The parameter at Index; raises `EListError` for an index out of range.
+  TParam *Items(int Index) const;
+  TParam *operator[](int Index) const { return Items(Index); }
+
+  /// Appends a parameter without name, type or value and returns it (owned by the collection).
+  TParam *Add();
+  /// Appends a parameter with the given name, field type and direction and returns it.
+  TParam *CreateParam(TFieldType FieldType, const QString &ParamName, TParamType ParamType);
+  /// Removes and frees the parameter at Index; raises `EListError` for an index out of range.
+  void Delete(int Index);
+  /// Removes and frees every parameter.
+  void Clear();
+
+  /// The first parameter named Value, or null.
+  TParam *FindParam(const QString &Value) const;
+  /// The first parameter named Value; raises `EDatabaseError` "Parameter '<name>' not found" when absent.
+  TParam *ParamByName(const QString &Value) const;
+
+  /// Replaces this collection with copies of Source's parameters.
+  void Assign(const TParams &Source);
+  /// For each parameter of Value, copies it onto the parameter of the same name here, when there is one.
+  void AssignValues(const TParams &Value);
+
+private:
+  std::vector<std::unique_ptr<TParam>> FItems;
+};
+
+class TFieldDefs;
+
+/// The definition of one field: name, field type, size, precision and the required flag. Owned by its
+/// `TFieldDefs`. Descendants add what their datasets need.
+class TFieldDef {
+public:
+  /// A definition with no name, `ftUnknown`, size 0; `FieldNo` is the next position of Owner.
+  explicit TFieldDef(TFieldDefs *Owner = nullptr);
+  /// A definition with the given values.
+  TFieldDef(TFieldDefs *Owner, const QString &Name, TFieldType DataType, int Size, bool Required, int FieldNo);
+  virtual ~TFieldDef();
+  TFieldDef(const TFieldDef &) = delete;
+  TFieldDef &operator=(const TFieldDef &) = delete;
+
+  TFieldDefs *Collection() const { return FOwner; }
+  const QString &Name() const { return FName; }
+  void SetName(const QString &Value) { FName = Value; }
+  TFieldType DataType() const { return FDataType; }
+  void SetDataType(TFieldType Value) { FDataType = Value; }
+  int Size() const { return FSize; }
+  void SetSize(int Value) { FSize = Value; }
+  int Precision() const { return FPrecision; }
+  void SetPrecision(int Value) { FPrecision = Value; }
+  bool Required() const { return FRequired; }
+  void SetRequired(bool Value) { FRequired = Value; }
+  /// The 1-based position given at creation.
+  int FieldNo() const { return FFieldNo; }
+  void SetFieldNo(int Value) { FFieldNo = Value; }
+
+private:
+  TFieldDefs *FOwner = nullptr;
+  QString FName;
+  TFieldType FDataType = ftUnknown;
+  int FSize = 0;
+  int FPrecision = 0;
+  bool FRequired = false;
+  int FFieldNo = 0;
+};
+
+/// An ordered, owning collection of field definitions. Descendants choose the class of the definitions by
+/// overriding the two `NewFieldDef` hooks. Names compare without regard to ASCII case. Main thread.
+class TFieldDefs {
+public:
+  TFieldDefs();
+  virtual ~TFieldDefs();
+  TFieldDefs(const TFieldDefs &) = delete;
+  TFieldDefs &operator=(const TFieldDefs &) = delete;
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  /// The definition at Index; raises `EListError` for an index out of range.
+  TFieldDef *Items(int Index) const;
+  TFieldDef *operator[](int Index) const { return Items(Index); }
+
+  /// Appends a definition made by the full `NewFieldDef` hook with FieldNo = Count + 1. An empty Name raises
+  /// `EDatabaseError` "Field name missing".
+  void Add(const QString &Name, TFieldType DataType, int Size = 0, bool Required = false);
+  /// Appends a blank definition made by the plain `NewFieldDef` hook and returns it.
+  TFieldDef *AddFieldDef();
+  void Delete(int Index);
+  void Clear();
+  /// The position of the first definition named Name, or -1.
+  int IndexOf(const QString &Name) const;
+  /// The first definition named Name; raises `EDatabaseError` "Field '<name>' not found" when absent.
+  TFieldDef *Find(const QString &Name) const;
+
+protected:
+  /// Makes a blank definition of the collection's class.
+  virtual std::unique_ptr<TFieldDef> NewFieldDef();
+  /// Makes a definition of the collection's class with the given values.
+  virtual std::unique_ptr<TFieldDef> NewFieldDef(const QString &Name, TFieldType DataType, int Size, bool Required,
+                                                 int FieldNo);
+
+private:
+  std::vector<std::unique_ptr<TFieldDef>> FItems;
+};
+
+class TIndexDefs;
+
+/// The definition of one index: name, ";"-separated fields, options, and the fields compared without case or
+/// in descending order. Owned by its `TIndexDefs`.
+class TIndexDef {
+public:
+  explicit TIndexDef(TIndexDefs *Owner = nullptr);
+  TIndexDef(TIndexDefs *Owner, const QString &Name, const QString &Fields, TIndexOptions Options);
+  virtual ~TIndexDef();
+  TIndexDef(const TIndexDef &) = delete;
+  TIndexDef &operator=(const TIndexDef &) = delete;
+
+  TIndexDefs *Collection() const { return FOwner; }
+  const QString &Name() const { return FName; }
+  void SetName(const QString &Value) { FName = Value; }
+  /// The indexed fields, separated by ";".
+  const QString &Fields() const { return FFields; }
+  void SetFields(const QString &Value) { FFields = Value; }
+  TIndexOptions Options() const { return FOptions; }
+  void SetOptions(TIndexOptions Value) { FOptions = Value; }
+  /// The fields, separated by ";", that the index compares without regard to case.
+  const QString &CaseInsFields() const { return FCaseInsFields; }
+  void SetCaseInsFields(const QString &Value) { FCaseInsFields = Value; }
+  /// The fields, separated by ";", that the index sorts in descending order.
+  const QString &DescFields() const { return FDescFields; }
+  void SetDescFields(const QString &Value) { FDescFields = Value; }
+
+private:
+  TIndexDefs *FOwner = nullptr;
+  QString FName;
+  QString FFields;
+  TIndexOptions FOptions;
+  QString FCaseInsFields;
+  QString FDescFields;
+};
+
+/// An ordered, owning collection of index definitions. Names compare without regard to ASCII case.
+class TIndexDefs {
+public:
+  TIndexDefs();
+  virtual ~TIndexDefs();
+  TIndexDefs(const TIndexDefs &) = delete;
+  TIndexDefs &operator=(const TIndexDefs &) = delete;
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  /// The definition at Index; raises `EListError` for an index out of range.
+  TIndexDef *Items(int Index) const;
+  TIndexDef *operator[](int Index) const { return Items(Index); }
+
+  /// Appends a definition with the given values (the name may be empty: a primary key without a name).
+  void Add(const QString &Name, const QString &Fields, TIndexOptions Options);
+  /// Appends a blank definition and returns it.
+  TIndexDef *AddIndexDef();
+  void Delete(int Index);
+  void Clear();
+  /// The position of the first definition named Name, or -1.
+  int IndexOf(const QString &Name) const;
+  /// The first definition named Name; raises `EDatabaseError` "Index '<name>' not found" when absent.
+  TIndexDef *Find(const QString &Name) const;
+
+private:
+  std::vector<std::unique_ptr<TIndexDef>> FItems;
+};
+
+/// A connection's change of state as its clients see it: (the connection, true when connecting).
+using TConnectChangeEvent = TMethod<void(QObject *Sender, bool Connecting)>;
+
+/// The base of connection components: the connected state with its Before/After connect and disconnect events
+/// and the list of clients told about connect and disconnect. Descendants implement `DoConnect`,
+/// `DoDisconnect` and `GetConnected`. Main thread.
+class TCustomConnection : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool Connected READ GetConnected WRITE SetConnected)
+  Q_PROPERTY(bool LoginPrompt READ LoginPrompt WRITE SetLoginPrompt)
+  Q_PROPERTY(TNotifyEvent AfterConnect READ AfterConnect WRITE SetAfterConnect)
+  Q_PROPERTY(TNotifyEvent AfterDisconnect READ AfterDisconnect WRITE SetAfterDisconnect)
+  Q_PROPERTY(TNotifyEvent BeforeConnect READ BeforeConnect WRITE SetBeforeConnect)
+  Q_PROPERTY(TNotifyEvent BeforeDisconnect READ BeforeDisconnect WRITE SetBeforeDisconnect)
+public:
+  explicit TCustomConnection(QObject *Owner = nullptr);
+  ~TCustomConnection() override;
+
+  /// The connected state, as the descendant reports it; false here.
+  virtual bool GetConnected() const;
+  /// Nothing when Value is the current state. Connecting: BeforeConnect, `DoConnect`, the clients' events
+  /// (true), AfterConnect. Disconnecting: BeforeDisconnect, the clients' events (false), `DoDisconnect`,
+  /// AfterDisconnect. An exception of a step ends the sequence and passes to the caller.
+  virtual void SetConnected(bool Value);
+  /// `SetConnected(true)`.
+  void Open();
+  /// `SetConnected(false)`.
+  void Close();
+
+  /// Kept for the published interface; no connection of this program prompts. True at creation.
+  bool LoginPrompt() const { return FLoginPrompt; }
+  void SetLoginPrompt(bool Value) { FLoginPrompt = Value; }
+
+  const TNotifyEvent &AfterConnect() const { return FAfterConnect; }
+  void SetAfterConnect(const TNotifyEvent &Value) { FAfterConnect = Value; }
+  const TNotifyEvent &AfterDisconnect() const { return FAfterDisconnect; }
+  void SetAfterDisconnect(const TNotifyEvent &Value) { FAfterDisconnect = Value; }
+  const TNotifyEvent &BeforeConnect() const { return FBeforeConnect; }
+  void SetBeforeConnect(const TNotifyEvent &Value) { FBeforeConnect = Value; }
+  const TNotifyEvent &BeforeDisconnect() const { return FBeforeDisconnect; }
+  void SetBeforeDisconnect(const TNotifyEvent &Value) { FBeforeDisconnect = Value; }
+
+  /// Adds Client (not owned) with the event to call on connect and disconnect; a client already registered
+  /// only gets its event replaced. A null Client is ignored.
+  virtual void RegisterClient(QObject *Client, const TConnectChangeEvent &Event = TConnectChangeEvent());
+  /// Removes Client; an unknown client is ignored.
+  virtual void UnRegisterClient(QObject *Client);
+  /// The number of registered clients.
+  int ClientCount() const { return static_cast<int>(FClients.size()); }
+  /// The registered client at Index (raises `EListError` out of range).
+  QObject *Client(int Index) const;
+  /// The number of registered clients that are datasets (objects of a class that inherits "TDataSet").
+  virtual int GetDataSetCount() const;
+  /// The dataset client at Index among the dataset clients (raises `EListError` out of range).
+  virtual QObject *GetDataSet(int Index) const;
+
+protected:
+  /// Connects; nothing here.
+  virtual void DoConnect();
+  /// Disconnects; nothing here.
+  virtual void DoDisconnect();
+  /// Calls the event of every client, in registration order, with (this, Connecting).
+  virtual void SendConnectEvent(bool Connecting);
+
+private:
+  struct TClient {
+    QObject *Client;
+    TConnectChangeEvent Event;
+  };
+
+  bool FLoginPrompt = true;
+  TNotifyEvent FAfterConnect;
+  TNotifyEvent FAfterDisconnect;
+  TNotifyEvent FBeforeConnect;
+  TNotifyEvent FBeforeDisconnect;
+  QList<TClient> FClients;
+};
