@@ -22,7 +22,9 @@ QString TesseraAppDir();
 /// The program's folder service: portable per `PortableMode`, sub-folder `TesseraAppDir`.
 class TTesseraAppFolders : public TAppFolders {
 public:
+  /// `PortableMode()`.
   bool IsPortable() override;
+  /// `TesseraAppDir()`.
   QString GetAppDir() override;
 };
 

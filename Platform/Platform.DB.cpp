@@ -88,6 +88,10 @@ void TParam::SetValue(const QVariant &Value) {
       FDataType = ftBlob;
       break;
     default:
+      if (Value.metaType() == QMetaType::fromType<TDateTime>())
+        FDataType = ftDateTime;
+      else if (Value.metaType() == QMetaType::fromType<TCurrency>())
+        FDataType = ftCurrency;
       break;
     }
   }
@@ -113,16 +117,28 @@ int TParam::AsInteger() const { return IsNull() ? 0 : FValue.toInt(); }
 void TParam::SetAsInteger(int Value) { SetTyped(ftInteger, Value); }
 qint64 TParam::AsLargeInt() const { return IsNull() ? 0 : FValue.toLongLong(); }
 void TParam::SetAsLargeInt(qint64 Value) { SetTyped(ftLargeint, Value); }
-double TParam::AsFloat() const { return IsNull() ? 0.0 : FValue.toDouble(); }
+double TParam::AsFloat() const {
+  if (IsNull())
+    return 0.0;
+  if (FValue.metaType() == QMetaType::fromType<TDateTime>())
+    return FValue.value<TDateTime>().Value;
+  if (FValue.metaType() == QMetaType::fromType<TCurrency>())
+    return FValue.value<TCurrency>().ToDouble();
+  return FValue.toDouble();
+}
 void TParam::SetAsFloat(double Value) { SetTyped(ftFloat, Value); }
-double TParam::AsCurrency() const { return AsFloat(); }
-void TParam::SetAsCurrency(double Value) { SetTyped(ftCurrency, Value); }
+TCurrency TParam::AsCurrency() const {
+  if (!IsNull() && FValue.metaType() == QMetaType::fromType<TCurrency>())
+    return FValue.value<TCurrency>();
+  return TCurrency::FromDouble(AsFloat());
+}
+void TParam::SetAsCurrency(TCurrency Value) { SetTyped(ftCurrency, QVariant::fromValue(Value)); }
 bool TParam::AsBoolean() const { return IsNull() ? false : FValue.toBool(); }
 void TParam::SetAsBoolean(bool Value) { SetTyped(ftBoolean, Value); }
-double TParam::AsDateTime() const { return AsFloat(); }
-void TParam::SetAsDateTime(double Value) { SetTyped(ftDateTime, Value); }
-void TParam::SetAsDate(double Value) { SetTyped(ftDate, Value); }
-void TParam::SetAsTime(double Value) { SetTyped(ftTime, Value); }
+TDateTime TParam::AsDateTime() const { return TDateTime(AsFloat()); }
+void TParam::SetAsDateTime(TDateTime Value) { SetTyped(ftDateTime, QVariant::fromValue(Value)); }
+void TParam::SetAsDate(TDateTime Value) { SetTyped(ftDate, QVariant::fromValue(Value)); }
+void TParam::SetAsTime(TDateTime Value) { SetTyped(ftTime, QVariant::fromValue(Value)); }
 QByteArray TParam::AsBytes() const { return IsNull() ? QByteArray() : FValue.toByteArray(); }
 void TParam::SetAsBlob(const QByteArray &Value) { SetTyped(ftBlob, Value); }
 

@@ -3,6 +3,7 @@
 
 #include "Platform.Events.h"
 #include "Platform.SysUtils.h"
+#include "Platform.Types.h"
 
 #include <QList>
 #include <QObject>
@@ -151,7 +152,8 @@ public:
   /// The value; an invalid or null QVariant is the null value.
   const QVariant &Value() const { return FValue; }
   /// Stores Value and marks the parameter bound. While the field type is `ftUnknown` it is taken from the
-  /// variant's type (Boolean, integer, 64-bit integer, floating point, text, bytes); other types leave it.
+  /// variant's type (Boolean, integer, 64-bit integer, floating point, currency, date-time, text, bytes);
+  /// other types leave it.
   void SetValue(const QVariant &Value);
   /// True when the value is null or was never assigned.
   bool IsNull() const;
@@ -168,16 +170,17 @@ public:
   void SetAsLargeInt(qint64 Value);
   double AsFloat() const;
   void SetAsFloat(double Value);
-  /// Currency values are held as double here.
-  double AsCurrency() const;
-  void SetAsCurrency(double Value);
+  /// The value as currency (a number read as currency; 0 for null). Raises `EConvertError` "Invalid currency
+  /// value" for a number outside the currency range.
+  TCurrency AsCurrency() const;
+  void SetAsCurrency(TCurrency Value);
   bool AsBoolean() const;
   void SetAsBoolean(bool Value);
-  /// Date-time values are doubles of days since 1899-12-30.
-  double AsDateTime() const;
-  void SetAsDateTime(double Value);
-  void SetAsDate(double Value);
-  void SetAsTime(double Value);
+  /// The value as a date-time (a number read as a day number; 0 for null).
+  TDateTime AsDateTime() const;
+  void SetAsDateTime(TDateTime Value);
+  void SetAsDate(TDateTime Value);
+  void SetAsTime(TDateTime Value);
   QByteArray AsBytes() const;
   /// Stores the bytes as an `ftBlob` value.
   void SetAsBlob(const QByteArray &Value);

@@ -20,7 +20,9 @@ public:
   TJSONValue(const TJSONValue &) = delete;
   TJSONValue &operator=(const TJSONValue &) = delete;
 
+  /// Which of the six kinds the value is.
   TJSONKind Kind() const { return FKind; }
+  /// True for the literal null.
   bool IsNull() const { return FKind == TJSONKind::Null; }
 
   /// The text of the value: a string's text, a number's literal as written, "true" or "false"; the empty
@@ -53,6 +55,7 @@ public:
 class TJSONBool : public TJSONValue {
 public:
   explicit TJSONBool(bool AValue) : TJSONValue(TJSONKind::Boolean), FValue(AValue) {}
+  /// True for the literal true.
   bool AsBoolean() const { return FValue; }
   QString Value() const override;
   void WriteTo(QString &Out) const override;
@@ -65,7 +68,9 @@ private:
 /// unchanged.
 class TJSONNumber : public TJSONValue {
 public:
+  /// The decimal text of AValue.
   explicit TJSONNumber(qint64 AValue);
+  /// The decimal text of AValue.
   explicit TJSONNumber(quint64 AValue);
   /// The shortest text that reads back to the same double. Value must be finite (JSON has no NaN or
   /// infinity): raises `EConvertError` "Invalid floating point value" otherwise.
@@ -108,6 +113,7 @@ class TJSONArray : public TJSONValue {
 public:
   TJSONArray() : TJSONValue(TJSONKind::Array) {}
 
+  /// The number of elements.
   qsizetype Count() const { return static_cast<qsizetype>(FItems.size()); }
   /// The element at Index (0 <= Index < Count, checked by an assertion).
   const TJSONValue &Items(qsizetype Index) const;
@@ -125,6 +131,7 @@ class TJSONObject : public TJSONValue {
 public:
   TJSONObject() : TJSONValue(TJSONKind::Object) {}
 
+  /// The number of members, duplicates included.
   qsizetype Count() const { return static_cast<qsizetype>(FPairs.size()); }
   /// The name of the member at Index (0 <= Index < Count, checked by an assertion).
   const QString &Names(qsizetype Index) const;
@@ -136,7 +143,9 @@ public:
   /// Appends a member and takes ownership of Value (must not be empty). Names are not checked for
   /// duplicates.
   void AddPair(const QString &Name, std::unique_ptr<TJSONValue> Value);
+  /// Appends a string member.
   void AddPair(const QString &Name, const QString &Value);
+  /// Appends a true or false member.
   void AddPair(const QString &Name, bool Value);
   void WriteTo(QString &Out) const override;
 

@@ -80,8 +80,7 @@ struct TGUID {
       }
       return Result;
     };
-    if (Text[0] != '{' || Text[9] != '-' || Text[14] != '-' || Text[19] != '-' || Text[24] != '-' ||
-        Text[37] != '}')
+    if (Text[0] != '{' || Text[9] != '-' || Text[14] != '-' || Text[19] != '-' || Text[24] != '-' || Text[37] != '}')
       throw "not a GUID in registry form";
     TGUID Result;
     Result.D1 = Hex(1, 8);

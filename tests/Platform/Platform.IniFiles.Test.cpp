@@ -8,27 +8,27 @@
 
 namespace {
 
-const QByteArray SampleIni = "\xEF\xBB\xBF[First]\r\n"
-                             "A=5\r\n"
-                             "; a comment = 1\r\n"
-                             "# another = 1\r\n"
-                             "\r\n"
-                             "  [ Settings ]  \r\n"
-                             "  Portable = 1 \r\n"
-                             "Name = \"quoted value\"\r\n"
-                             "Bare\r\n"
-                             "[Log]\n"
-                             "Enabled=yes\n"
-                             "Cached=2\n"
-                             "Neg=-3\n"
-                             "Plus=+4\n"
-                             "Big=99999999999\n"
-                             "Inner=1 2\n"
-                             "Hex=0x10\n"
-                             "Empty=\n"
-                             "[LOG]\n"
-                             "cached=0\n"
-                             "Extra=7\n";
+constexpr char SampleIni[] = "\xEF\xBB\xBF[First]\r\n"
+                               "A=5\r\n"
+                               "; a comment = 1\r\n"
+                               "# another = 1\r\n"
+                               "\r\n"
+                               "  [ Settings ]  \r\n"
+                               "  Portable = 1 \r\n"
+                               "Name = \"quoted value\"\r\n"
+                               "Bare\r\n"
+                               "[Log]\n"
+                               "Enabled=yes\n"
+                               "Cached=2\n"
+                               "Neg=-3\n"
+                               "Plus=+4\n"
+                               "Big=99999999999\n"
+                               "Inner=1 2\n"
+                               "Hex=0x10\n"
+                               "Empty=\n"
+                               "[LOG]\n"
+                               "cached=0\n"
+                               "Extra=7\n";
 
 } // namespace
 

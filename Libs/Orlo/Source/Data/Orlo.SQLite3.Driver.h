@@ -275,6 +275,10 @@ protected:
   virtual void BeforeUnloadLibrary();
   /// Fires `OnAutoExtensionsChanged` with this driver as sender, when it is assigned.
   void DoAutoExtensionsChanged();
+  /// Opens the library FileName with the system loader and looks up EntryPoint in it; answers the module
+  /// handle (the caller releases it with `dlclose`) and sets Address. Raises the two exceptions of
+  /// `sqlite3drv_auto_load_extension`; the module is released then.
+  static void *OpenExtensionModule(const QString &FileName, const QString &EntryPoint, void *&Address);
 
 private:
   void ClearEntryPoints();

@@ -1,4 +1,4 @@
-// The light SQL tokenizer, the script splitter with its split cache, the token re-joiner and key redaction.
+// The light SQL tokenizer, the script splitter with its split cache and the token re-joiner.
 #pragma once
 
 #include <QString>
@@ -148,9 +148,3 @@ bool ForEachSQLStatement(QStringView Script, const std::function<bool(QStringVie
 /// The text re-joined from its light tokens (comments dropped): tokens separated by one blank, except
 /// around "." tokens; after more than 20 tokens on a line the separator is CR LF. The result is trimmed.
 QString NormalizeSQLTokens(const QString &Text);
-
-/// A copy of SQL in which every encryption key is replaced by '***': the key expression of
-/// ATTACH ... KEY ... and the value of PRAGMA [schema.]key, rekey, hexkey, hexrekey, textkey and textrekey
-/// (after "=" or inside the parentheses). Bound parameters (?, :name, @name, $name) are kept. For text that
-/// is logged, shown or put into exceptions; never for the SQL that runs. Never raises.
-QString RedactSecrets(const QString &SQL);

@@ -118,9 +118,13 @@ bool FolderEventCounts(quint32 EventMask, quint32 Filter) {
   return (EventMask & IN_ACCESS) && (Filter & FilterLastAccess);
 }
 
-QString ErrorText(int Error) { return qt_error_string(Error); }
-
 void LogWarning(const QString &Text) { TLogging::Log(QStringLiteral("Warning: ") + Text); }
+
+// Error is passed by value, taken before anything else can change errno.
+void LogCannotWatch(const QByteArray &Folder, int Error) {
+  LogWarning(QStringLiteral("Cannot watch folder \"%1\" for changes: %2")
+                 .arg(QFile::decodeName(Folder), qt_error_string(Error)));
+}
 
 } // namespace
 
@@ -172,8 +176,7 @@ TDirThread::TDirThread(const QString &Directory, const QString &FileName, bool S
   }
   prKillEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (prKillEvent < 0) {
-    LogWarning(QStringLiteral("Cannot watch folder \"%1\" for changes: %2")
-                   .arg(QFile::decodeName(FFolder), ErrorText(errno)));
+    LogCannotWatch(FFolder, errno);
     ::close(FNotify);
     FNotify = -1;
     return;
@@ -213,8 +216,7 @@ bool TDirThread::OpenWatch() {
   FFolder = QFile::encodeName(QFileInfo(Folder).absoluteFilePath());
   FNotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (FNotify < 0) {
-    LogWarning(QStringLiteral("Cannot watch folder \"%1\" for changes: %2")
-                   .arg(QFile::decodeName(FFolder), ErrorText(errno)));
+    LogCannotWatch(FFolder, errno);
     return false;
   }
   if (!AddWatch(FFolder, true))
@@ -235,8 +237,7 @@ bool TDirThread::AddWatch(const QByteArray &Folder, bool Root) {
     Mask |= IN_CREATE | IN_MOVED_TO;
   const int Watch = inotify_add_watch(FNotify, Folder.constData(), Mask);
   if (Watch < 0) {
-    LogWarning(QStringLiteral("Cannot watch folder \"%1\" for changes: %2")
-                   .arg(QFile::decodeName(Folder), ErrorText(errno)));
+    LogCannotWatch(Folder, errno);
     return false;
   }
   if (Root)

@@ -42,8 +42,9 @@ bool IsMainThread() {
 
 void LogBodyException() noexcept {
   const std::exception_ptr Error = std::current_exception();
-  TLogging::Log(QStringLiteral("Async call raised ") + ExceptionClassName(Error) + QStringLiteral(": ") +
-                ExceptionMessage(Error));
+  const QString Message = ExceptionMessage(Error);
+  TLogging::Log(QStringLiteral("Async call raised ") + ExceptionClassName(Error) +
+                (Message.isEmpty() ? QString() : QStringLiteral(": ") + Message));
 }
 
 struct TPendingProc {
@@ -247,9 +248,8 @@ public:
       std::lock_guard Guard(FState->Lock);
       if (!FState->CanRunLocked())
         return;
-      if (TaskOption == toIfNotQueued &&
-          std::any_of(FState->Procs.cbegin(), FState->Procs.cend(),
-                      [&Proc](const TPendingProc &Entry) { return Entry.Proc == Proc; }))
+      if (TaskOption == toIfNotQueued && std::any_of(FState->Procs.cbegin(), FState->Procs.cend(),
+                                                     [&Proc](const TPendingProc &Entry) { return Entry.Proc == Proc; }))
         return;
       Ticket = ++FState->NextTicket;
       FState->Procs.push_back({Ticket, Proc});

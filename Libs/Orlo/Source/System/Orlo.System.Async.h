@@ -26,8 +26,7 @@ public:
   TThreadProcedure() = default;
   template <typename F, typename = std::enable_if_t<!std::is_same_v<std::remove_cvref_t<F>, TThreadProcedure> &&
                                                     std::is_invocable_v<F &>>>
-  TThreadProcedure(F &&Func)
-      : FFunc(std::make_shared<const std::function<void()>>(std::forward<F>(Func))) {}
+  TThreadProcedure(F &&Func) : FFunc(std::make_shared<const std::function<void()>>(std::forward<F>(Func))) {}
 
   /// Calls the procedure; exceptions pass to the caller.
   void operator()() const {
@@ -49,7 +48,8 @@ using TThreadBoolFunction = std::function<bool()>;
 
 /// The delayed, later and periodic calls of one owner object (made with `CreateAsync`, held by shared pointer;
 /// releasing the last reference destroys it). Bodies run on one thread's event loop: the asking thread (for
-/// every caller in this program the main thread), or `Thread` when one is given; a thread without an event
+/// every caller in this program the main thread), or `Thread` when one is given (it must keep running its event
+/// loop until the call has run; the calls of a thread that has ended are lost); a thread without an event
 /// dispatcher has its bodies run on the main thread. While the object is inactive, after it is destroyed, and
 /// while `AsyncShutdown` is set, no body of it runs: pending one-off calls are dropped and periodic calls end
 /// for good when next due. An exception a body raises is logged and goes no further. Scheduling, `StopAllTasks`
@@ -61,8 +61,7 @@ public:
 
   /// `DoAfter` with a delay of 0: the call runs once the thread's event loop handles the events already
   /// queued; calls asked on one thread with delay 0 run in the order asked.
-  virtual void DoLater(const TThreadProcedure &Proc, TTaskOption TaskOption = toAlways,
-                       QThread *Thread = nullptr) = 0;
+  virtual void DoLater(const TThreadProcedure &Proc, TTaskOption TaskOption = toAlways, QThread *Thread = nullptr) = 0;
   virtual void DoLater(const TThreadMethod &Proc, TTaskOption TaskOption = toAlways, QThread *Thread = nullptr) = 0;
   /// Schedules one call of Proc on the body thread after at least Delay milliseconds (a negative Delay counts
   /// as 0) and returns at once. Dropped without notice when the owner cannot run calls, and, with
@@ -95,8 +94,7 @@ public:
   }
   /// `DoAfter` of the method Method of Obj.
   template <typename O, typename C>
-  void DoAfter(O *Obj, void (C::*Method)(), int Delay, TTaskOption TaskOption = toAlways,
-               QThread *Thread = nullptr) {
+  void DoAfter(O *Obj, void (C::*Method)(), int Delay, TTaskOption TaskOption = toAlways, QThread *Thread = nullptr) {
     DoAfter(TThreadMethod(Obj, Method), Delay, TaskOption, Thread);
   }
   /// `DoEvery` of the method Method of Obj (the original's bool method form). Obj must outlive the periodic

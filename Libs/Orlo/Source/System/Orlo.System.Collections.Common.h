@@ -28,5 +28,4 @@ enum TOrloCollectionNotification : quint8 {
 
 /// A list observer: a method bound to an object, called with (Sender = the list, Item or null, Action). Two
 /// observers are equal when method and object are equal.
-using TOrloCollectionNotifyEvent =
-    TMethod<void(QObject *Sender, QObject *Item, TOrloCollectionNotification Action)>;
+using TOrloCollectionNotifyEvent = TMethod<void(QObject *Sender, QObject *Item, TOrloCollectionNotification Action)>;

@@ -42,8 +42,9 @@
 /// round unless it is removed before its turn; one added during the round is first called in the next round.
 /// An observer's exception ends the round and passes to the caller.
 ///
-/// The list publishes no properties of its own. Classes meant to be created by class name (cloned, read from
-/// JSON) derive from `TOrloObjectList<T>` with `Q_OBJECT` and a `Q_INVOKABLE` constructor without arguments.
+/// The list publishes no properties of its own. A list class meant to be created by class reference or name
+/// (cloned, read from JSON) derives from `TOrloObjectList<T>` with `Q_OBJECT` and a `Q_INVOKABLE` constructor
+/// without arguments, and is registered with `RegisterClass`; so are the classes of the items `CopyFrom` clones.
 /// Main thread only; nothing is locked.
 class TOrloObjectListBase : public QObject, public IObjectList, public ICopyProperties {
   Q_OBJECT
@@ -114,8 +115,9 @@ public:
 
   /// Makes this list a copy of Source: clears it, takes Source's ownership, then adds, in Source's order, a
   /// clone of each item (`CloneObject`) when the list now owns its items, otherwise the same reference. All
-  /// inside one update bracket, which is closed also when cloning raises. Copying a list onto itself changes
-  /// nothing.
+  /// inside one update bracket. The clones are made before anything is removed, so when cloning raises the list
+  /// stays as it was (observers then see `qnBeginUpdate` and `qnEndUpdate` only). Copying a list onto itself
+  /// changes nothing.
   void CopyFrom(const TOrloObjectListBase &Source);
 
   void SetItem(int Index, QObject *Item) override;
@@ -151,7 +153,7 @@ private:
 /// The typed list of items of class T (a QObject class): `ItemClass` starts as T, and the item operations
 /// take and answer T. Adds no state to `TOrloObjectListBase`.
 template <typename T>
-  requires std::derived_from<T, QObject>
+requires std::derived_from<T, QObject>
 class TOrloObjectList : public TOrloObjectListBase {
 public:
   /// An owning list of T.
@@ -190,8 +192,9 @@ public:
 
   /// `TOrloObjectListBase::Sort` with a comparer of T.
   void Sort(const std::function<int(const T *, const T *)> &Compare) {
-    TOrloObjectListBase::Sort(
-        [&Compare](const QObject *A, const QObject *B) { return Compare(static_cast<const T *>(A), static_cast<const T *>(B)); });
+    TOrloObjectListBase::Sort([&Compare](const QObject *A, const QObject *B) {
+      return Compare(static_cast<const T *>(A), static_cast<const T *>(B));
+    });
   }
 
   /// Read-only iteration over the items as T*, in list order. The list must not change while iterating.

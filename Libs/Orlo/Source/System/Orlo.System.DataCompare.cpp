@@ -8,7 +8,8 @@ namespace {
 template <typename T> int Sign(T A, T B) { return A < B ? -1 : (A > B ? 1 : 0); }
 
 int ClampToInt(qsizetype Value) {
-  return static_cast<int>(std::clamp<qsizetype>(Value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      std::clamp<qsizetype>(Value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 } // namespace

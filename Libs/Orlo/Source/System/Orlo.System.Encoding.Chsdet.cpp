@@ -10,7 +10,7 @@
 #include <array>
 #include <optional>
 
-#include <uchardet/uchardet.h>
+#include <uchardet.h>
 
 namespace {
 
@@ -90,11 +90,20 @@ TCharsetInfo MakeCharset(const char *Name, qint32 CodePage) {
   return Info;
 }
 
-TCharsetInfo CharsetOfCodePage(qint32 CodePage) {
-  for (const TCharsetName &Entry : CharsetNames)
-    if (Entry.CodePage == CodePage)
-      return MakeCharset(Entry.Name, Entry.CodePage);
-  return TCharsetInfo();
+// The answer for a Unicode code page found from a byte-order mark or a zero-byte pattern.
+TCharsetInfo UnicodeCharset(qint32 CodePage) {
+  switch (CodePage) {
+  case 65001:
+    return MakeCharset("UTF-8", CodePage);
+  case 1200:
+    return MakeCharset("UTF-16LE", CodePage);
+  case 1201:
+    return MakeCharset("UTF-16BE", CodePage);
+  case 12000:
+    return MakeCharset("UTF-32LE", CodePage);
+  default:
+    return MakeCharset("UTF-32BE", 12001);
+  }
 }
 
 const uchar *Bytes(const void *Buffer) { return static_cast<const uchar *>(Buffer); }
@@ -178,11 +187,11 @@ TCharsetInfo DetectCharset(const void *Buffer, qint64 Length, bool &FromMark) {
     return TCharsetInfo();
   if (const std::optional<qint32> Mark = MarkCodePage(Buffer, Length)) {
     FromMark = true;
-    return CharsetOfCodePage(*Mark);
+    return UnicodeCharset(*Mark);
   }
   TCharsetInfo Result;
   if (const std::optional<qint32> Pattern = ZeroPatternCodePage(Buffer, Length))
-    Result = CharsetOfCodePage(*Pattern);
+    Result = UnicodeCharset(*Pattern);
   else
     Result = CharsetOfName(AskUchardet(Buffer, Length), Buffer, Length);
   if ((Result.CodePage == 1200 || Result.CodePage == 1201) && IsFalseUtf16(Buffer, Length))
@@ -262,11 +271,11 @@ bool IsFalseUtf16(const void *Buffer, qint64 Length) {
 TCharsetInfo CharsetOfName(const QString &Name, const void *Buffer, qint64 Length) {
   if (Name.compare(QLatin1String("UTF-16"), Qt::CaseInsensitive) == 0) {
     const std::optional<qint32> Order = ByteOrderOf(Buffer, Length);
-    return CharsetOfCodePage(Order == 1201 ? 1201 : 1200);
+    return UnicodeCharset(Order == 1201 ? 1201 : 1200);
   }
   if (Name.compare(QLatin1String("UTF-32"), Qt::CaseInsensitive) == 0) {
     const std::optional<qint32> Order = ByteOrderOf(Buffer, Length);
-    return CharsetOfCodePage(Order == 12001 ? 12001 : 12000);
+    return UnicodeCharset(Order == 12001 ? 12001 : 12000);
   }
   for (const TCharsetName &Entry : CharsetNames)
     if (Name.compare(QLatin1String(Entry.Name), Qt::CaseInsensitive) == 0)

@@ -69,7 +69,14 @@ void SaveTextToFile(const QString &Text, const QString &FileName, const TEncodin
 }
 
 QString LoadTextFromStream(QIODevice &Stream, const TEncoding *Encoding) {
+  if (!Stream.isReadable())
+    throw EInOutError(QStringLiteral("Stream read error"));
+  // readAll answers what it got before a failure; a file that fails half-way must not pass as shorter text.
+  const auto *File = qobject_cast<const QFileDevice *>(&Stream);
+  const bool FileWasSound = File && File->error() == QFileDevice::NoError;
   const QByteArray Bytes = Stream.readAll();
+  if (FileWasSound && File->error() != QFileDevice::NoError)
+    throw EInOutError(QStringLiteral("Stream read error"));
   if (Bytes.isEmpty())
     return QString();
   if (Encoding) {

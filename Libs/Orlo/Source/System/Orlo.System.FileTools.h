@@ -1,11 +1,11 @@
 // Whole text files and streams read and written with an encoding.
 #pragma once
 
+#include <QtContainerFwd>
 #include <QtGlobal>
 
 class QIODevice;
 class QString;
-class QStringList;
 class TEncoding;
 
 /// The size in bytes of the regular file FileName (symbolic links followed); 0 when there is no such file
@@ -27,7 +27,8 @@ void SaveTextToFile(const QString &Text, const QString &FileName, const TEncodin
 /// byte-order mark decides first: when the bytes begin with Encoding's own mark, or with the mark of UTF-8,
 /// UTF-16 or UTF-32, the mark is skipped and its encoding decodes the rest, whatever Encoding says. Without a
 /// mark the bytes are decoded with Encoding (not owned), or with the legacy 8-bit code page when it is
-/// nullptr. Invalid bytes become replacement characters.
+/// nullptr. Invalid bytes become replacement characters. Throws `EInOutError` ("Stream read error") when the
+/// stream is not open for reading or a file fails while it is read.
 QString LoadTextFromStream(QIODevice &Stream, const TEncoding *Encoding);
 
 /// The whole file as text: when Encoding is nullptr, `DetectFileEncoding` chooses it first; then

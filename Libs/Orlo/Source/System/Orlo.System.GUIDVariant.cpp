@@ -72,8 +72,8 @@ QVariant VarGUIDCastTo(const QVariant &Source, QMetaType Target) {
     return Source.value<TGUID>().ToString();
   if (Target == VarGUID())
     return Source;
-  throw EVariantTypeCastError(QStringLiteral("GUID"), Target.isValid() ? QString::fromLatin1(Target.name())
-                                                                      : QStringLiteral("Empty"));
+  throw EVariantTypeCastError(QStringLiteral("GUID"),
+                              Target.isValid() ? QString::fromLatin1(Target.name()) : QStringLiteral("Empty"));
 }
 
 int VarGUIDCompare(const QVariant &Left, const QVariant &Right) {

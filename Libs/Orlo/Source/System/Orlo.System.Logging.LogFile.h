@@ -82,13 +82,17 @@ public:
   /// Writes one line as `Log` does and turns `Enabled` off in the same step, so that no line can follow it.
   void LogLast(const QString &Msg, const QString &Params);
 
+  /// Whether lines are written; on from creation, off after `LogLast`.
   bool Enabled() const;
+  /// Switches writing on or off; takes effect for the next line.
   void SetEnabled(bool Value);
   /// The log folder (normally ending with "/").
   QString Folder() const;
+  /// Sets the log folder; set once, before the logger is registered. The folder is not created here.
   void SetFolder(const QString &Value);
   /// The file name inside `Folder`.
   QString FileName() const;
+  /// Sets the file name; set once, before the logger is registered.
   void SetFileName(const QString &Value);
   /// The full path of the log file.
   QString FilePath() const;

@@ -16,6 +16,7 @@
 class TNotifyPropertyChanged : public TValidObject, public INotifyPropertyChanged {
   Q_OBJECT
 public:
+  /// An object without observers; nothing is registered with the destroy listeners until the first observer.
   explicit TNotifyPropertyChanged(QObject *Parent = nullptr);
   /// Stops listening for destroyed objects (when it did) and drops the observers; observers are not told.
   ~TNotifyPropertyChanged() override;

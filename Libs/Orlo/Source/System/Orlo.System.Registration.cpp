@@ -3,6 +3,7 @@
 #include "Orlo.AppFolders.h"
 #include "Orlo.SQLite3.DataTypes.Storage.h"
 #include "Orlo.System.Async.h"
+#include "Orlo.System.Encoding.Chsdet.h"
 #include "Orlo.System.GUIDVariant.h"
 #include "Orlo.System.Rtti.h"
 #include "Orlo.System.Services.h"
@@ -17,9 +18,11 @@ void RegisterOrloSystem() {
   InitializeStorageOptions();
   InitializeOrloTaskPool();
   InitializeOrloAsync();
+  SetEncodingDetector(TEncodingDetectorChsdet::Class());
 }
 
 void UnregisterOrloSystem() {
+  ResetEncodingDetector();
   FinalizeOrloAsync();
   FinalizeOrloTaskPool();
   FinalizeServiceRegistry();

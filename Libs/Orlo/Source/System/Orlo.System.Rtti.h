@@ -67,6 +67,8 @@ QString TypeKindName(TTypeKind Kind);
 /// - pointers to QObject classes: tkClass; event types (`TMethod<...>`, e.g. `TNotifyEvent`): tkMethod;
 /// - `QVariant`: tkVariant; `const QMetaObject *`: tkClassRef; other pointers: tkPointer; lists, byte arrays and
 ///   other containers: tkDynArray; other value types: tkRecord; anything else: tkUnknown.
+/// Enumerations and flags need `Q_ENUM`/`Q_FLAG` so that their member names are known; a `Q_FLAG` property
+/// needs READ and WRITE accessors (moc cannot serve it through MEMBER).
 TTypeKind PropertyKind(const QMetaProperty &Prop);
 
 /// Raised when a class is asked for by a name that is not registered for creation (`FindClass`). Message:

@@ -25,10 +25,8 @@ public:
   }
   /// The same for a QObject class, named by its meta-object.
   template <typename C, InterfaceWithId... I>
-    requires std::is_base_of_v<QObject, C>
-  static TServiceClass Of() {
-    return Of<C, I...>(QString::fromLatin1(C::staticMetaObject.className()));
-  }
+  requires std::is_base_of_v<QObject, C>
+  static TServiceClass Of() { return Of<C, I...>(QString::fromLatin1(C::staticMetaObject.className())); }
 
   /// The simple class name.
   const QString &ClassName() const { return FClassName; }
@@ -63,10 +61,8 @@ void RegisterServiceFactory(std::shared_ptr<const TServiceFactory> Factory);
 
 /// Registers a new F.
 template <typename F>
-  requires std::is_base_of_v<TServiceFactory, F>
-void RegisterServiceFactory() {
-  RegisterServiceFactory(std::make_shared<const F>());
-}
+requires std::is_base_of_v<TServiceFactory, F>
+void RegisterServiceFactory() { RegisterServiceFactory(std::make_shared<const F>()); }
 
 /// The service for IID: the `CreateService` of the first registered factory whose class implements IID
 /// (later factories are not asked, even when that one answers empty); empty when no factory serves IID.

@@ -16,8 +16,9 @@ namespace {
 
 void LogTaskException(const QString &Where) noexcept {
   const std::exception_ptr Error = std::current_exception();
-  TLogging::Log(Where + QStringLiteral(" raised ") + ExceptionClassName(Error) + QStringLiteral(": ") +
-                ExceptionMessage(Error));
+  const QString Message = ExceptionMessage(Error);
+  TLogging::Log(Where + QStringLiteral(" raised ") + ExceptionClassName(Error) +
+                (Message.isEmpty() ? QString() : QStringLiteral(": ") + Message));
 }
 
 std::mutex &PoolLock() {

@@ -10,9 +10,7 @@ qint64 PerformanceCounter() { return TClock::now().time_since_epoch().count(); }
 
 } // namespace
 
-qint64 THiresTimer::PerformanceFrequency() {
-  return qint64(TClock::period::den / TClock::period::num);
-}
+qint64 THiresTimer::PerformanceFrequency() { return qint64(TClock::period::den / TClock::period::num); }
 
 void THiresTimer::Start() {
   FTotal = 0;

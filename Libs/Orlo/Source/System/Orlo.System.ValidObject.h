@@ -28,7 +28,10 @@ protected:
 class TValidObject : public QObject, public IValidObject {
   Q_OBJECT
 public:
+  /// Registers the object as live. Parent owns the object as QObject children are owned. Throws only when
+  /// out of memory.
   explicit TValidObject(QObject *Parent = nullptr);
+  /// Reports the object to the destroy listeners, then records its address as destroyed. Never throws.
   ~TValidObject() override;
 
   /// Msg := empty; then, from the registry and this object's marker: a live object with the live marker is
@@ -64,6 +67,7 @@ void ReportInvalidObject(const QObject *Obj, const QString &ClassName, const QSt
 /// The process-wide switch of the validity diagnostic (`IsValidObject`, `ReportInvalidObject`); on at start.
 /// Any thread.
 bool ValidityCheckEnabled();
+/// Switches the validity diagnostic on or off for the whole process. Any thread.
 void SetValidityCheckEnabled(bool Value);
 
 /// True when Obj is the address of a live `TValidObject` (such an object reports its own destruction).

@@ -49,6 +49,13 @@ public:
   Q_INVOKABLE TTestItemDerived() = default;
 };
 
+// Never registered for creation, so it cannot be cloned.
+class TUnclonableItem : public QObject {
+  Q_OBJECT
+public:
+  Q_INVOKABLE TUnclonableItem() = default;
+};
+
 class TTestItemList : public TOrloObjectList<TTestItem> {
   Q_OBJECT
 public:
@@ -243,8 +250,9 @@ TEST_F(OrloObjectList, NotifiesInTheOrderOfEachOperation) {
     Case.Action(List, Outsider);
     EXPECT_EQ(Recorder.Log, Case.Expected);
     EXPECT_EQ(List.UpdateLock(), 0);
-    if (!Recorder.Log.isEmpty())
+    if (!Recorder.Log.isEmpty()) {
       EXPECT_EQ(Recorder.LastSender, &List);
+    }
   }
 }
 
@@ -433,6 +441,25 @@ TEST_F(OrloObjectList, CopyFromClonesOwnedItemsAndSharesReferences) {
   Owning.CopyFrom(Owning);
   EXPECT_EQ(Owning.Count(), 3);
   EXPECT_EQ(Owning.Items(0)->Name(), QStringLiteral("a"));
+}
+
+TEST_F(OrloObjectList, CopyFromKeepsTheListWhenCloningFails) {
+  TOrloObjectListBase Source;
+  Source.Add(new TTestItem(QStringLiteral("x")));
+  Source.Add(new TUnclonableItem);
+  TTestItemList Target;
+  Fill(Target);
+  TRecorder Recorder;
+  Target.AddObserver(Recorder.Event());
+  try {
+    Target.CopyFrom(Source);
+    FAIL() << "no exception";
+  } catch (const Exception &E) {
+    EXPECT_EQ(E.Message(), QStringLiteral("Constructor not found for class TUnclonableItem"));
+  }
+  EXPECT_EQ(Recorder.Log, Texts({"BeginUpdate", "EndUpdate"}));
+  ASSERT_EQ(Target.Count(), 3);
+  EXPECT_EQ(Target.Items(0)->Name(), QStringLiteral("a"));
 }
 
 TEST_F(OrloObjectList, CopyPropertiesAcceptsListsOnly) {

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -23,7 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QByteArray Utf8Bom = "\xEF\xBB\xBF";
+constexpr char Utf8Bom[] = "\xEF\xBB\xBF";
 
 // Counts the warnings about lost log lines while it lives.
 class TLossWarnings {
@@ -100,7 +101,11 @@ protected:
 };
 
 // "hh:nn:ss.zzz", five blanks, the milliseconds right-aligned in six places, a blank, the rest.
-const QRegularExpression LineLayout(QStringLiteral("^(\\d\\d):([0-5]\\d):([0-5]\\d)\\.(\\d{3}) {5}(?=[ \\d]{6} ) *(\\d+) (.*)$"));
+const QRegularExpression &LineLayout() {
+  static const QRegularExpression Pattern(
+      QStringLiteral("^(\\d\\d):([0-5]\\d):([0-5]\\d)\\.(\\d{3}) {5}([ \\d]{5}\\d+) (.*)$"));
+  return Pattern;
+}
 
 } // namespace
 
@@ -122,9 +127,10 @@ TEST_F(LogFile, DirectModeWritesExactLayoutBeforeLogReturns) {
                               TLogging::StampMessage(QStringLiteral("second")) + QStringLiteral(" ")};
   for (int Index = 0; Index < 2; ++Index) {
     SCOPED_TRACE(Index);
-    const QRegularExpressionMatch Match = LineLayout.match(Lines[Index]);
+    const QRegularExpressionMatch Match = LineLayout().match(Lines[Index]);
     ASSERT_TRUE(Match.hasMatch()) << Lines[Index].toStdString();
     EXPECT_EQ(Match.captured(1), QStringLiteral("00"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ *\\d+$")).match(Match.captured(5)).hasMatch());
     EXPECT_EQ(Match.captured(6), Expected[Index]);
   }
 }
@@ -171,13 +177,24 @@ TEST_F(LogFile, CachedLinesAreAllWrittenByDestruction) {
   std::vector<int> NextOfThread(ThreadCount, 0);
   const QRegularExpression Body(QStringLiteral(" main=False t(\\d) n(\\d+) $"));
   for (int Index = 0; Index + 1 < Lines.size(); ++Index) {
-    ASSERT_TRUE(LineLayout.match(Lines[Index]).hasMatch()) << Lines[Index].toStdString();
+    ASSERT_TRUE(LineLayout().match(Lines[Index]).hasMatch()) << Lines[Index].toStdString();
     const QRegularExpressionMatch Match = Body.match(Lines[Index]);
     ASSERT_TRUE(Match.hasMatch()) << Lines[Index].toStdString();
     const int ThreadIndex = Match.captured(1).toInt();
     EXPECT_EQ(Match.captured(2).toInt(), NextOfThread[ThreadIndex]++);
   }
   EXPECT_TRUE(Lines.last().endsWith(QStringLiteral(" main=True Program stopped "))) << Lines.last().toStdString();
+}
+
+TEST_F(LogFile, CachedLinesReachFileWhileLoggerLives) {
+  auto Logger = MakeLogger(true, FDir.path());
+  const QString FilePath = Logger->FilePath();
+  for (int Round = 1; Round <= 3; ++Round) {
+    SCOPED_TRACE(Round);
+    Logger->Log(QStringLiteral("round %1").arg(Round), QString());
+    ASSERT_TRUE(WaitFor([&] { return FileLines(TestSupport::ReadFile(FilePath)).size() == Round; }));
+  }
+  EXPECT_TRUE(FileLines(TestSupport::ReadFile(FilePath)).last().endsWith(QStringLiteral(" round 3 ")));
 }
 
 TEST_F(LogFile, NonAsciiTextTurnsFileIntoUtf8WithBom) {
@@ -198,7 +215,7 @@ TEST_F(LogFile, NonAsciiTextTurnsFileIntoUtf8WithBom) {
 
     const QByteArray Bytes = TestSupport::ReadFile(FilePath);
     EXPECT_TRUE(Bytes.startsWith(Utf8Bom));
-    EXPECT_EQ(Bytes.count(Utf8Bom), 1);
+    EXPECT_EQ(Bytes.count(QByteArray(Utf8Bom)), 1);
     const QStringList Lines = FileLines(Bytes);
     ASSERT_EQ(Lines.size(), 3);
     EXPECT_TRUE(Lines[0].endsWith(QStringLiteral(" plain one x")));

@@ -134,8 +134,10 @@ TEST(ServiceRegistry, ClassReferenceListsItsInterfaces) {
   EXPECT_TRUE(Class.Implements(IGreeter::IID));
   EXPECT_TRUE(Class.Implements(IRanked::IID));
   EXPECT_FALSE(Class.Implements(IUnserved::IID));
-  EXPECT_EQ(TServiceClass::Of<TKeyValues, IKeyValueSettings>(QStringLiteral("TKeyValues")).ClassName(),
-            QStringLiteral("TKeyValues"));
+  const TServiceClass Named = TServiceClass::Of<TKeyValues, IKeyValueSettings>(QStringLiteral("TKeyValues"));
+  EXPECT_EQ(Named.ClassName(), QStringLiteral("TKeyValues"));
+  EXPECT_TRUE(Named.Implements(IKeyValueSettings::IID));
+  EXPECT_FALSE(Named.Implements(IPersistedProperties::IID));
 }
 
 TEST(ServiceRegistry, FirstRegisteredFactoryWhoseClassImplementsTheInterfaceServes) {
@@ -145,36 +147,37 @@ TEST(ServiceRegistry, FirstRegisteredFactoryWhoseClassImplementsTheInterfaceServ
   // A singleton factory registered first, a per-request factory second: the first one serves both interfaces
   // of its class.
   const auto Singleton = std::make_shared<TGreeter>(QStringLiteral("first"), 1);
-  int Created = 0;
+  // Registrations outlive the test, so what the factories touch is shared with them, never a local.
+  const auto Created = std::make_shared<int>(0);
   RegisterServiceFactory(GreeterFactory([Singleton] { return Singleton; }));
-  RegisterServiceFactory(GreeterFactory([&Created] {
-    ++Created;
+  RegisterServiceFactory(GreeterFactory([Created] {
+    ++*Created;
     return std::make_shared<TGreeter>(QStringLiteral("second"), 2);
   }));
   const std::shared_ptr<IGreeter> Greeter = GetService<IGreeter>();
   EXPECT_EQ(Greeter->Greet(), QStringLiteral("first"));
   EXPECT_EQ(GetService<IRanked>()->Rank(), 1);
   EXPECT_EQ(FindService(IGreeter::IID), FindService(IGreeter::IID)) << "a singleton answers the same object";
-  EXPECT_EQ(Created, 0) << "later factories are not asked";
+  EXPECT_EQ(*Created, 0) << "later factories are not asked";
   EXPECT_EQ(Singleton.use_count(), 3) << "the caller shares ownership";
 }
 
 TEST(ServiceRegistry, FirstFactoryDecidesEvenWhenItsServiceDoesNotExistYet) {
-  std::shared_ptr<TPending> Current;
-  int Made = 0;
-  RegisterServiceFactory(std::make_shared<TTestFactory>(TServiceClass::Of<TPending, IPending>(QStringLiteral("TPending")),
-                                                        [&Current] { return Current; }));
+  const auto Current = std::make_shared<std::shared_ptr<TPending>>();
+  const auto Made = std::make_shared<int>(0);
   RegisterServiceFactory(std::make_shared<TTestFactory>(
-      TServiceClass::Of<TPending, IPending>(QStringLiteral("TPendingOther")), [&Made] {
-        ++Made;
+      TServiceClass::Of<TPending, IPending>(QStringLiteral("TPending")), [Current] { return *Current; }));
+  RegisterServiceFactory(
+      std::make_shared<TTestFactory>(TServiceClass::Of<TPending, IPending>(QStringLiteral("TPendingOther")), [Made] {
+        ++*Made;
         return std::make_shared<TPending>();
       }));
   EXPECT_EQ(FindService<IPending>(), nullptr);
   ExpectNotFound([] { GetService<IPending>(); }, "{0C1E5A47-7E12-4A55-9D0F-31A6B9E0C003}");
-  EXPECT_EQ(Made, 0);
-  Current = std::make_shared<TPending>();
-  EXPECT_EQ(GetService(IPending::IID).get(), static_cast<IInterface *>(Current.get()));
-  Current.reset();
+  EXPECT_EQ(*Made, 0);
+  *Current = std::make_shared<TPending>();
+  EXPECT_EQ(GetService(IPending::IID).get(), static_cast<IInterface *>(Current->get()));
+  Current->reset();
 }
 
 TEST(ServiceRegistry, PerRequestFactoryMakesANewObjectEachTime) {
@@ -189,8 +192,9 @@ TEST(ServiceRegistry, PerRequestFactoryMakesANewObjectEachTime) {
 }
 
 TEST(ServiceRegistry, OverrideReplacesAServiceAndRestoresIt) {
-  RegisterServiceFactory(std::make_shared<TTestFactory>(
-      TServiceClass::Of<TSwapped, ISwapped>(QStringLiteral("TSwapped")), [] { return std::make_shared<TSwapped>(QStringLiteral("real")); }));
+  RegisterServiceFactory(
+      std::make_shared<TTestFactory>(TServiceClass::Of<TSwapped, ISwapped>(QStringLiteral("TSwapped")),
+                                     [] { return std::make_shared<TSwapped>(QStringLiteral("real")); }));
   ASSERT_EQ(GetService<ISwapped>()->Which(), QStringLiteral("real"));
   {
     const TServiceOverride Fake(ISwapped::IID, std::make_shared<TSwapped>(QStringLiteral("fake")));
@@ -200,9 +204,9 @@ TEST(ServiceRegistry, OverrideReplacesAServiceAndRestoresIt) {
       EXPECT_EQ(FindService(ISwapped::IID), nullptr);
       ExpectNotFound([] { GetService<ISwapped>(); }, "{0C1E5A47-7E12-4A55-9D0F-31A6B9E0C005}");
       {
-        const TServiceOverride ByFactory(std::make_shared<TTestFactory>(
-            TServiceClass::Of<TSwapped, ISwapped>(QStringLiteral("TSwapped")),
-            [] { return std::make_shared<TSwapped>(QStringLiteral("factory")); }));
+        const TServiceOverride ByFactory(
+            std::make_shared<TTestFactory>(TServiceClass::Of<TSwapped, ISwapped>(QStringLiteral("TSwapped")),
+                                           [] { return std::make_shared<TSwapped>(QStringLiteral("factory")); }));
         EXPECT_EQ(GetService<ISwapped>()->Which(), QStringLiteral("factory"));
       }
       EXPECT_EQ(FindService(ISwapped::IID), nullptr);

@@ -102,7 +102,7 @@ TEST(TaskPool, ExceptionOfATaskIsLoggedAndLaterTasksOfItsQueueRun) {
   const QStringList Messages = Log.Messages();
   EXPECT_TRUE(Messages.contains(QStringLiteral("TOrloTaskPool: a task raised Exception: task failed")))
       << Messages.join(QLatin1Char('\n')).toStdString();
-  EXPECT_TRUE(Messages.contains(QStringLiteral("TOrloTaskPool: a task raised Unknown exception: ")))
+  EXPECT_TRUE(Messages.contains(QStringLiteral("TOrloTaskPool: a task raised Unknown exception")))
       << Messages.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -1,0 +1,24 @@
+#include "Orlo.Data.Registration.h"
+
+#include "Orlo.DbCommon.TypeMapping.h"
+#include "Orlo.DbCommon.TypeMappingExt.h"
+#include "Orlo.SQLite3.Driver.Hack.API.h"
+#include "Orlo.SQLite3.Driver.Hack.Extensions.h"
+#include "Orlo.SQLite3.Driver.h"
+#include "Orlo.SQLite3.Extensions.h"
+
+void RegisterOrloData() {
+  InitializeTypeMappings();
+  InitializeTypeMappingExt();
+  InitializeSQLite3Driver();
+  InitializeSQLite3Extensions();
+  InitializeSQLite3DriverHackAPI();
+  InitializeSQLite3DriverHackExtensions();
+}
+
+void UnregisterOrloData() {
+  FinalizeSQLite3Extensions();
+  FinalizeSQLite3Driver();
+  FinalizeTypeMappingExt();
+  FinalizeTypeMappings();
+}

@@ -1,0 +1,50 @@
+#include "Tessera.BaseSettings.Intf.h"
+
+#include "Orlo.System.Services.Testing.h"
+#include "Tessera.LayoutCache.Intf.h"
+
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TFakeSettings : public IInterface, public ITesseraBaseSettings {};
+
+class TFakeLayouts : public IInterface, public ILayoutCache {
+public:
+  QString GetLayout(const QString &Alias) const override { return FLayouts.value(Alias); }
+  void SetLayout(const QString &Alias, const QString &Value) override { FLayouts[Alias] = Value; }
+
+private:
+  QMap<QString, QString> FLayouts;
+};
+
+template <typename F> void ExpectNotFound(F Request, const QString &Identifier) {
+  try {
+    Request();
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception &E) {
+    EXPECT_EQ(E.Message(), QStringLiteral("Service factory not found for ") + Identifier);
+  }
+}
+
+TEST(TesseraServiceAccessors, RaiseUntilTheServiceExists) {
+  ExpectNotFound([] { TesseraBaseSettings(); }, QStringLiteral("{F12F5DB3-460E-4E29-8FBC-4C17940CA85E}"));
+  ExpectNotFound([] { LayoutCache(); }, QStringLiteral("{A866EA1B-3556-4C6C-88EC-D117AC9A533B}"));
+
+  const auto Settings = std::make_shared<TFakeSettings>();
+  const auto Layouts = std::make_shared<TFakeLayouts>();
+  const TServiceOverride SettingsServed(ITesseraBaseSettings::IID, Settings);
+  const TServiceOverride LayoutsServed(ILayoutCache::IID, Layouts);
+  EXPECT_EQ(TesseraBaseSettings().get(), static_cast<ITesseraBaseSettings *>(Settings.get()));
+  LayoutCache()->SetLayout(QStringLiteral("main"), QStringLiteral("<layout/>"));
+  EXPECT_EQ(Layouts->GetLayout(QStringLiteral("main")), QStringLiteral("<layout/>"));
+  EXPECT_TRUE(Layouts->GetLayout(QStringLiteral("Main")).isEmpty());
+
+  // Served by an object without the interface: the cast error.
+  const TServiceOverride Wrong(ILayoutCache::IID, Settings);
+  EXPECT_THROW(LayoutCache(), EIntfCastError);
+}
+
+} // namespace
