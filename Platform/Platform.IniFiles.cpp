@@ -1,4 +1,5 @@
 #include "Platform.IniFiles.h"
+#include "Platform.SysUtils.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -7,15 +8,6 @@ namespace {
 
 // A start-up file is a few lines; anything larger is not one of ours and is not read whole into memory.
 constexpr qint64 MaxIniFileSize = 1024 * 1024;
-
-QString AsciiLower(const QString &Text) {
-  QString Result = Text;
-  for (QChar &Ch : Result) {
-    if (Ch >= QLatin1Char('A') && Ch <= QLatin1Char('Z'))
-      Ch = QChar(Ch.unicode() + ('a' - 'A'));
-  }
-  return Result;
-}
 
 QString Unquote(const QString &Value) {
   if (Value.size() < 2)
@@ -56,31 +48,31 @@ void TIniFile::Parse(const QString &Text) {
       const qsizetype Close = Line.indexOf(QLatin1Char(']'));
       if (Close < 0)
         continue;
-      Current = &FSections[AsciiLower(Line.mid(1, Close - 1).trimmed())];
+      Current = &FSections[AsciiLowerCase(Line.mid(1, Close - 1).trimmed())];
       continue;
     }
     const qsizetype Equals = Line.indexOf(QLatin1Char('='));
     if (Equals <= 0 || !Current)
       continue;
-    const QString Key = AsciiLower(Line.left(Equals).trimmed());
+    const QString Key = AsciiLowerCase(Line.left(Equals).trimmed());
     if (Key.isEmpty() || Current->contains(Key))
       continue;
     Current->insert(Key, Unquote(Line.mid(Equals + 1).trimmed()));
   }
 }
 
-bool TIniFile::SectionExists(const QString &Section) const { return FSections.contains(AsciiLower(Section)); }
+bool TIniFile::SectionExists(const QString &Section) const { return FSections.contains(AsciiLowerCase(Section)); }
 
 bool TIniFile::ValueExists(const QString &Section, const QString &Key) const {
-  const auto It = FSections.constFind(AsciiLower(Section));
-  return It != FSections.cend() && It->contains(AsciiLower(Key));
+  const auto It = FSections.constFind(AsciiLowerCase(Section));
+  return It != FSections.cend() && It->contains(AsciiLowerCase(Key));
 }
 
 QString TIniFile::ReadString(const QString &Section, const QString &Key, const QString &Default) const {
-  const auto It = FSections.constFind(AsciiLower(Section));
+  const auto It = FSections.constFind(AsciiLowerCase(Section));
   if (It == FSections.cend())
     return Default;
-  const auto ValueIt = It->constFind(AsciiLower(Key));
+  const auto ValueIt = It->constFind(AsciiLowerCase(Key));
   return ValueIt == It->cend() ? Default : *ValueIt;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 Exception::Exception(const QString &Msg) : FMessage(Msg), FWhat(Msg.toUtf8()) {}
 
 Exception::~Exception() = default;
@@ -28,4 +30,26 @@ void RaiseAssertionFailed(const char *Condition, const char *File, int Line) {
   throw EAssertionFailed(QStringLiteral("Assertion failure: %1 (%2, line %3)")
                              .arg(QString::fromUtf8(Condition), Unit)
                              .arg(Line));
+}
+
+int CompareTextAscii(QStringView A, QStringView B) {
+  const qsizetype Common = std::min(A.size(), B.size());
+  for (qsizetype Index = 0; Index < Common; ++Index) {
+    const char16_t CA = AsciiLowerChar(A[Index].unicode());
+    const char16_t CB = AsciiLowerChar(B[Index].unicode());
+    if (CA != CB)
+      return CA < CB ? -1 : 1;
+  }
+  if (A.size() == B.size())
+    return 0;
+  return A.size() < B.size() ? -1 : 1;
+}
+
+bool SameTextAscii(QStringView A, QStringView B) { return A.size() == B.size() && CompareTextAscii(A, B) == 0; }
+
+QString AsciiLowerCase(QStringView Text) {
+  QString Result = Text.toString();
+  for (QChar &C : Result)
+    C = QChar(AsciiLowerChar(C.unicode()));
+  return Result;
 }

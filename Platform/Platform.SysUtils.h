@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <exception>
 
@@ -78,6 +79,16 @@ public:
   using Exception::Exception;
   QString ClassName() const override;
 };
+
+/// ASCII-only case folding of one UTF-16 code unit: SQL words and identifiers compare this way, so that a
+/// Turkish locale cannot make "insert" differ from "INSERT".
+constexpr char16_t AsciiLowerChar(char16_t C) { return (C >= u'A' && C <= u'Z') ? char16_t(C + 32) : C; }
+/// Three-way comparison ignoring ASCII letter case (negative, 0, positive); other characters by code unit.
+int CompareTextAscii(QStringView A, QStringView B);
+/// True when A and B are equal ignoring ASCII letter case.
+bool SameTextAscii(QStringView A, QStringView B);
+/// Text with the ASCII letters A-Z lowered; other characters unchanged.
+QString AsciiLowerCase(QStringView Text);
 
 /// Throws `EAssertionFailed` naming the condition, the source file and the line. Not for user input, file
 /// contents or engine results: those get their own exceptions.

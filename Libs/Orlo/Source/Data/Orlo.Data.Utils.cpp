@@ -85,7 +85,7 @@ qsizetype FindNameDot(QStringView Text, qsizetype From) {
   return -1;
 }
 
-int CompareTextAscii(QStringView A, QStringView B) {
+int CompareFoldedAscii(QStringView A, QStringView B) {
   const qsizetype Count = std::min(A.size(), B.size());
   for (qsizetype Pos = 0; Pos < Count; ++Pos) {
     const char16_t CA = AsciiLower(A[Pos].unicode());
@@ -182,7 +182,7 @@ void SetIdentifierQuoteChars(const QString &Value) {
 bool SameTextLower(QStringView A, QStringView B) {
   if (A.size() != B.size())
     return false;
-  return CompareTextAscii(A, B) == 0;
+  return CompareFoldedAscii(A, B) == 0;
 }
 
 bool IsPlainIdentifier(QStringView Name) {
@@ -480,7 +480,7 @@ bool HasTableQualifier(const QString &Name) {
 }
 
 int CompareUnquotedNames(const QStringList &List, qsizetype I, qsizetype J) {
-  return CompareTextAscii(UnquoteIdentifier(List.at(I)), UnquoteIdentifier(List.at(J)));
+  return CompareFoldedAscii(UnquoteIdentifier(List.at(I)), UnquoteIdentifier(List.at(J)));
 }
 
 // ----- date and time -----

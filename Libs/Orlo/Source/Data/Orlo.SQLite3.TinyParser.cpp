@@ -35,22 +35,43 @@ bool SameWordAscii(const char16_t *Text, qsizetype Length, QStringView UpperWord
   return true;
 }
 
+// Horspool search for an upper-case ASCII word, ignoring ASCII case: a script without the word is passed
+// over in steps of up to the word's length.
 bool ContainsAsciiNoCase(QStringView Text, QStringView UpperWord) {
   const qsizetype Length = UpperWord.size();
+  if (Length == 0 || Text.size() < Length)
+    return Length == 0;
+  qsizetype Shift[128];
+  for (qsizetype &Value : Shift)
+    Value = Length;
+  for (qsizetype Pos = 0; Pos + 1 < Length; ++Pos)
+    Shift[UpperWord[Pos].unicode()] = Length - 1 - Pos;
   const char16_t *Data = Text.utf16();
-  const char16_t First = UpperWord[0].unicode();
-  const char16_t FirstLower = char16_t(First + 32);
-  for (qsizetype Pos = 0; Pos + Length <= Text.size(); ++Pos) {
-    if (Data[Pos] != First && Data[Pos] != FirstLower)
-      continue;
-    if (SameWordAscii(Data + Pos, Length, UpperWord))
+  for (qsizetype Pos = 0; Pos + Length <= Text.size();) {
+    const char16_t Last = AsciiUpper(Data[Pos + Length - 1]);
+    if (Last == UpperWord[Length - 1].unicode() && SameWordAscii(Data + Pos, Length, UpperWord))
       return true;
+    Pos += Last < 128 ? Shift[Last] : Length;
+  }
+  return false;
+}
+
+// Every spelling of "trigger" holds a "g" or a "G" at its fourth and fifth letters, and a script rarely holds
+// many of those, so the library's vectorised character search finds the candidates.
+bool ContainsTriggerWord(QStringView Text) {
+  const char16_t *Data = Text.utf16();
+  for (const QChar Letter : {QLatin1Char('g'), QLatin1Char('G')}) {
+    for (qsizetype Hit = Text.indexOf(Letter); Hit >= 0; Hit = Text.indexOf(Letter, Hit + 1)) {
+      for (const qsizetype Start : {Hit - 3, Hit - 4})
+        if (Start >= 0 && Start + 7 <= Text.size() && SameWordAscii(Data + Start, 7, u"TRIGGER"))
+          return true;
+    }
   }
   return false;
 }
 
 bool ContainsTriggerWords(QStringView Script) {
-  return ContainsAsciiNoCase(Script, u"TRIGGER") && ContainsAsciiNoCase(Script, u"CREATE");
+  return ContainsTriggerWord(Script) && ContainsAsciiNoCase(Script, u"CREATE");
 }
 
 // ----- SQLite's lexical structure, as the engine and sqlite3_complete() see it -----

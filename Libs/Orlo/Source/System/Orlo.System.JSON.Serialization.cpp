@@ -23,17 +23,6 @@
 
 namespace {
 
-char16_t AsciiLower(char16_t C) { return (C >= u'A' && C <= u'Z') ? static_cast<char16_t>(C + 32) : C; }
-
-bool SameTextAscii(QStringView A, QStringView B) {
-  if (A.size() != B.size())
-    return false;
-  for (qsizetype Index = 0; Index < A.size(); ++Index)
-    if (AsciiLower(A[Index].unicode()) != AsciiLower(B[Index].unicode()))
-      return false;
-  return true;
-}
-
 QString PropertyName(const QMetaProperty &Prop) { return QString::fromLatin1(Prop.name()); }
 
 Exception UnsupportedProperty(const QObject *Obj, const QMetaProperty &Prop, TTypeKind Kind) {

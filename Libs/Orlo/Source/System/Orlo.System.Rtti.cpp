@@ -21,17 +21,6 @@ namespace {
 
 const char OwnedPropertiesInfo[] = "OwnedProperties";
 
-char16_t AsciiLower(char16_t C) { return (C >= u'A' && C <= u'Z') ? static_cast<char16_t>(C + 32) : C; }
-
-bool SameTextAscii(QStringView A, QStringView B) {
-  if (A.size() != B.size())
-    return false;
-  for (qsizetype Index = 0; Index < A.size(); ++Index)
-    if (AsciiLower(A[Index].unicode()) != AsciiLower(B[Index].unicode()))
-      return false;
-  return true;
-}
-
 QList<const QMetaObject *> &ClassRegistry() {
   static QList<const QMetaObject *> Registry;
   return Registry;

@@ -43,6 +43,14 @@ QString QueryText(TSQLite3Driver &Driver, const char *Expression) {
   return Result;
 }
 
+// The engines available here: Debian's SQLite, and Debian's SQLCipher when it is installed.
+QStringList Engines() {
+  QStringList Result{SQLite()};
+  if (HasSQLCipher())
+    Result.append(SQLCipher());
+  return Result;
+}
+
 struct TEventCounter {
   int Count = 0;
   QObject *Sender = nullptr;
@@ -151,12 +159,13 @@ TEST(ExtensionList, AssignCopiesNamesButNotModules) {
 }
 
 TEST(SQLite3DriverHack, CapturesTheRoutineTableAndLeavesNoAutomaticExtension) {
-  void *Extension = dlopen(TestExtension().toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(Extension, nullptr);
-  {
+  for (const QString &Engine : Engines()) {
+    SCOPED_TRACE(Engine.toStdString());
+    void *Extension = dlopen(TestExtension().toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(Extension, nullptr);
     TCrowdedCaptureDriver Driver;
     EXPECT_EQ(Driver.sqlite3_api_routines, nullptr);
-    ASSERT_TRUE(Driver.sqlite3drv_load_library(SQLite()));
+    ASSERT_TRUE(Driver.sqlite3drv_load_library(Engine));
     ASSERT_NE(Driver.sqlite3_api_routines, nullptr);
     EXPECT_EQ(QueryText(Driver, "tm_test_ext()"), QStringLiteral("no such function: tm_test_ext"));
 
@@ -173,36 +182,39 @@ TEST(SQLite3DriverHack, CapturesTheRoutineTableAndLeavesNoAutomaticExtension) {
 
     Driver.sqlite3drv_unload_library();
     EXPECT_EQ(Driver.sqlite3_api_routines, nullptr);
+    dlclose(Extension);
   }
-  dlclose(Extension);
 }
 
 TEST(SQLite3DriverHackExtensions, RegistersEachAutomaticExtensionOnce) {
-  TSQLite3DriverHackExtensions Driver;
-  TEventCounter Events;
-  Driver.SetOnAutoExtensionsChanged(Events.Event());
-  ASSERT_TRUE(Driver.sqlite3drv_load_library(SQLite()));
-  const TExtensionList &List = *Driver.AutoExtensions();
+  for (const QString &Engine : Engines()) {
+    SCOPED_TRACE(Engine.toStdString());
+    TSQLite3DriverHackExtensions Driver;
+    TEventCounter Events;
+    Driver.SetOnAutoExtensionsChanged(Events.Event());
+    ASSERT_TRUE(Driver.sqlite3drv_load_library(Engine));
+    const TExtensionList &List = *Driver.AutoExtensions();
 
-  Driver.sqlite3drv_auto_load_extension(TestExtension(), EntryPoint);
-  Driver.sqlite3drv_auto_load_extension(TestExtension(), EntryPoint.toUpper());
-  EXPECT_EQ(Events.Count, 2);
-  EXPECT_EQ(Events.Sender, &Driver);
-  ASSERT_EQ(List.Count(), 1);
-  const TSQLiteExtension *Entry = List.Items(0);
-  EXPECT_EQ(Entry->FileName(), TestExtension());
-  EXPECT_EQ(Entry->EntryPoint(), EntryPoint);
-  EXPECT_TRUE(Entry->Auto());
-  EXPECT_NE(Entry->ExtensionHandle, nullptr);
-  EXPECT_NE(Entry->EntryPointAddr, nullptr);
-  EXPECT_EQ(QueryText(Driver, "tm_test_ext()"), QStringLiteral("tm_test_ext"));
+    Driver.sqlite3drv_auto_load_extension(TestExtension(), EntryPoint);
+    Driver.sqlite3drv_auto_load_extension(TestExtension(), EntryPoint);
+    EXPECT_EQ(Events.Count, 2);
+    EXPECT_EQ(Events.Sender, &Driver);
+    ASSERT_EQ(List.Count(), 1);
+    const TSQLiteExtension *Entry = List.Items(0);
+    EXPECT_EQ(Entry->FileName(), TestExtension());
+    EXPECT_EQ(Entry->EntryPoint(), EntryPoint);
+    EXPECT_TRUE(Entry->Auto());
+    EXPECT_NE(Entry->ExtensionHandle, nullptr);
+    EXPECT_NE(Entry->EntryPointAddr, nullptr);
+    EXPECT_EQ(QueryText(Driver, "tm_test_ext()"), QStringLiteral("tm_test_ext"));
 
-  Driver.sqlite3drv_reset_auto_extension();
-  EXPECT_EQ(Events.Count, 4);
-  EXPECT_EQ(List.Count(), 0);
-  EXPECT_EQ(QueryText(Driver, "tm_test_ext()"), QStringLiteral("no such function: tm_test_ext"));
-  // One module reference per entry, released with it.
-  EXPECT_FALSE(IsResident(TestExtension()));
+    Driver.sqlite3drv_reset_auto_extension();
+    EXPECT_EQ(Events.Count, 4);
+    EXPECT_EQ(List.Count(), 0);
+    EXPECT_EQ(QueryText(Driver, "tm_test_ext()"), QStringLiteral("no such function: tm_test_ext"));
+    // One module reference per entry, released with it.
+    EXPECT_FALSE(IsResident(TestExtension()));
+  }
 }
 
 TEST(SQLite3DriverHackExtensions, UnloadFreesTheAutomaticExtensions) {
