@@ -136,10 +136,13 @@ public:
   /// The collection that owns this parameter, or null.
   TParams *Collection() const { return FCollection; }
 
+  /// The name as the statement writes it, prefix included (":id", "?2"); empty for a positional parameter.
   const QString &Name() const { return FName; }
   void SetName(const QString &Value) { FName = Value; }
+  /// The field type that decides how the value is bound.
   TFieldType DataType() const { return FDataType; }
   void SetDataType(TFieldType Value) { FDataType = Value; }
+  /// The direction.
   TParamType ParamType() const { return FParamType; }
   void SetParamType(TParamType Value) { FParamType = Value; }
   /// The declared size; 0 unless set.
@@ -160,6 +163,7 @@ public:
   /// Makes the value null (the field type stays).
   void Clear();
 
+  /// Typed reads (a null value reads as 0, false or empty) and writes (which set the matching field type).
   QString AsString() const;
   void SetAsString(const QString &Value);
   QString AsWideString() const;
@@ -203,12 +207,15 @@ private:
 /// An ordered, owning collection of parameters. Names compare without regard to ASCII case. Main thread.
 class TParams {
 public:
+  /// An empty collection.
   TParams();
   virtual ~TParams();
   TParams(const TParams &) = delete;
   TParams &operator=(const TParams &) = delete;
 
+  /// The number of parameters.
   int Count() const { return static_cast<int>(FItems.size()); }
+  /// True when there is no parameter.
   bool IsEmpty() const { return FItems.empty(); }
   /// The parameter at Index; raises `EListError` for an index out of range.
   TParam *Items(int Index) const;
@@ -251,15 +258,21 @@ public:
   TFieldDef(const TFieldDef &) = delete;
   TFieldDef &operator=(const TFieldDef &) = delete;
 
+  /// The collection that owns this definition, or null.
   TFieldDefs *Collection() const { return FOwner; }
+  /// The field name.
   const QString &Name() const { return FName; }
   void SetName(const QString &Value) { FName = Value; }
+  /// The field type.
   TFieldType DataType() const { return FDataType; }
   void SetDataType(TFieldType Value) { FDataType = Value; }
+  /// The size (characters of a text, bytes of a binary field); 0 when none.
   int Size() const { return FSize; }
   void SetSize(int Value) { FSize = Value; }
+  /// The precision of a number; 0 when none.
   int Precision() const { return FPrecision; }
   void SetPrecision(int Value) { FPrecision = Value; }
+  /// True when the field must have a value.
   bool Required() const { return FRequired; }
   void SetRequired(bool Value) { FRequired = Value; }
   /// The 1-based position given at creation.
@@ -280,11 +293,13 @@ private:
 /// overriding the two `NewFieldDef` hooks. Names compare without regard to ASCII case. Main thread.
 class TFieldDefs {
 public:
+  /// An empty collection.
   TFieldDefs();
   virtual ~TFieldDefs();
   TFieldDefs(const TFieldDefs &) = delete;
   TFieldDefs &operator=(const TFieldDefs &) = delete;
 
+  /// The number of definitions.
   int Count() const { return static_cast<int>(FItems.size()); }
   /// The definition at Index; raises `EListError` for an index out of range.
   TFieldDef *Items(int Index) const;
@@ -295,7 +310,9 @@ public:
   void Add(const QString &Name, TFieldType DataType, int Size = 0, bool Required = false);
   /// Appends a blank definition made by the plain `NewFieldDef` hook and returns it.
   TFieldDef *AddFieldDef();
+  /// Removes and frees the definition at Index; raises `EListError` for an index out of range.
   void Delete(int Index);
+  /// Removes and frees every definition.
   void Clear();
   /// The position of the first definition named Name, or -1.
   int IndexOf(const QString &Name) const;
@@ -319,18 +336,23 @@ class TIndexDefs;
 /// in descending order. Owned by its `TIndexDefs`.
 class TIndexDef {
 public:
+  /// A blank definition.
   explicit TIndexDef(TIndexDefs *Owner = nullptr);
+  /// A definition with the values given.
   TIndexDef(TIndexDefs *Owner, const QString &Name, const QString &Fields, TIndexOptions Options);
   virtual ~TIndexDef();
   TIndexDef(const TIndexDef &) = delete;
   TIndexDef &operator=(const TIndexDef &) = delete;
 
+  /// The collection that owns this definition, or null.
   TIndexDefs *Collection() const { return FOwner; }
+  /// The index name; empty for a primary key without a name.
   const QString &Name() const { return FName; }
   void SetName(const QString &Value) { FName = Value; }
   /// The indexed fields, separated by ";".
   const QString &Fields() const { return FFields; }
   void SetFields(const QString &Value) { FFields = Value; }
+  /// The options (`ixPrimary`, `ixUnique`, ...).
   TIndexOptions Options() const { return FOptions; }
   void SetOptions(TIndexOptions Value) { FOptions = Value; }
   /// The fields, separated by ";", that the index compares without regard to case.
@@ -352,11 +374,13 @@ private:
 /// An ordered, owning collection of index definitions. Names compare without regard to ASCII case.
 class TIndexDefs {
 public:
+  /// An empty collection.
   TIndexDefs();
   virtual ~TIndexDefs();
   TIndexDefs(const TIndexDefs &) = delete;
   TIndexDefs &operator=(const TIndexDefs &) = delete;
 
+  /// The number of definitions.
   int Count() const { return static_cast<int>(FItems.size()); }
   /// The definition at Index; raises `EListError` for an index out of range.
   TIndexDef *Items(int Index) const;
@@ -366,7 +390,9 @@ public:
   void Add(const QString &Name, const QString &Fields, TIndexOptions Options);
   /// Appends a blank definition and returns it.
   TIndexDef *AddIndexDef();
+  /// Removes and frees the definition at Index; raises `EListError` for an index out of range.
   void Delete(int Index);
+  /// Removes and frees every definition.
   void Clear();
   /// The position of the first definition named Name, or -1.
   int IndexOf(const QString &Name) const;
@@ -392,6 +418,7 @@ class TCustomConnection : public QObject {
   Q_PROPERTY(TNotifyEvent BeforeConnect READ BeforeConnect WRITE SetBeforeConnect)
   Q_PROPERTY(TNotifyEvent BeforeDisconnect READ BeforeDisconnect WRITE SetBeforeDisconnect)
 public:
+  /// A disconnected connection without clients or events.
   explicit TCustomConnection(QObject *Owner = nullptr);
   ~TCustomConnection() override;
 
@@ -410,6 +437,7 @@ public:
   bool LoginPrompt() const { return FLoginPrompt; }
   void SetLoginPrompt(bool Value) { FLoginPrompt = Value; }
 
+  /// The four events, fired by `SetConnected` with this connection as sender.
   const TNotifyEvent &AfterConnect() const { return FAfterConnect; }
   void SetAfterConnect(const TNotifyEvent &Value) { FAfterConnect = Value; }
   const TNotifyEvent &AfterDisconnect() const { return FAfterDisconnect; }

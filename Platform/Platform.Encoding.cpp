@@ -69,6 +69,8 @@ constexpr TCodePageEntry CodePages[] = {
     {51932, "EUC-JP", 3},
     {51936, "GB2312", 2},
     {51949, "EUC-KR", 2},
+    // Windows has no converter for 51950 (Taiwanese EUC); ICU has one, and the charset detector names it.
+    {51950, "EUC-TW", 4},
     {52936, "HZ-GB-2312", 5},
     {54936, "GB18030", 4},
     {65000, "UTF-7", 5},

@@ -24,6 +24,7 @@ QString EArgumentException::ClassName() const { return QStringLiteral("EArgument
 QString EListError::ClassName() const { return QStringLiteral("EListError"); }
 QString EInOutError::ClassName() const { return QStringLiteral("EInOutError"); }
 QString ENotSupportedException::ClassName() const { return QStringLiteral("ENotSupportedException"); }
+QString EOutOfResources::ClassName() const { return QStringLiteral("EOutOfResources"); }
 
 void RaiseAssertionFailed(const char *Condition, const char *File, int Line) {
   const QString Unit = QFileInfo(QString::fromUtf8(File)).fileName();
@@ -52,4 +53,10 @@ QString AsciiLowerCase(QStringView Text) {
   for (QChar &C : Result)
     C = QChar(AsciiLowerChar(C.unicode()));
   return Result;
+}
+
+QString IncludeTrailingPathDelimiter(const QString &Path) {
+  if (Path.isEmpty() || Path.endsWith(QLatin1Char('/')))
+    return Path;
+  return Path + QLatin1Char('/');
 }

@@ -80,6 +80,13 @@ public:
   QString ClassName() const override;
 };
 
+/// The system refused a resource the program asked for (for example a timer).
+class EOutOfResources : public Exception {
+public:
+  using Exception::Exception;
+  QString ClassName() const override;
+};
+
 /// ASCII-only case folding of one UTF-16 code unit: SQL words and identifiers compare this way, so that a
 /// Turkish locale cannot make "insert" differ from "INSERT".
 constexpr char16_t AsciiLowerChar(char16_t C) { return (C >= u'A' && C <= u'Z') ? char16_t(C + 32) : C; }
@@ -89,6 +96,10 @@ int CompareTextAscii(QStringView A, QStringView B);
 bool SameTextAscii(QStringView A, QStringView B);
 /// Text with the ASCII letters A-Z lowered; other characters unchanged.
 QString AsciiLowerCase(QStringView Text);
+
+/// Path with "/" appended when it does not end with one; an empty path stays empty (no root folder is made
+/// from nothing).
+QString IncludeTrailingPathDelimiter(const QString &Path);
 
 /// Throws `EAssertionFailed` naming the condition, the source file and the line. Not for user input, file
 /// contents or engine results: those get their own exceptions.

@@ -6,6 +6,20 @@
 
 #include <cmath>
 
+namespace {
+
+TGUID FromUuid(const QUuid &Uuid) {
+  TGUID Result;
+  Result.D1 = Uuid.data1;
+  Result.D2 = Uuid.data2;
+  Result.D3 = Uuid.data3;
+  for (int Index = 0; Index < 8; ++Index)
+    Result.D4[Index] = Uuid.data4[Index];
+  return Result;
+}
+
+} // namespace
+
 TCurrency TCurrency::FromDouble(double Value) {
   const double Scaled = Value * static_cast<double>(Scale);
   // 2^63 is exactly representable; anything at or beyond it does not fit the scaled integer.
@@ -27,13 +41,7 @@ std::optional<TGUID> TGUID::TryParse(QStringView Text) {
     if (Text.compare(QStringView(u"{00000000-0000-0000-0000-000000000000}")) != 0)
       return std::nullopt;
   }
-  TGUID Result;
-  Result.D1 = Uuid.data1;
-  Result.D2 = Uuid.data2;
-  Result.D3 = Uuid.data3;
-  for (int Index = 0; Index < 8; ++Index)
-    Result.D4[Index] = Uuid.data4[Index];
-  return Result;
+  return FromUuid(Uuid);
 }
 
 TGUID TGUID::Parse(QStringView Text) {
@@ -45,13 +53,7 @@ TGUID TGUID::Parse(QStringView Text) {
 
 TGUID TGUID::Create() {
   const QUuid Uuid = QUuid::createUuid();
-  TGUID Result;
-  Result.D1 = Uuid.data1;
-  Result.D2 = Uuid.data2;
-  Result.D3 = Uuid.data3;
-  for (int Index = 0; Index < 8; ++Index)
-    Result.D4[Index] = Uuid.data4[Index];
-  return Result;
+  return FromUuid(Uuid);
 }
 
 QString TGUID::ToString() const {

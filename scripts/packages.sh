@@ -6,6 +6,8 @@ TM_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsqlite3-0 libsqlite3-dev
   libsqlcipher0 sqlcipher sqlite3
+  libssl-dev openssl
   xvfb xauth
   libuchardet-dev
+  xdg-utils shared-mime-info
 )

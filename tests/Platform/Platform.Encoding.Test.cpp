@@ -19,6 +19,7 @@ TEST(Encoding, CodePagesConvertBothWays) {
       {"Gb18030", 54936, QStringLiteral("中文文本示例")},
       {"Koi8R", 20866, QStringLiteral("Привет")},
       {"MacCentralEurope", 10029, QStringLiteral("Zażółć")},
+      {"EucTw", 51950, QStringLiteral("臺灣的繁體中文")},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);

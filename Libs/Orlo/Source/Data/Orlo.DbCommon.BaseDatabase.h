@@ -14,6 +14,7 @@ class TBaseDatabase : public TCustomConnection {
   Q_PROPERTY(bool InTransaction READ InTransaction)
   Q_PROPERTY(TNotifyEvent OnRenameAlias READ OnRenameAlias WRITE SetOnRenameAlias)
 public:
+  /// A disconnected database without alias.
   explicit TBaseDatabase(QObject *Owner = nullptr);
   ~TBaseDatabase() override;
 

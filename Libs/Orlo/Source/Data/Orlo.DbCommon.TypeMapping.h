@@ -14,12 +14,15 @@
 /// One row of the type-mapping table: a declared type and its field type.
 class TDLTypeMapping {
 public:
+  /// An empty row (`ftUnknown`).
   TDLTypeMapping() = default;
+  /// A row with the values given, the declared type as given.
   TDLTypeMapping(const QString &DeclaredType, TFieldType DataType) : FDeclaredType(DeclaredType), FDataType(DataType) {}
 
-  /// Upper case when the row was added through `AddTypeMapping`.
+  /// The declared type; upper case when the row was added through `AddTypeMapping`.
   const QString &DeclaredType() const { return FDeclaredType; }
   void SetDeclaredType(const QString &Value) { FDeclaredType = Value; }
+  /// The field type.
   TFieldType DataType() const { return FDataType; }
   void SetDataType(TFieldType Value) { FDataType = Value; }
 
@@ -28,13 +31,18 @@ private:
   TFieldType FDataType = ftUnknown;
 };
 
-/// A set of field types.
+/// A set of field types (empty at creation). Type must be a valid `TFieldType`.
 class TDataTypes {
 public:
+  /// True when Type is in the set.
   bool Contains(TFieldType Type) const { return FBits.test(static_cast<size_t>(Type)); }
+  /// Adds Type.
   void Include(TFieldType Type) { FBits.set(static_cast<size_t>(Type)); }
+  /// Removes Type.
   void Exclude(TFieldType Type) { FBits.reset(static_cast<size_t>(Type)); }
+  /// True when no type is in the set.
   bool IsEmpty() const { return FBits.none(); }
+  /// The number of types in the set.
   int Count() const { return static_cast<int>(FBits.count()); }
   friend bool operator==(const TDataTypes &L, const TDataTypes &R) { return L.FBits == R.FBits; }
 
@@ -48,9 +56,11 @@ private:
 class TDLTypeMappings : public QObject {
   Q_OBJECT
 public:
+  /// An empty table.
   explicit TDLTypeMappings(QObject *Parent = nullptr);
   ~TDLTypeMappings() override;
 
+  /// The number of rows.
   int Count() const { return static_cast<int>(FItems.size()); }
   /// The row at Index; raises `EListError` for an index out of range.
   TDLTypeMapping *Items(int Index) const;

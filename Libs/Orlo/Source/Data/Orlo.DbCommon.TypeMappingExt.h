@@ -17,13 +17,17 @@ class TDLTypeMappingExt : public TNotifyPropertyChanged {
   Q_PROPERTY(PlatformDB::TFieldType DataType READ DataType WRITE SetDataType)
   Q_PROPERTY(QString DisplayType READ DisplayType WRITE SetDisplayType)
 public:
+  /// A row without declared type, `ftUnknown`.
   Q_INVOKABLE explicit TDLTypeMappingExt(QObject *Parent = nullptr);
+  /// A row with the values given (nothing announced).
   TDLTypeMappingExt(const QString &DeclaredType, TFieldType DataType, QObject *Parent = nullptr);
   ~TDLTypeMappingExt() override;
 
+  /// The declared type, as entered.
   const QString &DeclaredType() const { return FDeclaredType; }
   /// Announces "DeclaredType" when the value changes.
   void SetDeclaredType(const QString &Value);
+  /// The field type.
   TFieldType DataType() const { return FDataType; }
   /// Announces "DataType" when the value changes.
   void SetDataType(TFieldType Value);
@@ -44,6 +48,7 @@ private:
 class TDLTypeMappingsExt : public TOrloObjectList<TDLTypeMappingExt> {
   Q_OBJECT
 public:
+  /// An empty, owning list.
   Q_INVOKABLE TDLTypeMappingsExt();
   ~TDLTypeMappingsExt() override;
 

@@ -15,6 +15,7 @@ struct sqlite3_api_routines;
 class TSQLite3DriverHack : public TSQLite3Driver {
   Q_OBJECT
 public:
+  /// An unloaded driver.
   Q_INVOKABLE explicit TSQLite3DriverHack(QObject *Parent = nullptr);
   /// Unloads the library.
   ~TSQLite3DriverHack() override;

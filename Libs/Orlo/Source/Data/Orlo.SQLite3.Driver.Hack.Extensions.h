@@ -13,6 +13,7 @@ class TExtensionList;
 class TSQLite3DriverHackExtensions : public TSQLite3DriverHack {
   Q_OBJECT
 public:
+  /// An unloaded driver with an empty list of automatic extensions.
   Q_INVOKABLE explicit TSQLite3DriverHackExtensions(QObject *Parent = nullptr);
   /// Unloads the library (which frees the automatic extensions), then frees the list.
   ~TSQLite3DriverHackExtensions() override;

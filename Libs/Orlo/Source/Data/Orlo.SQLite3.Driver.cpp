@@ -106,7 +106,8 @@ void *OpenEngineModule(const QByteArray &Name) {
   std::lock_guard Guard(EngineModulesLock());
   std::vector<TEngineModule> &Modules = EngineModules();
   auto Find = [&Modules](void *Handle) {
-    return std::find_if(Modules.begin(), Modules.end(), [Handle](const TEngineModule &M) { return M.Handle == Handle; });
+    return std::find_if(Modules.begin(), Modules.end(),
+                        [Handle](const TEngineModule &M) { return M.Handle == Handle; });
   };
   bool Foreign = false;
   if (void *Resident = dlopen(Name.constData(), RTLD_NOW | RTLD_NOLOAD)) {
@@ -127,7 +128,8 @@ void *OpenEngineModule(const QByteArray &Name) {
 bool ReleaseEngineModule(void *Handle) {
   std::lock_guard Guard(EngineModulesLock());
   std::vector<TEngineModule> &Modules = EngineModules();
-  auto It = std::find_if(Modules.begin(), Modules.end(), [Handle](const TEngineModule &M) { return M.Handle == Handle; });
+  auto It =
+      std::find_if(Modules.begin(), Modules.end(), [Handle](const TEngineModule &M) { return M.Handle == Handle; });
   if (It == Modules.end())
     return false;
   if (--It->Users > 0)

@@ -44,6 +44,7 @@ class TSQLite3Driver : public QObject {
   Q_PROPERTY(QString DLLFileName READ DLLFileName)
   Q_PROPERTY(TNotifyEvent OnAutoExtensionsChanged READ OnAutoExtensionsChanged WRITE SetOnAutoExtensionsChanged)
 public:
+  /// An unloaded driver.
   Q_INVOKABLE explicit TSQLite3Driver(QObject *Parent = nullptr);
   /// Unloads the library.
   ~TSQLite3Driver() override;
@@ -134,7 +135,10 @@ public:
   bool ManagesKeywords() const { return FManagesKeywords; }
   void SetManagesKeywords(bool Value) { FManagesKeywords = Value; }
 
-  // Entry points, each named and typed like the SQLite C function it holds; null while not bound.
+  /// The entry points, each named and typed like the SQLite C function it holds (see the SQLite C interface
+  /// for each); null while not bound. After a successful load the 98 required ones are bound; the optional
+  /// ones (backup, key, profile, keyword functions) may be null and are tested with the `..._supports_...`
+  /// calls. Callable from any thread on connections of their own.
   int (*sqlite3_auto_extension)(void (*xEntryPoint)()) = nullptr;
   void (*sqlite3_reset_auto_extension)() = nullptr;
   int (*sqlite3_initialize)() = nullptr;

@@ -32,8 +32,8 @@ TExtensionList::~TExtensionList() = default;
 int TExtensionList::Add(QObject *Item) {
   const TSQLiteExtension *Extension = CheckedExtension(Item);
   for (const TSQLiteExtension *Present : *this)
-    if (Present->FileName() == Extension->FileName() && SameEntryPoint(Present->EntryPoint(), Extension->EntryPoint()) &&
-        Present->Auto() == Extension->Auto())
+    if (Present->FileName() == Extension->FileName() &&
+        SameEntryPoint(Present->EntryPoint(), Extension->EntryPoint()) && Present->Auto() == Extension->Auto())
       return -1;
   return TOrloObjectList<TSQLiteExtension>::Add(Item);
 }

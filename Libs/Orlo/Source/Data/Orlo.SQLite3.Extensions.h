@@ -16,7 +16,9 @@ class TSQLiteExtension : public QObject {
   Q_PROPERTY(QString EntryPoint READ EntryPoint WRITE SetEntryPoint)
   Q_PROPERTY(bool Auto READ Auto WRITE SetAuto)
 public:
+  /// An entry without file, entry point or module.
   Q_INVOKABLE explicit TSQLiteExtension(QObject *Parent = nullptr);
+  /// An entry with the values given and no module.
   TSQLiteExtension(const QString &FileName, const QString &EntryPoint, bool Auto, QObject *Parent = nullptr);
   ~TSQLiteExtension() override;
 
@@ -48,6 +50,7 @@ private:
 class TExtensionList : public TOrloObjectList<TSQLiteExtension> {
   Q_OBJECT
 public:
+  /// An empty, owning list.
   Q_INVOKABLE TExtensionList();
   ~TExtensionList() override;
 

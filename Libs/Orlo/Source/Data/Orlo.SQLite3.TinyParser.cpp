@@ -89,11 +89,12 @@ bool IsIdChar(char16_t C) {
 // when it is never closed.
 qsizetype FindClosingQuote(const char16_t *S, qsizetype N, qsizetype Open) {
   const char16_t Quote = S[Open];
+  const QStringView Text(S, N);
   qsizetype Pos = Open + 1;
   for (;;) {
-    while (Pos < N && S[Pos] != Quote)
-      ++Pos;
-    if (Pos >= N)
+    // Most of a dump is string content: the library's vectorised search skips it fastest.
+    Pos = Text.indexOf(QChar(Quote), Pos);
+    if (Pos < 0)
       return -1;
     ++Pos;
     if (Pos >= N || S[Pos] != Quote)

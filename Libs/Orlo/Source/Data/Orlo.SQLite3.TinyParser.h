@@ -29,6 +29,7 @@ class TToken {
 public:
   virtual ~TToken() = default;
 
+  /// What the token was made from.
   TTokenType FTokenType = ttUnknown;
   /// True for a token enclosed in quotes or brackets ("...", `...`, [...], '...', x'...').
   bool FIsIdent = false;
@@ -47,6 +48,7 @@ public:
   TTokenList(const TTokenList &) = delete;
   TTokenList &operator=(const TTokenList &) = delete;
 
+  /// The number of tokens.
   qsizetype Count() const { return static_cast<qsizetype>(FItems.size()); }
   /// The token at Index (not owned by the caller). Raises `EListError` "List index out of bounds (<n>)"
   /// for an index outside 0..Count-1.
@@ -75,11 +77,14 @@ private:
 /// C++ constructors do not dispatch virtually, a subclass initializes its own reset state itself.
 class TTokenizer {
 public:
+  /// An empty tokenizer: no text, no tokens.
   TTokenizer();
+  /// Frees the token list and with it every token.
   virtual ~TTokenizer();
   TTokenizer(const TTokenizer &) = delete;
   TTokenizer &operator=(const TTokenizer &) = delete;
 
+  /// The text being tokenized.
   const QString &Text() const { return FText; }
   /// Stores Value; the tokens are marked stale (`Reset`) only when Value differs from the stored text
   /// (exact comparison).

@@ -3,6 +3,8 @@
 #include "Orlo.System.StartupFile.h"
 #include "ShFolderPath.h"
 
+#include "Platform.SysUtils.h"
+
 #include <mutex>
 #include <utility>
 
@@ -16,12 +18,6 @@ struct TAppFoldersState {
 TAppFoldersState &AppFoldersState() {
   static TAppFoldersState State;
   return State;
-}
-
-QString IncludeTrailingPathDelimiter(const QString &Path) {
-  if (Path.isEmpty() || Path.endsWith(QLatin1Char('/')))
-    return Path;
-  return Path + QLatin1Char('/');
 }
 
 } // namespace

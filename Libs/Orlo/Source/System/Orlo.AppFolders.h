@@ -1,6 +1,8 @@
 // The data-folder service: where library units find the per-user and the all-users data folders.
 #pragma once
 
+#include "Platform.Types.h"
+
 #include <QString>
 
 #include <memory>
@@ -8,6 +10,8 @@
 /// The data folders of the program. Both answers end with "/". Implementations may be called from any thread.
 class IAppFolders {
 public:
+  static constexpr TGUID IID = TGUID::FromLiteral("{9E11EBD3-F901-4349-920E-CE48531CCDAB}");
+
   virtual ~IAppFolders() = default;
   /// The folder for data shared by all users. Throws ECustomException when it cannot be determined.
   virtual QString GetCommonDataPath() = 0;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -181,7 +182,16 @@ TDirThread::TDirThread(const QString &Directory, const QString &FileName, bool S
     FNotify = -1;
     return;
   }
-  FThread = std::thread([this] { Execute(); });
+  try {
+    FThread = std::thread([this] { Execute(); });
+  } catch (const std::system_error &Error) {
+    // Like a folder that cannot be watched: logged, and the descriptors are not left open.
+    LogCannotWatch(FFolder, Error.code().value());
+    ::close(prKillEvent);
+    prKillEvent = -1;
+    ::close(FNotify);
+    FNotify = -1;
+  }
 }
 
 TDirThread::~TDirThread() {

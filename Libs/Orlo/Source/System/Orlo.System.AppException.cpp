@@ -32,11 +32,41 @@ QString DemangledName(const std::type_info &Type) {
   return QString::fromUtf8(Type.name());
 }
 
+struct TDescription {
+  QString ClassName;
+  QString Message;
+};
+
+// The class name and the message of Error, as `ExceptionClassName` and `ExceptionMessage` answer them.
+TDescription Describe(const std::exception_ptr &Error) noexcept {
+  if (!Error)
+    return {};
+  try {
+    std::rethrow_exception(Error);
+  } catch (const Exception &E) {
+    try {
+      return {E.ClassName(), E.Message()};
+    } catch (...) {
+      return {QStringLiteral("Exception"), QString()};
+    }
+  } catch (const std::exception &E) {
+    try {
+      return {DemangledName(typeid(E)), QString::fromUtf8(E.what())};
+    } catch (...) {
+      return {QStringLiteral("std::exception"), QString()};
+    }
+  } catch (...) {
+    return {QStringLiteral("Unknown exception"), QString()};
+  }
+}
+
 void WriteToStandardError(const std::exception_ptr &Error) noexcept {
   try {
-    const QString ClassName = ExceptionClassName(Error);
-    const QString Message = ExceptionMessage(Error);
-    const QByteArray Line = (Message.isEmpty() ? ClassName : ClassName + QStringLiteral(": ") + Message).toUtf8();
+    const TDescription Description = Describe(Error);
+    const QByteArray Line = (Description.Message.isEmpty()
+                                 ? Description.ClassName
+                                 : Description.ClassName + QStringLiteral(": ") + Description.Message)
+                                .toUtf8();
     std::fwrite(Line.constData(), 1, static_cast<size_t>(Line.size()), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
@@ -55,49 +85,9 @@ TApplicationExceptionHook SetApplicationExceptionHook(TApplicationExceptionHook 
   return Hook;
 }
 
-QString ExceptionClassName(const std::exception_ptr &Error) noexcept {
-  if (!Error)
-    return QString();
-  try {
-    std::rethrow_exception(Error);
-  } catch (const Exception &E) {
-    try {
-      return E.ClassName();
-    } catch (...) {
-      return QStringLiteral("Exception");
-    }
-  } catch (const std::exception &E) {
-    try {
-      return DemangledName(typeid(E));
-    } catch (...) {
-      return QStringLiteral("std::exception");
-    }
-  } catch (...) {
-    return QStringLiteral("Unknown exception");
-  }
-}
+QString ExceptionClassName(const std::exception_ptr &Error) noexcept { return Describe(Error).ClassName; }
 
-QString ExceptionMessage(const std::exception_ptr &Error) noexcept {
-  if (!Error)
-    return QString();
-  try {
-    std::rethrow_exception(Error);
-  } catch (const Exception &E) {
-    try {
-      return E.Message();
-    } catch (...) {
-      return QString();
-    }
-  } catch (const std::exception &E) {
-    try {
-      return QString::fromUtf8(E.what());
-    } catch (...) {
-      return QString();
-    }
-  } catch (...) {
-    return QString();
-  }
-}
+QString ExceptionMessage(const std::exception_ptr &Error) noexcept { return Describe(Error).Message; }
 
 void HandleApplicationException() noexcept {
   const std::exception_ptr Error = std::current_exception();

@@ -8,7 +8,8 @@
 /// Base of every exception the program raises for its own failures. Besides the message it carries
 /// `IsFatal` (the operation cannot go on at all) and named string parameters that travel from the code that
 /// knows the details (a result code, an alias, a file, a statement) to the code that reports them. Parameter
-/// names compare without regard to ASCII case; the spelling of the first setting is kept. Nothing here throws.
+/// names compare without regard to letter case (as a string list does by default, not only ASCII letters); the
+/// spelling of the first setting is kept. Nothing here throws.
 class ECustomException : public Exception {
 public:
   explicit ECustomException(const QString &Msg = QString());

@@ -5,6 +5,7 @@
 #include "Orlo.System.StartupFile.h"
 
 #include "Platform.IniFiles.h"
+#include "Platform.SysUtils.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,11 +91,7 @@ void TLogThread::RequestStop() {
   FWake.notify_all();
 }
 
-QString TLogThread::FilePathLocked() const {
-  if (FFolder.isEmpty() || FFolder.endsWith(QLatin1Char('/')))
-    return FFolder + FFileName;
-  return FFolder + QLatin1Char('/') + FFileName;
-}
+QString TLogThread::FilePathLocked() const { return IncludeTrailingPathDelimiter(FFolder) + FFileName; }
 
 void TLogThread::run() {
   std::unique_lock<std::mutex> Guard(FLock);

@@ -1,6 +1,8 @@
 // The logging front: stamps each message with the calling thread and hands it to the registered loggers.
 #pragma once
 
+#include "Platform.Types.h"
+
 #include <QString>
 
 #include <memory>
@@ -8,6 +10,8 @@
 /// A destination of log lines (the file logger is the only one in the program).
 class ILogger {
 public:
+  static constexpr TGUID IID = TGUID::FromLiteral("{626E71D9-94DF-47A1-A343-2FF3218992E1}");
+
   virtual ~ILogger() = default;
   /// Writes one stamped message with its parameters. May be called from any thread.
   virtual void Log(const QString &Msg, const QString &Params) = 0;
@@ -16,6 +20,8 @@ public:
 /// The handle `TLogging::BeginProc` returns; releasing the last reference logs the end of the bracket.
 class ILogItem {
 public:
+  static constexpr TGUID IID = TGUID::FromLiteral("{3CED4086-2861-485A-BF0E-35023898D31F}");
+
   virtual ~ILogItem() = default;
 };
 
@@ -23,6 +29,8 @@ public:
 /// knowing it.
 class IProfiler {
 public:
+  static constexpr TGUID IID = TGUID::FromLiteral("{B87BF6F6-CFE5-4310-9024-EF4EE5163412}");
+
   virtual ~IProfiler() = default;
 };
 

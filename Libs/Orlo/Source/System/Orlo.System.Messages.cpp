@@ -57,6 +57,10 @@ public:
 
 protected:
   bool eventFilter(QObject *Receiver, QEvent *Event) override {
+    // Input arrives first at a window-system window, which is not an object child of the widget it shows and
+    // hands the event on to the widget under the mouse or in focus; the filter judges it there.
+    if (Receiver->isWindowType())
+      return false;
     return IsUserInput(Event->type()) && !IsSelfOrDescendant(Receiver, FWnd);
   }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Platform.Events.h"
+#include "Platform.Types.h"
 
 #include <QString>
 
@@ -14,6 +15,8 @@ using TPropertyChangedEvent = TMethod<void(QObject *Sender, const QString &Prope
 /// An object that announces changes of its published properties.
 class INotifyPropertyChanged {
 public:
+  static constexpr TGUID IID = TGUID::FromLiteral("{0ACCB905-CF8D-4E86-B0E5-552BC7D4DE4F}");
+
   virtual void NotifyPropertyChanged(QObject *Sender, const QString &PropertyName) = 0;
   virtual void AddObserver(const TPropertyChangedEvent &PropertyChangedEvent) = 0;
   virtual void RemoveObserver(const TPropertyChangedEvent &PropertyChangedEvent) = 0;

@@ -172,6 +172,18 @@ void CopyProperty(const QMetaProperty &Prop, const QObject *Source, QObject *Tar
   ORLO_ASSERT(Written);
 }
 
+/// The verdict of the comparer of Prop's type on A and B; its failure is raised as "Can not compare property
+/// <class>.<name>" with the original nested.
+bool SamePublishedProperty(const QMetaProperty &Prop, const QObject *A, const QObject *B) {
+  const QString Name = QString::fromLatin1(Prop.name());
+  try {
+    return TPropertyComparer::GetComparer(Prop.metaType()).SameProperty(A, B, Name);
+  } catch (...) {
+    std::throw_with_nested(
+        Exception(QStringLiteral("Can not compare property ") + ClassName(A) + QLatin1Char('.') + Name));
+  }
+}
+
 } // namespace
 
 QString TypeKindName(TTypeKind Kind) {
@@ -396,18 +408,9 @@ bool SameObject(const QObject *A, const QObject *B) {
   const TComparisonGuard Guard(A, B);
   if (Guard.AlreadyComparing())
     return true;
-  for (const QMetaProperty &Prop : GetPublishedProperties(A->metaObject())) {
-    const QString Name = QString::fromLatin1(Prop.name());
-    bool Same = false;
-    try {
-      Same = TPropertyComparer::GetComparer(Prop.metaType()).SameProperty(A, B, Name);
-    } catch (...) {
-      std::throw_with_nested(
-          Exception(QStringLiteral("Can not compare property ") + ClassName(A) + QLatin1Char('.') + Name));
-    }
-    if (!Same)
+  for (const QMetaProperty &Prop : GetPublishedProperties(A->metaObject()))
+    if (!SamePublishedProperty(Prop, A, B))
       return false;
-  }
   const auto *ListA = dynamic_cast<const IObjectList *>(A);
   const auto *ListB = dynamic_cast<const IObjectList *>(B);
   if (ListA && ListB) {
@@ -432,18 +435,9 @@ void GetDifferentProperties(const QObject *A, const QObject *B, QStringList &Lis
     List.append(QStringLiteral("ClassType"));
     return;
   }
-  for (const QMetaProperty &Prop : GetPublishedProperties(A->metaObject())) {
-    const QString Name = QString::fromLatin1(Prop.name());
-    bool Same = false;
-    try {
-      Same = TPropertyComparer::GetComparer(Prop.metaType()).SameProperty(A, B, Name);
-    } catch (...) {
-      std::throw_with_nested(
-          Exception(QStringLiteral("Can not compare property ") + ClassName(A) + QLatin1Char('.') + Name));
-    }
-    if (!Same)
-      List.append(Name);
-  }
+  for (const QMetaProperty &Prop : GetPublishedProperties(A->metaObject()))
+    if (!SamePublishedProperty(Prop, A, B))
+      List.append(QString::fromLatin1(Prop.name()));
 }
 
 TPropertyComparer::~TPropertyComparer() = default;

@@ -1,7 +1,9 @@
-// For tests only: puts a fake in place of a registered service for the lifetime of a scope object.
+// For tests only: fakes in place of registered services, and registrations that end with the test.
 #pragma once
 
 #include "Orlo.System.Services.h"
+
+#include <cstddef>
 
 /// While it lives, the registry answers requests for the overridden interfaces from this object before
 /// consulting any registered factory; its destruction restores the former answers. Overrides nest: the
@@ -18,4 +20,20 @@ public:
 
   TServiceOverride(const TServiceOverride &) = delete;
   TServiceOverride &operator=(const TServiceOverride &) = delete;
+};
+
+/// While it lives, factories may be registered for a test only: its destruction forgets every factory
+/// registered since its construction, so that the registry is as it was before (registration only ever
+/// appends). Only test programs include this header. Main thread.
+class TServiceRegistryScope {
+public:
+  TServiceRegistryScope();
+  /// Drops the factories registered since construction.
+  ~TServiceRegistryScope();
+
+  TServiceRegistryScope(const TServiceRegistryScope &) = delete;
+  TServiceRegistryScope &operator=(const TServiceRegistryScope &) = delete;
+
+private:
+  size_t FCount;
 };

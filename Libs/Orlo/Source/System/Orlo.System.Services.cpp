@@ -84,3 +84,11 @@ TServiceOverride::~TServiceOverride() {
                                [this](const TOverrideEntry &Entry) { return Entry.Owner == this; }),
                 Entries.end());
 }
+
+TServiceRegistryScope::TServiceRegistryScope() : FCount(Registry().size()) {}
+
+TServiceRegistryScope::~TServiceRegistryScope() {
+  std::vector<std::shared_ptr<const TServiceFactory>> &Factories = Registry();
+  if (Factories.size() > FCount)
+    Factories.resize(FCount);
+}

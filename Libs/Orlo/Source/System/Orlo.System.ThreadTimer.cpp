@@ -1,12 +1,11 @@
 #include "Orlo.System.ThreadTimer.h"
 
 #include "Orlo.System.AppException.h"
+#include "Platform.SysUtils.h"
 
 namespace {
 constexpr quintptr TimerID = 1;
 }
-
-QString EOutOfResources::ClassName() const { return QStringLiteral("EOutOfResources"); }
 
 TThreadTimer::TThreadTimer() : FWindowHandle(ThreadAllocateHWnd(TWndMethod(this, &TThreadTimer::WndProc))) {}
 

@@ -2,18 +2,10 @@
 #pragma once
 
 #include "Orlo.System.ThreadAllocHWND.h"
-#include "Platform.SysUtils.h"
 
 #include <QObject>
 
 #include <memory>
-
-/// The system refused a resource the program asked for (here: a timer).
-class EOutOfResources : public Exception {
-public:
-  using Exception::Exception;
-  QString ClassName() const override;
-};
 
 /// A timer over a hidden window (`THiddenWindow`) of the thread that creates it, so that any thread with an
 /// event loop can have timer events. A new timer is disabled with `Interval` 1000 ms; it ticks while `Enabled`

@@ -1,6 +1,8 @@
 // Live-object checks: tells a live object from a destroyed one without reading freed memory.
 #pragma once
 
+#include "Platform.Types.h"
+
 #include <QObject>
 #include <QString>
 
@@ -12,6 +14,8 @@ constexpr int ValidObjectDestroyedCapacity = 16384;
 /// The validity check of long-lived objects.
 class IValidObject {
 public:
+  static constexpr TGUID IID = TGUID::FromLiteral("{422017DB-4E5C-4548-813B-C84D33E242E4}");
+
   /// True when the object is live; otherwise fills Msg with the "Error 1002xx" text (see `TValidObject`).
   virtual bool IsValid(const QString &ClassName, const QString &Location, QString &Msg) const = 0;
 

@@ -210,12 +210,16 @@ void ReportMemory() {
   std::fflush(stdout);
 }
 
-// Keeps the real time of every run to print the ratio of the split to the sqlite3_complete loop at the end.
+// Keeps the CPU time of every run (the median when runs are repeated) to print the ratio of the split to the
+// sqlite3_complete loop at the end. CPU time, because other work on a shared machine inflates real time.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run> &Runs) override {
-    for (const Run &Item : Runs)
-      FTimes[Item.benchmark_name()] = Item.GetAdjustedRealTime();
+    for (const Run &Item : Runs) {
+      if (Item.run_type == Run::RT_Aggregate && Item.aggregate_name != "median")
+        continue;
+      FTimes[Item.run_name.str()] = Item.GetAdjustedCPUTime();
+    }
     ConsoleReporter::ReportRuns(Runs);
   }
 
@@ -229,7 +233,7 @@ public:
         if (Own == FTimes.end())
           continue;
         const double Ratio = Own->second / Reference->second;
-        std::printf("%s/trigger:%s takes %.2f x the time of the sqlite3_complete loop (limit 2.00): %s\n", Name,
+        std::printf("%s/trigger:%s takes %.2f x the CPU time of the sqlite3_complete loop (limit 2.00): %s\n", Name,
                     Variant, Ratio, Ratio <= 2.0 ? "ok" : "TOO SLOW");
       }
     }

@@ -336,7 +336,8 @@ TEST(IdentifierQuoting, HostileNamesNameExactlyThatTableInSQLite) {
       const QString Quoted = QuoteIdentifier(Name);
       EXPECT_EQ(Db.Exec(QStringLiteral("CREATE TABLE %1(v); INSERT INTO %1 VALUES (1);").arg(Quoted)), QString());
       EXPECT_EQ(Db.Column(QStringLiteral("SELECT name FROM sqlite_master WHERE name <> 'x'")), QStringList{Name});
-      EXPECT_EQ(Db.Column(QStringLiteral("SELECT count(*) FROM %1").arg(QuoteQualifiedName(QStringLiteral("main.") + Quoted))),
+      const QString Qualified = QuoteQualifiedName(QStringLiteral("main.") + Quoted);
+      EXPECT_EQ(Db.Column(QStringLiteral("SELECT count(*) FROM %1").arg(Qualified)),
                 QStringList{QStringLiteral("1")});
       EXPECT_EQ(Db.Column(QStringLiteral("SELECT v FROM x")), QStringList{QStringLiteral("7")});
     }

@@ -12,7 +12,8 @@ namespace {
 
 QStringList Announcements(TDLTypeMappingExt &Row, const std::function<void()> &Change) {
   QStringList Names;
-  const TPropertyChangedEvent Observer(&Names, &Names, [&Names](QObject *, const QString &Name) { Names.append(Name); });
+  const TPropertyChangedEvent Observer(&Names, &Names,
+                                       [&Names](QObject *, const QString &Name) { Names.append(Name); });
   Row.AddObserver(Observer);
   Change();
   Row.RemoveObserver(Observer);
@@ -79,9 +80,8 @@ TEST(DLTypeMappingsExt, SortsByDeclaredTypeInOneUpdate) {
   for (const char *Declared : {"b", "A", "c", "a"})
     List.Add(std::make_unique<TDLTypeMappingExt>(QString::fromLatin1(Declared), ftBlob));
   QList<TOrloCollectionNotification> Seen;
-  List.AddObserver(TOrloCollectionNotifyEvent(&Seen, &Seen, [&Seen](QObject *, QObject *, TOrloCollectionNotification Action) {
-    Seen.append(Action);
-  }));
+  List.AddObserver(TOrloCollectionNotifyEvent(
+      &Seen, &Seen, [&Seen](QObject *, QObject *, TOrloCollectionNotification Action) { Seen.append(Action); }));
   List.Sort();
   EXPECT_EQ(DeclaredTypes(List),
             (QStringList{QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));

@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -33,6 +34,7 @@ std::vector<TEngine> Engines() {
   return {
       {"SQLite", SQLite(), QStringLiteral("[FTS3 FTS4 FTS5 RTREE]"), true, true, false},
       {"SQLCipher", SQLCipher(), QStringLiteral("[FTS3 FTS4 RTREE ENC2]"), HasSQLCipher(), false, true},
+      {"SQLCipher4", SQLCipher4(), QStringLiteral("[FTS3 FTS4 FTS5 RTREE ENC2]"), !SQLCipher4().isEmpty(), true, true},
   };
 }
 
@@ -79,7 +81,8 @@ TEST(SQLite3Driver, LoadsAndDescribesRealLibraries) {
     EXPECT_EQ(Driver.DLLFileName(), Engine.Library);
     EXPECT_EQ(Driver.sqlite3drv_libversion(), Version);
     EXPECT_TRUE(Driver.sqlite3drv_driver_present());
-    EXPECT_EQ(Driver.GetDescription(), Engine.Library + QLatin1Char(' ') + Version + QLatin1Char(' ') + Engine.Words);
+    EXPECT_EQ(Driver.GetDescription(),
+              QFileInfo(Engine.Library).fileName() + QLatin1Char(' ') + Version + QLatin1Char(' ') + Engine.Words);
     EXPECT_TRUE(Driver.sqlite3drv_supports_backup());
     EXPECT_TRUE(Driver.sqlite3drv_supports_profile());
     EXPECT_EQ(Driver.sqlite3drv_supports_keywords(), Engine.Keywords);
@@ -390,4 +393,45 @@ TEST(SQLite3LibraryScanOfInstallation, FindsTheSystemLibrariesByName) {
                                     QStringLiteral(" [FTS3 FTS4 FTS5 RTREE]")));
   EXPECT_EQ(FileNames.count(SQLCipher()), HasSQLCipher() ? 1 : 0);
   EXPECT_EQ(SQLiteKeywords().Count(), 147);
+}
+
+TEST(SQLite3Driver, EncryptingEnginesKeepDatabasesUnreadableWithoutTheKey) {
+  QTemporaryDir Folder;
+  ASSERT_TRUE(Folder.isValid());
+  for (const TEngine &Engine : Engines()) {
+    SCOPED_TRACE(Engine.Name);
+    if (!Engine.Available || !Engine.Encryption)
+      continue;
+    TSQLite3Driver Driver;
+    ASSERT_TRUE(Driver.sqlite3drv_load_library(Engine.Library));
+    const QByteArray File =
+        QFile::encodeName(Folder.filePath(QString::fromLatin1(Engine.Name) + QStringLiteral(".db")));
+    sqlite3 *Db = nullptr;
+    ASSERT_EQ(Driver.sqlite3_open(File.constData(), &Db), 0);
+    ASSERT_EQ(Driver.sqlite3_key(Db, "secret", 6), 0);
+    EXPECT_EQ(Driver.sqlite3_exec(Db, "create table t(a); insert into t values('visible')", nullptr, nullptr,
+                                  nullptr),
+              0);
+    Driver.sqlite3_close(Db);
+    EXPECT_FALSE(TestSupport::ReadFile(QFile::decodeName(File)).contains("visible"));
+
+    ASSERT_EQ(Driver.sqlite3_open(File.constData(), &Db), 0);
+    EXPECT_EQ(Driver.sqlite3_exec(Db, "select count(*) from t", nullptr, nullptr, nullptr), 26);
+    Driver.sqlite3_close(Db);
+    ASSERT_EQ(Driver.sqlite3_open(File.constData(), &Db), 0);
+    ASSERT_EQ(Driver.sqlite3_key_v2(Db, "main", "secret", 6), 0);
+    EXPECT_EQ(Driver.sqlite3_exec(Db, "select count(*) from t", nullptr, nullptr, nullptr), 0);
+    Driver.sqlite3_close(Db);
+  }
+}
+
+TEST(SQLite3LibraryScanOfInstallation, FindsTheBuiltSQLCipher) {
+  if (SQLCipher4().isEmpty())
+    GTEST_SKIP() << "the build has no SQLCipher 4";
+  QStringList FileNames;
+  QStringList Descriptions;
+  FindSQLite3Libraries(QFileInfo(SQLCipher4()).absolutePath(), FileNames, &Descriptions);
+  EXPECT_EQ(FileNames, QStringList{SQLCipher4()});
+  EXPECT_EQ(Descriptions, QStringList{QStringLiteral("libsqlcipher.so ") + LibraryVersion(SQLCipher4()) +
+                                      QStringLiteral(" [FTS3 FTS4 FTS5 RTREE ENC2]")});
 }

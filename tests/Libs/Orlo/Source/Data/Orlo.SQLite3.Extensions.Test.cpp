@@ -48,6 +48,8 @@ QStringList Engines() {
   QStringList Result{SQLite()};
   if (HasSQLCipher())
     Result.append(SQLCipher());
+  if (!SQLCipher4().isEmpty())
+    Result.append(SQLCipher4());
   return Result;
 }
 

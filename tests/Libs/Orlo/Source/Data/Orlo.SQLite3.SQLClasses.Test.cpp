@@ -99,7 +99,8 @@ TEST(SQLBuilder, WritesWithKeywordCaseIndentAndQuotePair) {
     SQLFormatOptions().KeywordCase = C.KeywordCase;
     SQLFormatOptions().Indent = C.Indent;
     SetIdentifierQuoteChars(C.Pair);
-    const QString Text = WriteCreateTable(QStringLiteral("main.my table"), {QStringLiteral("id"), QStringLiteral("a]b")});
+    const QString Text =
+        WriteCreateTable(QStringLiteral("main.my table"), {QStringLiteral("id"), QStringLiteral("a]b")});
     EXPECT_EQ(Text, C.Expected);
     TReferenceSQLite::TDatabase Db(Lib);
     EXPECT_EQ(Db.Exec(Text), QString());

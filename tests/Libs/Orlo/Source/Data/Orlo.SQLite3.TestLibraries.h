@@ -17,6 +17,15 @@ inline QString SQLCipher() { return QStringLiteral("libsqlcipher.so.0"); }
 /// True when Debian's SQLCipher is installed.
 inline bool HasSQLCipher() { return QFileInfo::exists(SystemFolder() + QStringLiteral("/libsqlcipher.so.0")); }
 
+/// SQLCipher 4 as our build makes it (libsqlcipher.so), or empty when the build has none.
+inline QString SQLCipher4() {
+#if defined(TM_SQLCIPHER4_PATH)
+  return QStringLiteral(TM_SQLCIPHER4_PATH);
+#else
+  return QString();
+#endif
+}
+
 /// The loadable test extension (entry point "sqlite3_tmtestext_init", SQL function "tm_test_ext").
 inline QString TestExtension() { return QStringLiteral(TM_TEST_EXTENSION_PATH); }
 /// A stand-in engine with every required entry point and no optional one; opening always fails.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -18,7 +19,11 @@ struct TExpectedToken {
 };
 
 QString Describe(const TExpectedToken &T) {
-  return QStringLiteral("%1 '%2' @%3%4").arg(int(T.Type)).arg(T.Value).arg(T.StartPos).arg(T.IsIdent ? QStringLiteral(" q") : QString());
+  return QStringLiteral("%1 '%2' @%3%4")
+      .arg(int(T.Type))
+      .arg(T.Value)
+      .arg(T.StartPos)
+      .arg(T.IsIdent ? QStringLiteral(" q") : QString());
 }
 
 std::vector<QString> Tokens(const QString &Text) {
@@ -116,7 +121,8 @@ TEST(Tokenizer, MakesTokensWithKindsAndPositions) {
       {"BlanksOnly", S(" \t\r\n "), {}},
       {"CommentsOnly", S("-- note\n/* block */ -- end"), {}},
       {"BracketedName", S("[a b]"), Expected({{ttUnknown, S("[a b]"), 1, true}})},
-      {"DoubledQuoteInName", S("x \"a\"\"b\""), Expected({{ttUnknown, S("x"), 1, false}, {ttUnknown, S("\"a\"\"b\""), 3, true}})},
+      {"DoubledQuoteInName", S("x \"a\"\"b\""),
+       Expected({{ttUnknown, S("x"), 1, false}, {ttUnknown, S("\"a\"\"b\""), 3, true}})},
       {"BackQuotedName", S("`a;b`"), Expected({{ttUnknown, S("`a;b`"), 1, true}})},
       {"StringWithDoubledQuote", S("'it''s'"), Expected({{ttLiteral, S("'it''s'"), 1, true}})},
       {"BlobLiteralStaysWhole", S("x'0A' X'ff'"),
@@ -131,14 +137,16 @@ TEST(Tokenizer, MakesTokensWithKindsAndPositions) {
                  {ttPredicate, S("/"), 2, false},
                  {ttPredicate, S("/"), 3, false},
                  {ttUnknown, S("b"), 4, false}})},
-      {"BlockCommentBetweenNames", S("a/*c*/b"), Expected({{ttUnknown, S("a"), 1, false}, {ttUnknown, S("b"), 7, false}})},
+      {"BlockCommentBetweenNames", S("a/*c*/b"),
+       Expected({{ttUnknown, S("a"), 1, false}, {ttUnknown, S("b"), 7, false}})},
       {"SlashStarSlashIsUnterminated", S("a /*/ b"), Expected({{ttUnknown, S("a"), 1, false}})},
       {"UnclosedQuoteBeginsWord", S("'abc def"),
        Expected({{ttUnknown, S("'abc"), 1, false}, {ttUnknown, S("def"), 6, false}})},
       {"UnclosedBracketBeginsWord", S("[abc def"),
        Expected({{ttUnknown, S("[abc"), 1, false}, {ttUnknown, S("def"), 6, false}})},
       {"LineCommentThenKeyword", S("-- abcde\nSELECT"), Expected({{ttUnknown, S("SELECT"), 10, false}})},
-      {"LineCommentIgnoresCarriageReturnAndTab", S("SELECT -- a\r\t; DELETE"), Expected({{ttUnknown, S("SELECT"), 1, false}})},
+      {"LineCommentIgnoresCarriageReturnAndTab", S("SELECT -- a\r\t; DELETE"),
+       Expected({{ttUnknown, S("SELECT"), 1, false}})},
       {"Numbers", S("0x1F 1.5e-3 12. .5 12ab"),
        Expected({{ttNumber, S("0x1F"), 1, false},
                  {ttNumber, S("1.5e-3"), 6, false},
@@ -319,6 +327,10 @@ TEST(SplitSQLScript, LaysOutPiecesByStrategy) {
       {"TemporaryTrigger",
        S("CREATE TEMP TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; SELECT 2; END; SELECT 3;"),
        {S("CREATE TEMP TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; SELECT 2; END;"), S("SELECT 3;")}},
+      {"MixedCaseTriggerWordInComment", S("/* triGger */ create table a(x);\n select 1;"),
+       {S("/* triGger */ create table a(x);"), S("select 1;")}},
+      {"SplitTriggerWordIsNoTriggerWord", S("-- trig ger\ncreate table a(x);\n select 1;"),
+       {S("-- trig ger\ncreate table a(x);"), S("\n select 1;")}},
       {"UnfinishedTriggerRunsToEnd", S("CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; DELETE FROM x;"),
        {S("CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; DELETE FROM x;")}},
   };
@@ -369,6 +381,56 @@ TEST(SplitSQLScript, AgreesWithSQLiteOnStatementEnds) {
     const bool TokenLayout = C.Script.contains(QStringLiteral("trigger"), Qt::CaseInsensitive) &&
                              C.Script.contains(QStringLiteral("create"), Qt::CaseInsensitive);
     EXPECT_EQ(Split(C.Script), ReferencePieces(C.Script, TokenLayout));
+  }
+}
+
+// Random scripts built from the pieces that matter to statement ends: every piece the splitter hands out
+// ends where SQLite ends a statement, except the unfinished rest, and starts where the layout says.
+TEST(SplitSQLScript, AgreesWithSQLiteOnRandomScripts) {
+  ASSERT_TRUE(TReferenceSQLite::Instance().Loaded()) << "libsqlite3.so.0 is needed for this test";
+  const QString Fragments[] = {
+      S("SELECT 1"), S(";"),       S(";"),         S(" "),        S("\n"),        S("\r"),       S("\t"),
+      S("-- c;"),    S("/* ; */"), S("/*"),        S("*/"),       S("'a;b'"),     S("'"),        S("\"q;\""),
+      S("`b;`"),     S("`"),       S("[c;]"),      S("["),        S("CREATE "),   S("temp "),    S("TRIGGER "),
+      S("tr "),      S("BEGIN "),  S("END"),       S(" end "),    S("CASE "),     S("EXPLAIN "), S("x"),
+      S("''"),       S("-"),       S("/"),         S("größe"),    S("TEMPORARY "), S("trigger"), S("create"),
+  };
+  std::mt19937 Random(20261217);
+  std::uniform_int_distribution<int> Pick(0, int(std::size(Fragments)) - 1);
+  std::uniform_int_distribution<int> Length(1, 24);
+  for (int Round = 0; Round < 3000; ++Round) {
+    QString Script;
+    for (int Count = Length(Random); Count > 0; --Count)
+      Script += Fragments[Pick(Random)];
+    SCOPED_TRACE(qPrintable(Script));
+    const bool TokenLayout = Script.contains(QStringLiteral("trigger"), Qt::CaseInsensitive) &&
+                             Script.contains(QStringLiteral("create"), Qt::CaseInsensitive);
+    std::vector<std::pair<qsizetype, qsizetype>> Pieces;
+    ForEachSQLStatement(Script, [&](QStringView Piece) {
+      const qsizetype Start = Piece.data() - Script.constData();
+      Pieces.emplace_back(Start, Start + Piece.size());
+      return true;
+    });
+    const std::vector<qsizetype> Ends = ReferenceEnds(Script);
+    ASSERT_GE(Pieces.size(), Ends.size());
+    ASSERT_LE(Pieces.size(), Ends.size() + 2);
+    qsizetype PreviousEnd = 0;
+    for (size_t Index = 0; Index < Pieces.size(); ++Index) {
+      // With the token layout a statement after the first starts at its first token; the text after the
+      // last statement (space and comments only) is handed out as it stands.
+      const qsizetype FirstToken = SkipSpaceAndComments(Script, PreviousEnd);
+      const bool Statement = Index < Ends.size() || (Index == Ends.size() && FirstToken < Script.size());
+      const qsizetype ExpectedStart = (TokenLayout && Index > 0 && Statement) ? FirstToken : PreviousEnd;
+      EXPECT_EQ(Pieces[Index].first, ExpectedStart) << "piece " << Index;
+      if (Index < Ends.size()) {
+        EXPECT_EQ(Pieces[Index].second, Ends[Index]) << "piece " << Index;
+      }
+      PreviousEnd = Pieces[Index].second;
+    }
+    EXPECT_EQ(Pieces.empty() ? 0 : Pieces.back().second, Script.size());
+    if (Pieces.size() > Ends.size()) {
+      EXPECT_FALSE(TReferenceSQLite::Instance().IsComplete(Script.mid(Ends.empty() ? 0 : Ends.back())));
+    }
   }
 }
 

@@ -65,7 +65,8 @@ TEST(RedactEncryptionKeys, HidesKeyValues) {
        "create table t(a);\npragma textkey = '***'; explain pragma rekey = '***'"},
       {"OtherPragmas", "pragma key_info; pragma cipher_page_size = 4096",
        "pragma key_info; pragma cipher_page_size = 4096"},
-      {"InStringAndComment", "select 'pragma key = 1' -- pragma key = 2\n", "select 'pragma key = 1' -- pragma key = 2\n"},
+      {"InStringAndComment", "select 'pragma key = 1' -- pragma key = 2\n",
+       "select 'pragma key = 1' -- pragma key = 2\n"},
       {"InBlockComment", "/* attach 'a' as b key 'c' */ select 1", "/* attach 'a' as b key 'c' */ select 1"},
       {"UnterminatedKey", "pragma key = 'sec", "pragma key = '***'"},
   };

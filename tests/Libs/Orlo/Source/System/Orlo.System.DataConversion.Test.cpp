@@ -1,18 +1,13 @@
 #include "Orlo.System.DataConversion.h"
 
+#include "TestBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 namespace {
-
-QByteArray Bytes(std::initializer_list<int> Values) {
-  QByteArray Result;
-  for (int Value : Values)
-    Result.append(static_cast<char>(Value));
-  return Result;
-}
 
 TEST(DataConversion, LaysOutValuesAsInMemory) {
   struct TCase {

@@ -39,6 +39,10 @@ QString ChineseText() {
   return Repeat(QStringLiteral("中文文本示例，用于检测字符编码。我们在北京写了这段文字，希望检测器能够识别。\r\n"));
 }
 
+QString TaiwaneseText() {
+  return Repeat(QStringLiteral("臺灣的繁體中文文本範例，用於檢測字元編碼。我們在臺北寫了這段文字，希望檢測器能夠識別。\r\n"));
+}
+
 QString KoreanText() {
   return Repeat(QStringLiteral("한국어 텍스트 예제입니다. 문자 인코딩 감지를 확인하기 위한 샘플입니다.\r\n"));
 }
@@ -154,6 +158,7 @@ TEST(EncodingDetector, DetectsFilesAndReadsThemBack) {
       {"Iso88592", Encode("ISO-8859-2", PolishText()), 28592, PolishText()},
       {"Iso88597", Encode("ISO-8859-7", GreekText()), 28597, GreekText()},
       {"Gb18030", Encode("GB18030", ChineseText()), 54936, ChineseText()},
+      {"EucTw", Encode("EUC-TW", TaiwaneseText()), 51950, TaiwaneseText()},
       {"EucKrAsUhc", Encode("EUC-KR", KoreanText()), 949, KoreanText()},
       {"Latin1AsWindows1252", Encode("ISO-8859-1", GermanText()), 1252, GermanText()},
   };

@@ -260,12 +260,27 @@ TEST_F(LogFile, FailingWriterKeepsBoundedQueueAndRecovers) {
   Logger->Log(QStringLiteral("after"), QString());
   Logger.reset();
 
-  const QStringList Lines = FileLines(TestSupport::ReadFile(FilePath));
-  ASSERT_GE(Lines.size(), TLogThread::MaxQueuedLines + 1);
-  ASSERT_LE(Lines.size(), TLogThread::MaxQueuedLines + 2);
+  // Lines are dropped only while the queue is full, so the oldest MaxQueuedLines lines always survive, in order.
+  // Which later lines got in depends on when the writer took the queue away (the scheduling), but they keep
+  // their order, and not all of them did, since a loss was reported.
+  QStringList Lines = FileLines(TestSupport::ReadFile(FilePath));
+  ASSERT_GT(Lines.size(), TLogThread::MaxQueuedLines);
+  EXPECT_TRUE(Lines.takeLast().endsWith(QStringLiteral(" after ")));
   for (int Index = 0; Index < TLogThread::MaxQueuedLines; ++Index)
     ASSERT_TRUE(Lines[Index].endsWith(QStringLiteral(" n%1 ").arg(Index))) << Lines[Index].toStdString();
-  EXPECT_TRUE(Lines.last().endsWith(QStringLiteral(" after ")));
+  const QRegularExpression Numbered(QStringLiteral(" n(\\d+) $"));
+  int Previous = TLogThread::MaxQueuedLines - 1;
+  int Later = 0;
+  for (int Index = TLogThread::MaxQueuedLines; Index < Lines.size(); ++Index) {
+    if (Lines[Index].endsWith(QStringLiteral(" wake ")))
+      continue;
+    const QRegularExpressionMatch Match = Numbered.match(Lines[Index]);
+    ASSERT_TRUE(Match.hasMatch()) << Lines[Index].toStdString();
+    ASSERT_GT(Match.captured(1).toInt(), Previous) << Lines[Index].toStdString();
+    Previous = Match.captured(1).toInt();
+    ++Later;
+  }
+  EXPECT_LT(Later, Extra);
   EXPECT_EQ(Warnings.Count(), 1);
 }
 

@@ -49,7 +49,43 @@ std::vector<QEvent::Type> AllTypes() {
   return Types;
 }
 
+// Stands for a window-system window: like the window of a widget, it is no object child of the widget it shows,
+// receives the input first and hands it on to that widget.
+class TFakeSystemWindow : public QObject {
+public:
+  explicit TFakeSystemWindow(QObject *Widget) : FWidget(Widget) { d_ptr->isWindow = true; }
+
+protected:
+  bool event(QEvent *Event) override {
+    if (Event->type() == QEvent::ChildAdded || Event->type() == QEvent::ChildRemoved)
+      return QObject::event(Event);
+    QEvent Forwarded(Event->type());
+    QCoreApplication::sendEvent(FWidget, &Forwarded);
+    return true;
+  }
+
+private:
+  QObject *FWidget;
+};
+
 } // namespace
+
+TEST(ProcessWindowMessages, InputThroughSystemWindowsReachesOnlyTheWindowsWidgets) {
+  TEventRecorder Window;
+  TEventRecorder StopButton(&Window);
+  TEventRecorder Other;
+  TEventRecorder OtherButton(&Other);
+  TFakeSystemWindow WindowOfStop(&StopButton);
+  TFakeSystemWindow WindowOfOther(&OtherButton);
+  ASSERT_TRUE(WindowOfStop.isWindowType());
+  PostInputAndOtherEvents(&WindowOfStop);
+  PostInputAndOtherEvents(&WindowOfOther);
+
+  ProcessWindowMessages(&Window);
+
+  EXPECT_EQ(StopButton.Received, AllTypes());
+  EXPECT_EQ(OtherButton.Received, std::vector<QEvent::Type>{OtherEventType()});
+}
 
 TEST(ProcessWindowMessages, LetsInputReachOnlyTheWindowAndItsDescendants) {
   TEventRecorder Window;

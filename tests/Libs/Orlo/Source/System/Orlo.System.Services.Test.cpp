@@ -12,8 +12,7 @@
 
 namespace {
 
-// Interfaces and classes of these tests only; each test uses identifiers no other test registers, because
-// the registry keeps its factories for the whole run.
+// Interfaces and classes of these tests only.
 class IGreeter {
 public:
   static constexpr TGUID IID = TGUID::FromLiteral("{0C1E5A47-7E12-4A55-9D0F-31A6B9E0C001}");
@@ -116,6 +115,12 @@ private:
   QString FWhich;
 };
 
+// Every test's registrations end with the test, so that tests may run in any order and repeatedly.
+class ServiceRegistry : public ::testing::Test {
+protected:
+  TServiceRegistryScope FRegistrations;
+};
+
 template <typename F> void ExpectNotFound(F Request, const char *Identifier) {
   try {
     Request();
@@ -128,7 +133,7 @@ template <typename F> void ExpectNotFound(F Request, const char *Identifier) {
   }
 }
 
-TEST(ServiceRegistry, ClassReferenceListsItsInterfaces) {
+TEST_F(ServiceRegistry, ClassReferenceListsItsInterfaces) {
   const TServiceClass Class = TServiceClass::Of<TGreeter, IGreeter, IRanked>();
   EXPECT_EQ(Class.ClassName(), QStringLiteral("TGreeter"));
   EXPECT_TRUE(Class.Implements(IGreeter::IID));
@@ -140,14 +145,14 @@ TEST(ServiceRegistry, ClassReferenceListsItsInterfaces) {
   EXPECT_FALSE(Named.Implements(IPersistedProperties::IID));
 }
 
-TEST(ServiceRegistry, FirstRegisteredFactoryWhoseClassImplementsTheInterfaceServes) {
+TEST_F(ServiceRegistry, FirstRegisteredFactoryWhoseClassImplementsTheInterfaceServes) {
   ExpectNotFound([] { GetService(IUnserved::IID); }, "{0C1E5A47-7E12-4A55-9D0F-31A6B9E0C0FF}");
   EXPECT_EQ(FindService(IUnserved::IID), nullptr);
 
   // A singleton factory registered first, a per-request factory second: the first one serves both interfaces
   // of its class.
   const auto Singleton = std::make_shared<TGreeter>(QStringLiteral("first"), 1);
-  // Registrations outlive the test, so what the factories touch is shared with them, never a local.
+  // What the factories touch is shared with them, so it lives as long as they do.
   const auto Created = std::make_shared<int>(0);
   RegisterServiceFactory(GreeterFactory([Singleton] { return Singleton; }));
   RegisterServiceFactory(GreeterFactory([Created] {
@@ -162,7 +167,7 @@ TEST(ServiceRegistry, FirstRegisteredFactoryWhoseClassImplementsTheInterfaceServ
   EXPECT_EQ(Singleton.use_count(), 3) << "the caller shares ownership";
 }
 
-TEST(ServiceRegistry, FirstFactoryDecidesEvenWhenItsServiceDoesNotExistYet) {
+TEST_F(ServiceRegistry, FirstFactoryDecidesEvenWhenItsServiceDoesNotExistYet) {
   const auto Current = std::make_shared<std::shared_ptr<TPending>>();
   const auto Made = std::make_shared<int>(0);
   RegisterServiceFactory(std::make_shared<TTestFactory>(
@@ -180,7 +185,7 @@ TEST(ServiceRegistry, FirstFactoryDecidesEvenWhenItsServiceDoesNotExistYet) {
   Current->reset();
 }
 
-TEST(ServiceRegistry, PerRequestFactoryMakesANewObjectEachTime) {
+TEST_F(ServiceRegistry, PerRequestFactoryMakesANewObjectEachTime) {
   RegisterServiceFactory(std::make_shared<TTestFactory>(TServiceClass::Of<TFresh, IFresh>(QStringLiteral("TFresh")),
                                                         [] { return std::make_shared<TFresh>(); }));
   std::shared_ptr<IFresh> One = GetService<IFresh>();
@@ -191,7 +196,18 @@ TEST(ServiceRegistry, PerRequestFactoryMakesANewObjectEachTime) {
   EXPECT_TRUE(Watch.expired()) << "freed with the caller's last reference";
 }
 
-TEST(ServiceRegistry, OverrideReplacesAServiceAndRestoresIt) {
+TEST_F(ServiceRegistry, RegistrationsOfAScopeEndWithIt) {
+  {
+    const TServiceRegistryScope Inner;
+    RegisterServiceFactory(std::make_shared<TTestFactory>(
+        TServiceClass::Of<TFresh, IFresh>(QStringLiteral("TFresh")), [] { return std::make_shared<TFresh>(); }));
+    ASSERT_NE(FindService(IFresh::IID), nullptr);
+  }
+  EXPECT_EQ(FindService(IFresh::IID), nullptr);
+  ExpectNotFound([] { GetService<IFresh>(); }, "{0C1E5A47-7E12-4A55-9D0F-31A6B9E0C004}");
+}
+
+TEST_F(ServiceRegistry, OverrideReplacesAServiceAndRestoresIt) {
   RegisterServiceFactory(
       std::make_shared<TTestFactory>(TServiceClass::Of<TSwapped, ISwapped>(QStringLiteral("TSwapped")),
                                      [] { return std::make_shared<TSwapped>(QStringLiteral("real")); }));
@@ -216,7 +232,7 @@ TEST(ServiceRegistry, OverrideReplacesAServiceAndRestoresIt) {
   EXPECT_EQ(GetService<ISwapped>()->Which(), QStringLiteral("real"));
 }
 
-TEST(ServiceRegistry, SettingsAccessorsRaiseOrAnswerEmptyWithoutTheSettingsObject) {
+TEST_F(ServiceRegistry, SettingsAccessorsRaiseOrAnswerEmptyWithoutTheSettingsObject) {
   ExpectNotFound([] { KeyValueSettings(); }, "{B56ABFF2-A096-40D9-A9E4-49588B8C73BB}");
   EXPECT_EQ(PersistedProperties(), nullptr);
 
@@ -231,7 +247,7 @@ TEST(ServiceRegistry, SettingsAccessorsRaiseOrAnswerEmptyWithoutTheSettingsObjec
   EXPECT_EQ(Settings->GetStoredProperties(), QStringList{QStringLiteral("Grid.Width=10")});
 }
 
-TEST(ServiceRegistry, TypedAccessorsRaiseTheCastErrorForAnObjectWithoutTheInterface) {
+TEST_F(ServiceRegistry, TypedAccessorsRaiseTheCastErrorForAnObjectWithoutTheInterface) {
   // A class reference that claims interfaces its objects lack.
   const TServiceOverride Liar(std::make_shared<TTestFactory>(
       TServiceClass(QStringLiteral("TLiar"), {IKeyValueSettings::IID, IPersistedProperties::IID}),

@@ -3,6 +3,7 @@
 #include "TestEventWait.h"
 
 #include "Orlo.System.AppException.h"
+#include "Platform.SysUtils.h"
 
 #include <QEventLoop>
 #include <QThread>

@@ -1,0 +1,1429 @@
+#include "Orlo.SQLite3.SQLClasses.Tree.h"
+
+#include "Orlo.Data.Utils.h"
+#include "Orlo.SQLite3.TinyParser.h"
+
+#include "Platform.SysUtils.h"
+
+#include <QStringView>
+
+#include <algorithm>
+#include <atomic>
+#include <initializer_list>
+
+namespace {
+
+const QString &CrLf() {
+  static const QString Value = QStringLiteral("\r\n");
+  return Value;
+}
+
+int IndentWidth() { return SQLFormatOptions().Indent; }
+
+QString TextOf(const TSQLBase *Node) { return Node != nullptr ? Node->Text() : QString(); }
+
+// Stores Value in Field and frees what Field held, unless both are the same node.
+template <class TField, class TValue> void AssignNode(std::unique_ptr<TField> &Field, std::unique_ptr<TValue> Value) {
+  if (Value.get() == Field.get()) {
+    (void)Value.release();
+    return;
+  }
+  Field = std::move(Value);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Checks of texts that are written unchanged.
+// ---------------------------------------------------------------------------------------------------------
+
+QString ShortForMessage(const QString &Value) {
+  constexpr qsizetype MaxLength = 100;
+  if (Value.size() <= MaxLength)
+    return Value;
+  return Value.left(MaxLength) + QStringLiteral("...");
+}
+
+[[noreturn]] void RaiseInvalid(const char *What, const QString &Value) {
+  throw EArgumentException(QStringLiteral("Invalid %1: %2").arg(QLatin1String(What), ShortForMessage(Value)));
+}
+
+bool IsBlank(char16_t C) { return C == u' ' || C == u'\t' || C == u'\r' || C == u'\n' || C == u'\f' || C == u'\v'; }
+
+bool IsAsciiLetterOrDigit(char16_t C) {
+  return (C >= u'0' && C <= u'9') || (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z');
+}
+
+bool IsHexDigit(char16_t C) {
+  return (C >= u'0' && C <= u'9') || (C >= u'A' && C <= u'F') || (C >= u'a' && C <= u'f');
+}
+
+// The words of Value separated by single blanks, ASCII letters in upper case.
+QString NormalizeWords(const QString &Value) {
+  QString Result;
+  bool PendingBlank = false;
+  for (const QChar C : Value) {
+    const char16_t U = C.unicode();
+    if (IsBlank(U)) {
+      PendingBlank = !Result.isEmpty();
+      continue;
+    }
+    if (PendingBlank)
+      Result += QLatin1Char(' ');
+    PendingBlank = false;
+    Result += (U >= u'a' && U <= u'z') ? QChar(char16_t(U - 32)) : C;
+  }
+  return Result;
+}
+
+bool IsOneOfPhrases(const QString &Value, std::initializer_list<const char *> Phrases) {
+  const QString Words = NormalizeWords(Value);
+  for (const char *Phrase : Phrases)
+    if (Words == QLatin1String(Phrase))
+      return true;
+  return false;
+}
+
+// An empty Value is always accepted: the phrase is then not written.
+void CheckPhrase(const QString &Value, std::initializer_list<const char *> Phrases, const char *What) {
+  if (!Value.isEmpty() && !IsOneOfPhrases(Value, Phrases))
+    RaiseInvalid(What, Value);
+}
+
+struct TFragmentRules {
+  bool AllowEmpty = false;
+  bool AllowTopLevelComma = true;
+  bool AllowSemicolon = false;
+  // A "--" comment may run to the end of the text because the writer puts a line break after it.
+  bool AllowOpenLineComment = false;
+};
+
+struct TFragmentScan {
+  bool Valid = false;
+  bool HasToken = false;
+};
+
+// Walks Text the way SQLite's tokenizer does (strings, quoted names, comments) and tells whether it can stand
+// inside a statement without ending it or starting another one.
+TFragmentScan ScanFragment(QStringView Text, const TFragmentRules &Rules) {
+  TFragmentScan Result;
+  const qsizetype Length = Text.size();
+  int Depth = 0;
+  qsizetype Pos = 0;
+  while (Pos < Length) {
+    const char16_t U = Text[Pos].unicode();
+    const char16_t Next = Pos + 1 < Length ? Text[Pos + 1].unicode() : char16_t(0);
+    if (U == 0)
+      return Result;
+    if (IsBlank(U)) {
+      ++Pos;
+      continue;
+    }
+    if (U == u'-' && Next == u'-') {
+      const qsizetype End = Text.indexOf(QLatin1Char('\n'), Pos + 2);
+      if (End < 0 && !Rules.AllowOpenLineComment)
+        return Result;
+      Pos = End < 0 ? Length : End + 1;
+      continue;
+    }
+    if (U == u'/' && Next == u'*') {
+      const qsizetype End = Text.indexOf(QLatin1String("*/"), Pos + 2);
+      if (End < 0)
+        return Result;
+      Pos = End + 2;
+      continue;
+    }
+    Result.HasToken = true;
+    if (U == u'\'' || U == u'"' || U == u'`') {
+      qsizetype Scan = Pos + 1;
+      bool Closed = false;
+      while (Scan < Length) {
+        const char16_t Inner = Text[Scan].unicode();
+        if (Inner == 0)
+          return Result;
+        if (Inner == U) {
+          if (Scan + 1 < Length && Text[Scan + 1].unicode() == U) {
+            Scan += 2;
+            continue;
+          }
+          Closed = true;
+          break;
+        }
+        ++Scan;
+      }
+      if (!Closed)
+        return Result;
+      Pos = Scan + 1;
+      continue;
+    }
+    if (U == u'[') {
+      const qsizetype End = Text.indexOf(QLatin1Char(']'), Pos + 1);
+      if (End < 0 || Text.mid(Pos, End - Pos).contains(QChar(0)))
+        return Result;
+      Pos = End + 1;
+      continue;
+    }
+    if (U == u';' && !Rules.AllowSemicolon)
+      return Result;
+    if (U == u'(') {
+      ++Depth;
+    } else if (U == u')') {
+      if (--Depth < 0)
+        return Result;
+    } else if (U == u',' && Depth == 0 && !Rules.AllowTopLevelComma) {
+      return Result;
+    }
+    ++Pos;
+  }
+  Result.Valid = Depth == 0 && (Result.HasToken || Rules.AllowEmpty);
+  return Result;
+}
+
+bool IsSafeFragment(QStringView Text, const TFragmentRules &Rules) { return ScanFragment(Text, Rules).Valid; }
+
+// One expression: no ";", balanced parentheses, no comma outside parentheses.
+bool IsSafeExpression(const QString &Text) {
+  TFragmentRules Rules;
+  Rules.AllowTopLevelComma = false;
+  return IsSafeFragment(Text, Rules);
+}
+
+[[maybe_unused]] void CheckExpressionText(const QString &Value, const char *What) {
+  if (!Value.isEmpty() && !IsSafeExpression(Value))
+    RaiseInvalid(What, Value);
+}
+
+bool IsStringLiteral(const QString &Value) {
+  return Value.startsWith(QLatin1Char('\'')) && IsQuotedLiteral(Value);
+}
+
+bool IsBlobLiteralToken(const QString &Value) {
+  if (!IsBlobLiteral(Value))
+    return false;
+  for (qsizetype Pos = 2; Pos < Value.size() - 1; ++Pos)
+    if (!IsHexDigit(Value[Pos].unicode()))
+      return false;
+  return true;
+}
+
+// One name token: a plain word or one whole quoted name.
+bool IsNameToken(const QString &Value) {
+  return IsQuotedIdentifier(Value) || (IsValidSQLName(Value) && !Value.contains(QLatin1Char('[')) &&
+                                       !Value.contains(QLatin1Char(']')));
+}
+
+bool AllCharsIn(const QString &Value, bool (*Accept)(char16_t)) {
+  return std::all_of(Value.begin(), Value.end(), [Accept](QChar C) { return Accept(C.unicode()); });
+}
+
+bool IsTokenValue(TSQLToken Kind, const QString &Value) {
+  if (Value.isEmpty())
+    return true;
+  if (Value.contains(QChar(0)))
+    return false;
+  switch (Kind) {
+  case stIdentifier:
+  case stCollateOption:
+    return true;
+  case stIntegerLiteral:
+  case stFloatingPointLiteral:
+    return AllCharsIn(Value, [](char16_t C) {
+      return IsAsciiLetterOrDigit(C) || C == u'.' || C == u'+' || C == u'-' || C == u'_';
+    });
+  case stStringLiteral:
+    return IsStringLiteral(Value);
+  case stBlobLiteral:
+    return IsBlobLiteralToken(Value);
+  case stKeyword:
+    return AllCharsIn(Value, [](char16_t C) { return IsAsciiLetterOrDigit(C) || C == u'_'; });
+  case stOperator:
+    return AllCharsIn(Value, [](char16_t C) {
+      return QStringView(u"+-~*/%|<>=!&").contains(QChar(C));
+    });
+  case stFunction:
+    return IsNameToken(Value);
+  case stBindParam:
+    return QStringView(u"?:@$").contains(Value.front()) &&
+           std::none_of(Value.begin(), Value.end(), [](QChar C) { return IsBlank(C.unicode()); }) &&
+           IsSafeFragment(Value, TFragmentRules());
+  case stDot:
+    return Value == QLatin1String(".");
+  case stOpenParen:
+    return Value == QLatin1String("(");
+  case stCloseParen:
+    return Value == QLatin1String(")");
+  case stComma:
+    return Value == QLatin1String(",");
+  case stAll:
+    return Value == QLatin1String("*");
+  case stNone:
+  case stUnknown:
+  case stNumber:
+    break;
+  }
+  // Kinds without a fixed shape: one token that cannot close or end anything around it.
+  TFragmentRules Rules;
+  Rules.AllowTopLevelComma = false;
+  return !Value.contains(QLatin1Char('(')) && !Value.contains(QLatin1Char(')')) && IsSafeFragment(Value, Rules);
+}
+
+void CheckTokenValue(TSQLToken Kind, const QString &Value) {
+  if (!IsTokenValue(Kind, Value))
+    RaiseInvalid("expression token", Value);
+}
+
+void CheckOrderDir(const QString &Value) { CheckPhrase(Value, {"ASC", "DESC"}, "sort order"); }
+
+void CheckLimitWord(const QString &Value) { CheckPhrase(Value, {"LIMIT"}, "LIMIT keyword"); }
+
+void CheckOffsetWord(const QString &Value) { CheckPhrase(Value, {"OFFSET", ","}, "OFFSET keyword"); }
+
+// An empty kind is refused: the statement's first word comes from it.
+void CheckStatementKind(const QString &Value, const char *Verb, const char *What) {
+  const QString Words = NormalizeWords(Value);
+  const QString Plain = QLatin1String(Verb);
+  const QStringList Resolutions = {QStringLiteral("ROLLBACK"), QStringLiteral("ABORT"), QStringLiteral("FAIL"),
+                                   QStringLiteral("IGNORE"), QStringLiteral("REPLACE")};
+  bool Valid = Words == Plain;
+  for (const QString &Resolution : Resolutions)
+    Valid = Valid || Words == Plain + QStringLiteral(" OR ") + Resolution;
+  if (!Valid)
+    RaiseInvalid(What, Value);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Item lists.
+// ---------------------------------------------------------------------------------------------------------
+
+// Frees nodes whose item lists may nest very deeply: the items of every list are moved out before the list
+// is freed, so no destructor recurses into a nested list.
+void DisposeNodes(std::vector<std::unique_ptr<TSQLBase>> Nodes) {
+  while (!Nodes.empty()) {
+    std::unique_ptr<TSQLBase> Node = std::move(Nodes.back());
+    Nodes.pop_back();
+    if (auto *List = dynamic_cast<TSQLList *>(Node.get())) {
+      std::vector<std::unique_ptr<TSQLBase>> Inner = List->Items().ExtractAll();
+      for (std::unique_ptr<TSQLBase> &Item : Inner)
+        Nodes.push_back(std::move(Item));
+    }
+  }
+}
+
+// True when Text is Word (given in upper case) in any ASCII letter case.
+bool IsWord(const QString &Text, const char *Word) {
+  const QLatin1String Expected(Word);
+  if (Text.size() != Expected.size())
+    return false;
+  for (qsizetype Index = 0; Index < Text.size(); ++Index) {
+    char16_t C = Text[Index].unicode();
+    if (C >= u'a' && C <= u'z')
+      C = char16_t(C - 32);
+    if (C != char16_t(Expected[Index].unicode()))
+      return false;
+  }
+  return true;
+}
+
+QString DefaultSeparator(const QString &Previous, const QString &Next) {
+  if (Previous == QLatin1String("(") || Next == QLatin1String(")") || Next == QLatin1String(",") ||
+      Previous == QLatin1String(".") || Next == QLatin1String("."))
+    return QString();
+  return QStringLiteral(" ");
+}
+
+QString JoinItemTexts(const QStringList &Texts, bool Broken) {
+  static const QString BreakBefore = QStringLiteral("\r\n  ");
+  QString Result = Texts.front();
+  bool BetweenPending = false;
+  for (qsizetype Index = 1; Index < Texts.size(); ++Index) {
+    const QString &Previous = Texts[Index - 1];
+    const QString &Next = Texts[Index];
+    if (IsWord(Next, "BETWEEN")) {
+      BetweenPending = true;
+      Result += DefaultSeparator(Previous, Next);
+    } else if (IsWord(Next, "AND")) {
+      if (BetweenPending)
+        Result += QLatin1Char(' ');
+      else
+        Result += Broken ? BreakBefore : QStringLiteral(" ");
+      BetweenPending = false;
+    } else if (IsWord(Next, "OR")) {
+      Result += Broken ? BreakBefore : QStringLiteral(" ");
+    } else {
+      Result += DefaultSeparator(Previous, Next);
+    }
+    Result += Next;
+  }
+  return Result;
+}
+
+std::atomic<TSQLTreeParser> &TreeParser() {
+  static std::atomic<TSQLTreeParser> Parser{nullptr};
+  return Parser;
+}
+
+const char *const NoParserMessage = "Could not parse expression: no SQL parser is installed";
+
+// Parses SQL through the installed parser into Statements; raises when there is no parser.
+bool RunTreeParser(const QString &SQL, TSQLStmtList &Statements, QString &ErrorMessage) {
+  const TSQLTreeParser Parser = SQLTreeParser();
+  if (Parser == nullptr)
+    throw Exception(QLatin1String(NoParserMessage));
+  return Parser(SQL, Statements, ErrorMessage);
+}
+
+// The expression of a SELECT that holds one bare expression column and nothing else, or nullptr.
+TExpr *SingleExpressionOf(TSQLStmt *Statement) {
+  auto *Select = dynamic_cast<TSelectStmt *>(Statement);
+  if (Select == nullptr || Select->SelectCore() == nullptr || !Select->CompoundSelectCores().IsEmpty() ||
+      !Select->OrderingTerms().IsEmpty() || !Select->Limit().isEmpty() || !Select->Offset().isEmpty() ||
+      Select->LimitExpr() != nullptr || Select->OffsetExpr() != nullptr)
+    return nullptr;
+  const TSelectCore *Core = Select->SelectCore();
+  if (!Core->Values().IsEmpty() || Core->Distinct() || Core->All() || Core->Columns().Count() != 1 ||
+      Core->JoinSource() != nullptr || Core->Where() != nullptr || !Core->GroupByTerms().IsEmpty() ||
+      Core->Having() != nullptr || !Core->WindowDefns().IsEmpty())
+    return nullptr;
+  const TResultColumn *Column = Core->Columns().Items(0);
+  if (Column->Expr() == nullptr || Column->All() || !Column->ColumnAlias().isEmpty())
+    return nullptr;
+  return Column->Expr();
+}
+
+std::unique_ptr<TSQLBase> CloneItem(const TSQLBase *Node);
+
+void CloneItemsInto(const TSQLBaseItemList &Source, TSQLBaseItemList &Target) {
+  for (const std::unique_ptr<TSQLBase> &Item : Source)
+    Target.Add(CloneItem(Item.get()));
+}
+
+std::unique_ptr<TSQLStmt> CloneStatement(const TSQLStmt *Statement) {
+  TSQLStmtList Statements;
+  QString ErrorMessage;
+  const bool Successful = RunTreeParser(Statement->Text(), Statements, ErrorMessage);
+  if (!Successful || Statements.Count() != 1)
+    throw Exception(QStringLiteral("Parsing unsuccessful: ") + (Successful ? QString() : ErrorMessage));
+  return Statements.Extract(0);
+}
+
+std::unique_ptr<TSQLBase> CloneItem(const TSQLBase *Node) {
+  if (const auto *Expr = dynamic_cast<const TExpr *>(Node))
+    return Expr->Clone();
+  if (const auto *Item = dynamic_cast<const TSQLItem *>(Node))
+    return std::make_unique<TSQLItem>(Item->SQLToken(), Item->Value());
+  if (const auto *Window = dynamic_cast<const TWindowDefn *>(Node)) {
+    auto Copy = std::make_unique<TWindowDefn>();
+    Copy->SetName(Window->Name());
+    CloneItemsInto(Window->Items(), Copy->Items());
+    return Copy;
+  }
+  if (const auto *Term = dynamic_cast<const TOrderingTerm *>(Node)) {
+    auto Copy = std::make_unique<TOrderingTerm>();
+    if (Term->Expr() != nullptr)
+      Copy->SetExpr(Term->Expr()->Clone());
+    Copy->SetCollate(Term->Collate());
+    Copy->SetOrderDir(Term->OrderDir());
+    Copy->SetNulls(Term->Nulls());
+    return Copy;
+  }
+  if (const auto *Raise = dynamic_cast<const TRaise *>(Node)) {
+    auto Copy = std::make_unique<TRaise>();
+    Copy->SetRaiseKind(Raise->RaiseKind());
+    Copy->SetErrorMessage(Raise->ErrorMessage());
+    return Copy;
+  }
+  if (const auto *Statement = dynamic_cast<const TSQLStmt *>(Node))
+    return CloneStatement(Statement);
+  if (const auto *List = dynamic_cast<const TSQLList *>(Node)) {
+    auto Copy = std::make_unique<TSQLList>();
+    CloneItemsInto(List->Items(), Copy->Items());
+    return Copy;
+  }
+  throw Exception(QStringLiteral("Could not copy expression"));
+}
+
+void AppendQualifier(TSQLBuilder &Builder, const QString &DatabaseName) {
+  if (DatabaseName.isEmpty())
+    return;
+  Builder.AppendIdentifier(DatabaseName);
+  Builder.Append(QStringLiteral("."));
+}
+
+void AppendAlias(TSQLBuilder &Builder, const QString &Alias, bool UseAs) {
+  if (Alias.isEmpty())
+    return;
+  Builder.Append(QStringLiteral(" "));
+  if (UseAs)
+    Builder.AppendKeyword(QStringLiteral("AS "));
+  Builder.AppendIdentifier(Alias);
+}
+
+QString JoinIdentifiers(const QStringList &Names) {
+  QStringList Quoted;
+  Quoted.reserve(Names.size());
+  for (const QString &Name : Names)
+    Quoted.append(TSQLBuilder::GetAsIdentifier(Name));
+  return Quoted.join(QStringLiteral(", "));
+}
+
+void AppendIdentifierList(TSQLBuilder &Builder, const QStringList &Names) {
+  if (Names.isEmpty())
+    return;
+  Builder.Append(QLatin1Char('(') + JoinIdentifiers(Names) + QLatin1Char(')'));
+}
+
+// Appends Text with its continuation lines aligned under its first character.
+void AppendAligned(TSQLBuilder &Builder, const QString &Text) {
+  Builder.Append(IndentLines(Text, Builder.CurrentCol(), false));
+}
+
+// Writes the LIMIT and OFFSET lines shared by SELECT and UPDATE: each on its own line.
+void AppendLimitLines(TSQLBuilder &Builder, const QString &Limit, const TExpr *LimitExpr, const QString &Offset,
+                      const TExpr *OffsetExpr) {
+  if (Limit.isEmpty() && Offset.isEmpty())
+    return;
+  Builder.Append(CrLf());
+  if (!Limit.isEmpty()) {
+    Builder.Append(Limit + QLatin1Char(' '));
+    AppendAligned(Builder, TextOf(LimitExpr));
+    if (!Offset.isEmpty())
+      Builder.Append(CrLf());
+  }
+  if (!Offset.isEmpty()) {
+    Builder.Append(Offset + QLatin1Char(' '));
+    AppendAligned(Builder, TextOf(OffsetExpr));
+  }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Base classes and expressions.
+// ---------------------------------------------------------------------------------------------------------
+
+void RaiseSQLNodeListIndexError(qsizetype Index) {
+  throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+}
+
+void RaiseSQLNodeListNullNode() { RaiseAssertionFailed("Node != nullptr", __FILE__, __LINE__); }
+
+void SetSQLTreeParser(TSQLTreeParser Parser) { TreeParser().store(Parser); }
+
+TSQLTreeParser SQLTreeParser() { return TreeParser().load(); }
+
+TSQLItem::TSQLItem(TSQLToken SQLToken, const QString &Value) : FSQLToken(SQLToken), FValue(Value) {
+  CheckTokenValue(SQLToken, Value);
+}
+
+void TSQLItem::SetSQLToken(TSQLToken Value) {
+  CheckTokenValue(Value, FValue);
+  FSQLToken = Value;
+}
+
+void TSQLItem::SetValue(const QString &Value) {
+  CheckTokenValue(FSQLToken, Value);
+  FValue = Value;
+}
+
+QString TSQLItem::Text() const {
+  switch (FSQLToken) {
+  case stKeyword:
+    return TSQLBuilder::GetAsKeyword(FValue);
+  case stCollateOption:
+  case stIdentifier:
+    return TSQLBuilder::GetAsIdentifier(FValue);
+  case stFunction:
+    return TSQLBuilder::GetAsFunction(FValue);
+  default:
+    return FValue;
+  }
+}
+
+TSQLBaseItemList::~TSQLBaseItemList() {
+  std::vector<std::unique_ptr<TSQLBase>> Nodes = std::move(FItems);
+  FItems.clear();
+  DisposeNodes(std::move(Nodes));
+}
+
+void TSQLBaseItemList::Clear() {
+  if (FItems.empty())
+    return;
+  DisposeNodes(ExtractAll());
+}
+
+QString TSQLBaseItemList::Text() const {
+  if (FItems.empty())
+    return QString();
+  QStringList Texts;
+  Texts.reserve(Count());
+  bool HasBreakWord = false;
+  for (const std::unique_ptr<TSQLBase> &Item : FItems) {
+    Texts.append(Item->Text());
+    HasBreakWord = HasBreakWord || IsWord(Texts.back(), "AND") || IsWord(Texts.back(), "OR");
+  }
+  const QString OneLine = JoinItemTexts(Texts, false);
+  constexpr qsizetype BreakWidth = 60;
+  if (OneLine.size() < BreakWidth || !HasBreakWord)
+    return OneLine;
+  return JoinItemTexts(Texts, true);
+}
+
+void TSQLList::Add(TSQLToken SQLToken, const QString &Value) {
+  FItems.Add(std::make_unique<TSQLItem>(SQLToken, Value));
+}
+
+QString TSQLList::Text() const { return FItems.Text(); }
+
+void TExpr::Flatten() const {
+  const bool HasNested = std::any_of(FItems.begin(), FItems.end(), [](const std::unique_ptr<TSQLBase> &Item) {
+    return dynamic_cast<const TExpr *>(Item.get()) != nullptr;
+  });
+  if (!HasNested)
+    return;
+  // Pending holds the items still to place, the next one last.
+  std::vector<std::unique_ptr<TSQLBase>> Pending = FItems.ExtractAll();
+  std::reverse(Pending.begin(), Pending.end());
+  std::vector<std::unique_ptr<TSQLBase>> Flat;
+  while (!Pending.empty()) {
+    std::unique_ptr<TSQLBase> Node = std::move(Pending.back());
+    Pending.pop_back();
+    if (auto *Inner = dynamic_cast<TExpr *>(Node.get())) {
+      std::vector<std::unique_ptr<TSQLBase>> InnerItems = Inner->FItems.ExtractAll();
+      for (auto It = InnerItems.rbegin(); It != InnerItems.rend(); ++It)
+        Pending.push_back(std::move(*It));
+      continue;
+    }
+    Flat.push_back(std::move(Node));
+  }
+  for (std::unique_ptr<TSQLBase> &Node : Flat)
+    FItems.Add(std::move(Node));
+}
+
+QString TExpr::Text() const {
+  Flatten();
+  return FItems.Text();
+}
+
+void TExpr::SetText(const QString &Value) {
+  if (Value.isEmpty()) {
+    FItems.Clear();
+    return;
+  }
+  TSQLStmtList Statements;
+  QString ErrorMessage;
+  const bool Successful = RunTreeParser(QStringLiteral("SELECT ") + Value, Statements, ErrorMessage);
+  if (!Successful || Statements.Count() != 1)
+    throw Exception(QStringLiteral("Parsing unsuccessful: ") + (Successful ? QString() : ErrorMessage));
+  TExpr *Source = SingleExpressionOf(Statements.Items(0));
+  if (Source == nullptr)
+    throw Exception(QStringLiteral("Could not parse expression"));
+  std::vector<std::unique_ptr<TSQLBase>> Items = Source->Items().ExtractAll();
+  FItems.Clear();
+  for (std::unique_ptr<TSQLBase> &Item : Items)
+    FItems.Add(std::move(Item));
+}
+
+std::unique_ptr<TExpr> TExpr::Clone() const {
+  auto Copy = std::make_unique<TExpr>();
+  // Walks the nested expressions with an explicit stack, so the copy is flat and no call recurses per level.
+  std::vector<std::pair<const TSQLBaseItemList *, qsizetype>> Stack;
+  Stack.emplace_back(&FItems, 0);
+  while (!Stack.empty()) {
+    auto &[List, Index] = Stack.back();
+    if (Index >= List->Count()) {
+      Stack.pop_back();
+      continue;
+    }
+    const TSQLBase *Item = List->Items(Index++);
+    if (const auto *Inner = dynamic_cast<const TExpr *>(Item)) {
+      Stack.emplace_back(&Inner->FItems, 0);
+      continue;
+    }
+    Copy->FItems.Add(CloneItem(Item));
+  }
+  return Copy;
+}
+
+void TRaise::SetRaiseKind(const QString &Value) {
+  CheckPhrase(Value, {"IGNORE", "ROLLBACK", "ABORT", "FAIL"}, "RAISE kind");
+  FRaiseKind = Value;
+}
+
+void TRaise::SetErrorMessage(const QString &Value) {
+  if (!Value.isEmpty() && !IsStringLiteral(Value) && !IsNameToken(Value))
+    RaiseInvalid("RAISE message", Value);
+  FErrorMessage = Value;
+}
+
+QString TRaise::Text() const {
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(QStringLiteral("RAISE("));
+  Builder.AppendKeyword(FRaiseKind);
+  if (!IsWord(FRaiseKind, "IGNORE")) {
+    Builder.Append(QStringLiteral(", "));
+    Builder.Append(FErrorMessage);
+  }
+  Builder.Append(QStringLiteral(")"));
+  return Builder.ToString();
+}
+
+QString TSQLStmtList::Text() const {
+  QString Result;
+  for (const std::unique_ptr<TSQLStmt> &Statement : FItems)
+    Result += Statement->Text() + QLatin1Char(';') + CrLf();
+  return Result;
+}
+
+void TSQLStmtList::Changed() {
+  if (FOnChanged)
+    FOnChanged();
+}
+
+TIndexColumn::TIndexColumn(std::unique_ptr<TExpr> Expr, const QString &ColumnName, const QString &Collation,
+                           const QString &OrderDir)
+    : FCollation(Collation), FColumnName(ColumnName), FExpr(std::move(Expr)) {
+  SetOrderDir(OrderDir);
+}
+
+TIndexColumn::TIndexColumn(const TIndexColumn &Source)
+    : TSQLBase(), FCollation(Source.FCollation), FOrderDir(Source.FOrderDir), FColumnName(Source.FColumnName),
+      FExpr(Source.FExpr != nullptr ? Source.FExpr->Clone() : nullptr) {}
+
+void TIndexColumn::SetExpr(std::unique_ptr<TExpr> Value) { AssignNode(FExpr, std::move(Value)); }
+
+QString TIndexColumn::ExprText() const { return TextOf(FExpr.get()); }
+
+void TIndexColumn::SetExprText(const QString &Value) {
+  if (Value == ExprText())
+    return;
+  if (Value.isEmpty()) {
+    FExpr.reset();
+    return;
+  }
+  auto Parsed = std::make_unique<TExpr>();
+  Parsed->SetText(Value);
+  FExpr = std::move(Parsed);
+}
+
+void TIndexColumn::SetOrderDir(const QString &Value) {
+  CheckOrderDir(Value);
+  FOrderDir = Value;
+}
+
+QString TIndexColumn::Text() const {
+  TSQLBuilder Builder;
+  if (FExpr != nullptr)
+    AppendAligned(Builder, FExpr->Text());
+  else
+    Builder.AppendIdentifier(FColumnName);
+  if (!FCollation.isEmpty()) {
+    Builder.AppendKeyword(QStringLiteral(" COLLATE "));
+    Builder.AppendIdentifier(FCollation);
+  }
+  if (!FOrderDir.isEmpty()) {
+    Builder.Append(QStringLiteral(" "));
+    Builder.AppendKeyword(FOrderDir);
+  }
+  return Builder.ToString();
+}
+
+void TOrderingTerm::SetExpr(std::unique_ptr<TExpr> Value) { AssignNode(FExpr, std::move(Value)); }
+
+void TOrderingTerm::SetOrderDir(const QString &Value) {
+  CheckOrderDir(Value);
+  FOrderDir = Value;
+}
+
+void TOrderingTerm::SetNulls(const QString &Value) {
+  CheckPhrase(Value, {"NULLS FIRST", "NULLS LAST"}, "NULLS order");
+  FNulls = Value;
+}
+
+QString TOrderingTerm::Text() const {
+  TSQLBuilder Builder;
+  Builder.Append(TextOf(FExpr.get()));
+  if (!FCollate.isEmpty()) {
+    Builder.AppendKeyword(QStringLiteral(" COLLATE "));
+    Builder.AppendIdentifier(FCollate);
+  }
+  if (!FOrderDir.isEmpty())
+    Builder.Append(QLatin1Char(' ') + FOrderDir);
+  if (!FNulls.isEmpty())
+    Builder.AppendKeyword(QLatin1Char(' ') + NormalizeWords(FNulls));
+  return Builder.ToString();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// SELECT and WITH.
+// ---------------------------------------------------------------------------------------------------------
+
+void TResultColumn::SetExpr(std::unique_ptr<TExpr> Value) { AssignNode(FExpr, std::move(Value)); }
+
+QString TResultColumn::Text() const {
+  TSQLBuilder Builder;
+  if (FExpr != nullptr) {
+    AppendAligned(Builder, FExpr->Text());
+  } else {
+    AppendQualifier(Builder, FDatabaseName);
+    AppendQualifier(Builder, FTableName);
+    if (FAll)
+      Builder.Append(QStringLiteral("*"));
+    else if (!FColumnName.isEmpty())
+      Builder.AppendIdentifier(FColumnName);
+  }
+  if (!FColumnAlias.isEmpty()) {
+    Builder.Append(QStringLiteral(" "));
+    // The result column's AS keeps its upper case in every keyword case.
+    if (FUseAs)
+      Builder.Append(QStringLiteral("AS "));
+    Builder.AppendIdentifier(FColumnAlias);
+  }
+  return Builder.ToString();
+}
+
+TJoinItem::TJoinItem(const QString &JoinOp, std::unique_ptr<TSingleSource> SingleSource,
+                     std::unique_ptr<TJoinConstraint> JoinConstraint)
+    : FJoinConstraint(std::move(JoinConstraint)), FSingleSource(std::move(SingleSource)) {
+  SetJoinOp(JoinOp);
+}
+
+TJoinItem::~TJoinItem() = default;
+
+void TJoinItem::SetJoinOp(const QString &Value) {
+  const QString Words = NormalizeWords(Value);
+  bool Valid = Words == QLatin1String(",");
+  if (!Valid) {
+    const QStringList Parts = Words.split(QLatin1Char(' '));
+    Valid = Parts.back() == QLatin1String("JOIN");
+    static const QStringList JoinWords = {QStringLiteral("NATURAL"), QStringLiteral("LEFT"),
+                                          QStringLiteral("RIGHT"),   QStringLiteral("FULL"),
+                                          QStringLiteral("OUTER"),   QStringLiteral("INNER"),
+                                          QStringLiteral("CROSS")};
+    for (qsizetype Index = 0; Valid && Index + 1 < Parts.size(); ++Index)
+      Valid = JoinWords.contains(Parts[Index]);
+  }
+  if (!Valid)
+    RaiseInvalid("join operator", Value);
+  FJoinOp = Value;
+}
+
+void TJoinItem::SetJoinConstraint(std::unique_ptr<TJoinConstraint> Value) {
+  AssignNode(FJoinConstraint, std::move(Value));
+}
+
+void TJoinItem::SetSingleSource(std::unique_ptr<TSingleSource> Value) { AssignNode(FSingleSource, std::move(Value)); }
+
+QString TJoinItem::Text() const {
+  TSQLBuilder Builder;
+  if (FJoinOp.trimmed() != QLatin1String(",")) {
+    Builder.Append(CrLf());
+    Builder.AppendKeyword(FJoinOp);
+    Builder.Append(QStringLiteral(" "));
+  } else {
+    Builder.AppendKeyword(QStringLiteral(","));
+    Builder.Append(CrLf());
+  }
+  Builder.Append(TextOf(FSingleSource.get()));
+  if (FJoinConstraint != nullptr)
+    Builder.Append(QLatin1Char(' ') + FJoinConstraint->Text());
+  return Builder.ToString();
+}
+
+TJoinSource::TJoinSource() = default;
+
+TJoinSource::~TJoinSource() = default;
+
+void TJoinSource::SetSingleSource(std::unique_ptr<TSingleSource> Value) {
+  AssignNode(FSingleSource, std::move(Value));
+}
+
+QString TJoinSource::Text() const {
+  QString Result = TextOf(FSingleSource.get());
+  for (const std::unique_ptr<TJoinItem> &Join : FJoins)
+    Result += Join->Text();
+  return Result;
+}
+
+void TJoinConstraint::SetExpr(std::unique_ptr<TExpr> Value) { AssignNode(FExpr, std::move(Value)); }
+
+void TJoinConstraint::SetKind(const QString &Value) {
+  CheckPhrase(Value, {"ON", "USING"}, "join constraint");
+  FKind = Value;
+}
+
+QString TJoinConstraint::Text() const {
+  TSQLBuilder Builder;
+  if (IsWord(FKind.trimmed(), "ON")) {
+    Builder.AppendKeyword(QStringLiteral("ON "));
+    AppendAligned(Builder, TextOf(FExpr.get()));
+    return Builder.ToString();
+  }
+  Builder.AppendKeyword(QStringLiteral("USING"));
+  AppendIdentifierList(Builder, FColumns);
+  return Builder.ToString();
+}
+
+QString TSingleSourceTable::Text() const {
+  TSQLBuilder Builder;
+  AppendQualifier(Builder, FDatabaseName);
+  Builder.AppendIdentifier(FTableName);
+  AppendAlias(Builder, FTableAlias, FUseAs);
+  if (!FIndexedBy.isEmpty()) {
+    Builder.AppendKeyword(QStringLiteral(" INDEXED BY "));
+    Builder.AppendIdentifier(FIndexedBy);
+  }
+  if (FNotIndexed)
+    Builder.AppendKeyword(QStringLiteral(" NOT INDEXED "));
+  return Builder.ToString();
+}
+
+TSingleSourceSelect::TSingleSourceSelect() = default;
+
+TSingleSourceSelect::~TSingleSourceSelect() = default;
+
+void TSingleSourceSelect::SetJoinSource(std::unique_ptr<TJoinSource> Value) {
+  AssignNode(FJoinSource, std::move(Value));
+}
+
+void TSingleSourceSelect::SetSelectStmt(std::unique_ptr<TSQLStmt> Value) { AssignNode(FSelectStmt, std::move(Value)); }
+
+QString TSingleSourceSelect::Text() const {
+  TSQLBuilder Builder;
+  Builder.Append(QStringLiteral("("));
+  if (FJoinSource != nullptr)
+    Builder.Append(IndentLines(FJoinSource->Text(), 1, false));
+  else if (FSelectStmt != nullptr)
+    Builder.Append(IndentLines(FSelectStmt->Text(), 1, false));
+  Builder.Append(QStringLiteral(")"));
+  AppendAlias(Builder, FSelectAlias, FUseAs);
+  return Builder.ToString();
+}
+
+TSingleSourceJoin::TSingleSourceJoin() = default;
+
+TSingleSourceJoin::~TSingleSourceJoin() = default;
+
+void TSingleSourceJoin::SetJoinSource(std::unique_ptr<TJoinSource> Value) { AssignNode(FJoinSource, std::move(Value)); }
+
+QString TSingleSourceJoin::Text() const {
+  return QLatin1Char('(') + TextOf(FJoinSource.get()) + QLatin1Char(')');
+}
+
+void TSingleSourceFunction::SetExpr(std::unique_ptr<TExpr> Value) { AssignNode(FExpr, std::move(Value)); }
+
+QString TSingleSourceFunction::Text() const {
+  TSQLBuilder Builder;
+  AppendQualifier(Builder, FDatabaseName);
+  if (FExpr != nullptr)
+    AppendAligned(Builder, FExpr->Text());
+  AppendAlias(Builder, FFunctionAlias, FUseAs);
+  return Builder.ToString();
+}
+
+TSelectCore::TSelectCore() = default;
+
+TSelectCore::~TSelectCore() = default;
+
+void TSelectCore::SetJoinSource(std::unique_ptr<TJoinSource> Value) { AssignNode(FJoinSource, std::move(Value)); }
+
+void TSelectCore::SetWhere(std::unique_ptr<TExpr> Value) { AssignNode(FWhere, std::move(Value)); }
+
+void TSelectCore::SetHaving(std::unique_ptr<TExpr> Value) { AssignNode(FHaving, std::move(Value)); }
+
+QString TSelectCore::Text() const {
+  TSQLBuilder Builder;
+  if (!FValues.IsEmpty()) {
+    Builder.AppendKeyword(QStringLiteral("VALUES "));
+    bool First = true;
+    for (const std::unique_ptr<TExprList> &Row : FValues) {
+      if (!First)
+        Builder.Append(QStringLiteral(", ") + CrLf() + Spaces(7));
+      First = false;
+      QStringList Texts;
+      for (const std::unique_ptr<TExpr> &Value : *Row)
+        Texts.append(Value->Text());
+      Builder.Append(QLatin1Char('(') + Texts.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    }
+    return Builder.ToString();
+  }
+  QString Head = QStringLiteral("SELECT ");
+  if (FAll)
+    Head += QStringLiteral("ALL ");
+  if (FDistinct)
+    Head += QStringLiteral("DISTINCT ");
+  Builder.AppendKeyword(Head);
+  if (FColumns.Count() == 1) {
+    Builder.Append(FColumns.Items(0)->Text());
+  } else {
+    for (qsizetype Index = 0; Index < FColumns.Count(); ++Index) {
+      if (Index > 0)
+        Builder.Append(QStringLiteral(", "));
+      Builder.Append(CrLf() + Spaces(int(Head.size())));
+      AppendAligned(Builder, FColumns.Items(Index)->Text());
+    }
+  }
+  if (FJoinSource != nullptr) {
+    Builder.Append(CrLf());
+    Builder.AppendKeyword(QStringLiteral("FROM   "));
+    AppendAligned(Builder, FJoinSource->Text());
+  }
+  if (FWhere != nullptr) {
+    Builder.Append(CrLf());
+    Builder.AppendKeyword(QStringLiteral("WHERE  "));
+    AppendAligned(Builder, FWhere->Text());
+  }
+  if (!FGroupByTerms.IsEmpty()) {
+    Builder.Append(CrLf());
+    Builder.AppendKeyword(QStringLiteral("GROUP  BY"));
+    if (FGroupByTerms.Count() == 1) {
+      Builder.Append(QLatin1Char(' ') + FGroupByTerms.Items(0)->Text());
+    } else {
+      for (qsizetype Index = 0; Index < FGroupByTerms.Count(); ++Index) {
+        if (Index > 0)
+          Builder.Append(QStringLiteral(", "));
+        Builder.Append(CrLf() + Spaces(10) + FGroupByTerms.Items(Index)->Text());
+      }
+    }
+    if (FHaving != nullptr) {
+      Builder.Append(CrLf());
+      Builder.AppendKeyword(QStringLiteral("HAVING "));
+      AppendAligned(Builder, FHaving->Text());
+    }
+  }
+  if (!FWindowDefns.IsEmpty()) {
+    Builder.Append(CrLf());
+    Builder.AppendKeyword(QStringLiteral("WINDOW "));
+    for (qsizetype Index = 0; Index < FWindowDefns.Count(); ++Index) {
+      const TWindowDefn *Window = FWindowDefns.Items(Index);
+      if (Index > 0)
+        Builder.Append(QStringLiteral(", ") + CrLf() + Spaces(7));
+      Builder.AppendIdentifier(Window->Name());
+      Builder.AppendKeyword(QStringLiteral(" AS "));
+      Builder.Append(Window->Text());
+    }
+  }
+  return Builder.ToString();
+}
+
+TCompoundSelectCore::TCompoundSelectCore(const QString &CompoundOperator, std::unique_ptr<TSelectCore> SelectCore)
+    : FSelectCore(std::move(SelectCore)) {
+  SetCompoundOperator(CompoundOperator);
+}
+
+TCompoundSelectCore::~TCompoundSelectCore() = default;
+
+void TCompoundSelectCore::SetCompoundOperator(const QString &Value) {
+  if (!IsOneOfPhrases(Value, {"UNION", "UNION ALL", "INTERSECT", "EXCEPT"}))
+    RaiseInvalid("compound operator", Value);
+  FCompoundOperator = Value;
+}
+
+void TCompoundSelectCore::SetSelectCore(std::unique_ptr<TSelectCore> Value) {
+  AssignNode(FSelectCore, std::move(Value));
+}
+
+QString TCompoundSelectCore::Text() const {
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(FCompoundOperator);
+  Builder.Append(CrLf());
+  Builder.Append(TextOf(FSelectCore.get()));
+  return Builder.ToString();
+}
+
+TSelectStmt::TSelectStmt() : TSQLStmt(scSelect) {}
+
+TSelectStmt::~TSelectStmt() = default;
+
+void TSelectStmt::SetSelectCore(std::unique_ptr<TSelectCore> Value) { AssignNode(FSelectCore, std::move(Value)); }
+
+void TSelectStmt::SetLimitExpr(std::unique_ptr<TExpr> Value) { AssignNode(FLimitExpr, std::move(Value)); }
+
+void TSelectStmt::SetLimit(const QString &Value) {
+  CheckLimitWord(Value);
+  FLimit = Value;
+}
+
+void TSelectStmt::SetOffset(const QString &Value) {
+  CheckOffsetWord(Value);
+  FOffset = Value;
+}
+
+void TSelectStmt::SetOffsetExpr(std::unique_ptr<TExpr> Value) { AssignNode(FOffsetExpr, std::move(Value)); }
+
+QString TSelectStmt::Text() const {
+  TSQLBuilder Builder;
+  Builder.Append(TextOf(FSelectCore.get()));
+  for (const std::unique_ptr<TCompoundSelectCore> &Compound : FCompoundSelectCores)
+    Builder.Append(CrLf() + Compound->Text());
+  if (!FOrderingTerms.IsEmpty()) {
+    Builder.Append(CrLf());
+    Builder.AppendKeyword(QStringLiteral("ORDER  BY"));
+    if (FOrderingTerms.Count() == 1) {
+      Builder.Append(QLatin1Char(' ') + FOrderingTerms.Items(0)->Text());
+    } else {
+      for (qsizetype Index = 0; Index < FOrderingTerms.Count(); ++Index) {
+        if (Index > 0)
+          Builder.Append(QStringLiteral(","));
+        Builder.Append(CrLf() + Spaces(10) + FOrderingTerms.Items(Index)->Text());
+      }
+    }
+  }
+  AppendLimitLines(Builder, FLimit, FLimitExpr.get(), FOffset, FOffsetExpr.get());
+  return Builder.ToString();
+}
+
+QString TCteTableName::Text() const {
+  TSQLBuilder Builder;
+  Builder.AppendIdentifier(FTableName);
+  AppendIdentifierList(Builder, FColumns);
+  return Builder.ToString();
+}
+
+void TCte::SetSelectStmt(std::unique_ptr<TSQLStmt> Value) { AssignNode(FSelectStmt, std::move(Value)); }
+
+void TCte::SetCteTableName(std::unique_ptr<TCteTableName> Value) { AssignNode(FCteTableName, std::move(Value)); }
+
+QString TCte::Text() const {
+  TSQLBuilder Builder;
+  Builder.Append(TextOf(FCteTableName.get()));
+  Builder.AppendKeyword(QStringLiteral(" AS"));
+  if (FMaterialized)
+    Builder.AppendKeyword(QStringLiteral(" MATERIALIZED"));
+  if (FNotMaterialized)
+    Builder.AppendKeyword(QStringLiteral(" NOT MATERIALIZED"));
+  Builder.Append(QStringLiteral("(") + CrLf());
+  Builder.Append(IndentLines(TextOf(FSelectStmt.get()), IndentWidth(), true));
+  Builder.Append(CrLf() + QStringLiteral(")"));
+  return Builder.ToString();
+}
+
+TWithStmt::TWithStmt() : TSQLStmt(scWith) {}
+
+TWithStmt::~TWithStmt() = default;
+
+void TWithStmt::SetMainStmt(std::unique_ptr<TSQLStmt> Value) { AssignNode(FMainStmt, std::move(Value)); }
+
+QString TWithStmt::Text() const {
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(QStringLiteral("WITH"));
+  if (FRecursive)
+    Builder.AppendKeyword(QStringLiteral(" RECURSIVE"));
+  Builder.Append(CrLf());
+  for (qsizetype Index = 0; Index < FCtes.Count(); ++Index) {
+    if (Index > 0)
+      Builder.Append(QStringLiteral(",") + CrLf());
+    Builder.Append(IndentLines(FCtes.Items(Index)->Text(), IndentWidth(), true));
+  }
+  Builder.Append(CrLf() + TextOf(FMainStmt.get()));
+  return Builder.ToString();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// INSERT, UPDATE and DELETE.
+// ---------------------------------------------------------------------------------------------------------
+
+namespace {
+
+QString IndentBreak() { return CrLf() + Spaces(IndentWidth()); }
+
+// ORDER BY of UPDATE and DELETE: one blank between the words, further terms on indented lines.
+void AppendDmlOrdering(TSQLBuilder &Builder, const TSQLNodeList<TOrderingTerm> &Terms) {
+  if (Terms.IsEmpty())
+    return;
+  Builder.Append(CrLf());
+  Builder.AppendKeyword(QStringLiteral("ORDER BY"));
+  if (Terms.Count() == 1) {
+    Builder.Append(QLatin1Char(' ') + Terms.Items(0)->Text());
+    return;
+  }
+  for (qsizetype Index = 0; Index < Terms.Count(); ++Index) {
+    if (Index > 0)
+      Builder.Append(QStringLiteral(", "));
+    Builder.Append(IndentBreak() + Terms.Items(Index)->Text());
+  }
+}
+
+} // namespace
+
+void TReturningTerm::SetExpr(std::unique_ptr<TExpr> Value) { AssignNode(FExpr, std::move(Value)); }
+
+QString TReturningTerm::Text() const {
+  if (FAll)
+    return QStringLiteral("*");
+  TSQLBuilder Builder;
+  if (FExpr != nullptr)
+    AppendAligned(Builder, FExpr->Text());
+  AppendAlias(Builder, FColumnAlias, FUseAs);
+  return Builder.ToString();
+}
+
+QString TReturningClause::Text() const {
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(QStringLiteral("RETURNING "));
+  QStringList Terms;
+  for (const std::unique_ptr<TReturningTerm> &Term : FReturningTerms)
+    Terms.append(Term->Text());
+  Builder.Append(Terms.join(QStringLiteral(", ") + CrLf()));
+  return Builder.ToString();
+}
+
+QString TUpdateItem::Text() const {
+  QStringList Values;
+  for (const std::unique_ptr<TExpr> &Value : FValues)
+    Values.append(Value->Text());
+  TSQLBuilder Builder;
+  if (FUseColumnList) {
+    Builder.Append(QLatin1Char('(') + JoinIdentifiers(FColumns) + QStringLiteral(") = "));
+  } else {
+    ORLO_ASSERT(FColumns.size() == 1);
+    Builder.AppendIdentifier(FColumns.front());
+    Builder.Append(QStringLiteral(" = "));
+  }
+  Builder.Append(Values.join(QStringLiteral(", ")));
+  return Builder.ToString();
+}
+
+QString TQualifiedTableName::Text() const {
+  TSQLBuilder Builder;
+  AppendQualifier(Builder, FDatabaseName);
+  Builder.AppendIdentifier(FTableName);
+  if (!FAlias.isEmpty()) {
+    Builder.AppendKeyword(QStringLiteral(" AS "));
+    Builder.AppendIdentifier(FAlias);
+  }
+  if (!FIndexedBy.isEmpty()) {
+    Builder.AppendKeyword(QStringLiteral(" INDEXED BY "));
+    Builder.AppendIdentifier(FIndexedBy);
+  }
+  if (FNotIndexed)
+    Builder.AppendKeyword(QStringLiteral(" NOT INDEXED "));
+  return Builder.ToString();
+}
+
+TUpsertClause::TUpsertClause() = default;
+
+TUpsertClause::~TUpsertClause() = default;
+
+void TUpsertClause::SetIndexedColumns(std::unique_ptr<TSQLNodeList<TIndexColumn>> Value) {
+  AssignNode(FIndexedColumns, std::move(Value));
+}
+
+void TUpsertClause::SetConflictWhereExpr(std::unique_ptr<TExpr> Value) {
+  AssignNode(FConflictWhereExpr, std::move(Value));
+}
+
+void TUpsertClause::SetUpdateList(std::unique_ptr<TSQLNodeList<TUpdateItem>> Value) {
+  AssignNode(FUpdateList, std::move(Value));
+}
+
+void TUpsertClause::SetUpdateWhereExpr(std::unique_ptr<TExpr> Value) { AssignNode(FUpdateWhereExpr, std::move(Value)); }
+
+QString TUpsertClause::Text() const {
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(QStringLiteral("ON CONFLICT"));
+  if (FIndexedColumns != nullptr && !FIndexedColumns->IsEmpty()) {
+    QStringList Columns;
+    for (const std::unique_ptr<TIndexColumn> &Column : *FIndexedColumns)
+      Columns.append(Column->Text());
+    Builder.Append(IndentBreak() + QLatin1Char('(') + Columns.join(QStringLiteral(", ") + IndentBreak()) +
+                   QLatin1Char(')'));
+  }
+  if (FConflictWhereExpr != nullptr) {
+    Builder.Append(CrLf());
+    Builder.AppendKeyword(QStringLiteral("WHERE "));
+    Builder.Append(IndentBreak());
+    AppendAligned(Builder, FConflictWhereExpr->Text());
+  }
+  Builder.Append(CrLf());
+  Builder.AppendKeyword(QStringLiteral("DO"));
+  if (FNothing) {
+    Builder.AppendKeyword(QStringLiteral(" NOTHING"));
+  } else {
+    Builder.Append(CrLf());
+    Builder.AppendKeyword(QStringLiteral("UPDATE SET"));
+    if (FUpdateList != nullptr) {
+      for (qsizetype Index = 0; Index < FUpdateList->Count(); ++Index) {
+        if (Index > 0)
+          Builder.Append(QStringLiteral(", "));
+        Builder.Append(IndentBreak() + FUpdateList->Items(Index)->Text());
+      }
+    }
+  }
+  if (FUpdateWhereExpr != nullptr) {
+    Builder.Append(CrLf());
+    Builder.AppendKeyword(QStringLiteral("WHERE"));
+    Builder.Append(IndentBreak());
+    AppendAligned(Builder, FUpdateWhereExpr->Text());
+  }
+  return Builder.ToString();
+}
+
+TInsertStmt::TInsertStmt() : TSQLStmt(scInsert) {}
+
+TInsertStmt::~TInsertStmt() = default;
+
+void TInsertStmt::SetInsertKind(const QString &Value) {
+  if (NormalizeWords(Value) != QLatin1String("REPLACE"))
+    CheckStatementKind(Value, "INSERT", "INSERT kind");
+  FInsertKind = Value;
+}
+
+void TInsertStmt::SetSelectStmt(std::unique_ptr<TSQLStmt> Value) { AssignNode(FSelectStmt, std::move(Value)); }
+
+void TInsertStmt::SetReturningClause(std::unique_ptr<TReturningClause> Value) {
+  AssignNode(FReturningClause, std::move(Value));
+}
+
+QString TInsertStmt::Text() const {
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(FInsertKind);
+  Builder.Append(QStringLiteral(" "));
+  Builder.AppendKeyword(QStringLiteral("INTO "));
+  AppendQualifier(Builder, FDatabaseName);
+  Builder.AppendIdentifier(FTableName);
+  if (!FAlias.isEmpty()) {
+    Builder.AppendKeyword(QStringLiteral(" AS "));
+    Builder.AppendIdentifier(FAlias);
+  }
+  if (FDefaultValues) {
+    Builder.Append(IndentBreak());
+    Builder.AppendKeyword(QStringLiteral("DEFAULT VALUES"));
+  } else {
+    if (!FColumns.isEmpty()) {
+      Builder.Append(IndentBreak() + QStringLiteral("("));
+      if (FColumns.size() == 1) {
+        Builder.AppendIdentifier(FColumns.front());
+      } else {
+        for (qsizetype Index = 0; Index < FColumns.size(); ++Index) {
+          if (Index > 0)
+            Builder.Append(QStringLiteral(", "));
+          Builder.Append(IndentBreak());
+          Builder.AppendIdentifier(FColumns[Index]);
+        }
+      }
+      Builder.Append(QStringLiteral(")"));
+    }
+    if (FSelectStmt != nullptr)
+      Builder.Append(IndentBreak() + FSelectStmt->Text());
+  }
+  for (const std::unique_ptr<TUpsertClause> &Upsert : FUpsertClauses)
+    Builder.Append(CrLf() + Upsert->Text());
+  if (FReturningClause != nullptr)
+    Builder.Append(CrLf() + FReturningClause->Text());
+  return Builder.ToString();
+}
+
+TUpdateStmt::TUpdateStmt() : TSQLStmt(scUpdate) {}
+
+TUpdateStmt::~TUpdateStmt() = default;
+
+void TUpdateStmt::SetQualifiedTableName(std::unique_ptr<TQualifiedTableName> Value) {
+  AssignNode(FQualifiedTableName, std::move(Value));
+}
+
+void TUpdateStmt::SetWhereExpression(std::unique_ptr<TExpr> Value) { AssignNode(FWhereExpression, std::move(Value)); }
+
+void TUpdateStmt::SetUpdateKind(const QString &Value) {
+  CheckStatementKind(Value, "UPDATE", "UPDATE kind");
+  FUpdateKind = Value;
+}
+
+void TUpdateStmt::SetOffsetExpr(std::unique_ptr<TExpr> Value) { AssignNode(FOffsetExpr, std::move(Value)); }
+
+void TUpdateStmt::SetLimit(const QString &Value) {
+  CheckLimitWord(Value);
+  FLimit = Value;
+}
+
+void TUpdateStmt::SetLimitExpr(std::unique_ptr<TExpr> Value) { AssignNode(FLimitExpr, std::move(Value)); }
+
+void TUpdateStmt::SetOffset(const QString &Value) {
+  CheckOffsetWord(Value);
+  FOffset = Value;
+}
+
+void TUpdateStmt::SetJoinSource(std::unique_ptr<TJoinSource> Value) { AssignNode(FJoinSource, std::move(Value)); }
+
+void TUpdateStmt::SetReturningClause(std::unique_ptr<TReturningClause> Value) {
+  AssignNode(FReturningClause, std::move(Value));
+}
+
+QString TUpdateStmt::Text() const {
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(FUpdateKind);
+  Builder.Append(IndentBreak() + TextOf(FQualifiedTableName.get()));
+  Builder.Append(CrLf());
+  Builder.AppendKeyword(QStringLiteral("SET"));
+  for (qsizetype Index = 0; Index < FUpdateList.Count(); ++Index) {
+    if (Index > 0)
+      Builder.Append(QStringLiteral(", "));
+    Builder.Append(IndentBreak() + FUpdateList.Items(Index)->Text());
+  }
+  if (FJoinSource != nullptr) {
+    Builder.Append(CrLf());
+    Builder.AppendKeyword(QStringLiteral("FROM"));
+    Builder.Append(IndentBreak() + FJoinSource->Text());
+  }
+  if (FWhereExpression != nullptr) {
+    Builder.Append(CrLf());
+    Builder.AppendKeyword(QStringLiteral("WHERE"));
+    Builder.Append(IndentBreak() + FWhereExpression->Text());
+  }
+  if (FReturningClause != nullptr)
+    Builder.Append(CrLf() + FReturningClause->Text());
+  AppendDmlOrdering(Builder, FOrderingTerms);
+  AppendLimitLines(Builder, FLimit, FLimitExpr.get(), FOffset, FOffsetExpr.get());
+  return Builder.ToString();
+}
+
+TDeleteStmt::TDeleteStmt() : TSQLStmt(scDelete) {}
+
+TDeleteStmt::~TDeleteStmt() = default;
+
+void TDeleteStmt::SetQualifiedTableName(std::unique_ptr<TQualifiedTableName> Value) {
+  AssignNode(FQualifiedTableName, std::move(Value));
+}
+
+void TDeleteStmt::SetWhereExpression(std::unique_ptr<TExpr> Value) { AssignNode(FWhereExpression, std::move(Value)); }
+
+void TDeleteStmt::SetOffsetExpr(std::unique_ptr<TExpr> Value) { AssignNode(FOffsetExpr, std::move(Value)); }
+
+void TDeleteStmt::SetLimit(const QString &Value) {
+  CheckLimitWord(Value);
+  FLimit = Value;
+}
+
+void TDeleteStmt::SetLimitExpr(std::unique_ptr<TExpr> Value) { AssignNode(FLimitExpr, std::move(Value)); }
+
+void TDeleteStmt::SetOffset(const QString &Value) {
+  CheckOffsetWord(Value);
+  FOffset = Value;
+}
+
+void TDeleteStmt::SetReturningClause(std::unique_ptr<TReturningClause> Value) {
+  AssignNode(FReturningClause, std::move(Value));
+}
+
+QString TDeleteStmt::Text() const {
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(QStringLiteral("DELETE FROM") + IndentBreak());
+  Builder.Append(TextOf(FQualifiedTableName.get()));
+  if (FWhereExpression != nullptr) {
+    Builder.Append(CrLf());
+    Builder.AppendKeyword(QStringLiteral("WHERE") + IndentBreak());
+    Builder.Append(FWhereExpression->Text());
+  }
+  if (FReturningClause != nullptr)
+    Builder.Append(CrLf() + FReturningClause->Text());
+  AppendDmlOrdering(Builder, FOrderingTerms);
+  if (FLimit.isEmpty() && FOffset.isEmpty())
+    return Builder.ToString();
+  Builder.Append(CrLf());
+  if (!FLimit.isEmpty()) {
+    Builder.Append(FLimit + QLatin1Char(' '));
+    AppendAligned(Builder, TextOf(FLimitExpr.get()));
+  }
+  if (!FOffset.isEmpty()) {
+    Builder.Append(QLatin1Char(' ') + FOffset + QLatin1Char(' '));
+    AppendAligned(Builder, TextOf(FOffsetExpr.get()));
+  }
+  return Builder.ToString();
+}

@@ -1,0 +1,1 @@
+#include "Orlo.Containers.Base.h"
