@@ -34,9 +34,8 @@ void TFileAssociationList::Refresh() {
   for (const QString &Offered : {QStringLiteral(".db"), QStringLiteral(".db3"), QStringLiteral(".sqlite")})
     if (!Names.contains(Offered, Qt::CaseInsensitive))
       Names.append(Offered);
-  std::stable_sort(Names.begin(), Names.end(), [](const QString &A, const QString &B) {
-    return QString::compare(A, B, Qt::CaseInsensitive) < 0;
-  });
+  std::stable_sort(Names.begin(), Names.end(),
+                   [](const QString &A, const QString &B) { return QString::compare(A, B, Qt::CaseInsensitive) < 0; });
 
   Clear();
   for (const QString &Name : Names) {

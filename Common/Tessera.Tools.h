@@ -31,7 +31,7 @@ bool IsTextWithLeadingZero(const QString &Text);
 /// 2. two or more characters enclosed in "'": the text between them, with doubled quotes undoubled (QString);
 /// 3. "x'...'" or "X'...'": the bytes of the hexadecimal digits (QByteArray); bad digits leave the text a string;
 /// 4. `IsTextWithLeadingZero`: the text (QString), so leading zeros are kept;
-/// 5. an optional sign and decimal digits that fit 32 bits: qint32;
+/// 5. leading blanks, an optional sign and decimal digits that fit 32 bits: qint32;
 /// 6. the same fitting 64 bits: qint64;
 /// 7. a finite number in the process's number format (its decimal separator, no group separators): double;
 /// 8. anything else: the text (QString).

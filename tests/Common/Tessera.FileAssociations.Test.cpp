@@ -21,7 +21,8 @@ class FileAssociationList : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(FRoot.isValid());
-    FDataHome = std::make_unique<TestSupport::TScopedEnv>("XDG_DATA_HOME", FRoot.filePath(QStringLiteral("data")).toUtf8());
+    FDataHome =
+        std::make_unique<TestSupport::TScopedEnv>("XDG_DATA_HOME", FRoot.filePath(QStringLiteral("data")).toUtf8());
     FConfigHome =
         std::make_unique<TestSupport::TScopedEnv>("XDG_CONFIG_HOME", FRoot.filePath(QStringLiteral("config")).toUtf8());
     Exe = FRoot.filePath(QStringLiteral("bin/TesseraMeridian"));
@@ -78,8 +79,8 @@ TEST_F(FileAssociationList, ApplyRegistersAndUnregistersOnlyChangedItems) {
   Find(List, QStringLiteral(".db3"))->SetSelected(true);
   List.Apply();
   EXPECT_EQ(Rows(List), (QStringList{QStringLiteral(".db+"), QStringLiteral(".db3+"), QStringLiteral(".sqlite-")}));
-  const QString Entry = QString::fromUtf8(TestSupport::ReadFile(Data(QStringLiteral("applications/") +
-                                                                     FileTypeDesktopId(QStringLiteral("sqlitedb")))));
+  const QString Entry = QString::fromUtf8(
+      TestSupport::ReadFile(Data(QStringLiteral("applications/") + FileTypeDesktopId(QStringLiteral("sqlitedb")))));
   EXPECT_TRUE(Entry.contains(QStringLiteral("Comment=SQLite Database\nIcon=tessera-meridian\nExec=%1 %f\n").arg(Exe)))
       << Entry.toStdString();
 
@@ -102,9 +103,8 @@ TEST_F(FileAssociationList, ItemsAnnounceRealChangesOnly) {
   EXPECT_TRUE(Item.Selected());
   QStringList Announced;
   QObject Observer;
-  Item.AddObserver(TPropertyChangedEvent(&Observer, &Announced, [&Announced](QObject *, const QString &Name) {
-    Announced << Name;
-  }));
+  Item.AddObserver(TPropertyChangedEvent(&Observer, &Announced,
+                                         [&Announced](QObject *, const QString &Name) { Announced << Name; }));
   Item.SetSelected(true);
   Item.SetSelected(false);
   Item.SetExtension(QStringLiteral(".db"));

@@ -17,9 +17,12 @@
 /// sets are built at compile time. Numbers outside 0 to 255 are never contained; `Include` ignores them.
 class TSymbolSet {
 public:
+  /// One more than the largest number a set can hold.
   static constexpr int Capacity = 256;
 
+  /// The empty set.
   constexpr TSymbolSet() = default;
+  /// The set of Symbols (numbers outside 0 to 255 are left out).
   constexpr TSymbolSet(std::initializer_list<int> Symbols) {
     for (const int Symbol : Symbols)
       Include(Symbol);
@@ -42,6 +45,7 @@ public:
       Result.FBits[Index] |= Other.FBits[Index];
     return Result;
   }
+  /// True when both sets hold the same numbers.
   constexpr bool operator==(const TSymbolSet &Other) const = default;
 
 private:
@@ -51,11 +55,11 @@ private:
 /// One scanned token: its terminal number and where it stands. Positions count UTF-16 code units of the text
 /// that was scanned.
 struct TCocoToken {
-  int Kind = 0;        ///< terminal number; 0 is the end of input
-  qsizetype Pos = 0;   ///< 0-based offset of the first character
-  qsizetype Len = 0;   ///< length in characters (0 for the end of input)
-  qint32 Line = 1;     ///< 1-based line of the first character
-  qint32 Col = 1;      ///< 1-based column of the first character (the first character of every line is 1)
+  int Kind = 0;      ///< terminal number; 0 is the end of input
+  qsizetype Pos = 0; ///< 0-based offset of the first character
+  qsizetype Len = 0; ///< length in characters (0 for the end of input)
+  qint32 Line = 1;   ///< 1-based line of the first character
+  qint32 Col = 1;    ///< 1-based column of the first character (the first character of every line is 1)
 };
 
 /// One comment met by a scanner: its text exactly as written (opening and closing characters included, a
@@ -89,6 +93,7 @@ enum TGenListWhen : quint8 { glNever, glAlways, glOnError };
 /// character U+0000, whichever comes first (as SQLite does). Never raises. One thread at a time.
 class TCocoRScanner {
 public:
+  /// A scanner over the empty text.
   TCocoRScanner() = default;
   virtual ~TCocoRScanner() = default;
   TCocoRScanner(const TCocoRScanner &) = delete;
@@ -162,7 +167,10 @@ public:
   /// no further error is recorded, so every rule unwinds at once. A rule returns early when `TooDeep`.
   class TNestingGuard {
   public:
+    /// Enters one level of Grammar (which must outlive the guard); see the class for what happens past the
+    /// limit.
     explicit TNestingGuard(TCocoRGrammar &Grammar);
+    /// Leaves the level.
     ~TNestingGuard();
     TNestingGuard(const TNestingGuard &) = delete;
     TNestingGuard &operator=(const TNestingGuard &) = delete;
@@ -207,9 +215,11 @@ public:
 
   /// When `Execute` writes the listing; `glOnError` at start.
   TGenListWhen GenListWhen() const { return FGenListWhen; }
+  /// Sets `GenListWhen` for the following parses.
   void SetGenListWhen(TGenListWhen Value) { FGenListWhen = Value; }
   /// Whether `Execute` forgets the source text after the parse; on at start.
   bool ClearSourceStream() const { return FClearSourceStream; }
+  /// Sets `ClearSourceStream` for the following parses.
   void SetClearSourceStream(bool Value) { FClearSourceStream = Value; }
   /// The deepest nesting `TNestingGuard` allows.
   int MaxNestingDepth() const { return FMaxNestingDepth; }

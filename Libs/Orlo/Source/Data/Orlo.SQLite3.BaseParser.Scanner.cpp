@@ -11,15 +11,15 @@ namespace {
 // Character classes of a token's first character. Everything from U+0080 on is a word character, as in
 // SQLite, where every byte of a multi-byte UTF-8 sequence counts as one.
 enum TCharClass : quint8 {
-  ccWord,     // letters and "_"
-  ccX,        // x or X: a blob literal or a word
+  ccWord, // letters and "_"
+  ccX,    // x or X: a blob literal or a word
   ccDigit,
   ccDollar,   // "$"
   ccVarAlpha, // "@", "#", ":"
   ccVarNum,   // "?"
   ccSpace,
-  ccQuote,    // ' " `
-  ccBracket,  // [
+  ccQuote,   // ' " `
+  ccBracket, // [
   ccPipe,
   ccMinus,
   ccLess,
@@ -87,8 +87,7 @@ bool IsSpace(char16_t C) { return C == u' ' || (C >= u'\t' && C <= u'\r'); }
 
 // A character that may stand inside a word or a named parameter.
 bool IsWordChar(char16_t C) {
-  return C >= 128 || (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z') || IsDigit(C) || C == u'_' ||
-         C == u'$';
+  return C >= 128 || (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z') || IsDigit(C) || C == u'_' || C == u'$';
 }
 
 constexpr char16_t ByteOrderMark = 0xFEFF;

@@ -27,6 +27,7 @@
 /// Never raises. One thread at a time (its parser's).
 class TSQLiteBaseParserScanner : public TCocoRScanner {
 public:
+  /// A scanner over the empty text.
   TSQLiteBaseParserScanner() = default;
   ~TSQLiteBaseParserScanner() override = default;
 

@@ -6,6 +6,7 @@
 
 namespace {
 
+// clang-format off
 constexpr std::array<std::string_view, syNoToken> TerminalTexts = {
     "EOF", "ident", "integer_literal", "floating_point_literal", "string_literal", "blob_literal", "bind_param",
     ";", "EXPLAIN", "QUERY", "PLAN", "ALTER", "TABLE", ".", "RENAME", "ADD", "COLUMN", "DROP", "ANALYZE",
@@ -24,6 +25,7 @@ constexpr std::array<std::string_view, syNoToken> TerminalTexts = {
     "ESCAPE", "BETWEEN", "IN", "<", "<=", ">", ">=", "<<", ">>", "&", "|", "/", "%", "||", "FILTER", "OVER",
     "UNBOUNDED", "PRECEDING", "FOLLOWING", "CURRENT", "PARTITION", "RANGE", "ROWS", "GROUPS", "EXCLUDE",
     "OTHERS", "TIES"};
+// clang-format on
 
 static_assert(TerminalTexts[sySemicolon] == ";" && TerminalTexts[sySelect] == "SELECT" &&
               TerminalTexts[syConcat] == "||" && TerminalTexts[syTies] == "TIES");

@@ -8,16 +8,16 @@
 
 /// The terminal symbols of the SQL dialect, as the scanner returns them. The numbers are a contract shared by
 /// the scanner, the grammar's error texts and lookahead sets, the parser facade's token records and every
-/// subsystem that stores them: never renumber. 0 to 177 are the original terminals; `syArrow` and
-/// `syDoubleArrow` (the JSON operators) come after the parser's error codes so that no code changes meaning.
+/// subsystem that stores them: never renumber. `syArrow` and `syDoubleArrow` (the JSON operators) come after
+/// the parser's error codes 178 to 221, so that no number changes meaning.
 enum TSQLiteSymbol : int {
-  syEOF = 0,                    ///< end of input
-  syIdent = 1,                  ///< a word that is no keyword, or a name in "...", `...` or [...]
-  syIntegerLiteral = 2,         ///< decimal or 0x hexadecimal digits
-  syFloatingPointLiteral = 3,   ///< digits with "." and/or an exponent
-  syStringLiteral = 4,          ///< '...' with '' for a quote
-  syBlobLiteral = 5,            ///< x'...' with an even number of hexadecimal digits
-  syBindParam = 6,              ///< ?, ?NNN, :name, @name, $name, #name
+  syEOF = 0,                  ///< end of input
+  syIdent = 1,                ///< a word that is no keyword, or a name in "...", `...` or [...]
+  syIntegerLiteral = 2,       ///< decimal or 0x hexadecimal digits
+  syFloatingPointLiteral = 3, ///< digits with "." and/or an exponent
+  syStringLiteral = 4,        ///< '...' with '' for a quote
+  syBlobLiteral = 5,          ///< x'...' with an even number of hexadecimal digits
+  syBindParam = 6,            ///< ?, ?NNN, :name, @name, $name, #name
   sySemicolon = 7,
   syExplain = 8,
   syQuery = 9,
@@ -109,7 +109,7 @@ enum TSQLiteSymbol : int {
   syOr = 95,
   syInto = 96,
   syValues = 97,
-  syEqual = 98,                 ///< "="
+  syEqual = 98, ///< "="
   syView = 99,
   syUsing = 100,
   syDetach = 101,
@@ -151,13 +151,13 @@ enum TSQLiteSymbol : int {
   syCase = 137,
   syThen = 138,
   syElse = 139,
-  syTilde = 140,                ///< "~"
-  syIsNull = 141,               ///< the keyword ISNULL
-  syNotNull = 142,              ///< the keyword NOTNULL (not the two words NOT NULL)
+  syTilde = 140,   ///< "~"
+  syIsNull = 141,  ///< the keyword ISNULL
+  syNotNull = 142, ///< the keyword NOTNULL (not the two words NOT NULL)
   syIs = 143,
-  syEqualEqual = 144,           ///< "=="
-  syNotEqual = 145,             ///< "!="
-  syLessGreater = 146,          ///< "<>"
+  syEqualEqual = 144,  ///< "=="
+  syNotEqual = 145,    ///< "!="
+  syLessGreater = 146, ///< "<>"
   syLike = 147,
   syGlob = 148,
   syRegexp = 149,
@@ -168,13 +168,13 @@ enum TSQLiteSymbol : int {
   syLessEqual = 154,
   syGreater = 155,
   syGreaterEqual = 156,
-  syShiftLeft = 157,            ///< "<<"
-  syShiftRight = 158,           ///< ">>"
-  syAmpersand = 159,            ///< "&"
-  syPipe = 160,                 ///< "|"
-  sySlash = 161,                ///< "/"
-  syPercent = 162,              ///< "%"
-  syConcat = 163,               ///< "||"
+  syShiftLeft = 157,  ///< "<<"
+  syShiftRight = 158, ///< ">>"
+  syAmpersand = 159,  ///< "&"
+  syPipe = 160,       ///< "|"
+  sySlash = 161,      ///< "/"
+  syPercent = 162,    ///< "%"
+  syConcat = 163,     ///< "||"
   syFilter = 164,
   syOver = 165,
   syUnbounded = 166,
@@ -188,9 +188,9 @@ enum TSQLiteSymbol : int {
   syExclude = 174,
   syOthers = 175,
   syTies = 176,
-  syNoToken = 177,              ///< characters that form no token (an unrecognized token in SQLite's words)
-  syArrow = 222,                ///< "->"
-  syDoubleArrow = 223,          ///< "->>"
+  syNoToken = 177,     ///< characters that form no token (an unrecognized token in SQLite's words)
+  syArrow = 222,       ///< "->"
+  syDoubleArrow = 223, ///< "->>"
 };
 
 /// The largest terminal number.
@@ -199,14 +199,14 @@ inline constexpr int SQLiteMaxSymbol = syDoubleArrow;
 /// Error codes of the grammar beyond the terminals (a terminal number n as an error code means "n expected").
 /// Their texts are those of `SQLiteErrorText`; the rule that reports each is named after "invalid".
 enum TSQLiteParseError : int {
-  erInvalidFrameLimitExpr = 178,               ///< frame_limit_expr: neither PRECEDING nor FOLLOWING
+  erInvalidFrameLimitExpr = 178,                 ///< frame_limit_expr: neither PRECEDING nor FOLLOWING
   erInvalidFrameLimitNoExprAfterUnbounded = 179, ///< frame_limit_no_expr: after UNBOUNDED
-  erInvalidFrameLimitNoExpr = 180,             ///< frame_limit_no_expr: neither UNBOUNDED nor CURRENT
+  erInvalidFrameLimitNoExpr = 180,               ///< frame_limit_no_expr: neither UNBOUNDED nor CURRENT
   erInvalidOperandInner = 181,
   erInvalidExprCurrentTime = 182,
-  erInvalidOperandComparison = 183,            ///< operand: comparison group
-  erInvalidOperandAfterNot = 184,              ///< operand: keyword group after NOT
-  erInvalidOperandOperator = 185,              ///< operand: operator group
+  erInvalidOperandComparison = 183, ///< operand: comparison group
+  erInvalidOperandAfterNot = 184,   ///< operand: keyword group after NOT
+  erInvalidOperandOperator = 185,   ///< operand: operator group
   erInvalidWindowDefn = 186,
   erInvalidSelectCore = 187,
   erInvalidRaiseFunction = 188,
@@ -229,12 +229,12 @@ enum TSQLiteParseError : int {
   erInvalidExpr = 205,
   erInvalidExpr2 = 206,
   erInvalidConflictClause = 207,
-  erInvalidColumnConstraintDefault = 208,      ///< column_constraint: DEFAULT value
-  erInvalidColumnConstraint = 209,             ///< column_constraint: constraint kind
+  erInvalidColumnConstraintDefault = 208, ///< column_constraint: DEFAULT value
+  erInvalidColumnConstraint = 209,        ///< column_constraint: constraint kind
   erInvalidWithStmt = 210,
   erInvalidUpdateStmt = 211,
-  erInvalidInsertStmtOr = 212,                 ///< insert_stmt: OR resolution
-  erInvalidInsertStmt = 213,                   ///< insert_stmt: neither REPLACE nor INSERT
+  erInvalidInsertStmtOr = 212, ///< insert_stmt: OR resolution
+  erInvalidInsertStmt = 213,   ///< insert_stmt: neither REPLACE nor INSERT
   erInvalidExplainStmt = 214,
   erInvalidDropStmt = 215,
   erInvalidCreateStmtAfterTemp = 216,
@@ -243,7 +243,7 @@ enum TSQLiteParseError : int {
   erInvalidAttachStmt = 219,
   erInvalidAlterTableStmt = 220,
   erInvalidSqlStmt = 221,
-  erNestingTooDeep = 224,                      ///< more than `SQLiteMaxNestingDepth` nested levels
+  erNestingTooDeep = 224, ///< more than `SQLiteMaxNestingDepth` nested levels
 };
 
 /// Nesting deeper than this (parentheses, sub-queries, nested expressions) is a syntax error, as in SQLite
@@ -267,11 +267,11 @@ int SQLiteKeywordSymbol(QStringView Word);
 
 /// Rows of the grammar's lookahead sets (`SQLiteSymSets`).
 enum TSQLiteSymSetRow : int {
-  ssEndOfInput = 0,            ///< end of input
-  ssOperandContinuation = 1,   ///< what may follow an operand inside it (not "+", "-", AND, OR)
-  ssJoinOperatorStart = 2,     ///< NATURAL CROSS INNER LEFT OUTER JOIN
+  ssEndOfInput = 0,             ///< end of input
+  ssOperandContinuation = 1,    ///< what may follow an operand inside it (not "+", "-", AND, OR)
+  ssJoinOperatorStart = 2,      ///< NATURAL CROSS INNER LEFT OUTER JOIN
   ssJoinClauseContinuation = 3, ///< "," and the join operator starts
-  ssTriggerStatementStart = 4, ///< statements allowed in a trigger body
+  ssTriggerStatementStart = 4,  ///< statements allowed in a trigger body
   ssColumnConstraintStart = 5,
   ssStatementStart = 6,
 };
@@ -280,17 +280,17 @@ enum TSQLiteSymSetRow : int {
 /// continue an operand like the other binary operators of that set.
 inline constexpr TSymbolSet SQLiteSymSets[] = {
     TSymbolSet{syEOF},
-    TSymbolSet{syNot,       syNull,      syTrue,       syFalse,      syStar,         syEqual,       syMatch,
-               syIsNull,    syNotNull,   syIs,         syEqualEqual, syNotEqual,     syLessGreater, syLike,
-               syGlob,      syRegexp,    syBetween,    syIn,         syLess,         syLessEqual,   syGreater,
-               syGreaterEqual, syShiftLeft, syShiftRight, syAmpersand, syPipe,       sySlash,       syPercent,
-               syConcat,    syArrow,     syDoubleArrow},
+    TSymbolSet{syNot,          syNull,      syTrue,       syFalse,      syStar,     syEqual,       syMatch,
+               syIsNull,       syNotNull,   syIs,         syEqualEqual, syNotEqual, syLessGreater, syLike,
+               syGlob,         syRegexp,    syBetween,    syIn,         syLess,     syLessEqual,   syGreater,
+               syGreaterEqual, syShiftLeft, syShiftRight, syAmpersand,  syPipe,     sySlash,       syPercent,
+               syConcat,       syArrow,     syDoubleArrow},
     TSymbolSet{syNatural, syCross, syInner, syLeft, syOuter, syJoin},
     TSymbolSet{syComma, syNatural, syCross, syInner, syLeft, syOuter, syJoin},
     TSymbolSet{syReplace, syWith, syDelete, syInsert, syUpdate, syValues, sySelect},
     TSymbolSet{syAs, syConstraint, syPrimary, syNot, syNull, syUnique, syCheck, syDefault, syCollate, syGenerated,
                syReferences},
-    TSymbolSet{syExplain, syAlter,   syDrop,    syAnalyze, syAttach,  syBegin,    syCommit,    syEnd,
-               syRollback, syReplace, syCreate,  syWith,    syDelete,  syInsert,   syUpdate,    syValues,
+    TSymbolSet{syExplain,  syAlter,   syDrop,    syAnalyze, syAttach,    syBegin,  syCommit, syEnd,
+               syRollback, syReplace, syCreate,  syWith,    syDelete,    syInsert, syUpdate, syValues,
                syDetach,   syPragma,  syReindex, syRelease, sySavepoint, sySelect, syVacuum},
 };

@@ -99,6 +99,8 @@ struct TFragmentRules {
 struct TFragmentScan {
   bool Valid = false;
   bool HasToken = false;
+  // Position of the first ";" outside quotes and comments, or -1.
+  qsizetype FirstSemicolon = -1;
 };
 
 // Walks Text the way SQLite's tokenizer does (strings, quoted names, comments) and tells whether it can stand
@@ -161,8 +163,12 @@ TFragmentScan ScanFragment(QStringView Text, const TFragmentRules &Rules) {
       Pos = End + 1;
       continue;
     }
-    if (U == u';' && !Rules.AllowSemicolon)
-      return Result;
+    if (U == u';') {
+      if (Result.FirstSemicolon < 0)
+        Result.FirstSemicolon = Pos;
+      if (!Rules.AllowSemicolon)
+        return Result;
+    }
     if (U == u'(') {
       ++Depth;
     } else if (U == u')') {
@@ -186,7 +192,7 @@ bool IsSafeExpression(const QString &Text) {
   return IsSafeFragment(Text, Rules);
 }
 
-[[maybe_unused]] void CheckExpressionText(const QString &Value, const char *What) {
+void CheckExpressionText(const QString &Value, const char *What) {
   if (!Value.isEmpty() && !IsSafeExpression(Value))
     RaiseInvalid(What, Value);
 }
@@ -1425,5 +1431,966 @@ QString TDeleteStmt::Text() const {
     Builder.Append(QLatin1Char(' ') + FOffset + QLatin1Char(' '));
     AppendAligned(Builder, TextOf(FOffsetExpr.get()));
   }
+  return Builder.ToString();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// CREATE TABLE, column definitions, constraints and ALTER TABLE.
+// ---------------------------------------------------------------------------------------------------------
+
+namespace {
+
+void CheckConflictClause(const QString &Value) {
+  CheckPhrase(Value, {"ROLLBACK", "ABORT", "FAIL", "IGNORE", "REPLACE"}, "conflict clause");
+}
+
+void CheckForeignKeyAction(const QString &Value) {
+  CheckPhrase(Value, {"SET NULL", "SET DEFAULT", "CASCADE", "RESTRICT", "NO ACTION"}, "foreign key action");
+}
+
+bool IsSignedNumber(const QString &Value) {
+  const QString Digits =
+      Value.startsWith(QLatin1Char('+')) || Value.startsWith(QLatin1Char('-')) ? Value.mid(1) : Value;
+  return !Digits.isEmpty() && Digits.front() != QLatin1Char('+') && Digits.front() != QLatin1Char('-') &&
+         IsTokenValue(stFloatingPointLiteral, Digits);
+}
+
+void CheckTypeSize(const QString &Value) {
+  if (!Value.isEmpty() && !IsSignedNumber(Value))
+    RaiseInvalid("type size", Value);
+}
+
+QString ConstraintNamePart(const QString &Name) {
+  if (Name.isEmpty())
+    return QString();
+  return TSQLBuilder::GetAsKeyword(QStringLiteral("CONSTRAINT ")) + TSQLBuilder::GetAsIdentifier(Name) +
+         QLatin1Char(' ');
+}
+
+void AppendConflictClause(TSQLBuilder &Builder, const QString &Clause) {
+  if (Clause.isEmpty())
+    return;
+  Builder.AppendKeyword(QStringLiteral(" ON CONFLICT "));
+  Builder.AppendKeyword(Clause);
+}
+
+// A column constraint: a blank, then the constraint name part.
+void AppendColumnConstraintStart(TSQLBuilder &Builder, const QString &Name) {
+  Builder.Append(QStringLiteral(" "));
+  Builder.Append(ConstraintNamePart(Name));
+}
+
+QString IndexColumnTexts(const TSQLNodeList<TIndexColumn> &Columns) {
+  QStringList Texts;
+  for (const std::unique_ptr<TIndexColumn> &Column : Columns)
+    Texts.append(Column->Text());
+  return Texts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+void TTypeName::SetPrecision(const QString &Value) {
+  CheckTypeSize(Value);
+  FPrecision = Value;
+}
+
+void TTypeName::SetSize(const QString &Value) {
+  CheckTypeSize(Value);
+  FSize = Value;
+}
+
+void TTypeName::SetScale(const QString &Value) {
+  CheckTypeSize(Value);
+  FScale = Value;
+}
+
+QString TTypeName::Name() const { return FNames.join(QLatin1Char(' ')).trimmed(); }
+
+QString TTypeName::Text() const {
+  QStringList Words;
+  for (const QString &Word : FNames)
+    Words.append(QuoteIdentifierIfNeeded(Word));
+  QString Result = Words.join(QLatin1Char(' '));
+  if (!FSize.isEmpty()) {
+    Result += QLatin1Char('(') + FSize;
+    if (!FScale.isEmpty())
+      Result += QStringLiteral(", ") + FScale;
+    Result += QLatin1Char(')');
+  }
+  return Result;
+}
+
+void TForeignKeyClause::SetDeferrable(const QString &Value) {
+  CheckPhrase(Value, {"DEFERRABLE", "NOT DEFERRABLE"}, "deferrable clause");
+  FDeferrable = Value;
+}
+
+void TForeignKeyClause::SetInitially(const QString &Value) {
+  CheckPhrase(Value, {"DEFERRED", "IMMEDIATE"}, "INITIALLY value");
+  FInitially = Value;
+}
+
+void TForeignKeyClause::SetMatchIdentifier(const QString &Value) {
+  if (!Value.isEmpty() && !IsNameToken(Value))
+    RaiseInvalid("MATCH name", Value);
+  FMatchIdentifier = Value;
+}
+
+void TForeignKeyClause::SetOnUpdateAction(const QString &Value) {
+  CheckForeignKeyAction(Value);
+  FOnUpdateAction = Value;
+}
+
+void TForeignKeyClause::SetOnDeleteAction(const QString &Value) {
+  CheckForeignKeyAction(Value);
+  FOnDeleteAction = Value;
+}
+
+void TForeignKeyClause::ProcessRule(const TForeignKeyRule &Rule) {
+  if (Rule.When == fkwOnDelete)
+    SetOnDeleteAction(Rule.Action);
+  else if (Rule.When == fkwOnUpdate)
+    SetOnUpdateAction(Rule.Action);
+  if (!Rule.MatchIdentifier.isEmpty())
+    SetMatchIdentifier(Rule.MatchIdentifier);
+}
+
+QString TForeignKeyClause::Text() const {
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(QStringLiteral("REFERENCES "));
+  Builder.AppendIdentifier(FParentTable);
+  AppendIdentifierList(Builder, FParentColumns);
+  if (!FOnDeleteAction.isEmpty()) {
+    Builder.AppendKeyword(QStringLiteral(" ON DELETE "));
+    Builder.AppendKeyword(FOnDeleteAction);
+  }
+  if (!FOnUpdateAction.isEmpty()) {
+    Builder.AppendKeyword(QStringLiteral(" ON UPDATE "));
+    Builder.AppendKeyword(FOnUpdateAction);
+  }
+  if (!FMatchIdentifier.isEmpty()) {
+    Builder.AppendKeyword(QStringLiteral(" MATCH "));
+    Builder.AppendKeyword(FMatchIdentifier);
+  }
+  if (!FDeferrable.isEmpty()) {
+    Builder.AppendKeyword(QStringLiteral(" "));
+    Builder.AppendKeyword(FDeferrable);
+  }
+  if (!FInitially.isEmpty()) {
+    Builder.AppendKeyword(QStringLiteral(" INITIALLY "));
+    Builder.AppendKeyword(FInitially);
+  }
+  return Builder.ToString();
+}
+
+QString TConstraint::Text() const {
+  if (FConstraintName.isEmpty())
+    return QString();
+  return TSQLBuilder::GetAsKeyword(QStringLiteral("CONSTRAINT ")) + TSQLBuilder::GetAsIdentifier(FConstraintName);
+}
+
+QString TConstraint::NamePart() const { return ConstraintNamePart(FConstraintName); }
+
+void TCheckConstraint::SetExpr(std::unique_ptr<TExpr> Value) { AssignNode(FExpr, std::move(Value)); }
+
+void TCheckConstraint::SetExprText(const QString &Value) {
+  CheckExpressionText(Value, "check expression");
+  FExprText = Value;
+}
+
+QString TCheckConstraint::Text() const {
+  TSQLBuilder Builder;
+  Builder.Append(NamePart());
+  Builder.AppendKeyword(QStringLiteral("CHECK("));
+  if (FExpr != nullptr)
+    AppendAligned(Builder, FExpr->Text());
+  else
+    Builder.Append(FExprText.trimmed());
+  Builder.Append(QStringLiteral(")"));
+  return Builder.ToString();
+}
+
+void TForeignKeyConstraint::SetForeignKeyClause(std::unique_ptr<TForeignKeyClause> Value) {
+  AssignNode(FForeignKeyClause, std::move(Value));
+}
+
+QString TForeignKeyColumnConstraint::Text() const { return NamePart() + TextOf(ForeignKeyClause()); }
+
+void TUniqueTableConstraint::SetConflictClause(const QString &Value) {
+  CheckConflictClause(Value);
+  FConflictClause = Value;
+}
+
+QString TUniqueTableConstraint::Text() const {
+  TSQLBuilder Builder;
+  Builder.Append(NamePart());
+  Builder.AppendKeyword(QStringLiteral("UNIQUE"));
+  if (!FColumns.IsEmpty())
+    Builder.Append(QLatin1Char('(') + IndexColumnTexts(FColumns) + QLatin1Char(')'));
+  AppendConflictClause(Builder, FConflictClause);
+  return Builder.ToString();
+}
+
+QString TForeignKeyTableConstraint::Text() const {
+  TSQLBuilder Builder;
+  Builder.Append(NamePart());
+  Builder.AppendKeyword(QStringLiteral("FOREIGN KEY"));
+  AppendIdentifierList(Builder, FColumns);
+  Builder.Append(QLatin1Char(' ') + TextOf(ForeignKeyClause()));
+  return Builder.ToString();
+}
+
+TColumnDef::TColumnDef() : FTypeName(std::make_unique<TTypeName>()) {}
+
+TColumnDef::~TColumnDef() = default;
+
+void TColumnDef::SetPrimaryKeyConflictClause(const QString &Value) {
+  CheckConflictClause(Value);
+  FPrimaryKeyConflictClause = Value;
+}
+
+void TColumnDef::SetPrimaryKeyOrderDir(const QString &Value) {
+  CheckOrderDir(Value);
+  FPrimaryKeyOrderDir = Value;
+}
+
+void TColumnDef::SetNotNullConflictClause(const QString &Value) {
+  CheckConflictClause(Value);
+  FNotNullConflictClause = Value;
+}
+
+void TColumnDef::SetUniqueConflictClause(const QString &Value) {
+  CheckConflictClause(Value);
+  FUniqueConflictClause = Value;
+}
+
+void TColumnDef::SetDefaultValue(const QVariant &Value) {
+  if (Value.isValid() && Value.typeId() != QMetaType::Bool)
+    CheckExpressionText(Value.toString(), "default value");
+  FDefaultValue = Value;
+}
+
+void TColumnDef::SetGeneratedStorage(const QString &Value) {
+  CheckPhrase(Value, {"STORED", "VIRTUAL"}, "generated column storage");
+  FGeneratedStorage = Value;
+}
+
+void TColumnDef::SetGeneratedExpr(const QString &Value) {
+  CheckExpressionText(Value, "generated column expression");
+  FGeneratedExpr = Value;
+}
+
+QString TColumnDef::Text() const {
+  TSQLBuilder Builder;
+  Builder.AppendIdentifier(FColumnName);
+  if (!FTypeName->Name().isEmpty())
+    Builder.Append(QLatin1Char(' ') + FTypeName->Text());
+  if (FPrimaryKey) {
+    AppendColumnConstraintStart(Builder, FPrimaryKeyConstraintName);
+    Builder.AppendKeyword(QStringLiteral("PRIMARY KEY"));
+    if (!FPrimaryKeyOrderDir.isEmpty())
+      Builder.Append(QLatin1Char(' ') + FPrimaryKeyOrderDir);
+    AppendConflictClause(Builder, FPrimaryKeyConflictClause);
+    if (FPrimaryKeyAutoincrement)
+      Builder.AppendKeyword(QStringLiteral(" AUTOINCREMENT"));
+  }
+  if (FNull || FNotNull) {
+    AppendColumnConstraintStart(Builder, FNotNullConstraintName);
+    Builder.AppendKeyword(FNull ? QStringLiteral("NULL") : QStringLiteral("NOT NULL"));
+    AppendConflictClause(Builder, FNotNullConflictClause);
+  }
+  if (FUnique) {
+    AppendColumnConstraintStart(Builder, FUniqueConstraintName);
+    Builder.AppendKeyword(QStringLiteral("UNIQUE"));
+    AppendConflictClause(Builder, FUniqueConflictClause);
+  }
+  const bool IsBoolean = FDefaultValue.typeId() == QMetaType::Bool;
+  const QString DefaultText = !FDefaultValue.isValid() ? QString()
+                              : IsBoolean ? (FDefaultValue.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"))
+                                          : FDefaultValue.toString();
+  if (!DefaultText.isEmpty()) {
+    AppendColumnConstraintStart(Builder, FDefaultConstraintName);
+    Builder.AppendKeyword(QStringLiteral("DEFAULT"));
+    Builder.Append(QStringLiteral(" "));
+    if (IsBoolean)
+      Builder.AppendKeyword(DefaultText);
+    else
+      Builder.Append(ParenthesizeIfNeeded(DefaultText));
+  }
+  if (!FCollateValue.isEmpty()) {
+    AppendColumnConstraintStart(Builder, FCollateConstraintName);
+    Builder.AppendKeyword(QStringLiteral("COLLATE "));
+    Builder.AppendIdentifier(FCollateValue);
+  }
+  if (!FGeneratedExpr.isEmpty()) {
+    // The name part comes with its own blank; without a name the phrase brings the blank.
+    Builder.Append(FGeneratedConstraintName.isEmpty() ? QString()
+                                                      : QLatin1Char(' ') + ConstraintNamePart(FGeneratedConstraintName).trimmed());
+    Builder.AppendKeyword(QStringLiteral(" GENERATED ALWAYS AS ("));
+    Builder.Append(FGeneratedExpr + QLatin1Char(')'));
+    if (!FGeneratedStorage.isEmpty()) {
+      Builder.Append(QStringLiteral(" "));
+      Builder.AppendKeyword(FGeneratedStorage);
+    }
+  }
+  for (const std::unique_ptr<TForeignKeyColumnConstraint> &ForeignKey : FForeignKeys)
+    Builder.Append(QLatin1Char(' ') + ForeignKey->Text());
+  for (const std::unique_ptr<TCheckConstraint> &Check : FCheckConstraints)
+    Builder.Append(QLatin1Char(' ') + Check->Text());
+  return Builder.ToString();
+}
+
+TCreateTableStmt::TCreateTableStmt() : TSQLStmt(scCreateTable) {}
+
+TCreateTableStmt::~TCreateTableStmt() = default;
+
+void TCreateTableStmt::SetAsSelectStmt(std::unique_ptr<TSQLStmt> Value) { AssignNode(FAsSelectStmt, std::move(Value)); }
+
+void TCreateTableStmt::SetPrimaryKeyConflictClause(const QString &Value) {
+  CheckConflictClause(Value);
+  FPrimaryKeyConflictClause = Value;
+}
+
+bool TCreateTableStmt::WithoutRowid() const {
+  return std::find(FTableOptions.begin(), FTableOptions.end(), toWithoutRowid) != FTableOptions.end();
+}
+
+void TCreateTableStmt::SetWithoutRowid(bool Value) { SetOption(toWithoutRowid, Value); }
+
+bool TCreateTableStmt::Strict() const {
+  return std::find(FTableOptions.begin(), FTableOptions.end(), toStrict) != FTableOptions.end();
+}
+
+void TCreateTableStmt::SetStrict(bool Value) { SetOption(toStrict, Value); }
+
+void TCreateTableStmt::SetOption(TTableOption Option, bool Value) {
+  const auto Found = std::find(FTableOptions.begin(), FTableOptions.end(), Option);
+  if (Value && Found == FTableOptions.end())
+    FTableOptions.push_back(Option);
+  else if (!Value && Found != FTableOptions.end())
+    FTableOptions.erase(Found);
+}
+
+QString TCreateTableStmt::Text() const {
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(QStringLiteral("CREATE "));
+  if (FTemporary)
+    Builder.AppendKeyword(QStringLiteral("TEMPORARY "));
+  else if (FTemp)
+    Builder.AppendKeyword(QStringLiteral("TEMP "));
+  Builder.AppendKeyword(QStringLiteral("TABLE "));
+  if (FIfNotExists)
+    Builder.AppendKeyword(QStringLiteral("IF NOT EXISTS "));
+  AppendQualifier(Builder, FDatabaseName);
+  Builder.AppendIdentifier(FTableName);
+  if (FAsSelectStmt != nullptr) {
+    Builder.AppendKeyword(QStringLiteral(" AS "));
+    Builder.Append(FAsSelectStmt->Text());
+    return Builder.ToString();
+  }
+  const QString Line = CrLf() + Spaces(IndentWidth());
+  Builder.Append(QStringLiteral("("));
+  if (FColumnDefs.Count() == 1) {
+    Builder.Append(FColumnDefs.Items(0)->Text());
+  } else {
+    for (qsizetype Index = 0; Index < FColumnDefs.Count(); ++Index) {
+      if (Index > 0)
+        Builder.Append(QStringLiteral(", "));
+      Builder.Append(Line + FColumnDefs.Items(Index)->Text());
+    }
+  }
+  if (!FPrimaryKeyColumns.IsEmpty()) {
+    Builder.Append(QStringLiteral(", ") + Line + ConstraintNamePart(FPrimaryKeyConstraintName));
+    Builder.AppendKeyword(QStringLiteral("PRIMARY KEY"));
+    Builder.Append(QLatin1Char('(') + IndexColumnTexts(FPrimaryKeyColumns) + QLatin1Char(')'));
+    AppendConflictClause(Builder, FPrimaryKeyConflictClause);
+  }
+  for (const std::unique_ptr<TForeignKeyTableConstraint> &ForeignKey : FForeignKeys)
+    Builder.Append(QStringLiteral(", ") + Line + ForeignKey->Text());
+  for (const std::unique_ptr<TCheckConstraint> &Check : FCheckConstraints)
+    Builder.Append(QStringLiteral(", ") + Line + Check->Text());
+  for (const std::unique_ptr<TUniqueTableConstraint> &Unique : FUniqueConstraints)
+    Builder.Append(QStringLiteral(", ") + Line + Unique->Text());
+  Builder.Append(QStringLiteral(")"));
+  for (size_t Index = 0; Index < FTableOptions.size(); ++Index) {
+    Builder.Append(Index == 0 ? QStringLiteral(" ") : QStringLiteral(", "));
+    Builder.AppendKeyword(FTableOptions[Index] == toStrict ? QStringLiteral("STRICT") : QStringLiteral("WITHOUT ROWID"));
+  }
+  return Builder.ToString();
+}
+
+TAlterTableStmt::TAlterTableStmt() : TSQLStmt(scAlterTable) {}
+
+TAlterTableStmt::~TAlterTableStmt() = default;
+
+void TAlterTableStmt::SetColumnDef(std::unique_ptr<TColumnDef> Value) { AssignNode(FColumnDef, std::move(Value)); }
+
+QString TAlterTableStmt::Text() const {
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(QStringLiteral("ALTER TABLE "));
+  AppendQualifier(Builder, FDatabaseName);
+  Builder.AppendIdentifier(FTableName);
+  if (FIsRename && !FNewTableName.isEmpty()) {
+    Builder.AppendKeyword(QStringLiteral(" RENAME TO "));
+    Builder.AppendIdentifier(FNewTableName);
+  } else if (FIsRename) {
+    Builder.AppendKeyword(QStringLiteral(" RENAME "));
+    if (FUseColumn)
+      Builder.AppendKeyword(QStringLiteral("COLUMN "));
+    Builder.AppendIdentifier(FOldColumnName);
+    Builder.AppendKeyword(QStringLiteral(" TO "));
+    Builder.AppendIdentifier(FNewColumnName);
+  } else if (FIsAddColumn && FColumnDef != nullptr) {
+    Builder.AppendKeyword(QStringLiteral(" ADD "));
+    if (FUseColumn)
+      Builder.AppendKeyword(QStringLiteral("COLUMN "));
+    Builder.Append(FColumnDef->Text());
+  } else if (FIsDropColumn) {
+    Builder.AppendKeyword(QStringLiteral(" DROP "));
+    if (FUseColumn)
+      Builder.AppendKeyword(QStringLiteral("COLUMN "));
+    // Quoting leaves a name that is already quoted as it was stored.
+    Builder.AppendIdentifier(FColumnName);
+  }
+  return Builder.ToString();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Index, view, trigger, virtual-table and utility statements.
+// ---------------------------------------------------------------------------------------------------------
+
+namespace {
+
+// True when Text holds anything but blanks and comments.
+bool HasSQLToken(QStringView Text) {
+  qsizetype Pos = 0;
+  while (Pos < Text.size()) {
+    const char16_t U = Text[Pos].unicode();
+    const char16_t Next = Pos + 1 < Text.size() ? Text[Pos + 1].unicode() : char16_t(0);
+    if (IsBlank(U)) {
+      ++Pos;
+    } else if (U == u'-' && Next == u'-') {
+      const qsizetype End = Text.indexOf(QLatin1Char('\n'), Pos + 2);
+      Pos = End < 0 ? Text.size() : End + 1;
+    } else if (U == u'/' && Next == u'*') {
+      const qsizetype End = Text.indexOf(QLatin1String("*/"), Pos + 2);
+      Pos = End < 0 ? Text.size() : End + 2;
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The plain-text body of a trigger must leave the trigger one statement: nothing in it may end the trigger
+// ("; END ;") or leave a quote or comment open across the closing END.
+bool IsSafeTriggerBody(const QString &Body) {
+  TFragmentRules Rules;
+  Rules.AllowEmpty = true;
+  Rules.AllowSemicolon = true;
+  Rules.AllowOpenLineComment = true;
+  if (!IsSafeFragment(Body, Rules))
+    return false;
+  const QString Trigger =
+      QStringLiteral("CREATE TRIGGER x INSERT ON y BEGIN\r\n") + Body + QStringLiteral("\r\nEND;");
+  int Statements = 0;
+  ForEachSQLStatement(Trigger, [&Statements](QStringView Statement) {
+    if (HasSQLToken(Statement))
+      ++Statements;
+    return Statements <= 1;
+  });
+  return Statements == 1;
+}
+
+bool IsTriggerBodyStatement(const TSQLStmt *Statement) {
+  switch (Statement->SQLCommand()) {
+  case scSelect:
+  case scInsert:
+  case scUpdate:
+  case scDelete:
+  case scWith:
+    return true;
+  default:
+    return false;
+  }
+}
+
+void CheckModuleArgument(const QString &Value) {
+  TFragmentRules Rules;
+  Rules.AllowEmpty = true;
+  Rules.AllowTopLevelComma = false;
+  if (!IsSafeFragment(Value, Rules))
+    RaiseInvalid("module argument", Value);
+}
+
+bool IsInt64(const QString &Value) {
+  bool Converted = false;
+  (void)Value.toLongLong(&Converted);
+  return Converted;
+}
+
+bool HasQuoteCharacter(const QString &Value) {
+  return std::any_of(Value.begin(), Value.end(), [](QChar C) {
+    return QStringView(u"'\"`[]").contains(C) || C.unicode() == 0;
+  });
+}
+
+QString PragmaValueText(const QString &Value) {
+  if (IsInt64(Value) || HasQuoteCharacter(Value))
+    return Value;
+  return QLatin1Char('\'') + Value + QLatin1Char('\'');
+}
+
+} // namespace
+
+TCreateIndexStmt::TCreateIndexStmt() : TSQLStmt(scCreateIndex), FWhere(std::make_unique<TExpr>()) {}
+
+TCreateIndexStmt::~TCreateIndexStmt() = default;
+
+void TCreateIndexStmt::SetWhere(std::unique_ptr<TExpr> Value) { AssignNode(FWhere, std::move(Value)); }
+
+QString TCreateIndexStmt::Text() const {
+  TSQLBuilder Head;
+  Head.AppendKeyword(QStringLiteral("CREATE "));
+  if (FUnique)
+    Head.AppendKeyword(QStringLiteral("UNIQUE "));
+  Head.AppendKeyword(QStringLiteral("INDEX "));
+  if (FIfNotExists)
+    Head.AppendKeyword(QStringLiteral("IF NOT EXISTS "));
+  AppendQualifier(Head, FDatabaseName);
+  Head.AppendIdentifier(FIndexName);
+  const QString WhereText = TextOf(FWhere.get());
+  const QString OnTable = TSQLBuilder::GetAsKeyword(QStringLiteral("ON ")) + TSQLBuilder::GetAsIdentifier(FTableName);
+  if (FColumns.Count() == 1 && WhereText.trimmed().isEmpty()) {
+    const QString OneLine = Head.ToString() + QLatin1Char(' ') + OnTable + QLatin1Char('(') +
+                            FColumns.Items(0)->Text() + QLatin1Char(')');
+    if (OneLine.size() <= SQLFormatOptions().LineWidth)
+      return OneLine;
+  }
+  TSQLBuilder Builder;
+  Builder.Append(Head.ToString() + CrLf() + OnTable + QLatin1Char('('));
+  if (FColumns.Count() == 1) {
+    Builder.Append(FColumns.Items(0)->Text());
+  } else {
+    const QString Line = CrLf() + Spaces(IndentWidth());
+    for (qsizetype Index = 0; Index < FColumns.Count(); ++Index)
+      Builder.Append((Index > 0 ? QStringLiteral(", ") : QString()) + Line + FColumns.Items(Index)->Text());
+  }
+  Builder.Append(QStringLiteral(")"));
+  if (!WhereText.isEmpty()) {
+    Builder.Append(CrLf());
+    Builder.AppendKeyword(QStringLiteral("WHERE"));
+    Builder.Append(CrLf() + Spaces(IndentWidth()));
+    AppendAligned(Builder, WhereText);
+  }
+  return Builder.ToString();
+}
+
+TCreateViewStmt::TCreateViewStmt() : TSQLStmt(scCreateView), FSelectStmt(std::make_unique<TSelectStmt>()) {}
+
+TCreateViewStmt::~TCreateViewStmt() = default;
+
+void TCreateViewStmt::SetSelectStmt(std::unique_ptr<TSQLStmt> Value) {
+  AssignNode(FSelectStmt, std::move(Value));
+  FSelectSQL.clear();
+}
+
+void TCreateViewStmt::SetSelectSQL(const QString &Value) {
+  TFragmentRules Rules;
+  Rules.AllowEmpty = true;
+  Rules.AllowSemicolon = true;
+  Rules.AllowOpenLineComment = true;
+  const TFragmentScan Scan = ScanFragment(Value, Rules);
+  if (!Scan.Valid)
+    RaiseInvalid("view query", Value);
+  QString Query = Value;
+  if (Scan.FirstSemicolon >= 0) {
+    if (HasSQLToken(QStringView(Value).mid(Scan.FirstSemicolon + 1)))
+      RaiseInvalid("view query", Value);
+    Query = Value.left(Scan.FirstSemicolon);
+  }
+  FSelectStmt.reset();
+  FSelectSQL = Query;
+}
+
+QString TCreateViewStmt::Text() const {
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(QStringLiteral("CREATE "));
+  if (FTemporary)
+    Builder.AppendKeyword(QStringLiteral("TEMPORARY "));
+  else if (FTemp)
+    Builder.AppendKeyword(QStringLiteral("TEMP "));
+  Builder.AppendKeyword(QStringLiteral("VIEW "));
+  if (FIfNotExists)
+    Builder.AppendKeyword(QStringLiteral("IF NOT EXISTS "));
+  AppendQualifier(Builder, FDatabaseName);
+  Builder.AppendIdentifier(FViewName);
+  if (!FColumns.isEmpty()) {
+    Builder.Append(QStringLiteral("("));
+    if (FColumns.size() == 1) {
+      Builder.AppendIdentifier(FColumns.front());
+    } else {
+      for (qsizetype Index = 0; Index < FColumns.size(); ++Index) {
+        if (Index > 0)
+          Builder.Append(QStringLiteral(", "));
+        Builder.Append(CrLf() + Spaces(IndentWidth()));
+        Builder.AppendIdentifier(FColumns[Index]);
+      }
+    }
+    Builder.Append(QStringLiteral(")"));
+  }
+  Builder.Append(CrLf());
+  Builder.AppendKeyword(QStringLiteral("AS"));
+  Builder.Append(CrLf());
+  if (FSelectStmt != nullptr)
+    Builder.Append(FSelectStmt->Text());
+  else
+    Builder.Append(FSelectSQL + CrLf() + Spaces(IndentWidth()));
+  return Builder.ToString();
+}
+
+TCreateTriggerStmt::TCreateTriggerStmt()
+    : TSQLStmt(scCreateTrigger), FWhenExpression(std::make_unique<TExpr>()),
+      FStatements(std::make_unique<TSQLStmtList>()) {
+  FStatements->SetOnChanged([this] { FTriggerBody.clear(); });
+}
+
+TCreateTriggerStmt::~TCreateTriggerStmt() { FStatements->SetOnChanged(nullptr); }
+
+void TCreateTriggerStmt::SetWhenClause(const QString &Value) {
+  CheckPhrase(Value, {"BEFORE", "AFTER", "INSTEAD OF"}, "trigger time");
+  FWhenClause = Value;
+}
+
+void TCreateTriggerStmt::SetDatabaseEvent(const QString &Value) {
+  CheckPhrase(Value, {"DELETE", "INSERT", "UPDATE", "UPDATE OF"}, "trigger event");
+  FDatabaseEvent = Value;
+}
+
+void TCreateTriggerStmt::SetWhenExpression(std::unique_ptr<TExpr> Value) {
+  AssignNode(FWhenExpression, std::move(Value));
+}
+
+void TCreateTriggerStmt::SetTriggerAction(const QString &Value) {
+  CheckPhrase(Value, {"FOR EACH ROW", "FOR EACH STATEMENT"}, "trigger action");
+  FTriggerAction = Value;
+}
+
+QString TCreateTriggerStmt::TriggerBody() const {
+  if (FStatements->IsEmpty())
+    return FTriggerBody + CrLf();
+  return FStatements->Text();
+}
+
+void TCreateTriggerStmt::SetTriggerBody(const QString &Value) {
+  const TSQLTreeParser Parser = SQLTreeParser();
+  if (Parser == nullptr)
+    throw Exception(QStringLiteral("Could not parse trigger body: no SQL parser is installed"));
+  TSQLStmtList Parsed;
+  QString ErrorMessage;
+  const bool Successful = Parser(Value, Parsed, ErrorMessage);
+  const bool Usable = Successful && !Parsed.IsEmpty() &&
+                      std::all_of(Parsed.begin(), Parsed.end(), [](const std::unique_ptr<TSQLStmt> &Statement) {
+                        return IsTriggerBodyStatement(Statement.get());
+                      });
+  if (Usable) {
+    FStatements->Clear();
+    for (std::unique_ptr<TSQLStmt> &Statement : Parsed.ExtractAll())
+      FStatements->Add(std::move(Statement));
+    return;
+  }
+  if (!IsSafeTriggerBody(Value))
+    RaiseInvalid("trigger body", Value);
+  FStatements->Clear();
+  FTriggerBody = Value;
+}
+
+QString TCreateTriggerStmt::Text() const {
+  // A temporary trigger qualifies its table, any other trigger its own name.
+  const bool IsTemporary = FTemporary || FTemp;
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(QStringLiteral("CREATE "));
+  if (FTemporary)
+    Builder.AppendKeyword(QStringLiteral("TEMPORARY "));
+  else if (FTemp)
+    Builder.AppendKeyword(QStringLiteral("TEMP "));
+  Builder.AppendKeyword(QStringLiteral("TRIGGER "));
+  if (FIfNotExists)
+    Builder.AppendKeyword(QStringLiteral("IF NOT EXISTS "));
+  if (!IsTemporary)
+    AppendQualifier(Builder, FDatabaseName);
+  Builder.AppendIdentifier(FTriggerName);
+  Builder.Append(QStringLiteral(" "));
+  if (!FWhenClause.isEmpty()) {
+    Builder.AppendKeyword(FWhenClause);
+    Builder.Append(QStringLiteral(" "));
+  }
+  Builder.AppendKeyword(FDatabaseEvent);
+  if (IsOneOfPhrases(FDatabaseEvent, {"UPDATE OF"}))
+    Builder.Append(QLatin1Char(' ') + JoinIdentifiers(FColumns));
+  Builder.AppendKeyword(QStringLiteral(" ON "));
+  if (IsTemporary)
+    AppendQualifier(Builder, FDatabaseName);
+  Builder.AppendIdentifier(FTableName);
+  if (!FTriggerAction.isEmpty()) {
+    Builder.Append(QStringLiteral(" "));
+    Builder.AppendKeyword(FTriggerAction);
+  }
+  if (FWhenExpression != nullptr && !FWhenExpression->Items().IsEmpty()) {
+    Builder.AppendKeyword(QStringLiteral(" WHEN "));
+    AppendAligned(Builder, FWhenExpression->Text());
+  }
+  Builder.AppendKeyword(CrLf() + QStringLiteral("BEGIN") + CrLf());
+  Builder.Append(IndentLines(TriggerBody(), IndentWidth(), true));
+  Builder.Append(CrLf());
+  Builder.AppendKeyword(QStringLiteral("END"));
+  return Builder.ToString();
+}
+
+TCreateVirtualTableStmt::TCreateVirtualTableStmt() : TSQLStmt(scCreateVirtualTable) {}
+
+TCreateVirtualTableStmt::~TCreateVirtualTableStmt() = default;
+
+void TCreateVirtualTableStmt::SetArguments(const QStringList &Value) {
+  for (const QString &Argument : Value)
+    CheckModuleArgument(Argument);
+  FArguments = Value;
+}
+
+void TCreateVirtualTableStmt::AddArgument(const QString &Value) {
+  CheckModuleArgument(Value);
+  FArguments.append(Value);
+}
+
+void TCreateVirtualTableStmt::SetArgumentsText(const QString &Text, QChar Delimiter) {
+  QStringList Items;
+  qsizetype Start = 0;
+  int Depth = 0;
+  char16_t Close = 0;
+  for (qsizetype Pos = 0; Pos < Text.size(); ++Pos) {
+    const char16_t U = Text[Pos].unicode();
+    if (Close != 0) {
+      if (U == Close)
+        Close = 0;
+      continue;
+    }
+    if (U == u'\'' || U == u'"' || U == u'`')
+      Close = U;
+    else if (U == u'[')
+      Close = u']';
+    else if (U == u'(')
+      ++Depth;
+    else if (U == u')')
+      --Depth;
+    else if (U == Delimiter.unicode() && Depth == 0) {
+      Items.append(Text.mid(Start, Pos - Start).trimmed());
+      Start = Pos + 1;
+    }
+  }
+  Items.append(Text.mid(Start).trimmed());
+  SetArguments(Items);
+}
+
+QString TCreateVirtualTableStmt::Text() const {
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(QStringLiteral("CREATE VIRTUAL TABLE "));
+  if (FIfNotExists)
+    Builder.AppendKeyword(QStringLiteral("IF NOT EXISTS "));
+  AppendQualifier(Builder, FDatabaseName);
+  Builder.AppendIdentifier(FTableName);
+  Builder.AppendKeyword(QStringLiteral(" USING "));
+  Builder.AppendIdentifier(FModuleName);
+  Builder.Append(QStringLiteral("("));
+  if (FArguments.size() == 1) {
+    Builder.Append(FArguments.front());
+  } else {
+    Builder.Append(CrLf());
+    for (qsizetype Index = 0; Index < FArguments.size(); ++Index) {
+      if (Index > 0)
+        Builder.Append(QStringLiteral(", ") + CrLf());
+      Builder.Append(Spaces(IndentWidth()) + FArguments[Index]);
+    }
+  }
+  Builder.Append(QStringLiteral(")"));
+  return Builder.ToString();
+}
+
+QString TDropStmt::DropText(const char *Head, const QString &ObjectName) const {
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(QLatin1String(Head));
+  if (FIfExists)
+    Builder.AppendKeyword(QStringLiteral("IF EXISTS "));
+  AppendQualifier(Builder, FDatabaseName);
+  Builder.AppendIdentifier(ObjectName);
+  return Builder.ToString();
+}
+
+QString TDropIndexStmt::Text() const { return DropText("DROP INDEX ", FIndexName); }
+
+QString TDropTableStmt::Text() const { return DropText("DROP TABLE ", FTableName); }
+
+QString TDropTriggerStmt::Text() const { return DropText("DROP TRIGGER ", FTriggerName); }
+
+QString TDropViewStmt::Text() const { return DropText("DROP VIEW ", FViewName); }
+
+void TVacuumStmt::SetFileName(const QString &Value) {
+  CheckExpressionText(Value, "file name");
+  FFileName = Value;
+}
+
+QString TVacuumStmt::Text() const {
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(QStringLiteral("VACUUM"));
+  if (!FSchemaName.isEmpty()) {
+    Builder.Append(QStringLiteral(" "));
+    Builder.AppendIdentifier(FSchemaName);
+  }
+  if (!FFileName.isEmpty()) {
+    Builder.AppendKeyword(QStringLiteral(" INTO "));
+    Builder.Append(FFileName);
+  }
+  return Builder.ToString();
+}
+
+void TBeginStmt::SetTransactionKind(const QString &Value) {
+  CheckPhrase(Value, {"DEFERRED", "IMMEDIATE", "EXCLUSIVE"}, "transaction kind");
+  FTransactionKind = Value;
+}
+
+QString TBeginStmt::Text() const {
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(QStringLiteral("BEGIN"));
+  if (!FTransactionKind.isEmpty()) {
+    Builder.AppendKeyword(QStringLiteral(" "));
+    Builder.AppendKeyword(FTransactionKind);
+  }
+  if (FFullForm)
+    Builder.AppendKeyword(QStringLiteral(" TRANSACTION"));
+  return Builder.ToString();
+}
+
+QString TCommitStmt::Text() const {
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(SQLCommand() == scEnd ? QStringLiteral("END") : QStringLiteral("COMMIT"));
+  if (FFullForm)
+    Builder.AppendKeyword(QStringLiteral(" TRANSACTION"));
+  return Builder.ToString();
+}
+
+QString TRollbackStmt::Text() const {
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(QStringLiteral("ROLLBACK "));
+  if (FFullForm)
+    Builder.AppendKeyword(QStringLiteral("TRANSACTION "));
+  if (!FSavepointName.isEmpty()) {
+    Builder.AppendKeyword(QStringLiteral("TO "));
+    if (FFullSavepoint)
+      Builder.AppendKeyword(QStringLiteral("SAVEPOINT "));
+    Builder.AppendIdentifier(FSavepointName);
+  }
+  return Builder.ToString();
+}
+
+QString TSavepointStmt::Text() const {
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(QStringLiteral("SAVEPOINT "));
+  Builder.AppendIdentifier(FSavepointName);
+  return Builder.ToString();
+}
+
+QString TReleaseStmt::Text() const {
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(QStringLiteral("RELEASE "));
+  if (FFullForm)
+    Builder.AppendKeyword(QStringLiteral("SAVEPOINT "));
+  Builder.AppendIdentifier(FSavepointName);
+  return Builder.ToString();
+}
+
+void TAttachStmt::SetFileName(const QString &Value) {
+  CheckExpressionText(Value, "file name");
+  FFileName = Value;
+}
+
+void TAttachStmt::SetEncryptionKey(const QString &Text) { FEncryptionKey = LiteralToBytes(Text); }
+
+QString TAttachStmt::Text() const {
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(QStringLiteral("ATTACH "));
+  if (FFullForm)
+    Builder.AppendKeyword(QStringLiteral("DATABASE "));
+  Builder.Append(FFileName);
+  Builder.AppendKeyword(QStringLiteral(" AS "));
+  Builder.AppendIdentifier(FDatabaseName);
+  if (!FEncryptionKey.isEmpty()) {
+    Builder.AppendKeyword(QStringLiteral(" KEY "));
+    Builder.Append(BytesToBlobLiteral(FEncryptionKey));
+  }
+  return Builder.ToString();
+}
+
+QString TDetachStmt::Text() const {
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(QStringLiteral("DETACH "));
+  if (FFullForm)
+    Builder.AppendKeyword(QStringLiteral("DATABASE "));
+  Builder.AppendIdentifier(FDatabaseName);
+  return Builder.ToString();
+}
+
+QString TAnalyzeStmt::Text() const {
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(QStringLiteral("ANALYZE "));
+  if (!FDatabaseName.isEmpty())
+    Builder.AppendIdentifier(FDatabaseName);
+  if (!FTableName.isEmpty()) {
+    Builder.Append(QStringLiteral("."));
+    Builder.AppendIdentifier(FTableName);
+  }
+  return Builder.ToString();
+}
+
+QString TReindexStmt::Text() const {
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(QStringLiteral("REINDEX "));
+  AppendQualifier(Builder, FDatabaseName);
+  // REINDEX without a name rebuilds every index; an empty quoted name would name nothing.
+  if (!FObjectName.isEmpty())
+    Builder.AppendIdentifier(FObjectName);
+  return Builder.ToString();
+}
+
+void TPragmaStmt::SetValue(const QString &Value) {
+  if (!Value.isEmpty() && !IsInt64(Value) && HasQuoteCharacter(Value) && !IsQuotedIdentifier(Value))
+    RaiseInvalid("pragma value", Value);
+  FValue = Value;
+}
+
+QString TPragmaStmt::Text() const {
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(QStringLiteral("PRAGMA "));
+  AppendQualifier(Builder, FDatabaseName);
+  Builder.AppendIdentifier(FPragmaName);
+  if (!FValue.isEmpty()) {
+    if (FUseParen)
+      Builder.Append(QLatin1Char('(') + PragmaValueText(FValue) + QLatin1Char(')'));
+    else
+      Builder.Append(QStringLiteral(" = ") + PragmaValueText(FValue));
+  }
+  return Builder.ToString();
+}
+
+TExplainStmt::TExplainStmt() : TSQLStmt(scExplain) {}
+
+TExplainStmt::~TExplainStmt() = default;
+
+void TExplainStmt::SetStatement(std::unique_ptr<TSQLStmt> Value) { AssignNode(FStatement, std::move(Value)); }
+
+QString TExplainStmt::Text() const {
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(QStringLiteral("EXPLAIN "));
+  if (FQueryPlan)
+    Builder.AppendKeyword(QStringLiteral("QUERY PLAN "));
+  Builder.Append(TextOf(FStatement.get()));
   return Builder.ToString();
 }

@@ -1002,3 +1002,891 @@ private:
   QString FOffset;
   std::unique_ptr<TReturningClause> FReturningClause;
 };
+
+// ---------------------------------------------------------------------------------------------------------
+// CREATE TABLE, column definitions, constraints and ALTER TABLE. "line" below is CR LF followed by `Indent`
+// blanks. Conflict clauses, foreign-key actions and the other keyword fields accept only their SQL words
+// (any letter case, words separated by blanks) or the empty text.
+// ---------------------------------------------------------------------------------------------------------
+
+/// The declared type of a column.
+class TTypeName : public TSQLBase {
+public:
+  /// The words of the type name (each written quoted only when it is not a plain name).
+  QStringList &Names() { return FNames; }
+  const QStringList &Names() const { return FNames; }
+  /// The first number of a sized type; not written.
+  const QString &Precision() const { return FPrecision; }
+  /// Raises `EArgumentException` "Invalid type size: <value>" unless Value is empty or a signed number.
+  void SetPrecision(const QString &Value);
+  /// The first number of a sized type.
+  const QString &Size() const { return FSize; }
+  /// Raises `EArgumentException` "Invalid type size: <value>" unless Value is empty or a signed number.
+  void SetSize(const QString &Value);
+  /// The second number of a sized type.
+  const QString &Scale() const { return FScale; }
+  /// Raises `EArgumentException` "Invalid type size: <value>" unless Value is empty or a signed number.
+  void SetScale(const QString &Value);
+  /// The words joined by single blanks, trimmed.
+  QString Name() const;
+
+  /// The words, then "(" size [", " scale] ")" when there is a size.
+  QString Text() const override;
+
+private:
+  QStringList FNames;
+  QString FPrecision;
+  QString FSize;
+  QString FScale;
+};
+
+/// The ON DELETE / ON UPDATE / MATCH rule of a foreign-key clause, as the parser reads it.
+enum TForeignKeyWhen : quint8 { fkwUnknown, fkwOnDelete, fkwOnUpdate };
+
+/// One rule of a foreign-key clause.
+struct TForeignKeyRule {
+  TForeignKeyWhen When = fkwUnknown;
+  QString Action;
+  QString MatchIdentifier;
+};
+
+/// REFERENCES and what follows it.
+class TForeignKeyClause : public TSQLBase {
+public:
+  QStringList &ParentColumns() { return FParentColumns; }
+  const QStringList &ParentColumns() const { return FParentColumns; }
+  const QString &ParentTable() const { return FParentTable; }
+  void SetParentTable(const QString &Value) { FParentTable = Value; }
+  /// DEFERRABLE or NOT DEFERRABLE; raises `EArgumentException` "Invalid deferrable clause: <value>" otherwise.
+  const QString &Deferrable() const { return FDeferrable; }
+  void SetDeferrable(const QString &Value);
+  /// DEFERRED or IMMEDIATE; raises `EArgumentException` "Invalid INITIALLY value: <value>" otherwise.
+  const QString &Initially() const { return FInitially; }
+  void SetInitially(const QString &Value);
+  /// The name after MATCH (written in the keyword case); raises `EArgumentException` "Invalid MATCH name:
+  /// <value>" unless it is one name token.
+  const QString &MatchIdentifier() const { return FMatchIdentifier; }
+  void SetMatchIdentifier(const QString &Value);
+  /// SET NULL, SET DEFAULT, CASCADE, RESTRICT or NO ACTION; raises `EArgumentException` "Invalid foreign key
+  /// action: <value>" otherwise.
+  const QString &OnUpdateAction() const { return FOnUpdateAction; }
+  void SetOnUpdateAction(const QString &Value);
+  /// As `OnUpdateAction`.
+  const QString &OnDeleteAction() const { return FOnDeleteAction; }
+  void SetOnDeleteAction(const QString &Value);
+  /// fkwOnDelete stores Rule's action in `OnDeleteAction`, fkwOnUpdate in `OnUpdateAction`, fkwUnknown no
+  /// action; a non-empty match name is stored in `MatchIdentifier`. Raises as the setters.
+  void ProcessRule(const TForeignKeyRule &Rule);
+
+  /// REFERENCES, the parent and its columns, then ON DELETE, ON UPDATE, MATCH, the deferrable clause and
+  /// INITIALLY, in this order whatever the source order was.
+  QString Text() const override;
+
+private:
+  QStringList FParentColumns;
+  QString FParentTable;
+  QString FDeferrable;
+  QString FInitially;
+  QString FMatchIdentifier;
+  QString FOnUpdateAction;
+  QString FOnDeleteAction;
+};
+
+/// The base of the named constraints.
+class TConstraint : public TSQLBase {
+public:
+  explicit TConstraint(const QString &ConstraintName = QString()) : FConstraintName(ConstraintName) {}
+
+  const QString &ConstraintName() const { return FConstraintName; }
+  void SetConstraintName(const QString &Value) { FConstraintName = Value; }
+
+  /// CONSTRAINT and the quoted name, or the empty text without a name.
+  QString Text() const override;
+
+protected:
+  /// "CONSTRAINT <name> " in the keyword case, or the empty text without a name.
+  QString NamePart() const;
+
+private:
+  QString FConstraintName;
+};
+
+/// A CHECK constraint of a column or a table.
+class TCheckConstraint : public TConstraint {
+public:
+  using TConstraint::TConstraint;
+
+  /// The parsed condition, or nullptr.
+  TExpr *Expr() const { return FExpr.get(); }
+  void SetExpr(std::unique_ptr<TExpr> Value);
+  /// The condition as text, written (trimmed) when `Expr` is nullptr.
+  const QString &ExprText() const { return FExprText; }
+  /// Raises `EArgumentException` "Invalid check expression: <value>" unless Value is empty or one
+  /// expression that cannot end the statement.
+  void SetExprText(const QString &Value);
+
+  /// [CONSTRAINT name ]CHECK(condition).
+  QString Text() const override;
+
+private:
+  std::unique_ptr<TExpr> FExpr;
+  QString FExprText;
+};
+
+/// A constraint that holds a REFERENCES clause.
+class TForeignKeyConstraint : public TConstraint {
+public:
+  using TConstraint::TConstraint;
+
+  TForeignKeyClause *ForeignKeyClause() const { return FForeignKeyClause.get(); }
+  void SetForeignKeyClause(std::unique_ptr<TForeignKeyClause> Value);
+
+private:
+  std::unique_ptr<TForeignKeyClause> FForeignKeyClause;
+};
+
+/// A REFERENCES clause on a column.
+class TForeignKeyColumnConstraint : public TForeignKeyConstraint {
+public:
+  using TForeignKeyConstraint::TForeignKeyConstraint;
+
+  /// [CONSTRAINT name ]REFERENCES ...
+  QString Text() const override;
+};
+
+/// A UNIQUE table constraint.
+class TUniqueTableConstraint : public TConstraint {
+public:
+  using TConstraint::TConstraint;
+
+  TSQLNodeList<TIndexColumn> &Columns() { return FColumns; }
+  const TSQLNodeList<TIndexColumn> &Columns() const { return FColumns; }
+  /// The conflict action; raises `EArgumentException` "Invalid conflict clause: <value>" unless empty or one
+  /// of ROLLBACK, ABORT, FAIL, IGNORE, REPLACE.
+  const QString &ConflictClause() const { return FConflictClause; }
+  void SetConflictClause(const QString &Value);
+
+  /// [CONSTRAINT name ]UNIQUE(columns)[ ON CONFLICT action].
+  QString Text() const override;
+
+private:
+  TSQLNodeList<TIndexColumn> FColumns;
+  QString FConflictClause;
+};
+
+/// A FOREIGN KEY table constraint.
+class TForeignKeyTableConstraint : public TForeignKeyConstraint {
+public:
+  using TForeignKeyConstraint::TForeignKeyConstraint;
+
+  /// The child column names.
+  QStringList &Columns() { return FColumns; }
+  const QStringList &Columns() const { return FColumns; }
+
+  /// [CONSTRAINT name ]FOREIGN KEY(columns) REFERENCES ...
+  QString Text() const override;
+
+private:
+  QStringList FColumns;
+};
+
+/// One column definition of CREATE TABLE or ALTER TABLE ... ADD.
+class TColumnDef : public TSQLBase {
+public:
+  TColumnDef();
+  ~TColumnDef() override;
+
+  const QString &ColumnName() const { return FColumnName; }
+  void SetColumnName(const QString &Value) { FColumnName = Value; }
+  /// The declared type (owned; empty at creation).
+  TTypeName &TypeName() { return *FTypeName; }
+  const TTypeName &TypeName() const { return *FTypeName; }
+
+  bool PrimaryKey() const { return FPrimaryKey; }
+  void SetPrimaryKey(bool Value) { FPrimaryKey = Value; }
+  /// Raises `EArgumentException` "Invalid conflict clause: <value>" for a word other than ROLLBACK, ABORT,
+  /// FAIL, IGNORE, REPLACE; likewise the other conflict clauses.
+  const QString &PrimaryKeyConflictClause() const { return FPrimaryKeyConflictClause; }
+  void SetPrimaryKeyConflictClause(const QString &Value);
+  const QString &PrimaryKeyConstraintName() const { return FPrimaryKeyConstraintName; }
+  void SetPrimaryKeyConstraintName(const QString &Value) { FPrimaryKeyConstraintName = Value; }
+  bool PrimaryKeyAutoincrement() const { return FPrimaryKeyAutoincrement; }
+  void SetPrimaryKeyAutoincrement(bool Value) { FPrimaryKeyAutoincrement = Value; }
+  /// ASC or DESC as written (written as stored); raises `EArgumentException` "Invalid sort order: <value>".
+  const QString &PrimaryKeyOrderDir() const { return FPrimaryKeyOrderDir; }
+  void SetPrimaryKeyOrderDir(const QString &Value);
+
+  /// The NULL constraint (written instead of NOT NULL).
+  bool Null() const { return FNull; }
+  void SetNull(bool Value) { FNull = Value; }
+  bool NotNull() const { return FNotNull; }
+  void SetNotNull(bool Value) { FNotNull = Value; }
+  /// Shared by NULL and NOT NULL.
+  const QString &NotNullConflictClause() const { return FNotNullConflictClause; }
+  void SetNotNullConflictClause(const QString &Value);
+  /// Shared by NULL and NOT NULL.
+  const QString &NotNullConstraintName() const { return FNotNullConstraintName; }
+  void SetNotNullConstraintName(const QString &Value) { FNotNullConstraintName = Value; }
+
+  bool Unique() const { return FUnique; }
+  void SetUnique(bool Value) { FUnique = Value; }
+  const QString &UniqueConflictClause() const { return FUniqueConflictClause; }
+  void SetUniqueConflictClause(const QString &Value);
+  const QString &UniqueConstraintName() const { return FUniqueConstraintName; }
+  void SetUniqueConstraintName(const QString &Value) { FUniqueConstraintName = Value; }
+
+  /// The collation name (written quoted), empty when none.
+  const QString &CollateValue() const { return FCollateValue; }
+  void SetCollateValue(const QString &Value) { FCollateValue = Value; }
+  const QString &CollateConstraintName() const { return FCollateConstraintName; }
+  void SetCollateConstraintName(const QString &Value) { FCollateConstraintName = Value; }
+
+  /// Invalid (unassigned) without DEFAULT; a bool for DEFAULT TRUE / FALSE; otherwise the default's text (a
+  /// literal or signed number as written, or "(" expression ")").
+  const QVariant &DefaultValue() const { return FDefaultValue; }
+  /// Raises `EArgumentException` "Invalid default value: <text>" when the text of a non-Boolean Value is not
+  /// one expression that cannot end the statement.
+  void SetDefaultValue(const QVariant &Value);
+  const QString &DefaultConstraintName() const { return FDefaultConstraintName; }
+  void SetDefaultConstraintName(const QString &Value) { FDefaultConstraintName = Value; }
+
+  TSQLNodeList<TForeignKeyColumnConstraint> &ForeignKeys() { return FForeignKeys; }
+  const TSQLNodeList<TForeignKeyColumnConstraint> &ForeignKeys() const { return FForeignKeys; }
+  TSQLNodeList<TCheckConstraint> &CheckConstraints() { return FCheckConstraints; }
+  const TSQLNodeList<TCheckConstraint> &CheckConstraints() const { return FCheckConstraints; }
+
+  const QString &GeneratedConstraintName() const { return FGeneratedConstraintName; }
+  void SetGeneratedConstraintName(const QString &Value) { FGeneratedConstraintName = Value; }
+  /// STORED or VIRTUAL as written, empty when not given; raises `EArgumentException` "Invalid generated
+  /// column storage: <value>" otherwise.
+  const QString &GeneratedStorage() const { return FGeneratedStorage; }
+  void SetGeneratedStorage(const QString &Value);
+  /// The generating expression without its parentheses, empty for an ordinary column.
+  const QString &GeneratedExpr() const { return FGeneratedExpr; }
+  /// Raises `EArgumentException` "Invalid generated column expression: <value>" unless Value is empty or
+  /// one expression that cannot end the statement.
+  void SetGeneratedExpr(const QString &Value);
+
+  /// The quoted name, then type, primary key, nullability, uniqueness, default, collation, generation,
+  /// references and checks, each after a blank, in this fixed order.
+  QString Text() const override;
+
+private:
+  QString FColumnName;
+  std::unique_ptr<TTypeName> FTypeName;
+  bool FPrimaryKey = false;
+  QString FPrimaryKeyConflictClause;
+  QString FPrimaryKeyConstraintName;
+  bool FPrimaryKeyAutoincrement = false;
+  QString FPrimaryKeyOrderDir;
+  bool FNull = false;
+  bool FNotNull = false;
+  QString FNotNullConflictClause;
+  QString FNotNullConstraintName;
+  bool FUnique = false;
+  QString FUniqueConflictClause;
+  QString FUniqueConstraintName;
+  QString FCollateValue;
+  QString FCollateConstraintName;
+  QVariant FDefaultValue;
+  QString FDefaultConstraintName;
+  TSQLNodeList<TForeignKeyColumnConstraint> FForeignKeys;
+  TSQLNodeList<TCheckConstraint> FCheckConstraints;
+  QString FGeneratedConstraintName;
+  QString FGeneratedStorage;
+  QString FGeneratedExpr;
+};
+
+/// An option written after the closing parenthesis of CREATE TABLE.
+enum TTableOption : quint8 {
+  toWithoutRowid, ///< WITHOUT ROWID
+  toStrict        ///< STRICT
+};
+
+/// CREATE TABLE with its columns and table constraints (grouped by kind when written), or CREATE TABLE ... AS.
+class TCreateTableStmt : public TSQLStmt {
+public:
+  TCreateTableStmt();
+  ~TCreateTableStmt() override;
+
+  bool Temp() const { return FTemp; }
+  void SetTemp(bool Value) { FTemp = Value; }
+  bool Temporary() const { return FTemporary; }
+  void SetTemporary(bool Value) { FTemporary = Value; }
+  bool IfNotExists() const { return FIfNotExists; }
+  void SetIfNotExists(bool Value) { FIfNotExists = Value; }
+  const QString &TableName() const { return FTableName; }
+  void SetTableName(const QString &Value) { FTableName = Value; }
+  const QString &DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
+  /// The query of CREATE TABLE ... AS, or nullptr.
+  TSQLStmt *AsSelectStmt() const { return FAsSelectStmt.get(); }
+  void SetAsSelectStmt(std::unique_ptr<TSQLStmt> Value);
+  TSQLNodeList<TColumnDef> &ColumnDefs() { return FColumnDefs; }
+  const TSQLNodeList<TColumnDef> &ColumnDefs() const { return FColumnDefs; }
+  TSQLNodeList<TCheckConstraint> &CheckConstraints() { return FCheckConstraints; }
+  const TSQLNodeList<TCheckConstraint> &CheckConstraints() const { return FCheckConstraints; }
+  TSQLNodeList<TUniqueTableConstraint> &UniqueConstraints() { return FUniqueConstraints; }
+  const TSQLNodeList<TUniqueTableConstraint> &UniqueConstraints() const { return FUniqueConstraints; }
+  TSQLNodeList<TForeignKeyTableConstraint> &ForeignKeys() { return FForeignKeys; }
+  const TSQLNodeList<TForeignKeyTableConstraint> &ForeignKeys() const { return FForeignKeys; }
+  /// The conflict action of the PRIMARY KEY table constraint; raises `EArgumentException` "Invalid conflict
+  /// clause: <value>" unless empty or one of ROLLBACK, ABORT, FAIL, IGNORE, REPLACE.
+  const QString &PrimaryKeyConflictClause() const { return FPrimaryKeyConflictClause; }
+  void SetPrimaryKeyConflictClause(const QString &Value);
+  const QString &PrimaryKeyConstraintName() const { return FPrimaryKeyConstraintName; }
+  void SetPrimaryKeyConstraintName(const QString &Value) { FPrimaryKeyConstraintName = Value; }
+  /// The columns of the PRIMARY KEY table constraint (empty without one).
+  TSQLNodeList<TIndexColumn> &PrimaryKeyColumns() { return FPrimaryKeyColumns; }
+  const TSQLNodeList<TIndexColumn> &PrimaryKeyColumns() const { return FPrimaryKeyColumns; }
+  /// The table options in the order written (WITHOUT ROWID, STRICT); a rebuilt table writes them back.
+  std::vector<TTableOption> &TableOptions() { return FTableOptions; }
+  const std::vector<TTableOption> &TableOptions() const { return FTableOptions; }
+  /// True when the options hold WITHOUT ROWID.
+  bool WithoutRowid() const;
+  /// Adds WITHOUT ROWID to the options (at the end) or removes it.
+  void SetWithoutRowid(bool Value);
+  /// True when the options hold STRICT.
+  bool Strict() const;
+  /// Adds STRICT to the options (at the end) or removes it.
+  void SetStrict(bool Value);
+
+  QString Text() const override;
+
+private:
+  void SetOption(TTableOption Option, bool Value);
+
+  bool FTemp = false;
+  bool FTemporary = false;
+  bool FIfNotExists = false;
+  QString FTableName;
+  QString FDatabaseName;
+  std::unique_ptr<TSQLStmt> FAsSelectStmt;
+  TSQLNodeList<TColumnDef> FColumnDefs;
+  TSQLNodeList<TCheckConstraint> FCheckConstraints;
+  TSQLNodeList<TUniqueTableConstraint> FUniqueConstraints;
+  TSQLNodeList<TForeignKeyTableConstraint> FForeignKeys;
+  QString FPrimaryKeyConflictClause;
+  QString FPrimaryKeyConstraintName;
+  TSQLNodeList<TIndexColumn> FPrimaryKeyColumns;
+  std::vector<TTableOption> FTableOptions;
+};
+
+/// ALTER TABLE ... RENAME TO, RENAME [COLUMN], ADD [COLUMN] or DROP [COLUMN].
+class TAlterTableStmt : public TSQLStmt {
+public:
+  TAlterTableStmt();
+  ~TAlterTableStmt() override;
+
+  /// The added column, or nullptr.
+  TColumnDef *ColumnDef() const { return FColumnDef.get(); }
+  void SetColumnDef(std::unique_ptr<TColumnDef> Value);
+  const QString &TableName() const { return FTableName; }
+  void SetTableName(const QString &Value) { FTableName = Value; }
+  const QString &DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
+  const QString &NewTableName() const { return FNewTableName; }
+  void SetNewTableName(const QString &Value) { FNewTableName = Value; }
+  const QString &OldColumnName() const { return FOldColumnName; }
+  void SetOldColumnName(const QString &Value) { FOldColumnName = Value; }
+  const QString &NewColumnName() const { return FNewColumnName; }
+  void SetNewColumnName(const QString &Value) { FNewColumnName = Value; }
+  /// The optional word COLUMN is written.
+  bool UseColumn() const { return FUseColumn; }
+  void SetUseColumn(bool Value) { FUseColumn = Value; }
+  bool IsRename() const { return FIsRename; }
+  void SetIsRename(bool Value) { FIsRename = Value; }
+  bool IsDropColumn() const { return FIsDropColumn; }
+  void SetIsDropColumn(bool Value) { FIsDropColumn = Value; }
+  bool IsAddColumn() const { return FIsAddColumn; }
+  void SetIsAddColumn(bool Value) { FIsAddColumn = Value; }
+  /// The dropped column as written (written quoted; an already quoted name stays as it is).
+  const QString &ColumnName() const { return FColumnName; }
+  void SetColumnName(const QString &Value) { FColumnName = Value; }
+
+  QString Text() const override;
+
+private:
+  std::unique_ptr<TColumnDef> FColumnDef;
+  QString FTableName;
+  QString FDatabaseName;
+  QString FNewTableName;
+  QString FOldColumnName;
+  QString FNewColumnName;
+  bool FUseColumn = false;
+  bool FIsRename = false;
+  bool FIsDropColumn = false;
+  bool FIsAddColumn = false;
+  QString FColumnName;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Index, view, trigger and virtual-table statements, the DROP statements and the utility statements. A
+// schema prefix is the quoted `DatabaseName` and "." when `DatabaseName` is not empty.
+// ---------------------------------------------------------------------------------------------------------
+
+/// CREATE [UNIQUE] INDEX, written on one line when it has one column, no WHERE and fits `LineWidth`.
+class TCreateIndexStmt : public TSQLStmt {
+public:
+  TCreateIndexStmt();
+  ~TCreateIndexStmt() override;
+
+  TSQLNodeList<TIndexColumn> &Columns() { return FColumns; }
+  const TSQLNodeList<TIndexColumn> &Columns() const { return FColumns; }
+  const QString &TableName() const { return FTableName; }
+  void SetTableName(const QString &Value) { FTableName = Value; }
+  const QString &IndexName() const { return FIndexName; }
+  void SetIndexName(const QString &Value) { FIndexName = Value; }
+  const QString &DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
+  bool IfNotExists() const { return FIfNotExists; }
+  void SetIfNotExists(bool Value) { FIfNotExists = Value; }
+  bool Unique() const { return FUnique; }
+  void SetUnique(bool Value) { FUnique = Value; }
+  /// The WHERE condition of a partial index (an empty expression at creation; empty counts as absent).
+  TExpr *Where() const { return FWhere.get(); }
+  void SetWhere(std::unique_ptr<TExpr> Value);
+
+  QString Text() const override;
+
+private:
+  TSQLNodeList<TIndexColumn> FColumns;
+  QString FTableName;
+  QString FIndexName;
+  QString FDatabaseName;
+  bool FIfNotExists = false;
+  bool FUnique = false;
+  std::unique_ptr<TExpr> FWhere;
+};
+
+/// CREATE VIEW; the query is a statement node or, when that is nullptr, plain text.
+class TCreateViewStmt : public TSQLStmt {
+public:
+  TCreateViewStmt();
+  ~TCreateViewStmt() override;
+
+  bool Temporary() const { return FTemporary; }
+  void SetTemporary(bool Value) { FTemporary = Value; }
+  bool Temp() const { return FTemp; }
+  void SetTemp(bool Value) { FTemp = Value; }
+  bool IfNotExists() const { return FIfNotExists; }
+  void SetIfNotExists(bool Value) { FIfNotExists = Value; }
+  /// The query (an empty `TSelectStmt` at creation), or nullptr when the query is held as `SelectSQL`.
+  TSQLStmt *SelectStmt() const { return FSelectStmt.get(); }
+  /// Stores Value (freeing a different previous statement) and clears `SelectSQL`.
+  void SetSelectStmt(std::unique_ptr<TSQLStmt> Value);
+  const QString &ViewName() const { return FViewName; }
+  void SetViewName(const QString &Value) { FViewName = Value; }
+  const QString &DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
+  /// The query as plain text, written unchanged when `SelectStmt` is nullptr.
+  const QString &SelectSQL() const { return FSelectSQL; }
+  /// Stores Value, frees `SelectStmt` and sets it to nullptr. One ";" at the end (followed only by blanks
+  /// or comments) is dropped. Raises `EArgumentException` "Invalid view query: <value>" (and changes
+  /// nothing) when the text holds another ";", an unterminated quote or block comment, or unbalanced
+  /// parentheses.
+  void SetSelectSQL(const QString &Value);
+  /// The view's column names.
+  const QStringList &Columns() const { return FColumns; }
+  /// Copies the strings of Value into the column list.
+  void SetColumns(const QStringList &Value) { FColumns = Value; }
+
+  QString Text() const override;
+
+private:
+  bool FTemporary = false;
+  bool FTemp = false;
+  bool FIfNotExists = false;
+  std::unique_ptr<TSQLStmt> FSelectStmt;
+  QString FViewName;
+  QString FDatabaseName;
+  QString FSelectSQL;
+  QStringList FColumns;
+};
+
+/// CREATE TRIGGER with its body, held as parsed statements or, when it does not parse, as plain text.
+class TCreateTriggerStmt : public TSQLStmt {
+public:
+  TCreateTriggerStmt();
+  ~TCreateTriggerStmt() override;
+
+  bool Temporary() const { return FTemporary; }
+  void SetTemporary(bool Value) { FTemporary = Value; }
+  bool Temp() const { return FTemp; }
+  void SetTemp(bool Value) { FTemp = Value; }
+  bool IfNotExists() const { return FIfNotExists; }
+  void SetIfNotExists(bool Value) { FIfNotExists = Value; }
+  const QString &TableName() const { return FTableName; }
+  void SetTableName(const QString &Value) { FTableName = Value; }
+  const QString &DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
+  /// BEFORE, AFTER or INSTEAD OF as written, empty when none; raises `EArgumentException` "Invalid trigger
+  /// time: <value>" otherwise.
+  const QString &WhenClause() const { return FWhenClause; }
+  void SetWhenClause(const QString &Value);
+  /// DELETE, INSERT, UPDATE or UPDATE OF as written; raises `EArgumentException` "Invalid trigger event:
+  /// <value>" otherwise.
+  const QString &DatabaseEvent() const { return FDatabaseEvent; }
+  void SetDatabaseEvent(const QString &Value);
+  const QString &TriggerName() const { return FTriggerName; }
+  void SetTriggerName(const QString &Value) { FTriggerName = Value; }
+  /// The WHEN condition (an empty expression at creation; written only when it holds items).
+  TExpr *WhenExpression() const { return FWhenExpression.get(); }
+  void SetWhenExpression(std::unique_ptr<TExpr> Value);
+  /// The parsed body. Any change of the list clears the plain-text body.
+  TSQLStmtList &Statements() { return *FStatements; }
+  const TSQLStmtList &Statements() const { return *FStatements; }
+  /// The columns of UPDATE OF.
+  QStringList &Columns() { return FColumns; }
+  const QStringList &Columns() const { return FColumns; }
+  /// FOR EACH ROW or FOR EACH STATEMENT as written, empty when none; raises `EArgumentException` "Invalid
+  /// trigger action: <value>" otherwise.
+  const QString &TriggerAction() const { return FTriggerAction; }
+  void SetTriggerAction(const QString &Value);
+
+  /// With no statements, the plain-text body followed by CR LF; otherwise each statement's text, ";" and CR LF.
+  QString TriggerBody() const;
+  /// Parses Value through the installed parser (`SetSQLTreeParser`). When it parses into statements that may
+  /// stand in a trigger body (SELECT, INSERT, UPDATE, DELETE, WITH), they replace `Statements` and the plain
+  /// text is cleared. Otherwise Value becomes the plain-text body and `Statements` is emptied, provided that,
+  /// placed between BEGIN and END, it cannot end the trigger early or start another statement; if it could,
+  /// `EArgumentException` "Invalid trigger body: <value>" is raised and nothing changes. Without a parser it
+  /// raises `Exception` "Could not parse trigger body: no SQL parser is installed" and nothing changes.
+  void SetTriggerBody(const QString &Value);
+  /// True when `Statements` holds at least one statement.
+  bool HasValidBody() const { return !FStatements->IsEmpty(); }
+
+  QString Text() const override;
+
+private:
+  bool FTemporary = false;
+  bool FTemp = false;
+  bool FIfNotExists = false;
+  QString FTableName;
+  QString FDatabaseName;
+  QString FWhenClause;
+  QString FDatabaseEvent;
+  QString FTriggerName;
+  std::unique_ptr<TExpr> FWhenExpression;
+  std::unique_ptr<TSQLStmtList> FStatements;
+  QStringList FColumns;
+  QString FTriggerAction;
+  QString FTriggerBody;
+};
+
+/// CREATE VIRTUAL TABLE ... USING module(arguments).
+class TCreateVirtualTableStmt : public TSQLStmt {
+public:
+  TCreateVirtualTableStmt();
+  ~TCreateVirtualTableStmt() override;
+
+  /// The module arguments as written (each written unchanged).
+  const QStringList &Arguments() const { return FArguments; }
+  /// Replaces the arguments. Raises `EArgumentException` "Invalid module argument: <value>" (and changes
+  /// nothing) when one of them holds a ";", a "," or ")" outside parentheses and quotes, an unterminated
+  /// quote or comment.
+  void SetArguments(const QStringList &Value);
+  /// Appends one argument; raises as `SetArguments`.
+  void AddArgument(const QString &Value);
+  /// Replaces the arguments by the items of Text split at Delimiter only (not at blanks), outside quotes,
+  /// brackets and parentheses; each item is trimmed. Raises as `SetArguments`.
+  void SetArgumentsText(const QString &Text, QChar Delimiter = QLatin1Char(','));
+  const QString &TableName() const { return FTableName; }
+  void SetTableName(const QString &Value) { FTableName = Value; }
+  const QString &ModuleName() const { return FModuleName; }
+  void SetModuleName(const QString &Value) { FModuleName = Value; }
+  const QString &DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
+  bool IfNotExists() const { return FIfNotExists; }
+  void SetIfNotExists(bool Value) { FIfNotExists = Value; }
+
+  QString Text() const override;
+
+private:
+  QStringList FArguments;
+  QString FTableName;
+  QString FModuleName;
+  QString FDatabaseName;
+  bool FIfNotExists = false;
+};
+
+/// The common part of the four DROP statements.
+class TDropStmt : public TSQLStmt {
+public:
+  const QString &DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
+  bool IfExists() const { return FIfExists; }
+  void SetIfExists(bool Value) { FIfExists = Value; }
+
+protected:
+  explicit TDropStmt(TSQLCommand SQLCommand) : TSQLStmt(SQLCommand) {}
+  /// DROP <object kind> [IF EXISTS] [schema.]name.
+  QString DropText(const char *Head, const QString &ObjectName) const;
+
+private:
+  QString FDatabaseName;
+  bool FIfExists = false;
+};
+
+/// DROP INDEX.
+class TDropIndexStmt : public TDropStmt {
+public:
+  TDropIndexStmt() : TDropStmt(scDropIndex) {}
+  const QString &IndexName() const { return FIndexName; }
+  void SetIndexName(const QString &Value) { FIndexName = Value; }
+  QString Text() const override;
+
+private:
+  QString FIndexName;
+};
+
+/// DROP TABLE.
+class TDropTableStmt : public TDropStmt {
+public:
+  TDropTableStmt() : TDropStmt(scDropTable) {}
+  const QString &TableName() const { return FTableName; }
+  void SetTableName(const QString &Value) { FTableName = Value; }
+  QString Text() const override;
+
+private:
+  QString FTableName;
+};
+
+/// DROP TRIGGER.
+class TDropTriggerStmt : public TDropStmt {
+public:
+  TDropTriggerStmt() : TDropStmt(scDropTrigger) {}
+  const QString &TriggerName() const { return FTriggerName; }
+  void SetTriggerName(const QString &Value) { FTriggerName = Value; }
+  QString Text() const override;
+
+private:
+  QString FTriggerName;
+};
+
+/// DROP VIEW.
+class TDropViewStmt : public TDropStmt {
+public:
+  TDropViewStmt() : TDropStmt(scDropView) {}
+  const QString &ViewName() const { return FViewName; }
+  void SetViewName(const QString &Value) { FViewName = Value; }
+  QString Text() const override;
+
+private:
+  QString FViewName;
+};
+
+/// VACUUM [schema] [INTO file].
+class TVacuumStmt : public TSQLStmt {
+public:
+  TVacuumStmt() : TSQLStmt(scVacuum) {}
+  const QString &SchemaName() const { return FSchemaName; }
+  void SetSchemaName(const QString &Value) { FSchemaName = Value; }
+  /// The INTO target as written (a string literal with its quotes); raises `EArgumentException` "Invalid
+  /// file name: <value>" unless it is one expression that cannot end the statement.
+  const QString &FileName() const { return FFileName; }
+  void SetFileName(const QString &Value);
+  QString Text() const override;
+
+private:
+  QString FSchemaName;
+  QString FFileName;
+};
+
+/// BEGIN [DEFERRED | IMMEDIATE | EXCLUSIVE] [TRANSACTION].
+class TBeginStmt : public TSQLStmt {
+public:
+  TBeginStmt() : TSQLStmt(scBegin) {}
+  /// DEFERRED, IMMEDIATE or EXCLUSIVE as written, empty when none; raises `EArgumentException` "Invalid
+  /// transaction kind: <value>" otherwise.
+  const QString &TransactionKind() const { return FTransactionKind; }
+  void SetTransactionKind(const QString &Value);
+  /// The word TRANSACTION is written.
+  bool FullForm() const { return FFullForm; }
+  void SetFullForm(bool Value) { FFullForm = Value; }
+  QString Text() const override;
+
+private:
+  QString FTransactionKind;
+  bool FFullForm = false;
+};
+
+/// COMMIT or, with the kind `scEnd`, END [TRANSACTION].
+class TCommitStmt : public TSQLStmt {
+public:
+  TCommitStmt() : TSQLStmt(scCommit) {}
+  bool FullForm() const { return FFullForm; }
+  void SetFullForm(bool Value) { FFullForm = Value; }
+  QString Text() const override;
+
+private:
+  bool FFullForm = false;
+};
+
+/// ROLLBACK [TRANSACTION] [TO [SAVEPOINT] name].
+class TRollbackStmt : public TSQLStmt {
+public:
+  TRollbackStmt() : TSQLStmt(scRollback) {}
+  const QString &SavepointName() const { return FSavepointName; }
+  void SetSavepointName(const QString &Value) { FSavepointName = Value; }
+  /// The word SAVEPOINT follows TO.
+  bool FullSavepoint() const { return FFullSavepoint; }
+  void SetFullSavepoint(bool Value) { FFullSavepoint = Value; }
+  /// The word TRANSACTION is written.
+  bool FullForm() const { return FFullForm; }
+  void SetFullForm(bool Value) { FFullForm = Value; }
+  QString Text() const override;
+
+private:
+  QString FSavepointName;
+  bool FFullSavepoint = false;
+  bool FFullForm = false;
+};
+
+/// SAVEPOINT name.
+class TSavepointStmt : public TSQLStmt {
+public:
+  TSavepointStmt() : TSQLStmt(scSavepoint) {}
+  const QString &SavepointName() const { return FSavepointName; }
+  void SetSavepointName(const QString &Value) { FSavepointName = Value; }
+  QString Text() const override;
+
+private:
+  QString FSavepointName;
+};
+
+/// RELEASE [SAVEPOINT] name.
+class TReleaseStmt : public TSQLStmt {
+public:
+  TReleaseStmt() : TSQLStmt(scRelease) {}
+  const QString &SavepointName() const { return FSavepointName; }
+  void SetSavepointName(const QString &Value) { FSavepointName = Value; }
+  /// The word SAVEPOINT is written.
+  bool FullForm() const { return FFullForm; }
+  void SetFullForm(bool Value) { FFullForm = Value; }
+  QString Text() const override;
+
+private:
+  QString FSavepointName;
+  bool FFullForm = false;
+};
+
+/// ATTACH [DATABASE] file AS schema [KEY key].
+class TAttachStmt : public TSQLStmt {
+public:
+  TAttachStmt() : TSQLStmt(scAttach) {}
+  /// The schema name.
+  const QString &DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
+  /// The file expression as written (normally a string literal with its quotes); raises
+  /// `EArgumentException` "Invalid file name: <value>" unless it is one expression that cannot end the
+  /// statement.
+  const QString &FileName() const { return FFileName; }
+  void SetFileName(const QString &Value);
+  /// The word DATABASE is written.
+  bool FullForm() const { return FFullForm; }
+  void SetFullForm(bool Value) { FFullForm = Value; }
+  /// The key bytes, empty when no KEY was given; always written as a blob literal.
+  const QByteArray &EncryptionKey() const { return FEncryptionKey; }
+  void SetEncryptionKeyBytes(const QByteArray &Value) { FEncryptionKey = Value; }
+  /// The key becomes `LiteralToBytes`(Text): a blob literal's bytes, the UTF-8 bytes of a single-quoted
+  /// text's inside, or the UTF-8 bytes of any other text. Raises `EConvertError` "Conversion error hex to
+  /// string" for a malformed blob literal (the key is then unchanged).
+  void SetEncryptionKey(const QString &Text);
+  QString Text() const override;
+
+private:
+  QString FDatabaseName;
+  QString FFileName;
+  bool FFullForm = false;
+  QByteArray FEncryptionKey;
+};
+
+/// DETACH [DATABASE] schema.
+class TDetachStmt : public TSQLStmt {
+public:
+  TDetachStmt() : TSQLStmt(scDetach) {}
+  const QString &DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
+  bool FullForm() const { return FFullForm; }
+  void SetFullForm(bool Value) { FFullForm = Value; }
+  QString Text() const override;
+
+private:
+  QString FDatabaseName;
+  bool FFullForm = false;
+};
+
+/// ANALYZE [name[.name]]: a single name is held in `DatabaseName`.
+class TAnalyzeStmt : public TSQLStmt {
+public:
+  TAnalyzeStmt() : TSQLStmt(scAnalyze) {}
+  const QString &DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
+  const QString &TableName() const { return FTableName; }
+  void SetTableName(const QString &Value) { FTableName = Value; }
+  QString Text() const override;
+
+private:
+  QString FDatabaseName;
+  QString FTableName;
+};
+
+/// REINDEX [[schema.]name].
+class TReindexStmt : public TSQLStmt {
+public:
+  TReindexStmt() : TSQLStmt(scReindex) {}
+  const QString &DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
+  const QString &ObjectName() const { return FObjectName; }
+  void SetObjectName(const QString &Value) { FObjectName = Value; }
+  QString Text() const override;
+
+private:
+  QString FDatabaseName;
+  QString FObjectName;
+};
+
+/// PRAGMA [schema.]name [= value | (value)].
+class TPragmaStmt : public TSQLStmt {
+public:
+  TPragmaStmt() : TSQLStmt(scPragma) {}
+  const QString &DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
+  /// The pragma's name as written (written quoted; an already quoted name stays as it is).
+  const QString &PragmaName() const { return FPragmaName; }
+  void SetPragmaName(const QString &Value) { FPragmaName = Value; }
+  /// The value token as written, empty when none. Written unchanged when it is a 64-bit integer or one whole
+  /// quoted token (string literal or quoted name); any other value is written as a string literal of its text.
+  const QString &Value() const { return FValue; }
+  /// Raises `EArgumentException` "Invalid pragma value: <value>" when Value holds a quote character, a
+  /// bracket or a NUL without being one whole quoted token or an integer.
+  void SetValue(const QString &Value);
+  /// The value is written in parentheses instead of after " = ".
+  bool UseParen() const { return FUseParen; }
+  void SetUseParen(bool Value) { FUseParen = Value; }
+  QString Text() const override;
+
+private:
+  QString FDatabaseName;
+  QString FPragmaName;
+  QString FValue;
+  bool FUseParen = false;
+};
+
+/// EXPLAIN [QUERY PLAN] statement.
+class TExplainStmt : public TSQLStmt {
+public:
+  TExplainStmt();
+  ~TExplainStmt() override;
+
+  TSQLStmt *Statement() const { return FStatement.get(); }
+  void SetStatement(std::unique_ptr<TSQLStmt> Value);
+  bool QueryPlan() const { return FQueryPlan; }
+  void SetQueryPlan(bool Value) { FQueryPlan = Value; }
+  QString Text() const override;
+
+private:
+  std::unique_ptr<TSQLStmt> FStatement;
+  bool FQueryPlan = false;
+};

@@ -17,8 +17,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <utility>
 #include <cstdio>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,8 +73,8 @@ QString FreeReportPath(const QString &Folder, const QString &FileName) {
 
 } // namespace
 
-TFunctionCall::TFunctionCall(const QString &Name, TLIFO<TFunctionCall> &Stack, TLogProc Log,
-                             TProfilerCounter Counter, std::shared_ptr<void> KeepAlive)
+TFunctionCall::TFunctionCall(const QString &Name, TLIFO<TFunctionCall> &Stack, TLogProc Log, TProfilerCounter Counter,
+                             std::shared_ptr<void> KeepAlive)
     : FTitle(Name), FStack(&Stack), FLog(std::move(Log)), FCounter(std::move(Counter)),
       FKeepAlive(std::move(KeepAlive)) {
   FStack->Push(this);
@@ -100,8 +100,8 @@ void TFunctionCall::End() {
     return;
   const TFunctionCall *Top = FStack->Peek();
   if (Top != this)
-    throw Exception(QStringLiteral("Expected \"%1\", found \"%2\" on stack")
-                        .arg(FTitle, Top ? Top->FTitle : QString()));
+    throw Exception(
+        QStringLiteral("Expected \"%1\", found \"%2\" on stack").arg(FTitle, Top ? Top->FTitle : QString()));
   FStop = FCounter();
   FStack->Pop();
   if (TFunctionCall *Parent = FStack->Peek())
@@ -162,25 +162,28 @@ QStringList TProfiler::ReportLines() {
   Total = 0;
   FTotalCalls = 0;
   Freq = FFrequency;
-  FLogData.ForEach(TIndexedForEachMethod(this, &FLogData, [this](TIndexableObject *Item, void *, bool &) {
-                     const auto *Entry = static_cast<const TProfilerEntry *>(Item);
-                     Total += Entry->Time();
-                     FTotalCalls += Entry->Calls();
-                   }),
+  FLogData.ForEach(TIndexedForEachMethod(this, &FLogData,
+                                         [this](TIndexableObject *Item, void *, bool &) {
+                                           const auto *Entry = static_cast<const TProfilerEntry *>(Item);
+                                           Total += Entry->Time();
+                                           FTotalCalls += Entry->Calls();
+                                         }),
                    nullptr);
-  FLogData.ForEach(TIndexedForEachMethod(this, &FReport, [this](TIndexableObject *Item, void *, bool &) {
-                     const auto *Entry = static_cast<const TProfilerEntry *>(Item);
-                     const double Own = double(Entry->Time()) * 1000000.0 / double(Freq);
-                     const double All = double(Entry->TotalTime()) * 1000000.0 / double(Freq);
-                     const double Percent = Total == 0 ? 0.0 : double(Entry->Time()) * 100.0 / double(Total);
-                     const double OwnPercent = All == 0 ? 0.0 : Own * 100.0 / All;
-                     FReport.append(QStringList{QuoteTitle(Entry->Title()), QString::number(Entry->Calls()),
-                                                QString::number(Entry->Time()), FormatNumber(Own),
-                                                FormatNumber(Own / Entry->Calls()), FormatNumber(Percent),
-                                                FormatNumber(All), FormatNumber(OwnPercent)}
-                                        .join(QLatin1Char(',')));
-                   }),
-                   nullptr);
+  FLogData.ForEach(
+      TIndexedForEachMethod(this, &FReport,
+                            [this](TIndexableObject *Item, void *, bool &) {
+                              const auto *Entry = static_cast<const TProfilerEntry *>(Item);
+                              const double Own = double(Entry->Time()) * 1000000.0 / double(Freq);
+                              const double All = double(Entry->TotalTime()) * 1000000.0 / double(Freq);
+                              const double Percent = Total == 0 ? 0.0 : double(Entry->Time()) * 100.0 / double(Total);
+                              const double OwnPercent = All == 0 ? 0.0 : Own * 100.0 / All;
+                              FReport.append(QStringList{QuoteTitle(Entry->Title()), QString::number(Entry->Calls()),
+                                                         QString::number(Entry->Time()), FormatNumber(Own),
+                                                         FormatNumber(Own / Entry->Calls()), FormatNumber(Percent),
+                                                         FormatNumber(All), FormatNumber(OwnPercent)}
+                                                 .join(QLatin1Char(',')));
+                            }),
+      nullptr);
   return FReport;
 }
 
@@ -192,8 +195,7 @@ void TProfiler::WriteReport() {
   if (Lines.isEmpty())
     return;
   const std::unique_ptr<TEncoding> UTF8 = TEncoding::UTF8();
-  SaveTextToFile(Lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), FreeReportPath(FFolder, FFileName),
-                 UTF8.get());
+  SaveTextToFile(Lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), FreeReportPath(FFolder, FFileName), UTF8.get());
 }
 
 bool ProfilingEnabled() { return ProfilingSwitch().load(); }
@@ -233,8 +235,7 @@ void StartProfiler() {
   const std::shared_ptr<IAppFolders> Folders = AppFolders();
   if (!Folders)
     throw ECustomException(QStringLiteral("The profiler cannot be started before the data folders are set."));
-  const QString Folder =
-      QDir::cleanPath(Folders->GetUserDataPath() + QStringLiteral("/Profiling")) + QLatin1Char('/');
+  const QString Folder = QDir::cleanPath(Folders->GetUserDataPath() + QStringLiteral("/Profiling")) + QLatin1Char('/');
   if (!QDir().mkpath(Folder))
     throw EInOutError(QStringLiteral("Cannot create folder \"%1\"").arg(Folder));
 

@@ -32,6 +32,7 @@ public:
   /// The title (the container's key).
   QString GetKeyValue() const override { return FTitle; }
 
+  /// The title: the bracket's name, a blank and its parameters.
   const QString &Title() const { return FTitle; }
   /// The number of finished brackets.
   qint32 Calls() const { return FCalls; }
@@ -67,10 +68,14 @@ public:
   TFunctionCall(const TFunctionCall &) = delete;
   TFunctionCall &operator=(const TFunctionCall &) = delete;
 
+  /// See `IFunctionCall::End`.
   void End() override;
 
+  /// The title: the bracket's name, a blank and its parameters.
   const QString &Title() const { return FTitle; }
+  /// The counter reading at the start.
   qint64 Start() const { return FStart; }
+  /// The counter reading at the end (0 while open).
   qint64 Stop() const { return FStop; }
   /// Ticks spent in brackets nested in this one.
   qint64 Children() const { return FChildren; }
@@ -124,8 +129,10 @@ public:
   /// Counter ticks per second.
   qint64 Frequency() const { return FFrequency; }
 
+  /// The report's folder.
   QString Folder() const { return FFolder; }
   void SetFolder(const QString &Value) { FFolder = Value; }
+  /// The report's file name inside `Folder`.
   QString FileName() const { return FFileName; }
   void SetFileName(const QString &Value) { FFileName = Value; }
 

@@ -47,15 +47,25 @@ void LogBodyException() noexcept {
                 (Message.isEmpty() ? QString() : QStringLiteral(": ") + Message));
 }
 
-struct TPendingProc {
+// A one-off call waiting to run; the ticket tells its scheduled call which entry is its own.
+template <typename T> struct TPending {
   quint64 Ticket;
-  TThreadProcedure Proc;
+  T Callable;
 };
 
-struct TPendingMethod {
-  quint64 Ticket;
-  TThreadMethod Method;
-};
+using TPendingMethod = TPending<TThreadMethod>;
+using TPendingProc = TPending<TThreadProcedure>;
+
+// Takes the entry of Ticket out of List; an empty callable (which does nothing) when it is no longer there.
+template <typename T> T TakePending(std::list<TPending<T>> &List, quint64 Ticket) {
+  const auto Found =
+      std::find_if(List.begin(), List.end(), [Ticket](const TPending<T> &Entry) { return Entry.Ticket == Ticket; });
+  if (Found == List.end())
+    return T();
+  T Callable = std::move(Found->Callable);
+  List.erase(Found);
+  return Callable;
+}
 
 // What an owner shares with its scheduled calls. Calls hold it by shared pointer, so they can tell, after the
 // owner is gone, that it is gone, without reading the owner.
@@ -165,21 +175,11 @@ private:
       std::lock_guard Guard(FState->Lock);
       if (!FState->CanRunLocked())
         return;
-      if (FKind == TCallKind::Method) {
-        const auto Found = std::find_if(FState->Methods.begin(), FState->Methods.end(),
-                                        [this](const TPendingMethod &Entry) { return Entry.Ticket == FTicket; });
-        if (Found == FState->Methods.end())
-          return;
-        Method = std::move(Found->Method);
-        FState->Methods.erase(Found);
-      } else {
-        const auto Found = std::find_if(FState->Procs.begin(), FState->Procs.end(),
-                                        [this](const TPendingProc &Entry) { return Entry.Ticket == FTicket; });
-        if (Found == FState->Procs.end())
-          return;
-        Proc = std::move(Found->Proc);
-        FState->Procs.erase(Found);
-      }
+      // A call that a stop took out of its list is not found and stays empty: it never runs.
+      if (FKind == TCallKind::Method)
+        Method = TakePending(FState->Methods, FTicket);
+      else
+        Proc = TakePending(FState->Procs, FTicket);
     }
     // Outside the lock: the body may schedule, stop or destroy its owner, or wait for threads that do.
     try {
@@ -240,40 +240,11 @@ public:
   }
 
   void DoAfter(const TThreadProcedure &Proc, int Delay, TTaskOption TaskOption, QThread *Thread) override {
-    QThread *Target = BodyThread(Thread);
-    if (!Target)
-      return;
-    quint64 Ticket = 0;
-    {
-      std::lock_guard Guard(FState->Lock);
-      if (!FState->CanRunLocked())
-        return;
-      if (TaskOption == toIfNotQueued && std::any_of(FState->Procs.cbegin(), FState->Procs.cend(),
-                                                     [&Proc](const TPendingProc &Entry) { return Entry.Proc == Proc; }))
-        return;
-      Ticket = ++FState->NextTicket;
-      FState->Procs.push_back({Ticket, Proc});
-    }
-    (new TAsyncCall(FState, TCallKind::Procedure, Ticket, 0, Delay, {}))->Schedule(Target);
+    ScheduleOnce(&TAsyncState::Procs, TCallKind::Procedure, Proc, Delay, TaskOption, Thread);
   }
 
   void DoAfter(const TThreadMethod &Proc, int Delay, TTaskOption TaskOption, QThread *Thread) override {
-    QThread *Target = BodyThread(Thread);
-    if (!Target)
-      return;
-    quint64 Ticket = 0;
-    {
-      std::lock_guard Guard(FState->Lock);
-      if (!FState->CanRunLocked())
-        return;
-      if (TaskOption == toIfNotQueued &&
-          std::any_of(FState->Methods.cbegin(), FState->Methods.cend(),
-                      [&Proc](const TPendingMethod &Entry) { return Entry.Method == Proc; }))
-        return;
-      Ticket = ++FState->NextTicket;
-      FState->Methods.push_back({Ticket, Proc});
-    }
-    (new TAsyncCall(FState, TCallKind::Method, Ticket, 0, Delay, {}))->Schedule(Target);
+    ScheduleOnce(&TAsyncState::Methods, TCallKind::Method, Proc, Delay, TaskOption, Thread);
   }
 
   void DoEvery(const TThreadBoolFunction &Proc, int Delay, QThread *Thread) override {
@@ -313,6 +284,27 @@ public:
   }
 
 private:
+  template <typename T>
+  void ScheduleOnce(std::list<TPending<T>> TAsyncState::*PendingList, TCallKind Kind, const T &Proc, int Delay,
+                    TTaskOption TaskOption, QThread *Thread) {
+    QThread *Target = BodyThread(Thread);
+    if (!Target)
+      return;
+    quint64 Ticket = 0;
+    {
+      std::lock_guard Guard(FState->Lock);
+      if (!FState->CanRunLocked())
+        return;
+      std::list<TPending<T>> &Pending = (*FState).*PendingList;
+      const auto IsProc = [&Proc](const TPending<T> &Entry) { return Entry.Callable == Proc; };
+      if (TaskOption == toIfNotQueued && std::any_of(Pending.cbegin(), Pending.cend(), IsProc))
+        return;
+      Ticket = ++FState->NextTicket;
+      Pending.push_back({Ticket, Proc});
+    }
+    (new TAsyncCall(FState, Kind, Ticket, 0, Delay, {}))->Schedule(Target);
+  }
+
   std::shared_ptr<TAsyncState> FState;
 };
 

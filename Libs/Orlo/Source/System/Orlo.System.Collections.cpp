@@ -176,6 +176,9 @@ void TOrloObjectListBase::EndUpdate() {
 void TOrloObjectListBase::CopyFrom(const TOrloObjectListBase &Source) {
   if (&Source == this)
     return;
+  if (FOwnsObjects && !Source.FOwnsObjects &&
+      std::any_of(Source.FItems.cbegin(), Source.FItems.cend(), [this](QObject *Item) { return Item && IndexOf(Item) >= 0; }))
+    throw EListError(QStringLiteral("Cannot copy references to items the list owns"));
   BeginUpdate();
   try {
     // The new items are made first: Source may refer to items of this list, which Clear frees, and a failed

@@ -117,7 +117,9 @@ public:
   /// clone of each item (`CloneObject`) when the list now owns its items, otherwise the same reference. All
   /// inside one update bracket. The clones are made before anything is removed, so when cloning raises the list
   /// stays as it was (observers then see `qnBeginUpdate` and `qnEndUpdate` only). Copying a list onto itself
-  /// changes nothing.
+  /// changes nothing. Raises `EListError` "Cannot copy references to items the list owns" (before changing
+  /// anything) when this list owns its items and Source is a non-owning list that refers to some of them: the
+  /// copy would free them and then refer to them.
   void CopyFrom(const TOrloObjectListBase &Source);
 
   void SetItem(int Index, QObject *Item) override;

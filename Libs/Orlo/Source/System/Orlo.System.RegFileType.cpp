@@ -46,8 +46,8 @@ const QString &AddedAssociationsSection() {
 
 bool IsExtensionChar(QChar C) {
   const char16_t U = C.unicode();
-  return (U >= u'a' && U <= u'z') || (U >= u'A' && U <= u'Z') || (U >= u'0' && U <= u'9') || U == u'_' ||
-         U == u'+' || U == u'-';
+  return (U >= u'a' && U <= u'z') || (U >= u'A' && U <= u'Z') || (U >= u'0' && U <= u'9') || U == u'_' || U == u'+' ||
+         U == u'-';
 }
 
 bool IsValidExtensionBody(const QString &Body) {

@@ -70,27 +70,54 @@ bool IsSimpleKind(TTypeKind Kind) {
   }
 }
 
-bool IsNumericType(int TypeId) {
+/// The kind of Qt's built-in type TypeId, or std::nullopt for the types it leaves to `PropertyKind`.
+std::optional<TTypeKind> BuiltinKind(int TypeId) {
   switch (TypeId) {
+  case QMetaType::Bool:
+    return TTypeKind::tkEnumeration;
   case QMetaType::Int:
   case QMetaType::UInt:
   case QMetaType::Short:
   case QMetaType::UShort:
   case QMetaType::SChar:
   case QMetaType::UChar:
+    return TTypeKind::tkInteger;
   case QMetaType::Long:
   case QMetaType::ULong:
   case QMetaType::LongLong:
   case QMetaType::ULongLong:
+    return TTypeKind::tkInt64;
+  case QMetaType::Char:
+    return TTypeKind::tkChar;
+  case QMetaType::QChar:
+  case QMetaType::Char16:
+    return TTypeKind::tkWChar;
   case QMetaType::Double:
   case QMetaType::Float:
-    return true;
+    return TTypeKind::tkFloat;
+  case QMetaType::QString:
+    return TTypeKind::tkUString;
+  case QMetaType::QVariant:
+    return TTypeKind::tkVariant;
+  case QMetaType::QByteArray:
+  case QMetaType::QStringList:
+  case QMetaType::QByteArrayList:
+  case QMetaType::QVariantList:
+    return TTypeKind::tkDynArray;
+  case QMetaType::UnknownType:
+  case QMetaType::Void:
+    return TTypeKind::tkUnknown;
   default:
-    return false;
+    return std::nullopt;
   }
 }
 
-bool IsFloatType(int TypeId) { return TypeId == QMetaType::Double || TypeId == QMetaType::Float; }
+bool IsNumericType(int TypeId) {
+  const std::optional<TTypeKind> Kind = BuiltinKind(TypeId);
+  return Kind == TTypeKind::tkInteger || Kind == TTypeKind::tkInt64 || Kind == TTypeKind::tkFloat;
+}
+
+bool IsFloatType(int TypeId) { return BuiltinKind(TypeId) == TTypeKind::tkFloat; }
 
 bool SameDouble(double A, double B) { return A == B || (std::isnan(A) && std::isnan(B)); }
 
@@ -203,44 +230,8 @@ TTypeKind PropertyKind(const QMetaProperty &Prop) {
   if (Prop.isEnumType())
     return TTypeKind::tkEnumeration;
   const QMetaType Type = Prop.metaType();
-  switch (Type.id()) {
-  case QMetaType::Bool:
-    return TTypeKind::tkEnumeration;
-  case QMetaType::Int:
-  case QMetaType::UInt:
-  case QMetaType::Short:
-  case QMetaType::UShort:
-  case QMetaType::SChar:
-  case QMetaType::UChar:
-    return TTypeKind::tkInteger;
-  case QMetaType::Long:
-  case QMetaType::ULong:
-  case QMetaType::LongLong:
-  case QMetaType::ULongLong:
-    return TTypeKind::tkInt64;
-  case QMetaType::Char:
-    return TTypeKind::tkChar;
-  case QMetaType::QChar:
-  case QMetaType::Char16:
-    return TTypeKind::tkWChar;
-  case QMetaType::Double:
-  case QMetaType::Float:
-    return TTypeKind::tkFloat;
-  case QMetaType::QString:
-    return TTypeKind::tkUString;
-  case QMetaType::QVariant:
-    return TTypeKind::tkVariant;
-  case QMetaType::QByteArray:
-  case QMetaType::QStringList:
-  case QMetaType::QByteArrayList:
-  case QMetaType::QVariantList:
-    return TTypeKind::tkDynArray;
-  case QMetaType::UnknownType:
-  case QMetaType::Void:
-    return TTypeKind::tkUnknown;
-  default:
-    break;
-  }
+  if (const std::optional<TTypeKind> Kind = BuiltinKind(Type.id()))
+    return *Kind;
   if (Type == QMetaType::fromType<TDateTime>() || Type == QMetaType::fromType<TCurrency>())
     return TTypeKind::tkFloat;
   if (Type == QMetaType::fromType<TIdentString>())

@@ -104,9 +104,7 @@ TStringBuilder::TStringBuilder(qint32 aCapacity, qint32 aMaxCapacity) : TStringB
 
 TStringBuilder::TStringBuilder(const QString &Value) : TStringBuilder() { Append(Value); }
 
-TStringBuilder::TStringBuilder(const QString &Value, qint32 aCapacity) : TStringBuilder(aCapacity) {
-  Append(Value);
-}
+TStringBuilder::TStringBuilder(const QString &Value, qint32 aCapacity) : TStringBuilder(aCapacity) { Append(Value); }
 
 TStringBuilder::TStringBuilder(const QString &Value, qint32 StartIndex, qint32 Length, qint32 aCapacity)
     : TStringBuilder(aCapacity) {
@@ -314,24 +312,16 @@ TStringBuilder &TStringBuilder::Insert(qint32 Index, qint16 Value) { return Inse
 TStringBuilder &TStringBuilder::Insert(qint32 Index, qint32 Value) { return Insert(Index, QString::number(Value)); }
 TStringBuilder &TStringBuilder::Insert(qint32 Index, qint64 Value) { return Insert(Index, QString::number(Value)); }
 TStringBuilder &TStringBuilder::Insert(qint32 Index, quint8 Value) { return Insert(Index, QString::number(Value)); }
-TStringBuilder &TStringBuilder::Insert(qint32 Index, quint16 Value) {
-  return Insert(Index, QString::number(Value));
-}
-TStringBuilder &TStringBuilder::Insert(qint32 Index, quint32 Value) {
-  return Insert(Index, QString::number(Value));
-}
-TStringBuilder &TStringBuilder::Insert(qint32 Index, quint64 Value) {
-  return Insert(Index, QString::number(Value));
-}
+TStringBuilder &TStringBuilder::Insert(qint32 Index, quint16 Value) { return Insert(Index, QString::number(Value)); }
+TStringBuilder &TStringBuilder::Insert(qint32 Index, quint32 Value) { return Insert(Index, QString::number(Value)); }
+TStringBuilder &TStringBuilder::Insert(qint32 Index, quint64 Value) { return Insert(Index, QString::number(Value)); }
 TStringBuilder &TStringBuilder::Insert(qint32 Index, float Value) {
   return Insert(Index, FloatToGeneralText(Value, 7));
 }
 TStringBuilder &TStringBuilder::Insert(qint32 Index, double Value) {
   return Insert(Index, FloatToGeneralText(Value, 15));
 }
-TStringBuilder &TStringBuilder::Insert(qint32 Index, TCurrency Value) {
-  return Insert(Index, CurrencyToText(Value));
-}
+TStringBuilder &TStringBuilder::Insert(qint32 Index, TCurrency Value) { return Insert(Index, CurrencyToText(Value)); }
 
 TStringBuilder &TStringBuilder::Remove(qint32 StartIndex, qint32 RemLength) {
   if (RemLength == 0)
@@ -428,8 +418,7 @@ void TStringBuilder::CopyTo(qint32 SourceIndex, std::span<QChar> Destination, qi
     return;
   CheckIndex(SourceIndex);
   CheckIndex(qint64(SourceIndex) + Count - 1);
-  std::copy(FData.begin() + SourceIndex, FData.begin() + SourceIndex + Count,
-            Destination.begin() + DestinationIndex);
+  std::copy(FData.begin() + SourceIndex, FData.begin() + SourceIndex + Count, Destination.begin() + DestinationIndex);
 }
 
 qint32 TStringBuilder::EnsureCapacity(qint32 aCapacity) {

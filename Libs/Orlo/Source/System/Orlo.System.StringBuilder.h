@@ -111,9 +111,7 @@ public:
   requires requires(const T &Obj) {
     { Obj.ToString() } -> std::convertible_to<QString>;
   }
-  TStringBuilder &Append(const T &Obj) {
-    return Append(QString(Obj.ToString()));
-  }
+  TStringBuilder &Append(const T &Obj) { return Append(QString(Obj.ToString())); }
 
   /// Appends Format with its place markers %1, %2, ... replaced by Args in turn (`QString::arg`).
   template <typename... TArgs> TStringBuilder &AppendFormat(const QString &Format, const TArgs &...Args) {
@@ -155,9 +153,7 @@ public:
   requires requires(const T &Obj) {
     { Obj.ToString() } -> std::convertible_to<QString>;
   }
-  TStringBuilder &Insert(qint32 Index, const T &Obj) {
-    return Insert(Index, QString(Obj.ToString()));
-  }
+  TStringBuilder &Insert(qint32 Index, const T &Obj) { return Insert(Index, QString(Obj.ToString())); }
 
   /// Removes RemLength characters from StartIndex (nothing when RemLength is 0); the buffer halves when it is
   /// left at least three-quarters empty. Raises the negative-argument error for "StartIndex" or "RemLength",

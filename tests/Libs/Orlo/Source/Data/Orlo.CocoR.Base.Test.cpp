@@ -17,7 +17,8 @@ namespace {
 // The grammar base over the SQL scanner, with the SQL error texts, as the SQL parser uses it.
 class TSQLGrammar : public TCocoRGrammar {
 public:
-  TSQLGrammar() : TCocoRGrammar(std::make_unique<TSQLiteBaseParserScanner>(), erNestingTooDeep, SQLiteMaxNestingDepth) {}
+  TSQLGrammar()
+      : TCocoRGrammar(std::make_unique<TSQLiteBaseParserScanner>(), erNestingTooDeep, SQLiteMaxNestingDepth) {}
   QString ErrorStr(int ErrorCode, const QString &Data) const override { return SQLiteErrorText(ErrorCode, Data); }
 };
 
@@ -222,8 +223,9 @@ TEST(CocoRGrammar, ListingOfAnotherTextUsesTheSameErrors) {
   // A caller lists a copy of the text with a secret masked (same length); the marker stays under the token.
   TSequenceGrammar Grammar({syKey, syStringLiteral, syEOF});
   Parse(Grammar, QStringLiteral("KEY 'abc' x"));
-  EXPECT_EQ(Grammar.ListingOf(u"KEY '***' x"), QStringLiteral("    1  KEY '***' x\r\n*****  ") + QString(10, QLatin1Char(' ')) +
-                                                    QStringLiteral("^ EOF expected\r\n\r\n    1 error\r\n"));
+  EXPECT_EQ(Grammar.ListingOf(u"KEY '***' x"), QStringLiteral("    1  KEY '***' x\r\n*****  ") +
+                                                   QString(10, QLatin1Char(' ')) +
+                                                   QStringLiteral("^ EOF expected\r\n\r\n    1 error\r\n"));
 }
 
 TEST(CocoRGrammar, NestingDeeperThanTheLimitIsOneSyntaxError) {
@@ -284,9 +286,10 @@ TEST(CocoRGrammar, PeekScansAheadWithoutConsuming) {
   TProbeGrammar Grammar;
   Parse(Grammar, QStringLiteral("sElect Stra\u00DFe /* c */ x"));
   EXPECT_EQ(Grammar.PeekedBeforeFirstGet, (QStringList{QStringLiteral("x"), QStringLiteral("Stra\u00DFe"), QString()}));
-  EXPECT_EQ(Grammar.Consumed, (QStringList{QStringLiteral("sElect"), QStringLiteral("Stra\u00DFe"), QStringLiteral("x")}));
-  EXPECT_EQ(Grammar.Names, (QStringList{QStringLiteral("SELECT"), QStringLiteral("STRA\u00DFE"), QStringLiteral("SELECT"),
-                                        QStringLiteral("STRA\u00DFE"), QStringLiteral("X")}));
+  EXPECT_EQ(Grammar.Consumed,
+            (QStringList{QStringLiteral("sElect"), QStringLiteral("Stra\u00DFe"), QStringLiteral("x")}));
+  EXPECT_EQ(Grammar.Names, (QStringList{QStringLiteral("SELECT"), QStringLiteral("STRA\u00DFE"),
+                                        QStringLiteral("SELECT"), QStringLiteral("STRA\u00DFE"), QStringLiteral("X")}));
   EXPECT_EQ(Grammar.NameTests, (std::vector<bool>{true, false, false, true}));
   EXPECT_TRUE(Grammar.Successful());
   ASSERT_EQ(Grammar.Comments().size(), 1u);
@@ -304,7 +307,8 @@ TEST(CocoRGrammar, PeekBelowOneIsAnAssertion) {
     Grammar.Execute();
     FAIL() << "no exception";
   } catch (const EAssertionFailed &Error) {
-    EXPECT_TRUE(Error.Message().startsWith(QStringLiteral("Assertion failure: K >= 1"))) << Error.Message().toStdString();
+    EXPECT_TRUE(Error.Message().startsWith(QStringLiteral("Assertion failure: K >= 1")))
+        << Error.Message().toStdString();
   }
 }
 

@@ -20,7 +20,9 @@ struct TTok {
   bool operator==(const TTok &) const = default;
 };
 
-void PrintTo(const TTok &Tok, std::ostream *Out) { *Out << "{" << Tok.Kind << ", " << Tok.Pos << ", " << Tok.Len << "}"; }
+void PrintTo(const TTok &Tok, std::ostream *Out) {
+  *Out << "{" << Tok.Kind << ", " << Tok.Pos << ", " << Tok.Len << "}";
+}
 
 // Every token of Text up to and including the end of input.
 std::vector<TCocoToken> ScanAll(const QString &Text, TSQLiteBaseParserScanner &Scanner) {
@@ -45,7 +47,8 @@ std::vector<TTok> Brief(const std::vector<TCocoToken> &Tokens) {
   return Result;
 }
 
-QString U(const char16_t *Text) { return QString::fromUtf16(Text); }
+// Unlike QString::fromUtf16, keeps a leading U+FEFF.
+QString U(const char16_t *Text) { return QStringView(Text).toString(); }
 
 } // namespace
 
@@ -56,7 +59,9 @@ TEST(SQLiteScanner, TokenKindsPositionsAndLengths) {
     std::vector<TTok> Expected;
   };
   const Case Cases[] = {
-      {"KeywordsInAnyCase", U(u"select FROM wHeRe"), {{sySelect, 0, 6}, {syFrom, 7, 4}, {syWhere, 12, 5}, {syEOF, 17, 0}}},
+      {"KeywordsInAnyCase",
+       U(u"select FROM wHeRe"),
+       {{sySelect, 0, 6}, {syFrom, 7, 4}, {syWhere, 12, 5}, {syEOF, 17, 0}}},
       {"QuotedKeywordsAreNames",
        U(u"\"select\" [select] `select`"),
        {{syIdent, 0, 8}, {syIdent, 9, 8}, {syIdent, 18, 8}, {syEOF, 26, 0}}},
@@ -67,7 +72,9 @@ TEST(SQLiteScanner, TokenKindsPositionsAndLengths) {
        U(u"\"a\nb\" [c\r\nd] `e\nf` 'g\rh'"),
        {{syIdent, 0, 5}, {syIdent, 6, 6}, {syIdent, 13, 5}, {syStringLiteral, 19, 5}, {syEOF, 24, 0}}},
       {"BracketsHaveNoEscape", U(u"[a[b] ]"), {{syIdent, 0, 5}, {syNoToken, 6, 1}, {syEOF, 7, 0}}},
-      {"EmptyQuotedTokens", U(u"'' \"\" [] ``"), {{syStringLiteral, 0, 2}, {syIdent, 3, 2}, {syIdent, 6, 2}, {syIdent, 9, 2}, {syEOF, 11, 0}}},
+      {"EmptyQuotedTokens",
+       U(u"'' \"\" [] ``"),
+       {{syStringLiteral, 0, 2}, {syIdent, 3, 2}, {syIdent, 6, 2}, {syIdent, 9, 2}, {syEOF, 11, 0}}},
       {"BlobLiterals",
        U(u"x'0A' X'0a' x'' x'0G' x'abc' x"),
        {{syBlobLiteral, 0, 5},
@@ -99,7 +106,14 @@ TEST(SQLiteScanner, TokenKindsPositionsAndLengths) {
         {syIdent, 20, 1},
         {syNoToken, 22, 5},
         {syEOF, 27, 0}}},
-      {"DotsAndNumbers", U(u"a.b 1..2"), {{syIdent, 0, 1}, {syDot, 1, 1}, {syIdent, 2, 1}, {syFloatingPointLiteral, 4, 2}, {syFloatingPointLiteral, 6, 2}, {syEOF, 8, 0}}},
+      {"DotsAndNumbers",
+       U(u"a.b 1..2"),
+       {{syIdent, 0, 1},
+        {syDot, 1, 1},
+        {syIdent, 2, 1},
+        {syFloatingPointLiteral, 4, 2},
+        {syFloatingPointLiteral, 6, 2},
+        {syEOF, 8, 0}}},
       {"Parameters",
        U(u"? ?12 :a1 @a $a :1 @1 $1 #a"),
        {{syBindParam, 0, 1},
@@ -128,12 +142,12 @@ TEST(SQLiteScanner, TokenKindsPositionsAndLengths) {
       {"QuestionMarkTakesDigitsOnly", U(u"?abc"), {{syBindParam, 0, 1}, {syIdent, 1, 3}, {syEOF, 4, 0}}},
       {"Operators",
        U(u"; . ( ) , * + - ~ & / % = == != <> < <= << > >= >> | || -> ->>"),
-       {{sySemicolon, 0, 1},     {syDot, 2, 1},         {syOpenParen, 4, 1},     {syCloseParen, 6, 1},
-        {syComma, 8, 1},         {syStar, 10, 1},       {syPlus, 12, 1},         {syMinus, 14, 1},
-        {syTilde, 16, 1},        {syAmpersand, 18, 1},  {sySlash, 20, 1},        {syPercent, 22, 1},
-        {syEqual, 24, 1},        {syEqualEqual, 26, 2}, {syNotEqual, 29, 2},     {syLessGreater, 32, 2},
-        {syLess, 35, 1},         {syLessEqual, 37, 2},  {syShiftLeft, 40, 2},    {syGreater, 43, 1},
-        {syGreaterEqual, 45, 2}, {syShiftRight, 48, 2}, {syPipe, 51, 1},         {syConcat, 53, 2},
+       {{sySemicolon, 0, 1},     {syDot, 2, 1},          {syOpenParen, 4, 1},  {syCloseParen, 6, 1},
+        {syComma, 8, 1},         {syStar, 10, 1},        {syPlus, 12, 1},      {syMinus, 14, 1},
+        {syTilde, 16, 1},        {syAmpersand, 18, 1},   {sySlash, 20, 1},     {syPercent, 22, 1},
+        {syEqual, 24, 1},        {syEqualEqual, 26, 2},  {syNotEqual, 29, 2},  {syLessGreater, 32, 2},
+        {syLess, 35, 1},         {syLessEqual, 37, 2},   {syShiftLeft, 40, 2}, {syGreater, 43, 1},
+        {syGreaterEqual, 45, 2}, {syShiftRight, 48, 2},  {syPipe, 51, 1},      {syConcat, 53, 2},
         {syArrow, 56, 2},        {syDoubleArrow, 59, 3}, {syEOF, 62, 0}}},
       {"OperatorsWithoutBlanks",
        U(u"a!=b a->>'$.x' ~x a~b"),
@@ -149,7 +163,15 @@ TEST(SQLiteScanner, TokenKindsPositionsAndLengths) {
         {syTilde, 19, 1},
         {syIdent, 20, 1},
         {syEOF, 21, 0}}},
-      {"MinusSigns", U(u"a-b - -1"), {{syIdent, 0, 1}, {syMinus, 1, 1}, {syIdent, 2, 1}, {syMinus, 4, 1}, {syMinus, 6, 1}, {syIntegerLiteral, 7, 1}, {syEOF, 8, 0}}},
+      {"MinusSigns",
+       U(u"a-b - -1"),
+       {{syIdent, 0, 1},
+        {syMinus, 1, 1},
+        {syIdent, 2, 1},
+        {syMinus, 4, 1},
+        {syMinus, 6, 1},
+        {syIntegerLiteral, 7, 1},
+        {syEOF, 8, 0}}},
       {"CharactersThatFormNoToken",
        U(u"!a \\ ^ { } \x01 \x1a \x7f"),
        {{syNoToken, 0, 1},
@@ -162,7 +184,9 @@ TEST(SQLiteScanner, TokenKindsPositionsAndLengths) {
         {syNoToken, 13, 1},
         {syNoToken, 15, 1},
         {syEOF, 16, 0}}},
-      {"WordCharacters", U(u"_a$b Gr\u00F6\u00DFe a\u00A0b"), {{syIdent, 0, 4}, {syIdent, 5, 5}, {syIdent, 11, 3}, {syEOF, 14, 0}}},
+      {"WordCharacters",
+       U(u"_a$b Gr\u00F6\u00DFe a\u00A0b"),
+       {{syIdent, 0, 4}, {syIdent, 5, 5}, {syIdent, 11, 3}, {syEOF, 14, 0}}},
       {"UnterminatedString", U(u"SELECT 'a;b"), {{sySelect, 0, 6}, {syNoToken, 7, 4}, {syEOF, 11, 0}}},
       {"UnterminatedDoubleQuote", U(u"\"a\"\"b"), {{syNoToken, 0, 5}, {syEOF, 5, 0}}},
       {"UnterminatedBackQuote", U(u"`a\n"), {{syNoToken, 0, 3}, {syEOF, 3, 0}}},
@@ -170,7 +194,9 @@ TEST(SQLiteScanner, TokenKindsPositionsAndLengths) {
       {"UnterminatedBlob", U(u"x'0A"), {{syNoToken, 0, 4}, {syEOF, 4, 0}}},
       {"Blanks", U(u"\t\f\r\n a \v"), {{syIdent, 5, 1}, {syEOF, 8, 0}}},
       {"VerticalTabCannotStartBlanks", U(u"\va"), {{syNoToken, 0, 1}, {syIdent, 1, 1}, {syEOF, 2, 0}}},
-      {"ByteOrderMarkIsBlankBetweenTokens", U(u"\uFEFFselect a\uFEFFb"), {{sySelect, 1, 6}, {syIdent, 8, 3}, {syEOF, 11, 0}}},
+      {"ByteOrderMarkIsBlankBetweenTokens",
+       U(u"\uFEFFselect a\uFEFFb"),
+       {{sySelect, 1, 6}, {syIdent, 8, 3}, {syEOF, 11, 0}}},
       {"CommentsProduceNoTokens",
        U(u"a--x\r;b\nc/*;*/d/**/e"),
        {{syIdent, 0, 1}, {syIdent, 8, 1}, {syIdent, 14, 1}, {syIdent, 19, 1}, {syEOF, 20, 0}}},
@@ -187,8 +213,10 @@ TEST(SQLiteScanner, TokenKindsPositionsAndLengths) {
 TEST(SQLiteScanner, CharacterZeroEndsTheText) {
   const QChar Nul(u'\0');
   // A NUL between tokens ends the input; inside a quoted token it leaves the token open.
-  EXPECT_EQ(Brief(ScanAll(QStringLiteral("a") + Nul + QStringLiteral(" DROP"))), (std::vector<TTok>{{syIdent, 0, 1}, {syEOF, 1, 0}}));
-  EXPECT_EQ(Brief(ScanAll(QStringLiteral("'a") + Nul + QStringLiteral("b'"))), (std::vector<TTok>{{syNoToken, 0, 2}, {syEOF, 2, 0}}));
+  EXPECT_EQ(Brief(ScanAll(QStringLiteral("a") + Nul + QStringLiteral(" DROP"))),
+            (std::vector<TTok>{{syIdent, 0, 1}, {syEOF, 1, 0}}));
+  EXPECT_EQ(Brief(ScanAll(QStringLiteral("'a") + Nul + QStringLiteral("b'"))),
+            (std::vector<TTok>{{syNoToken, 0, 2}, {syEOF, 2, 0}}));
 }
 
 TEST(SQLiteScanner, EndOfInputRepeats) {
@@ -264,12 +292,12 @@ TEST(SQLiteScanner, CountsPositionsInUtf16CodeUnits) {
   // U+1F600 takes two code units: positions, lengths and columns count both.
   const std::vector<TCocoToken> Tokens = ScanAll(U(u"SELECT '\U0001F600' AS \U0001F600x, \"\U0001F600\""));
   EXPECT_EQ(Brief(Tokens), (std::vector<TTok>{{sySelect, 0, 6},
-                                               {syStringLiteral, 7, 4},
-                                               {syAs, 12, 2},
-                                               {syIdent, 15, 3},
-                                               {syComma, 18, 1},
-                                               {syIdent, 20, 4},
-                                               {syEOF, 24, 0}}));
+                                              {syStringLiteral, 7, 4},
+                                              {syAs, 12, 2},
+                                              {syIdent, 15, 3},
+                                              {syComma, 18, 1},
+                                              {syIdent, 20, 4},
+                                              {syEOF, 24, 0}}));
   EXPECT_EQ(Tokens[2].Col, 13);
   TSQLiteBaseParserScanner Scanner;
   Scanner.SetSource(U(u"\U0001F600x"));
@@ -292,7 +320,8 @@ TEST(SQLiteScanner, RecognisesExactlyTheKeywordsInAnyAsciiCase) {
     }
   }
   EXPECT_EQ(KeywordCount, 146);
-  for (const char16_t *Word : {u"RIGHT", u"full", u"ROWID", u"INTEGER", u"NULLS", u"FIRST", u"STRICT", u"SELECTX", u"_SELECT"}) {
+  for (const char16_t *Word :
+       {u"RIGHT", u"full", u"ROWID", u"INTEGER", u"NULLS", u"FIRST", u"STRICT", u"SELECTX", u"_SELECT"}) {
     SCOPED_TRACE(QString::fromUtf16(Word).toStdString());
     EXPECT_EQ(ScanAll(QString::fromUtf16(Word)).front().Kind, syIdent);
   }
@@ -404,28 +433,69 @@ TEST(SQLiteScanner, AgreesWithSQLiteOnTokenBoundaries) {
     TExpect Expect;
   };
   const Case Cases[] = {
-      {U(u"'it''s'"), Literal},      {U(u"''"), Literal},           {U(u"'a\nb'"), Literal},
-      {U(u"'\U0001F600'"), Literal}, {U(u"x'0A'"), Literal},        {U(u"X''"), Literal},
-      {U(u"x'0a1B'"), Literal},      {U(u"1"), Literal},            {U(u"1."), Literal},
-      {U(u".5"), Literal},           {U(u"1e5"), Literal},          {U(u"1E+5"), Literal},
-      {U(u"1.5e-3"), Literal},       {U(u"1.e5"), Literal},         {U(u"0x1F"), Literal},
-      {U(u"0XaBc"), Literal},        {U(u"9223372036854775807"), Literal}, {U(u"?"), Literal},
-      {U(u"?7"), Literal},           {U(u":a"), Literal},           {U(u"@a_1"), Literal},
-      {U(u"$a::b(c)"), Literal},     {U(u"$a::b"), Literal},        {U(u":a$"), Literal},
-      {U(u"#a"), Literal},           {U(u":1"), Literal},           {U(u"@1"), Literal},
-      {U(u"$1"), Literal},           {U(u"$\u00E9"), Literal},
-      {U(u"\"a\"\"b\""), Name},      {U(u"`a``b`"), Name},          {U(u"[a b]"), Name},
-      {U(u"\"a\nb\""), Name},        {U(u"[a\"b]"), Name},          {U(u"[a[b]"), Name},
-      {U(u"\"select\""), Name},      {U(u"\u00F1ame"), Name},       {U(u"a$b"), Name},
-      {U(u"_x"), Name},              {U(u"\U0001F600"), Name},
-      {U(u"x'0G'"), Unrecognized},   {U(u"x'abc'"), Unrecognized},  {U(u"1e"), Unrecognized},
-      {U(u"1.5e+3x"), Unrecognized}, {U(u"1.5e+"), Unrecognized},   {U(u"0x"), Unrecognized},
-      {U(u"1abc"), Unrecognized},    {U(u".5e3x"), Unrecognized},   {U(u"1_000"), Unrecognized},
-      {U(u"'abc"), Unrecognized},    {U(u"\"abc"), Unrecognized},   {U(u"[abc"), Unrecognized},
-      {U(u"`abc"), Unrecognized},    {U(u"x'0A"), Unrecognized},    {U(u"@a(b c)"), Unrecognized},
-      {U(u"$"), Unrecognized},       {U(u":"), Unrecognized},       {U(u"!x"), Unrecognized},
-      {U(u"\\x"), Unrecognized},     {U(u"^"), Unrecognized},       {U(u"\x01"), Unrecognized},
-      {U(u"\x1a"), Unrecognized},    {U(u"#1"), RegisterReference},
+      {U(u"'it''s'"), Literal},
+      {U(u"''"), Literal},
+      {U(u"'a\nb'"), Literal},
+      {U(u"'\U0001F600'"), Literal},
+      {U(u"x'0A'"), Literal},
+      {U(u"X''"), Literal},
+      {U(u"x'0a1B'"), Literal},
+      {U(u"1"), Literal},
+      {U(u"1."), Literal},
+      {U(u".5"), Literal},
+      {U(u"1e5"), Literal},
+      {U(u"1E+5"), Literal},
+      {U(u"1.5e-3"), Literal},
+      {U(u"1.e5"), Literal},
+      {U(u"0x1F"), Literal},
+      {U(u"0XaBc"), Literal},
+      {U(u"9223372036854775807"), Literal},
+      {U(u"?"), Literal},
+      {U(u"?7"), Literal},
+      {U(u":a"), Literal},
+      {U(u"@a_1"), Literal},
+      {U(u"$a::b(c)"), Literal},
+      {U(u"$a::b"), Literal},
+      {U(u":a$"), Literal},
+      {U(u"#a"), Literal},
+      {U(u":1"), Literal},
+      {U(u"@1"), Literal},
+      {U(u"$1"), Literal},
+      {U(u"$\u00E9"), Literal},
+      {U(u"\"a\"\"b\""), Name},
+      {U(u"`a``b`"), Name},
+      {U(u"[a b]"), Name},
+      {U(u"\"a\nb\""), Name},
+      {U(u"[a\"b]"), Name},
+      {U(u"[a[b]"), Name},
+      {U(u"\"select\""), Name},
+      {U(u"\u00F1ame"), Name},
+      {U(u"a$b"), Name},
+      {U(u"_x"), Name},
+      {U(u"\U0001F600"), Name},
+      {U(u"x'0G'"), Unrecognized},
+      {U(u"x'abc'"), Unrecognized},
+      {U(u"1e"), Unrecognized},
+      {U(u"1.5e+3x"), Unrecognized},
+      {U(u"1.5e+"), Unrecognized},
+      {U(u"0x"), Unrecognized},
+      {U(u"1abc"), Unrecognized},
+      {U(u".5e3x"), Unrecognized},
+      {U(u"1_000"), Unrecognized},
+      {U(u"'abc"), Unrecognized},
+      {U(u"\"abc"), Unrecognized},
+      {U(u"[abc"), Unrecognized},
+      {U(u"`abc"), Unrecognized},
+      {U(u"x'0A"), Unrecognized},
+      {U(u"@a(b c)"), Unrecognized},
+      {U(u"$"), Unrecognized},
+      {U(u":"), Unrecognized},
+      {U(u"!x"), Unrecognized},
+      {U(u"\\x"), Unrecognized},
+      {U(u"^"), Unrecognized},
+      {U(u"\x01"), Unrecognized},
+      {U(u"\x1a"), Unrecognized},
+      {U(u"#1"), RegisterReference},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Text.toStdString());
@@ -466,13 +536,12 @@ TEST(SQLiteScanner, AgreesWithSQLiteOnWhereStatementsEnd) {
   // A script is complete for SQLite exactly when its last token is ";": whatever a comment, string or
   // quoted name swallows is never a statement end.
   const QString Scripts[] = {
-      U(u"SELECT 1;"),           U(u"SELECT 1; -- x"),       U(u"SELECT 1 -- x;"),
-      U(u"SELECT 1 -- x\r;"),    U(u"SELECT 1 -- x\n;"),     U(u"SELECT 1 -- x\t;"),
-      U(u"SELECT 1 /* ; */"),    U(u"SELECT 1 /* ; */;"),    U(u"SELECT 1 /* ;"),
-      U(u"SELECT 'a;'"),         U(u"SELECT 'a'';'"),        U(u"SELECT 'a'';';"),
-      U(u"SELECT \"a;\""),       U(u"SELECT \"a\"\";\""),    U(u"SELECT `a;`"),
-      U(u"SELECT `a``;`"),       U(u"SELECT [a;]"),          U(u"SELECT [a;];"),
-      U(u"SELECT x'0A';"),       U(u"SELECT 1 // x ;"),      U(u"SELECT 1 -- a\r\n;"),
+      U(u"SELECT 1;"),          U(u"SELECT 1; -- x"),    U(u"SELECT 1 -- x;"),   U(u"SELECT 1 -- x\r;"),
+      U(u"SELECT 1 -- x\n;"),   U(u"SELECT 1 -- x\t;"),  U(u"SELECT 1 /* ; */"), U(u"SELECT 1 /* ; */;"),
+      U(u"SELECT 1 /* ;"),      U(u"SELECT 'a;'"),       U(u"SELECT 'a'';'"),    U(u"SELECT 'a'';';"),
+      U(u"SELECT \"a;\""),      U(u"SELECT \"a\"\";\""), U(u"SELECT `a;`"),      U(u"SELECT `a``;`"),
+      U(u"SELECT [a;]"),        U(u"SELECT [a;];"),      U(u"SELECT x'0A';"),    U(u"SELECT 1 // x ;"),
+      U(u"SELECT 1 -- a\r\n;"),
   };
   for (const QString &Script : Scripts) {
     SCOPED_TRACE(Script.toStdString());

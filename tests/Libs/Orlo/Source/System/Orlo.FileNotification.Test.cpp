@@ -1,16 +1,15 @@
 #include "Orlo.FileNotification.h"
+
+#include "TestEventWait.h"
 #include "TestLogCapture.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -36,19 +35,6 @@ public:
   QObject *LastSender = nullptr;
   bool OffMainThread = false;
 };
-
-/// Runs the event loop until Condition holds or the generous deadline passes; answers Condition.
-bool WaitFor(const std::function<bool()> &Condition, int Milliseconds = 20000) {
-  const QDeadlineTimer Deadline(Milliseconds);
-  while (!Condition()) {
-    if (Deadline.hasExpired())
-      return false;
-    QEventLoop Loop;
-    QTimer::singleShot(5, &Loop, &QEventLoop::quit);
-    Loop.exec();
-  }
-  return true;
-}
 
 /// Changes files from another process, as an outside program would.
 void RunShell(const QString &Script) {
@@ -126,7 +112,7 @@ TEST(FileNotification, FileModeReportsChangesByAnotherProcess) {
     SCOPED_TRACE(Step);
     const int Before = Counter.Count;
     Change();
-    EXPECT_TRUE(WaitFor([&] { return Counter.Count > Before; }));
+    EXPECT_TRUE(WaitUntil([&] { return Counter.Count > Before; }));
   };
   const auto Shell = [&](const QString &Script) { return [Script] { RunShell(Script); }; };
 
@@ -159,14 +145,14 @@ TEST(FileNotification, FileModeWatchesTheWalFileButNoOtherFile) {
   Watcher.Start();
 
   RunShell(QStringLiteral("printf x >> %1-wal").arg(Quoted(Path)));
-  ASSERT_TRUE(WaitFor([&] { return Counter.Count >= 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return Counter.Count >= 1; }));
 
   // Other files of the folder, the "-shm" file included, are not the watched file: the change that follows
   // them is reported alone.
   const int Before = Counter.Count;
   RunShell(QStringLiteral("printf x >> %1; printf x >> %2-shm; printf x >> %2")
                .arg(Quoted(Other), Quoted(Path)));
-  ASSERT_TRUE(WaitFor([&] { return Counter.Count > Before; }));
+  ASSERT_TRUE(WaitUntil([&] { return Counter.Count > Before; }));
   EXPECT_EQ(Counter.Count, Before + 1);
 }
 
@@ -183,16 +169,16 @@ TEST(FileNotification, FolderModeReportsFilesAndSubfolders) {
   Watcher.SetEnabled(true);
 
   RunShell(QStringLiteral("printf x > %1").arg(Quoted(Folder.filePath(QStringLiteral("new.txt")))));
-  ASSERT_TRUE(WaitFor([&] { return Counter.Count >= 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return Counter.Count >= 1; }));
   EXPECT_EQ(Counter.LastSender, &Watcher);
 
   // A folder that existed at start and one made later are both part of the subtree.
   RunShell(QStringLiteral("printf x > %1").arg(Quoted(Folder.filePath(QStringLiteral("deep/er/f.txt")))));
-  ASSERT_TRUE(WaitFor([&] { return Counter.Count >= 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return Counter.Count >= 2; }));
   RunShell(QStringLiteral("mkdir %1").arg(Quoted(Folder.filePath(QStringLiteral("later")))));
-  ASSERT_TRUE(WaitFor([&] { return Counter.Count >= 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return Counter.Count >= 3; }));
   RunShell(QStringLiteral("printf x > %1").arg(Quoted(Folder.filePath(QStringLiteral("later/f.txt")))));
-  ASSERT_TRUE(WaitFor([&] { return Counter.Count >= 4; }));
+  ASSERT_TRUE(WaitUntil([&] { return Counter.Count >= 4; }));
   EXPECT_FALSE(Counter.OffMainThread);
 }
 
@@ -209,12 +195,12 @@ TEST(FileNotification, BurstOfChangesGivesFewEvents) {
   // change reaches the window as a message of its own, and the queued messages end in one debounce.
   RunShell(QStringLiteral("for i in 0 1 2 3 4 5 6 7 8 9; do printf x >> %1; sleep 0.01; done")
                .arg(Quoted(Folder.filePath(QStringLiteral("f.txt")))));
-  ASSERT_TRUE(WaitFor([&] { return Counter.Count >= 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return Counter.Count >= 1; }));
 
   // Make sure everything of the burst has been handled: a later change is reported on its own.
   const int AfterBurst = Counter.Count;
   RunShell(QStringLiteral("printf x > %1").arg(Quoted(Folder.filePath(QStringLiteral("last.txt")))));
-  ASSERT_TRUE(WaitFor([&] { return Counter.Count > AfterBurst; }));
+  ASSERT_TRUE(WaitUntil([&] { return Counter.Count > AfterBurst; }));
   EXPECT_LT(AfterBurst, 10);
 }
 
@@ -239,7 +225,7 @@ TEST(FileNotification, DisabledOrStoppedWatcherReportsNothing) {
 
   TSentinel Sentinel(Folder.path());
   RunShell(QStringLiteral("printf x >> %1; printf x > %1.new").arg(Quoted(Path)));
-  ASSERT_TRUE(WaitFor([&] { return Sentinel.Count() >= 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return Sentinel.Count() >= 1; }));
   EXPECT_EQ(NeverStarted.Count, 0);
   EXPECT_EQ(Stopped.Count, 0);
 }
@@ -265,13 +251,13 @@ TEST(FileNotification, NewSettingsTakeEffectOnRestart) {
 
   // Still the first file: the change of the second one goes unreported, the first one's is reported alone.
   RunShell(QStringLiteral("printf x >> %1; printf x >> %2").arg(Quoted(Second), Quoted(First)));
-  ASSERT_TRUE(WaitFor([&] { return Counter.Count >= 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return Counter.Count >= 1; }));
   EXPECT_EQ(Counter.Count, 1);
 
   Watcher.Stop();
   Watcher.Start();
   RunShell(QStringLiteral("printf x >> %1").arg(Quoted(Second)));
-  ASSERT_TRUE(WaitFor([&] { return Counter.Count >= 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return Counter.Count >= 2; }));
 }
 
 TEST(FileNotification, UnwatchableFolderIsLoggedAsWarning) {
@@ -312,6 +298,40 @@ TEST(FileNotification, UnwatchableFolderIsLoggedAsWarning) {
   }
 }
 
+TEST(FileNotification, StartingAndStoppingLeavesNoDescriptorOpen) {
+  QTemporaryDir Folder;
+  ASSERT_TRUE(Folder.isValid());
+  ASSERT_TRUE(QDir().mkpath(Folder.filePath(QStringLiteral("sub/deeper"))));
+  const QString File = Folder.filePath(QStringLiteral("data.db"));
+  ASSERT_TRUE(TestSupport::WriteFile(File, QByteArray("a")));
+  const auto OpenDescriptors = [] {
+    const QDir Descriptors(QStringLiteral("/proc/self/fd"));
+    return Descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+  };
+  // Every way a watch starts and ends: stopped, or ended by the watcher's destruction; watchable or not.
+  const auto StartAndStopAll = [&] {
+    for (const bool Subtree : {false, true}) {
+      TOrloFileNotification Stopped;
+      Stopped.SetDirectory(Folder.path());
+      Stopped.SetSubtree(Subtree);
+      Stopped.Start();
+      Stopped.Stop();
+    }
+    TOrloFileNotification Destroyed;
+    Destroyed.SetFileName(File);
+    Destroyed.Start();
+    TOrloFileNotification Unwatchable;
+    Unwatchable.SetDirectory(Folder.filePath(QStringLiteral("missing")));
+    Unwatchable.Start();
+    Unwatchable.Stop();
+  };
+  StartAndStopAll();
+  const qsizetype Before = OpenDescriptors();
+  for (int Round = 0; Round < 3; ++Round)
+    StartAndStopAll();
+  EXPECT_EQ(OpenDescriptors(), Before);
+}
+
 TEST(FileNotification, RemovedFolderIsLoggedAndReportedAsChange) {
   QTemporaryDir Parent;
   ASSERT_TRUE(Parent.isValid());
@@ -326,11 +346,11 @@ TEST(FileNotification, RemovedFolderIsLoggedAndReportedAsChange) {
   Watcher.SetOnChanged(Counter.Event());
   Watcher.SetEnabled(true);
   RunShell(QStringLiteral("rm -r %1").arg(Quoted(Folder)));
-  ASSERT_TRUE(WaitFor([&] { return Counter.Count >= 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return Counter.Count >= 1; }));
   const QString Warning =
       QStringLiteral("Warning: Folder \"%1\" is no longer watched for changes: it was removed or unmounted")
           .arg(Folder);
-  EXPECT_TRUE(WaitFor([&] { return Log.Messages().contains(Warning); }))
+  EXPECT_TRUE(WaitUntil([&] { return Log.Messages().contains(Warning); }))
       << Log.Messages().join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(Watcher.Enabled());
 }

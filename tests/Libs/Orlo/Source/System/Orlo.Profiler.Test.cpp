@@ -111,10 +111,11 @@ TEST(ProfilerContainers, HashContainerFindsWalksAndOwnsItems) {
     EXPECT_EQ(Container.GetItem(QStringLiteral("K")), nullptr) << "keys compare with letter case";
 
     std::vector<QString> Keys;
-    Container.ForEach(TIndexedForEachMethod(&Keys, &Keys, [&Keys](TIndexableObject *Item, void *, bool &Continue) {
-                        Keys.push_back(Item->GetKeyValue());
-                        Continue = Keys.size() < 2;
-                      }),
+    Container.ForEach(TIndexedForEachMethod(&Keys, &Keys,
+                                            [&Keys](TIndexableObject *Item, void *, bool &Continue) {
+                                              Keys.push_back(Item->GetKeyValue());
+                                              Continue = Keys.size() < 2;
+                                            }),
                       nullptr);
     EXPECT_EQ(Keys.size(), 2u) << "clearing Continue stops the walk";
 
@@ -191,8 +192,8 @@ TEST(Profiler, NestedBracketsSplitOwnAndTotalTime) {
   EXPECT_EQ(Lines[0], QString::fromUtf8("Procedure,Calls,Counter,Time(\u03BCs),Time/Call(\u03BCs),Percent,"
                                         "TotalTime(\u03BCs),OwnPercent"));
   // 1000 ticks per second: A's own 31 ticks are 31000 µs of 41 own ticks in all; total 41 ticks.
-  EXPECT_TRUE(Lines.contains(QStringLiteral("\"A p\",4,31,31000.00,7750.00,75.61,41000.00,75.61"))) << Lines.join(
-      QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(Lines.contains(QStringLiteral("\"A p\",4,31,31000.00,7750.00,75.61,41000.00,75.61")))
+      << Lines.join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(Lines.contains(QStringLiteral("\"B \",1,10,10000.00,10000.00,24.39,10000.00,100.00")));
 }
 
@@ -285,8 +286,7 @@ TEST(Profiler, WritesUtf8ReportOnlyWhenSomethingWasRecorded) {
     Unwritable->WriteReport();
     FAIL() << "a report in a non-folder cannot be saved";
   } catch (const EInOutError &E) {
-    EXPECT_TRUE(E.Message().startsWith(QStringLiteral("Cannot create file \"%1").arg(Folder.path())))
-        << E.what();
+    EXPECT_TRUE(E.Message().startsWith(QStringLiteral("Cannot create file \"%1").arg(Folder.path()))) << E.what();
   }
 }
 
@@ -308,8 +308,8 @@ TEST(Profiler, PurgeRemovesOldEntriesWithoutFollowingLinks) {
   ASSERT_TRUE(QFile::link(Outside + QStringLiteral("/target.csv"), Folder + QStringLiteral("/link.csv")));
   ASSERT_TRUE(QFile::link(Outside + QStringLiteral("/target.csv"), Folder + QStringLiteral("/old-link.csv")));
   const timespec EightDaysAgo[2] = {{Now.addDays(-8).toSecsSinceEpoch(), 0}, {Now.addDays(-8).toSecsSinceEpoch(), 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(Folder + QStringLiteral("/old-link.csv")).constData(),
-                        EightDaysAgo, AT_SYMLINK_NOFOLLOW),
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(Folder + QStringLiteral("/old-link.csv")).constData(), EightDaysAgo,
+                        AT_SYMLINK_NOFOLLOW),
             0);
   ASSERT_TRUE(QFile::link(Outside, Root.filePath(QStringLiteral("LinkedFolder"))));
 

@@ -462,6 +462,36 @@ TEST_F(OrloObjectList, CopyFromKeepsTheListWhenCloningFails) {
   EXPECT_EQ(Target.Items(0)->Name(), QStringLiteral("a"));
 }
 
+TEST_F(OrloObjectList, CopyFromRefusesReferencesToTheItemsItOwns) {
+  // Copying would free the owned items first and then refer to them.
+  TTestItemList Owning;
+  Fill(Owning);
+  TTestItemList References(false);
+  References.Add(Owning.Items(2));
+  TRecorder Recorder;
+  Owning.AddObserver(Recorder.Event());
+  try {
+    Owning.CopyFrom(References);
+    FAIL() << "no exception";
+  } catch (const EListError &E) {
+    EXPECT_EQ(E.Message(), QStringLiteral("Cannot copy references to items the list owns"));
+  }
+  EXPECT_TRUE(Recorder.Log.isEmpty());
+  EXPECT_TRUE(Owning.OwnsObjects());
+  ASSERT_EQ(Owning.Count(), 3);
+  EXPECT_EQ(References.Items(0)->Name(), QStringLiteral("c")) << "the referenced item is still alive";
+
+  // A non-owning list may take them, and an owning list may take references to items it does not own.
+  TTestItemList Other(false);
+  Other.CopyFrom(References);
+  EXPECT_EQ(Other.Items(0), Owning.Items(2));
+  TTestItemList Unrelated;
+  Fill(Unrelated);
+  Unrelated.CopyFrom(References);
+  EXPECT_FALSE(Unrelated.OwnsObjects());
+  EXPECT_EQ(Unrelated.Items(0), Owning.Items(2));
+}
+
 TEST_F(OrloObjectList, CopyPropertiesAcceptsListsOnly) {
   TTestItemList Source;
   Fill(Source);

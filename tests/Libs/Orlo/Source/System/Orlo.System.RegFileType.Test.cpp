@@ -114,8 +114,7 @@ TEST(DesktopEntryExec, QuotesAndEscapesThePathAndReadsItBack) {
        QStringLiteral("\"/opt/my tm/prog\" %f")},
       {"QuoteAndDollar", QStringLiteral("/x/\"a\"$b`c"), QStringLiteral("\"/x/\\\"a\\\"\\$b\\`c\""),
        QStringLiteral("\"/x/\\\\\"a\\\\\"\\\\$b\\\\`c\" %f")},
-      {"Backslash", QStringLiteral("/x/a\\b"), QStringLiteral("\"/x/a\\\\b\""),
-       QStringLiteral("\"/x/a\\\\\\\\b\" %f")},
+      {"Backslash", QStringLiteral("/x/a\\b"), QStringLiteral("\"/x/a\\\\b\""), QStringLiteral("\"/x/a\\\\\\\\b\" %f")},
       {"SemicolonAndLineBreak", QStringLiteral("/x/a;b\nc"), QStringLiteral("\"/x/a;b\nc\""),
        QStringLiteral("\"/x/a;b\\nc\" %f")},
   };
@@ -129,16 +128,17 @@ TEST(DesktopEntryExec, QuotesAndEscapesThePathAndReadsItBack) {
 }
 
 TEST_F(RegFileType, RegisterWritesPackagesDesktopEntryAndDefault) {
-  ASSERT_TRUE(TestSupport::WriteFile(MimeAppsList(),
-                                     "# mine\n[Default Applications]\ntext/plain=editor.desktop;\n"));
+  ASSERT_TRUE(TestSupport::WriteFile(MimeAppsList(), "# mine\n[Default Applications]\ntext/plain=editor.desktop;\n"));
   RegisterFileType(QStringLiteral(".db"), QStringLiteral("sqlitedb"), QStringLiteral("SQLite <Database> & co"),
                    QStringLiteral("tessera-meridian"), Exe);
 
   const QString Extension = ReadText(Data(QStringLiteral("mime/packages/orlo-extension-db.xml")));
-  EXPECT_TRUE(Extension.contains(QStringLiteral("<mime-type type=\"application/x-sqlitedb\">"))) << Extension.toStdString();
+  EXPECT_TRUE(Extension.contains(QStringLiteral("<mime-type type=\"application/x-sqlitedb\">")))
+      << Extension.toStdString();
   EXPECT_TRUE(Extension.contains(QStringLiteral("<glob pattern=\"*.db\" weight=\"60\"/>")));
   const QString Type = ReadText(Data(QStringLiteral("mime/packages/orlo-filetype-sqlitedb.xml")));
-  EXPECT_TRUE(Type.contains(QStringLiteral("<comment>SQLite &lt;Database&gt; &amp; co</comment>"))) << Type.toStdString();
+  EXPECT_TRUE(Type.contains(QStringLiteral("<comment>SQLite &lt;Database&gt; &amp; co</comment>")))
+      << Type.toStdString();
   EXPECT_TRUE(Type.contains(QStringLiteral("<icon name=\"tessera-meridian\"/>")));
 
   const QString Entry = ReadText(Data(QStringLiteral("applications/orlo-filetype-sqlitedb.desktop")));
@@ -167,7 +167,8 @@ TEST_F(RegFileType, ExtensionSpellingsAndAutomaticTypeName) {
     const char *Name;
     QString Extension;
   };
-  const Case Cases[] = {{"Bare", QStringLiteral("db")}, {"Dotted", QStringLiteral(".db")}, {"TwoDots", QStringLiteral("..db")}};
+  const Case Cases[] = {
+      {"Bare", QStringLiteral("db")}, {"Dotted", QStringLiteral(".db")}, {"TwoDots", QStringLiteral("..db")}};
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);
     RegisterFileType(C.Extension, QString(), QStringLiteral("D"), QString(), Exe);
@@ -178,7 +179,6 @@ TEST_F(RegFileType, ExtensionSpellingsAndAutomaticTypeName) {
     UnregisterFileType(C.Extension);
     EXPECT_EQ(Registered(Exe), QStringList());
   }
-
 }
 
 TEST_F(RegFileType, RejectsExtensionsAndTypeNamesThatCouldInjectText) {
@@ -193,7 +193,8 @@ TEST_F(RegFileType, RejectsExtensionsAndTypeNamesThatCouldInjectText) {
        QStringLiteral("Invalid file extension \".db|*.*\"")},
       {"PathInExtension", QStringLiteral(".x/../../y"), QStringLiteral("sqlitedb"),
        QStringLiteral("Invalid file extension \".x/../../y\"")},
-      {"TypeWithSlash", QStringLiteral(".db"), QStringLiteral("../evil"), QStringLiteral("Invalid file type name \"../evil\"")},
+      {"TypeWithSlash", QStringLiteral(".db"), QStringLiteral("../evil"),
+       QStringLiteral("Invalid file type name \"../evil\"")},
       {"TypeWithNewline", QStringLiteral(".db"), QStringLiteral("a\nExec=rm"),
        QStringLiteral("Invalid file type name \"a\nExec=rm\"")},
   };
@@ -253,8 +254,8 @@ TEST_F(RegFileType, FindsOnlyExtensionsThatOpenWithThisExactProgram) {
 TEST_F(RegFileType, XdgMimeNamesTheProgramAfterRegisteringAndNothingAfterUnregistering) {
   const QString MimeType = FileTypeMimeType(QStringLiteral("sqlitedb"));
   EXPECT_EQ(MimeType, QStringLiteral("application/x-sqlitedb"));
-  RegisterFileType(QStringLiteral(".sqlite"), QStringLiteral("sqlitedb"), QStringLiteral("SQLite Database"),
-                   QString(), Exe);
+  RegisterFileType(QStringLiteral(".sqlite"), QStringLiteral("sqlitedb"), QStringLiteral("SQLite Database"), QString(),
+                   Exe);
   const std::optional<QString> Registered = XdgMimeDefault(MimeType);
   if (!Registered)
     GTEST_SKIP() << "xdg-mime (package xdg-utils) is not installed; the files were checked by the other tests";

@@ -116,8 +116,10 @@ TEST(StringBuilder, AppendsEveryValueKind) {
 
   TStringBuilder Other(QStringLiteral("other"));
   TStringBuilder Lines;
-  Lines.AppendLine(QStringLiteral("a")).AppendLine().Append(Other).AppendFormat(QStringLiteral("<%1:%2>"), 7,
-                                                                                 QStringLiteral("s"));
+  Lines.AppendLine(QStringLiteral("a"))
+      .AppendLine()
+      .Append(Other)
+      .AppendFormat(QStringLiteral("<%1:%2>"), 7, QStringLiteral("s"));
   EXPECT_EQ(Lines.ToString(), QStringLiteral("a\r\n\r\nother<7:s>"));
 }
 
@@ -274,18 +276,15 @@ TEST(StringBuilder, RaisesFixedRangeErrorsAndChangesNothing) {
        "List index out of bounds (-1)"},
       {"AppendCountNegative", [](TStringBuilder &B) { B.Append(QStringLiteral("xy"), 0, -1); },
        "Parameter Count cannot be a negative value"},
-      {"AppendArrayCountNegative",
-       [&Array](TStringBuilder &B) { B.Append(std::span<const QChar>(Array), 0, -1); },
+      {"AppendArrayCountNegative", [&Array](TStringBuilder &B) { B.Append(std::span<const QChar>(Array), 0, -1); },
        "Parameter CharCount cannot be a negative value"},
       {"InsertNegative", [](TStringBuilder &B) { B.Insert(-1, QStringLiteral("x")); },
        "Parameter Index cannot be a negative value"},
       {"InsertArrayIndex", [&Array](TStringBuilder &B) { B.Insert(-1, std::span<const QChar>(Array), 0, 1); },
        "List index out of bounds (-1)"},
-      {"InsertArrayStartNegative",
-       [&Array](TStringBuilder &B) { B.Insert(0, std::span<const QChar>(Array), -1, 1); },
+      {"InsertArrayStartNegative", [&Array](TStringBuilder &B) { B.Insert(0, std::span<const QChar>(Array), -1, 1); },
        "Parameter StartIndex cannot be a negative value"},
-      {"InsertArrayCountNegative",
-       [&Array](TStringBuilder &B) { B.Insert(0, std::span<const QChar>(Array), 0, -1); },
+      {"InsertArrayCountNegative", [&Array](TStringBuilder &B) { B.Insert(0, std::span<const QChar>(Array), 0, -1); },
        "Parameter CharCount cannot be a negative value"},
       {"InsertArrayTooShort", [&Array](TStringBuilder &B) { B.Insert(0, std::span<const QChar>(Array), 2, 2); },
        "Input buffer exceeded for StartIndex = 2, CharCount = 2"},
@@ -300,14 +299,12 @@ TEST(StringBuilder, RaisesFixedRangeErrorsAndChangesNothing) {
        "Parameter Count cannot be a negative value"},
       {"ReplaceCharPastEnd", [](TStringBuilder &B) { B.Replace(QChar(u'a'), QChar(u'b'), 5, 2); },
        "List index out of bounds (6)"},
-      {"ReplaceTextPastEnd",
-       [](TStringBuilder &B) { B.Replace(QStringLiteral("a"), QStringLiteral("b"), 4, 3); },
+      {"ReplaceTextPastEnd", [](TStringBuilder &B) { B.Replace(QStringLiteral("a"), QStringLiteral("b"), 4, 3); },
        "Input buffer exceeded for StartIndex = 4, Count = 3"},
       {"ReplaceTextCountNegative",
        [](TStringBuilder &B) { B.Replace(QStringLiteral("a"), QStringLiteral("b"), 0, -3); },
        "Parameter Count cannot be a negative value"},
-      {"CopyToCountNegative",
-       [&Destination](TStringBuilder &B) { B.CopyTo(0, std::span<QChar>(Destination), 0, -1); },
+      {"CopyToCountNegative", [&Destination](TStringBuilder &B) { B.CopyTo(0, std::span<QChar>(Destination), 0, -1); },
        "Parameter Count cannot be a negative value"},
       {"CopyToDestinationNegative",
        [&Destination](TStringBuilder &B) { B.CopyTo(0, std::span<QChar>(Destination), -1, 1); },
@@ -315,8 +312,7 @@ TEST(StringBuilder, RaisesFixedRangeErrorsAndChangesNothing) {
       {"CopyToDestinationShort",
        [&Destination](TStringBuilder &B) { B.CopyTo(0, std::span<QChar>(Destination), 2, 2); },
        "Input buffer exceeded for DestinationIndex = 2, Count = 2"},
-      {"CopyToSourcePastEnd",
-       [&Destination](TStringBuilder &B) { B.CopyTo(5, std::span<QChar>(Destination), 0, 2); },
+      {"CopyToSourcePastEnd", [&Destination](TStringBuilder &B) { B.CopyTo(5, std::span<QChar>(Destination), 0, 2); },
        "List index out of bounds (6)"},
       {"ToStringStartNegative", [](TStringBuilder &B) { B.ToString(-1, 1); },
        "Parameter StartIndex cannot be a negative value"},

@@ -13,8 +13,7 @@ namespace {
 /// A UTF-8 script of at least MinSize bytes in which a multi-byte character straddles every block boundary:
 /// at the n-th boundary a character of 2, 3 or 4 bytes begins 1 to 3 bytes before it.
 QByteArray ScriptStraddlingBlocks(qsizetype MinSize) {
-  const QByteArray Characters[] = {QByteArray("\xC3\xA9"), QByteArray("\xE2\x82\xAC"),
-                                   QByteArray("\xF0\x9F\x98\x80")};
+  const QByteArray Characters[] = {QByteArray("\xC3\xA9"), QByteArray("\xE2\x82\xAC"), QByteArray("\xF0\x9F\x98\x80")};
   QByteArray Bytes;
   Bytes.reserve(MinSize + 64);
   int Boundary = 0;
@@ -92,10 +91,25 @@ TEST(TextBuffers, SkipsOnlyTheEncodingsOwnMarkAtTheStart) {
     QString Expected;
   };
   const Case Cases[] = {
-      {"Utf8MarkSkipped", QByteArray("\xEF\xBB\xBF" "a,b"), 65001, 0, QStringLiteral("a,b")},
-      {"Utf8MarkAsLegacyText", QByteArray("\xEF\xBB\xBF" "a"), 1252, 0, QString::fromUtf8("\xC3\xAF\xC2\xBB\xC2\xBF" "a")},
-      {"Utf16LittleEndianMarkSkipped", QByteArray("\xFF\xFE" "a\0b\0", 6), 1200, 0, QStringLiteral("ab")},
-      {"MarkAfterTheStartIsText", QByteArray("x\xEF\xBB\xBF" "a"), 65001, 1, QString(QChar(0xFEFF)) + QLatin1Char('a')},
+      {"Utf8MarkSkipped",
+       QByteArray("\xEF\xBB\xBF"
+                  "a,b"),
+       65001, 0, QStringLiteral("a,b")},
+      {"Utf8MarkAsLegacyText",
+       QByteArray("\xEF\xBB\xBF"
+                  "a"),
+       1252, 0,
+       QString::fromUtf8("\xC3\xAF\xC2\xBB\xC2\xBF"
+                         "a")},
+      {"Utf16LittleEndianMarkSkipped",
+       QByteArray("\xFF\xFE"
+                  "a\0b\0",
+                  6),
+       1200, 0, QStringLiteral("ab")},
+      {"MarkAfterTheStartIsText",
+       QByteArray("x\xEF\xBB\xBF"
+                  "a"),
+       65001, 1, QString(QChar(0xFEFF)) + QLatin1Char('a')},
       {"NoMark", QByteArray("plain"), 65001, 0, QStringLiteral("plain")},
       {"Empty", QByteArray(), 65001, 0, QString()},
   };
@@ -119,7 +133,10 @@ TEST(TextBuffers, InvalidBytesAndACutTailBecomeReplacementCharacters) {
     QString Expected;
   };
   const Case Cases[] = {
-      {"InvalidByteInside", QByteArray("a\xFF" "b"), QStringLiteral("a\uFFFDb")},
+      {"InvalidByteInside",
+       QByteArray("a\xFF"
+                  "b"),
+       QStringLiteral("a\uFFFDb")},
       {"CutTail", QByteArray("ab\xE2\x82"), QStringLiteral("ab\uFFFD")},
   };
   for (const Case &C : Cases) {

@@ -1,6 +1,7 @@
 #include "Orlo.System.ThreadAllocHWND.h"
 
 #include "TestEventWait.h"
+#include "TestExceptionHook.h"
 
 #include "Orlo.System.AppException.h"
 #include "Platform.SysUtils.h"
@@ -40,18 +41,6 @@ struct TRecorder {
 
   std::mutex Lock;
   std::vector<TEntry> Entries;
-};
-
-// Restores the application exception hook at the end of a test.
-class TScopedExceptionHook {
-public:
-  explicit TScopedExceptionHook(TApplicationExceptionHook Hook) : FPrevious(SetApplicationExceptionHook(Hook)) {}
-  ~TScopedExceptionHook() { SetApplicationExceptionHook(FPrevious); }
-  TScopedExceptionHook(const TScopedExceptionHook &) = delete;
-  TScopedExceptionHook &operator=(const TScopedExceptionHook &) = delete;
-
-private:
-  TApplicationExceptionHook FPrevious;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Orlo.System.ThreadTimer.h"
 
 #include "TestEventWait.h"
+#include "TestExceptionHook.h"
 
 #include "Orlo.System.AppException.h"
 #include "Platform.SysUtils.h"
@@ -23,17 +24,6 @@ TNotifyEvent CountingEvent(int &Ticks, QObject **LastSender = nullptr) {
       *LastSender = Sender;
   });
 }
-
-class TScopedExceptionHook {
-public:
-  explicit TScopedExceptionHook(TApplicationExceptionHook Hook) : FPrevious(SetApplicationExceptionHook(Hook)) {}
-  ~TScopedExceptionHook() { SetApplicationExceptionHook(FPrevious); }
-  TScopedExceptionHook(const TScopedExceptionHook &) = delete;
-  TScopedExceptionHook &operator=(const TScopedExceptionHook &) = delete;
-
-private:
-  TApplicationExceptionHook FPrevious;
-};
 
 } // namespace
 

@@ -53,10 +53,12 @@ TEST(HiresTimer, CountsRunningSpansAndLeavesOutPauses) {
   EXPECT_GE(TotalElapsed, Total);
   EXPECT_LE(TotalElapsed, FirstSpan + SecondBound + 1);
 
-  // Start begins again from zero.
+  // Start begins again from zero: the new total fits in a span that starts just before it.
+  QElapsedTimer Third;
+  Third.start();
   Timer.Start();
-  EXPECT_LE(Timer.Total(), Outer.elapsed());
-  EXPECT_LT(Timer.Total(), Total);
+  const qint64 Restarted = Timer.Total();
+  EXPECT_LE(Restarted, Third.elapsed());
   EXPECT_GT(THiresTimer::PerformanceFrequency(), 0);
 }
 
@@ -68,6 +70,9 @@ TEST(HiresTimer, CopiesMeasureIndependently) {
   THiresTimer Copy = Timer;
   Copy.Resume();
   Timer.Start();
-  EXPECT_GE(Copy.Total(), 20);
-  EXPECT_LT(Timer.Total(), Copy.Total());
+  // Read in this order: the copy's current span began before the restarted one, so it is at least as long.
+  const qint64 Restarted = Timer.Total();
+  const qint64 CopyTotal = Copy.Total();
+  EXPECT_GE(CopyTotal, 20);
+  EXPECT_GE(CopyTotal, Restarted + 20);
 }
