@@ -191,6 +191,10 @@ void TProfiler::WriteReport() {
   if (FReportWritten)
     return;
   FReportWritten = true;
+  // A profiler that was never given a report file (tests, a failed start) writes nothing, and never into the
+  // current folder.
+  if (FFileName.isEmpty() || FFolder.isEmpty())
+    return;
   const QStringList Lines = ReportLines();
   if (Lines.isEmpty())
     return;

@@ -120,8 +120,8 @@ public:
   /// and "." as separator (a decimal comma would split the columns). Empty when nothing was recorded.
   QStringList ReportLines();
   /// Saves `ReportLines` as UTF-8 (with byte-order mark, for the "μ") to `Folder` + `FileName` ("_2", "_3",
-  /// ... before ".csv" when that file exists), unless nothing was recorded. Runs once; later calls do
-  /// nothing. Raises `EInOutError` when the file cannot be written.
+  /// ... before ".csv" when that file exists), unless nothing was recorded or no folder and file name were
+  /// set. Runs once; later calls do nothing. Raises `EInOutError` when the file cannot be written.
   void WriteReport();
 
   /// The entries, keyed by title.

@@ -362,3 +362,19 @@ TEST(Profiler, StartsFromTheStartupFileAndWritesNothingWhenIdle) {
   TLogging::SetLoggingEnabled(WasLogging);
   SetExecutableFileName(QString());
 }
+
+TEST(Profiler, WithoutReportFileWritesNothingIntoTheCurrentFolder) {
+  const TScopedProfiling Profiling;
+  QTemporaryDir Folder;
+  ASSERT_TRUE(Folder.isValid());
+  const QString Previous = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(Folder.path()));
+  {
+    TFakeClock Clock;
+    auto Profiler = std::make_shared<TProfiler>(Clock.Counter(), 1000);
+    Profiler->BeginProc(QStringLiteral("Step"), QString());
+    Profiler->WriteReport();
+  }
+  QDir::setCurrent(Previous);
+  EXPECT_TRUE(QDir(Folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
