@@ -4,24 +4,6 @@
 
 namespace {
 
-// Qt's case-insensitive comparison folds beyond ASCII; names of parameters, fields and indexes follow the
-// ASCII rule of SQL identifiers.
-bool SameName(const QString &A, const QString &B) {
-  if (A.size() != B.size())
-    return false;
-  for (qsizetype Index = 0; Index < A.size(); ++Index) {
-    char16_t L = A.at(Index).unicode();
-    char16_t R = B.at(Index).unicode();
-    if (L >= u'a' && L <= u'z')
-      L = static_cast<char16_t>(L - 32);
-    if (R >= u'a' && R <= u'z')
-      R = static_cast<char16_t>(R - 32);
-    if (L != R)
-      return false;
-  }
-  return true;
-}
-
 [[noreturn]] void RaiseIndexError(int Index) {
   throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
 }
@@ -177,7 +159,7 @@ void TParams::Clear() { FItems.clear(); }
 
 TParam *TParams::FindParam(const QString &Value) const {
   for (const auto &Item : FItems)
-    if (SameName(Item->Name(), Value))
+    if (SameTextAscii(Item->Name(), Value))
       return Item.get();
   return nullptr;
 }
@@ -236,7 +218,7 @@ void TFieldDefs::Clear() { FItems.clear(); }
 
 int TFieldDefs::IndexOf(const QString &Name) const {
   for (int Index = 0; Index < Count(); ++Index)
-    if (SameName(FItems[static_cast<size_t>(Index)]->Name(), Name))
+    if (SameTextAscii(FItems[static_cast<size_t>(Index)]->Name(), Name))
       return Index;
   return -1;
 }
@@ -285,7 +267,7 @@ void TIndexDefs::Clear() { FItems.clear(); }
 
 int TIndexDefs::IndexOf(const QString &Name) const {
   for (int Index = 0; Index < Count(); ++Index)
-    if (SameName(FItems[static_cast<size_t>(Index)]->Name(), Name))
+    if (SameTextAscii(FItems[static_cast<size_t>(Index)]->Name(), Name))
       return Index;
   return -1;
 }

@@ -18,29 +18,15 @@ std::atomic<quint64> &QuotePairWord() {
 
 bool IsAsciiDigit(QChar C) { return C.unicode() >= u'0' && C.unicode() <= u'9'; }
 
-char16_t AsciiLower(char16_t C) { return (C >= u'A' && C <= u'Z') ? char16_t(C + 32) : C; }
-
-// The platform's Trim: strips every character up to the blank from both ends.
-QStringView TrimControls(QStringView Text) {
-  qsizetype First = 0;
-  qsizetype Last = Text.size();
-  while (First < Last && Text[First].unicode() <= u' ')
-    ++First;
-  while (Last > First && Text[Last - 1].unicode() <= u' ')
-    --Last;
-  return Text.mid(First, Last - First);
-}
-
 bool IsEmptyName(const QString &Name) {
   return Name.isEmpty() || (IsQuotedIdentifier(Name) && Name.size() == 2);
 }
 
-bool IsStar(QStringView Name) { return TrimControls(Name) == u"*"; }
+bool IsStar(QStringView Name) { return TrimBlanksAndControls(Name) == u"*"; }
 
-// Quotes a name whose text is raw (already unquoted): it is never taken for a quoted identifier again.
+// Quotes a name whose text is raw (already unquoted): it is never taken for a quoted identifier again, and
+// a star here is a name ("*" written in quotes), not the wildcard.
 QString QuoteRawName(const QString &Name) {
-  if (IsStar(Name))
-    return Name;
   const QString Pair = IdentifierQuoteChars();
   if (Pair.size() != 2)
     return Name;
@@ -52,6 +38,16 @@ QString QuoteRawNameIfNeeded(const QString &Name) {
     return Name;
   return QuoteRawName(Name);
 }
+
+// One part of a qualified name as written (quotes still on): a bare star stays the wildcard; anything else is
+// unquoted and quoted again with the pair.
+QString QuotePart(const QString &Part) { return IsStar(Part) ? Part : QuoteRawName(UnquoteIdentifier(Part)); }
+
+QString QuotePartIfNeeded(const QString &Part) {
+  return IsStar(Part) ? Part : QuoteRawNameIfNeeded(UnquoteIdentifier(Part));
+}
+
+bool IsEmptyPart(const QString &Part) { return UnquoteIdentifier(Part).isEmpty(); }
 
 QString JoinQualified(const QString &Qualifier, const QString &Name) {
   return Qualifier + QLatin1Char('.') + Name;
@@ -85,17 +81,36 @@ qsizetype FindNameDot(QStringView Text, qsizetype From) {
   return -1;
 }
 
-int CompareFoldedAscii(QStringView A, QStringView B) {
-  const qsizetype Count = std::min(A.size(), B.size());
-  for (qsizetype Pos = 0; Pos < Count; ++Pos) {
-    const char16_t CA = AsciiLower(A[Pos].unicode());
-    const char16_t CB = AsciiLower(B[Pos].unicode());
-    if (CA != CB)
-      return CA < CB ? -1 : 1;
+// Name split at its first "." outside quotes; the parts keep their quotes. Without such a dot Schema is empty.
+void SplitRawObjectName(const QString &Name, QString &Schema, QString &Object) {
+  const qsizetype Dot = FindNameDot(Name, 0);
+  if (Dot < 0) {
+    Schema.clear();
+    Object = Name;
+    return;
   }
-  if (A.size() == B.size())
-    return 0;
-  return A.size() < B.size() ? -1 : 1;
+  Schema = Name.left(Dot);
+  Object = Name.mid(Dot + 1);
+}
+
+// Name split into up to three parts aligned to the right; the parts keep their quotes.
+void SplitRawColumnName(const QString &Name, QString &Schema, QString &Table, QString &Column) {
+  Schema.clear();
+  Table.clear();
+  const qsizetype FirstDot = FindNameDot(Name, 0);
+  if (FirstDot < 0) {
+    Column = Name;
+    return;
+  }
+  const qsizetype SecondDot = FindNameDot(Name, FirstDot + 1);
+  if (SecondDot < 0) {
+    Table = Name.left(FirstDot);
+    Column = Name.mid(FirstDot + 1);
+    return;
+  }
+  Schema = Name.left(FirstDot);
+  Table = Name.mid(FirstDot + 1, SecondDot - FirstDot - 1);
+  Column = Name.mid(SecondDot + 1);
 }
 
 // ----- date and time -----
@@ -179,10 +194,16 @@ void SetIdentifierQuoteChars(const QString &Value) {
   QuotePairWord().store(Word, std::memory_order_release);
 }
 
-bool SameTextLower(QStringView A, QStringView B) {
-  if (A.size() != B.size())
-    return false;
-  return CompareFoldedAscii(A, B) == 0;
+bool SameTextLower(QStringView A, QStringView B) { return SameTextAscii(A, B); }
+
+QStringView TrimBlanksAndControls(QStringView Text) {
+  qsizetype First = 0;
+  qsizetype Last = Text.size();
+  while (First < Last && Text[First].unicode() <= u' ')
+    ++First;
+  while (Last > First && Text[Last - 1].unicode() <= u' ')
+    --Last;
+  return Text.mid(First, Last - First);
 }
 
 bool IsPlainIdentifier(QStringView Name) {
@@ -287,33 +308,16 @@ QString NextNamePart(const QString &Text, qsizetype &Index) {
 }
 
 void SplitObjectName(const QString &Name, QString &Schema, QString &ObjectName) {
-  const qsizetype Dot = FindNameDot(Name, 0);
-  if (Dot < 0) {
-    Schema.clear();
-    ObjectName = UnquoteIdentifier(Name);
-    return;
-  }
-  Schema = UnquoteIdentifier(Name.left(Dot));
-  ObjectName = UnquoteIdentifier(Name.mid(Dot + 1));
+  SplitRawObjectName(Name, Schema, ObjectName);
+  Schema = UnquoteIdentifier(Schema);
+  ObjectName = UnquoteIdentifier(ObjectName);
 }
 
 void SplitColumnName(const QString &Name, QString &Schema, QString &Table, QString &Column) {
-  Schema.clear();
-  Table.clear();
-  const qsizetype FirstDot = FindNameDot(Name, 0);
-  if (FirstDot < 0) {
-    Column = UnquoteIdentifier(Name);
-    return;
-  }
-  const qsizetype SecondDot = FindNameDot(Name, FirstDot + 1);
-  if (SecondDot < 0) {
-    Table = UnquoteIdentifier(Name.left(FirstDot));
-    Column = UnquoteIdentifier(Name.mid(FirstDot + 1));
-    return;
-  }
-  Schema = UnquoteIdentifier(Name.left(FirstDot));
-  Table = UnquoteIdentifier(Name.mid(FirstDot + 1, SecondDot - FirstDot - 1));
-  Column = UnquoteIdentifier(Name.mid(SecondDot + 1));
+  SplitRawColumnName(Name, Schema, Table, Column);
+  Schema = UnquoteIdentifier(Schema);
+  Table = UnquoteIdentifier(Table);
+  Column = UnquoteIdentifier(Column);
 }
 
 QString QuoteObjectName(const QString &Schema, const QString &Name) {
@@ -339,32 +343,32 @@ QString QuoteObjectNameIfNeeded(const QString &Schema, const QString &Name) {
 QString QuoteQualifiedName(const QString &Name) {
   QString Schema;
   QString Object;
-  SplitObjectName(Name, Schema, Object);
-  if (Schema.isEmpty())
-    return QuoteRawName(Object);
-  return JoinQualified(QuoteRawName(Schema), QuoteRawName(Object));
+  SplitRawObjectName(Name, Schema, Object);
+  if (IsEmptyPart(Schema))
+    return QuotePart(Object);
+  return JoinQualified(QuotePart(Schema), QuotePart(Object));
 }
 
 QString QuoteQualifiedColumnName(const QString &Name) {
   QString Schema;
   QString Table;
   QString Column;
-  SplitColumnName(Name, Schema, Table, Column);
-  QString Result = QuoteRawName(Column);
-  if (!Table.isEmpty())
-    Result = JoinQualified(QuoteRawName(Table), Result);
-  if (!Schema.isEmpty())
-    Result = JoinQualified(QuoteRawName(Schema), Result);
+  SplitRawColumnName(Name, Schema, Table, Column);
+  QString Result = QuotePart(Column);
+  if (!IsEmptyPart(Table))
+    Result = JoinQualified(QuotePart(Table), Result);
+  if (!IsEmptyPart(Schema))
+    Result = JoinQualified(QuotePart(Schema), Result);
   return Result;
 }
 
 QString QuoteQualifiedNameIfNeeded(const QString &Name) {
   QString Schema;
   QString Object;
-  SplitObjectName(Name, Schema, Object);
-  if (Schema.isEmpty())
-    return QuoteRawNameIfNeeded(Object);
-  return JoinQualified(QuoteRawNameIfNeeded(Schema), QuoteRawNameIfNeeded(Object));
+  SplitRawObjectName(Name, Schema, Object);
+  if (IsEmptyPart(Schema))
+    return QuotePartIfNeeded(Object);
+  return JoinQualified(QuotePartIfNeeded(Schema), QuotePartIfNeeded(Object));
 }
 
 QString NextListItem(const QString &Values, qsizetype &Index, QChar Delimiter) {
@@ -387,7 +391,7 @@ QString NextListItem(const QString &Values, qsizetype &Index, QChar Delimiter) {
       break;
   }
   Index = Pos < Values.size() ? Pos + 2 : Values.size() + 1;
-  return UnquoteIdentifier(TrimControls(QStringView(Values).mid(Start, Pos - Start)).toString());
+  return UnquoteIdentifier(TrimBlanksAndControls(QStringView(Values).mid(Start, Pos - Start)).toString());
 }
 
 void SplitIdentifierList(const QString &Values, QStringList &List, QChar Delimiter) {
@@ -458,16 +462,17 @@ QString SchemaOrMain(const QString &Schema) { return Schema.isEmpty() ? QStringL
 QString FullObjectName(const QString &Name) {
   QString Schema;
   QString Object;
-  SplitObjectName(Name, Schema, Object);
-  return JoinQualified(QuoteRawNameIfNeeded(SchemaOrMain(Schema)), QuoteRawNameIfNeeded(Object));
+  SplitRawObjectName(Name, Schema, Object);
+  const QString SchemaPart = IsEmptyPart(Schema) ? QStringLiteral("main") : QuotePartIfNeeded(Schema);
+  return JoinQualified(SchemaPart, QuotePartIfNeeded(Object));
 }
 
 QString ShortObjectName(const QString &Name) {
   QString Schema;
   QString Object;
-  SplitObjectName(Name, Schema, Object);
-  if (SameTextLower(Schema, u"main"))
-    return QuoteRawNameIfNeeded(Object);
+  SplitRawObjectName(Name, Schema, Object);
+  if (SameTextAscii(UnquoteIdentifier(Schema), u"main"))
+    return QuotePartIfNeeded(Object);
   return Name;
 }
 
@@ -480,7 +485,7 @@ bool HasTableQualifier(const QString &Name) {
 }
 
 int CompareUnquotedNames(const QStringList &List, qsizetype I, qsizetype J) {
-  return CompareFoldedAscii(UnquoteIdentifier(List.at(I)), UnquoteIdentifier(List.at(J)));
+  return CompareTextAscii(UnquoteIdentifier(List.at(I)), UnquoteIdentifier(List.at(J)));
 }
 
 // ----- date and time -----

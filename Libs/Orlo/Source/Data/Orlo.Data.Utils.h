@@ -24,8 +24,11 @@ QString IdentifierQuoteChars();
 /// readers on other threads see either the old or the new pair, never a mix.
 void SetIdentifierQuoteChars(const QString &Value);
 
-/// True when A and B have the same length and are equal after folding ASCII case.
+/// True when A and B have the same length and are equal after folding ASCII case (`SameTextAscii`).
 bool SameTextLower(QStringView A, QStringView B);
+/// Text without the characters up to and including the blank (spaces, line breaks and other control
+/// characters) at either end, as the platform's Trim; other white space (a no-break space) stays.
+QStringView TrimBlanksAndControls(QStringView Text);
 /// True when Name is not empty, does not start with a digit and has no character below 128 other than the
 /// digits, the ASCII letters and "_" (so "Größe" and "select" are plain, "a b", "a-b" and "1a" are not).
 bool IsPlainIdentifier(QStringView Name);
@@ -46,7 +49,7 @@ QString QuoteIdentifier(const QString &Name);
 /// their text unchanged); any other Name (also a malformed one such as `"a"b"`) unchanged.
 QString UnquoteIdentifier(const QString &Name);
 /// Unquotes Name, then returns the result as it is when it is plain, else enclosed in the pair. The empty
-/// name comes back quoted; "*" stays as it is.
+/// name comes back quoted; a bare "*" stays as it is, while a quoted one (a column named "*") is quoted.
 QString QuoteIdentifierIfNeeded(const QString &Name);
 /// As `QuoteIdentifierIfNeeded`, but the empty name stays empty.
 QString QuoteNonEmptyIdentifierIfNeeded(const QString &Name);
@@ -73,11 +76,12 @@ QString QuoteColumnName(const QString &Schema, const QString &Table, const QStri
 /// As `QuoteObjectName` with `QuoteIdentifierIfNeeded` for both parts.
 QString QuoteObjectNameIfNeeded(const QString &Schema, const QString &Name);
 /// Splits Name (`SplitObjectName`) and quotes both parts with the pair; the parts are already unquoted, so
-/// their text is never taken for quotes again.
+/// their text is never taken for quotes again. A bare "*" part stays the wildcard ("t.*"); a quoted "*" is a
+/// name and is quoted.
 QString QuoteQualifiedName(const QString &Name);
-/// Splits Name (`SplitColumnName`) and quotes every present part with the pair.
+/// Splits Name (`SplitColumnName`) and quotes every present part with the pair (a bare "*" part stays).
 QString QuoteQualifiedColumnName(const QString &Name);
-/// Splits Name (`SplitObjectName`) and quotes each part only when it is not plain.
+/// Splits Name (`SplitObjectName`) and quotes each part only when it is not plain (a bare "*" part stays).
 QString QuoteQualifiedNameIfNeeded(const QString &Name);
 
 /// The next item of a delimited list of names, from the 1-based position Index: the text up to the next

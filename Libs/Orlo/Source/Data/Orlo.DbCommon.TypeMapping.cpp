@@ -1,7 +1,5 @@
 #include "Orlo.DbCommon.TypeMapping.h"
 
-#include "Orlo.SQLite3.Keywords.h"
-
 #include "Platform.SysUtils.h"
 
 namespace {
@@ -14,8 +12,6 @@ QString UpperAscii(const QString &Text) {
       C = QChar(static_cast<char16_t>(C.unicode() - 32));
   return Result;
 }
-
-bool SameTextAscii(const QString &A, const QString &B) { return A.size() == B.size() && CompareTextAscii(A, B) == 0; }
 
 bool IsIntegerType(TFieldType DataType) {
   return DataType == ftSmallint || DataType == ftInteger || DataType == ftWord || DataType == ftAutoInc ||

@@ -1,7 +1,8 @@
 #include "Orlo.DbCommon.TypeMappingExt.h"
 
-#include "Orlo.SQLite3.Keywords.h"
 #include "Orlo.System.Rtti.h"
+
+#include "Platform.SysUtils.h"
 
 TDLTypeMappingExt::TDLTypeMappingExt(QObject *Parent) : TNotifyPropertyChanged(Parent) {}
 
@@ -30,7 +31,7 @@ void TDLTypeMappingExt::SetDisplayType(const QString &Value) {
   TFieldType Type = ftUnknown;
   for (int Ordinal = 0; Ordinal < FieldTypeCount; ++Ordinal) {
     const QString Name = FieldTypeToDisplayName(static_cast<TFieldType>(Ordinal));
-    if (Name.size() == Value.size() && CompareTextAscii(Name, Value) == 0) {
+    if (SameTextAscii(Name, Value)) {
       Type = static_cast<TFieldType>(Ordinal);
       break;
     }

@@ -2,6 +2,7 @@
 
 #include "Platform.SysUtils.h"
 
+#include <atomic>
 #include <mutex>
 
 #include <sqlite3.h>
@@ -13,11 +14,12 @@ std::recursive_mutex &HackLock() {
   return Lock;
 }
 
-// Written by the capturing entry point while the lock is held.
-const sqlite3_api_routines *GCapturedRoutines = nullptr;
+// Written by the capturing entry point. It is registered only while the lock is held, but any thread that
+// opens a connection in that moment runs it too (with the same table), hence the atomic.
+std::atomic<const sqlite3_api_routines *> GCapturedRoutines{nullptr};
 
 int CaptureRoutines(sqlite3 *, char **, const sqlite3_api_routines *Routines) {
-  GCapturedRoutines = Routines;
+  GCapturedRoutines.store(Routines);
   return SQLITE_OK;
 }
 
@@ -51,11 +53,10 @@ void TSQLite3DriverHack::BeforeUnloadLibrary() {
 void TSQLite3DriverHack::CaptureAPIRoutines() {
   sqlite3_api_routines = nullptr;
   sqlite3_auto_extension(reinterpret_cast<void (*)()>(&CaptureRoutines));
-  GCapturedRoutines = nullptr;
+  GCapturedRoutines.store(nullptr);
   sqlite3 *Db = nullptr;
   sqlite3_open_v2(":memory:", &Db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr);
-  sqlite3_api_routines = GCapturedRoutines;
-  GCapturedRoutines = nullptr;
+  sqlite3_api_routines = GCapturedRoutines.exchange(nullptr);
   if (Db)
     sqlite3_close(Db);
   sqlite3_reset_auto_extension();

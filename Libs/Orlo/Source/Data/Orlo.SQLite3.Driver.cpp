@@ -279,7 +279,13 @@ bool TSQLite3Driver::sqlite3drv_load_library(const QString &LibraryName) {
   FDLLFileName = LibraryName;
   sqlite3_initialize();
   FDriverLoaded = true;
-  AfterLoadLibrary();
+  try {
+    AfterLoadLibrary();
+  } catch (...) {
+    // A load that raises leaves no half-prepared driver behind.
+    sqlite3drv_unload_library();
+    throw;
+  }
   return true;
 }
 
@@ -322,6 +328,9 @@ void TSQLite3Driver::DoAutoExtensionsChanged() { FOnAutoExtensionsChanged(this);
 
 void *TSQLite3Driver::OpenExtensionModule(const QString &FileName, const QString &EntryPoint, void *&Address) {
   Address = nullptr;
+  // dlopen of an empty name answers the program itself, whose symbols must never become an extension.
+  if (FileName.isEmpty())
+    throw Exception(QStringLiteral("Could not load library: \r\nNo file name given"));
   void *Module = dlopen(QFile::encodeName(FileName).constData(), RTLD_NOW | RTLD_LOCAL);
   if (!Module)
     throw Exception(QStringLiteral("Could not load library: ") + FileName + QStringLiteral("\r\n") +

@@ -63,7 +63,8 @@ public:
   /// under exactly this name, answers true and changes nothing. Otherwise unloads first, then loads, binds the
   /// 98 required entry points (in binding order) and the 13 optional ones, calls `sqlite3_initialize` and
   /// `AfterLoadLibrary`. Answers false, with the driver unloaded, when the name is empty, the system cannot
-  /// load the file or a required entry point is missing; raises nothing then.
+  /// load the file or a required entry point is missing; raises nothing then. What `AfterLoadLibrary` raises
+  /// (a subclass that cannot prepare the library) passes to the caller after the library was unloaded again.
   virtual bool sqlite3drv_load_library(const QString &LibraryName);
   /// Unloads: when loaded, `BeforeUnloadLibrary` and (see the class comment) `sqlite3_shutdown`; then releases
   /// the module and clears every entry point. `DLLFileName` stays. Safe on an unloaded driver.
@@ -71,9 +72,9 @@ public:
   /// Registers an automatic extension: loads FileName with the system loader (the module stays loaded for the
   /// rest of the process), looks up EntryPoint and hands it to `sqlite3_auto_extension`, then fires
   /// `OnAutoExtensionsChanged`. Raises `Exception` "Could not load library: <FileName>" CR LF <the loader's
-  /// text> when the file does not load, and "Entry point <EntryPoint> not found in library: <FileName>" when
-  /// the entry point is missing (an empty EntryPoint is never found); the module is released then and nothing
-  /// is registered. Requires a loaded driver (assertion).
+  /// text> when the file does not load (also for an empty FileName), and "Entry point <EntryPoint> not found in
+  /// library: <FileName>" when the entry point is missing (an empty EntryPoint is never found); the module is
+  /// released then and nothing is registered. Requires a loaded driver (assertion).
   virtual void sqlite3drv_auto_load_extension(const QString &FileName, const QString &EntryPoint);
   /// `sqlite3_reset_auto_extension`, then fires `OnAutoExtensionsChanged`. Requires a loaded driver
   /// (assertion).

@@ -1,13 +1,11 @@
 #include "Orlo.SQLite3.Extensions.h"
 
-#include "Orlo.SQLite3.Keywords.h"
 #include "Orlo.System.Rtti.h"
 
 #include "Platform.Interfaces.h"
+#include "Platform.SysUtils.h"
 
 namespace {
-
-bool SameEntryPoint(const QString &A, const QString &B) { return A.size() == B.size() && CompareTextAscii(A, B) == 0; }
 
 TSQLiteExtension *CheckedExtension(QObject *Item) {
   auto *Extension = qobject_cast<TSQLiteExtension *>(Item);
@@ -33,7 +31,7 @@ int TExtensionList::Add(QObject *Item) {
   const TSQLiteExtension *Extension = CheckedExtension(Item);
   for (const TSQLiteExtension *Present : *this)
     if (Present->FileName() == Extension->FileName() &&
-        SameEntryPoint(Present->EntryPoint(), Extension->EntryPoint()) && Present->Auto() == Extension->Auto())
+        SameTextAscii(Present->EntryPoint(), Extension->EntryPoint()) && Present->Auto() == Extension->Auto())
       return -1;
   return TOrloObjectList<TSQLiteExtension>::Add(Item);
 }
@@ -64,7 +62,7 @@ void TExtensionList::Assign(const TExtensionList &Source) {
 
 TSQLiteExtension *TExtensionList::Find(const QString &FileName, const QString &EntryPoint) const {
   for (TSQLiteExtension *Item : *this)
-    if (Item->FileName() == FileName && SameEntryPoint(Item->EntryPoint(), EntryPoint))
+    if (Item->FileName() == FileName && SameTextAscii(Item->EntryPoint(), EntryPoint))
       return Item;
   return nullptr;
 }

@@ -1,26 +1,5 @@
 #include "Orlo.SQLite3.Keywords.h"
 
-#include "Platform.SysUtils.h"
-
-namespace {
-
-char16_t UpperAscii(char16_t C) { return (C >= u'a' && C <= u'z') ? static_cast<char16_t>(C - 32) : C; }
-
-} // namespace
-
-int CompareTextAscii(const QString &A, const QString &B) {
-  const qsizetype Length = qMin(A.size(), B.size());
-  for (qsizetype Index = 0; Index < Length; ++Index) {
-    const char16_t L = UpperAscii(A.at(Index).unicode());
-    const char16_t R = UpperAscii(B.at(Index).unicode());
-    if (L != R)
-      return L < R ? -1 : 1;
-  }
-  if (A.size() == B.size())
-    return 0;
-  return A.size() < B.size() ? -1 : 1;
-}
-
 const QString &TSQLiteKeywordList::Strings(qsizetype Index) const {
   ORLO_ASSERT(Index >= 0 && Index < FWords.size());
   return FWords.at(Index);

@@ -1,11 +1,13 @@
 // The process-wide list of SQL keywords: the loaded library's words, or the built-in ones.
 #pragma once
 
+#include "Platform.SysUtils.h" // CompareTextAscii: the order of the list
+
 #include <QString>
 #include <QStringList>
 
-/// A sorted list of words without duplicates. Words compare without regard to ASCII letter case (a Turkish
-/// locale must not break `insert` = `INSERT`); the spelling first added is kept. Not thread-safe.
+/// A sorted list of words without duplicates. Words compare with `CompareTextAscii` (ASCII letter case ignored,
+/// so a Turkish locale cannot break `insert` = `INSERT`); the spelling first added is kept. Not thread-safe.
 class TSQLiteKeywordList {
 public:
   /// The number of words.
@@ -42,7 +44,3 @@ void LoadDefaultKeywords();
 
 /// The 147 built-in words, in their original (unsorted) order.
 const QStringList &DefaultSQLiteKeywords();
-
-/// Compares two texts with ASCII letters folded to upper case (other characters by code unit): negative,
-/// zero or positive, like the original's `CompareText`.
-int CompareTextAscii(const QString &A, const QString &B);

@@ -663,7 +663,7 @@ QString TRaise::Text() const {
   TSQLBuilder Builder;
   Builder.AppendKeyword(QStringLiteral("RAISE("));
   Builder.AppendKeyword(FRaiseKind);
-  if (!IsWord(FRaiseKind, "IGNORE")) {
+  if (NormalizeWords(FRaiseKind) != QLatin1String("IGNORE")) {
     Builder.Append(QStringLiteral(", "));
     Builder.Append(FErrorMessage);
   }

@@ -26,7 +26,8 @@
 //   they are set: a text that could end the statement or start another one (a ";" outside quotes, an
 //   unbalanced ")", an unterminated quote or comment) raises `EArgumentException` "Invalid <what>: <text>" and
 //   the node keeps its old value.
-// - Writing raises nothing of its own; a child that a statement needs but that is missing is left out.
+// - Writing raises nothing of its own (apart from the assertion on a malformed SET item); a child that a
+//   statement needs but that is missing is left out.
 // - One thread at a time per tree; nothing is cached.
 // ---------------------------------------------------------------------------------------------------------
 
@@ -105,7 +106,7 @@ public:
       return;
     ExtractAll();
   }
-  /// Iteration over the owned nodes, in order.
+  /// Iteration over the owned nodes, in order (begin and end).
   auto begin() const { return FItems.begin(); }
   auto end() const { return FItems.end(); }
 
@@ -168,9 +169,11 @@ public:
   /// literal that is not one whole '...' literal, or any text with a ";" outside quotes).
   TSQLItem(TSQLToken SQLToken, const QString &Value);
 
+  /// The token's kind.
   TSQLToken SQLToken() const { return FSQLToken; }
   /// Changes the kind; raises as the constructor when the value does not fit the new kind (kind unchanged).
   void SetSQLToken(TSQLToken Value);
+  /// The token's text as written.
   const QString &Value() const { return FValue; }
   /// Changes the text; raises as the constructor when it does not fit the kind (text unchanged).
   void SetValue(const QString &Value);
@@ -329,6 +332,7 @@ public:
   /// parsed into a new expression (`TExpr::SetText`) that replaces the old one only when the parse succeeds;
   /// on failure the exception passes on and the old expression stays.
   void SetExprText(const QString &Value);
+  /// The column name as written (written quoted).
   const QString &ColumnName() const { return FColumnName; }
   void SetColumnName(const QString &Value) { FColumnName = Value; }
   /// The collation name as written (written quoted), empty when none.
@@ -353,6 +357,7 @@ private:
 /// One term of an ORDER BY.
 class TOrderingTerm : public TSQLBase {
 public:
+  /// The expression (owned), or nullptr.
   TExpr *Expr() const { return FExpr.get(); }
   /// Replaces the expression (taking ownership, freeing the old one).
   void SetExpr(std::unique_ptr<TExpr> Value);
@@ -399,12 +404,16 @@ public:
   /// The expression, or nullptr for a star or a plain column.
   TExpr *Expr() const { return FExpr.get(); }
   void SetExpr(std::unique_ptr<TExpr> Value);
+  /// The schema name as written, empty for none (written quoted, followed by ".").
   const QString &DatabaseName() const { return FDatabaseName; }
   void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
+  /// The table name as written (written quoted).
   const QString &TableName() const { return FTableName; }
   void SetTableName(const QString &Value) { FTableName = Value; }
+  /// The column name as written (written quoted).
   const QString &ColumnName() const { return FColumnName; }
   void SetColumnName(const QString &Value) { FColumnName = Value; }
+  /// The alias as written, empty for none (written quoted).
   const QString &ColumnAlias() const { return FColumnAlias; }
   void SetColumnAlias(const QString &Value) { FColumnAlias = Value; }
   /// The alias was introduced by AS (always written in upper case).
@@ -436,8 +445,10 @@ public:
   /// Raises `EArgumentException` "Invalid join operator: <value>" unless Value is "," or a join operator of
   /// the words NATURAL, LEFT, RIGHT, FULL, OUTER, INNER, CROSS ending with JOIN.
   void SetJoinOp(const QString &Value);
+  /// The ON or USING part (owned), or nullptr.
   TJoinConstraint *JoinConstraint() const { return FJoinConstraint.get(); }
   void SetJoinConstraint(std::unique_ptr<TJoinConstraint> Value);
+  /// The source (owned), or nullptr.
   TSingleSource *SingleSource() const { return FSingleSource.get(); }
   void SetSingleSource(std::unique_ptr<TSingleSource> Value);
 
@@ -500,17 +511,22 @@ class TSingleSource : public TSQLBase {};
 /// A table (or view) in a FROM clause.
 class TSingleSourceTable : public TSingleSource {
 public:
+  /// The table name as written (written quoted).
   const QString &TableName() const { return FTableName; }
   void SetTableName(const QString &Value) { FTableName = Value; }
+  /// The schema name as written, empty for none (written quoted, followed by ".").
   const QString &DatabaseName() const { return FDatabaseName; }
   void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
+  /// The alias as written, empty for none (written quoted).
   const QString &TableAlias() const { return FTableAlias; }
   void SetTableAlias(const QString &Value) { FTableAlias = Value; }
   /// The index name of INDEXED BY (written quoted), empty when none.
   const QString &IndexedBy() const { return FIndexedBy; }
   void SetIndexedBy(const QString &Value) { FIndexedBy = Value; }
+  /// NOT INDEXED is written.
   bool NotIndexed() const { return FNotIndexed; }
   void SetNotIndexed(bool Value) { FNotIndexed = Value; }
+  /// The alias is introduced by AS.
   bool UseAs() const { return FUseAs; }
   void SetUseAs(bool Value) { FUseAs = Value; }
 
@@ -540,6 +556,7 @@ public:
   /// The alias as written (written quoted).
   const QString &SelectAlias() const { return FSelectAlias; }
   void SetSelectAlias(const QString &Value) { FSelectAlias = Value; }
+  /// The alias is introduced by AS.
   bool UseAs() const { return FUseAs; }
   void SetUseAs(bool Value) { FUseAs = Value; }
 
@@ -559,6 +576,7 @@ public:
   TSingleSourceJoin();
   ~TSingleSourceJoin() override;
 
+  /// The join source (owned), or nullptr.
   TJoinSource *JoinSource() const { return FJoinSource.get(); }
   void SetJoinSource(std::unique_ptr<TJoinSource> Value);
 
@@ -574,11 +592,13 @@ public:
   /// The call.
   TExpr *Expr() const { return FExpr.get(); }
   void SetExpr(std::unique_ptr<TExpr> Value);
+  /// The schema name as written, empty for none (written quoted, followed by ".").
   const QString &DatabaseName() const { return FDatabaseName; }
   void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
   /// The alias as written (written quoted).
   const QString &FunctionAlias() const { return FFunctionAlias; }
   void SetFunctionAlias(const QString &Value) { FFunctionAlias = Value; }
+  /// The alias is introduced by AS.
   bool UseAs() const { return FUseAs; }
   void SetUseAs(bool Value) { FUseAs = Value; }
 
@@ -597,17 +617,22 @@ public:
   TSelectCore();
   ~TSelectCore() override;
 
+  /// DISTINCT is written.
   bool Distinct() const { return FDistinct; }
   void SetDistinct(bool Value) { FDistinct = Value; }
+  /// ALL is written.
   bool All() const { return FAll; }
   void SetAll(bool Value) { FAll = Value; }
+  /// The columns, in order (owned by this node).
   TSQLNodeList<TResultColumn> &Columns() { return FColumns; }
   const TSQLNodeList<TResultColumn> &Columns() const { return FColumns; }
   /// The FROM clause, or nullptr.
   TJoinSource *JoinSource() const { return FJoinSource.get(); }
   void SetJoinSource(std::unique_ptr<TJoinSource> Value);
+  /// The WHERE condition (owned), or nullptr.
   TExpr *Where() const { return FWhere.get(); }
   void SetWhere(std::unique_ptr<TExpr> Value);
+  /// The group by terms, in order (owned by this node).
   TSQLNodeList<TExpr> &GroupByTerms() { return FGroupByTerms; }
   const TSQLNodeList<TExpr> &GroupByTerms() const { return FGroupByTerms; }
   /// Written only when there are group-by terms.
@@ -616,6 +641,7 @@ public:
   /// The rows of a VALUES core (empty for a SELECT core).
   TSQLNodeList<TExprList> &Values() { return FValues; }
   const TSQLNodeList<TExprList> &Values() const { return FValues; }
+  /// The window defns, in order (owned by this node).
   TSQLNodeList<TWindowDefn> &WindowDefns() { return FWindowDefns; }
   const TSQLNodeList<TWindowDefn> &WindowDefns() const { return FWindowDefns; }
 
@@ -644,6 +670,7 @@ public:
   const QString &CompoundOperator() const { return FCompoundOperator; }
   /// Raises `EArgumentException` "Invalid compound operator: <value>" for any other text.
   void SetCompoundOperator(const QString &Value);
+  /// The core (owned).
   TSelectCore *SelectCore() const { return FSelectCore.get(); }
   void SetSelectCore(std::unique_ptr<TSelectCore> Value);
 
@@ -664,10 +691,13 @@ public:
   /// The first core; nullptr only while the statement is being built.
   TSelectCore *SelectCore() const { return FSelectCore.get(); }
   void SetSelectCore(std::unique_ptr<TSelectCore> Value);
+  /// The compound select cores, in order (owned by this node).
   TSQLNodeList<TCompoundSelectCore> &CompoundSelectCores() { return FCompoundSelectCores; }
   const TSQLNodeList<TCompoundSelectCore> &CompoundSelectCores() const { return FCompoundSelectCores; }
+  /// The ordering terms, in order (owned by this node).
   TSQLNodeList<TOrderingTerm> &OrderingTerms() { return FOrderingTerms; }
   const TSQLNodeList<TOrderingTerm> &OrderingTerms() const { return FOrderingTerms; }
+  /// The LIMIT expression (owned), or nullptr.
   TExpr *LimitExpr() const { return FLimitExpr.get(); }
   void SetLimitExpr(std::unique_ptr<TExpr> Value);
   /// The LIMIT keyword as written (written as stored), empty without LIMIT.
@@ -678,6 +708,7 @@ public:
   const QString &Offset() const { return FOffset; }
   /// Raises `EArgumentException` "Invalid OFFSET keyword: <value>" unless Value is empty, OFFSET or ",".
   void SetOffset(const QString &Value);
+  /// The offset expression (owned), or nullptr.
   TExpr *OffsetExpr() const { return FOffsetExpr.get(); }
   void SetOffsetExpr(std::unique_ptr<TExpr> Value);
 
@@ -696,8 +727,10 @@ private:
 /// The name and optional column list of a common table expression.
 class TCteTableName : public TSQLBase {
 public:
+  /// The table name as written (written quoted).
   const QString &TableName() const { return FTableName; }
   void SetTableName(const QString &Value) { FTableName = Value; }
+  /// The columns, in order (owned by this node).
   QStringList &Columns() { return FColumns; }
   const QStringList &Columns() const { return FColumns; }
 
@@ -711,12 +744,16 @@ private:
 /// One common table expression.
 class TCte : public TSQLBase {
 public:
+  /// The query (owned), or nullptr.
   TSQLStmt *SelectStmt() const { return FSelectStmt.get(); }
   void SetSelectStmt(std::unique_ptr<TSQLStmt> Value);
+  /// The name and column list (owned).
   TCteTableName *CteTableName() const { return FCteTableName.get(); }
   void SetCteTableName(std::unique_ptr<TCteTableName> Value);
+  /// MATERIALIZED is written.
   bool Materialized() const { return FMaterialized; }
   void SetMaterialized(bool Value) { FMaterialized = Value; }
+  /// NOT MATERIALIZED is written.
   bool NotMaterialized() const { return FNotMaterialized; }
   void SetNotMaterialized(bool Value) { FNotMaterialized = Value; }
 
@@ -736,8 +773,10 @@ public:
   TWithStmt();
   ~TWithStmt() override;
 
+  /// RECURSIVE is written.
   bool Recursive() const { return FRecursive; }
   void SetRecursive(bool Value) { FRecursive = Value; }
+  /// The ctes, in order (owned by this node).
   TSQLNodeList<TCte> &Ctes() { return FCtes; }
   const TSQLNodeList<TCte> &Ctes() const { return FCtes; }
   /// The statement after the common table expressions.
@@ -759,6 +798,7 @@ private:
 /// One term of a RETURNING clause.
 class TReturningTerm : public TSQLBase {
 public:
+  /// The expression (owned), or nullptr.
   TExpr *Expr() const { return FExpr.get(); }
   void SetExpr(std::unique_ptr<TExpr> Value);
   /// The term is "*".
@@ -767,6 +807,7 @@ public:
   /// The alias was introduced by AS (written in the keyword case).
   bool UseAs() const { return FUseAs; }
   void SetUseAs(bool Value) { FUseAs = Value; }
+  /// The alias as written, empty for none (written quoted).
   const QString &ColumnAlias() const { return FColumnAlias; }
   void SetColumnAlias(const QString &Value) { FColumnAlias = Value; }
 
@@ -782,6 +823,7 @@ private:
 /// RETURNING and its terms.
 class TReturningClause : public TSQLBase {
 public:
+  /// The returning terms, in order (owned by this node).
   TSQLNodeList<TReturningTerm> &ReturningTerms() { return FReturningTerms; }
   const TSQLNodeList<TReturningTerm> &ReturningTerms() const { return FReturningTerms; }
 
@@ -795,6 +837,7 @@ private:
 /// One assignment of a SET list: a column = value, or (columns) = row value.
 class TUpdateItem : public TSQLBase {
 public:
+  /// The columns, in order (owned by this node).
   QStringList &Columns() { return FColumns; }
   const QStringList &Columns() const { return FColumns; }
   /// One expression: the value, or the parenthesized row value of the column-list form.
@@ -817,15 +860,19 @@ private:
 /// The table of UPDATE and DELETE with its alias and index choice.
 class TQualifiedTableName : public TSQLBase {
 public:
+  /// The table name as written (written quoted).
   const QString &TableName() const { return FTableName; }
   void SetTableName(const QString &Value) { FTableName = Value; }
+  /// The schema name as written, empty for none (written quoted, followed by ".").
   const QString &DatabaseName() const { return FDatabaseName; }
   void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
   /// The index name of INDEXED BY (written quoted), empty when none.
   const QString &IndexedBy() const { return FIndexedBy; }
   void SetIndexedBy(const QString &Value) { FIndexedBy = Value; }
+  /// NOT INDEXED is written.
   bool NotIndexed() const { return FNotIndexed; }
   void SetNotIndexed(bool Value) { FNotIndexed = Value; }
+  /// The alias as written, empty for none (written quoted).
   const QString &Alias() const { return FAlias; }
   void SetAlias(const QString &Value) { FAlias = Value; }
 
@@ -848,6 +895,7 @@ public:
   /// The conflict target, or nullptr when none was given.
   TSQLNodeList<TIndexColumn> *IndexedColumns() const { return FIndexedColumns.get(); }
   void SetIndexedColumns(std::unique_ptr<TSQLNodeList<TIndexColumn>> Value);
+  /// The WHERE condition of the conflict target (owned), or nullptr.
   TExpr *ConflictWhereExpr() const { return FConflictWhereExpr.get(); }
   void SetConflictWhereExpr(std::unique_ptr<TExpr> Value);
   /// DO NOTHING.
@@ -856,6 +904,7 @@ public:
   /// The assignments of DO UPDATE SET, or nullptr.
   TSQLNodeList<TUpdateItem> *UpdateList() const { return FUpdateList.get(); }
   void SetUpdateList(std::unique_ptr<TSQLNodeList<TUpdateItem>> Value);
+  /// The WHERE condition of DO UPDATE (owned), or nullptr.
   TExpr *UpdateWhereExpr() const { return FUpdateWhereExpr.get(); }
   void SetUpdateWhereExpr(std::unique_ptr<TExpr> Value);
 
@@ -875,25 +924,32 @@ public:
   TInsertStmt();
   ~TInsertStmt() override;
 
+  /// The columns, in order (owned by this node).
   QStringList &Columns() { return FColumns; }
   const QStringList &Columns() const { return FColumns; }
+  /// The schema name as written, empty for none (written quoted, followed by ".").
   const QString &DatabaseName() const { return FDatabaseName; }
   void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
+  /// The table name as written (written quoted).
   const QString &TableName() const { return FTableName; }
   void SetTableName(const QString &Value) { FTableName = Value; }
   /// The opening words as written: INSERT, REPLACE or INSERT OR ROLLBACK/ABORT/FAIL/IGNORE/REPLACE.
   const QString &InsertKind() const { return FInsertKind; }
   /// Raises `EArgumentException` "Invalid INSERT kind: <value>" for any other text (also the empty one).
   void SetInsertKind(const QString &Value);
+  /// DEFAULT VALUES is written instead of a column list and a source.
   bool DefaultValues() const { return FDefaultValues; }
   void SetDefaultValues(bool Value) { FDefaultValues = Value; }
   /// The VALUES or SELECT source (a `TSelectStmt` or a `TWithStmt`), or nullptr.
   TSQLStmt *SelectStmt() const { return FSelectStmt.get(); }
   void SetSelectStmt(std::unique_ptr<TSQLStmt> Value);
+  /// The alias as written, empty for none (written quoted).
   const QString &Alias() const { return FAlias; }
   void SetAlias(const QString &Value) { FAlias = Value; }
+  /// The RETURNING clause (owned), or nullptr.
   TReturningClause *ReturningClause() const { return FReturningClause.get(); }
   void SetReturningClause(std::unique_ptr<TReturningClause> Value);
+  /// The upsert clauses, in order (owned by this node).
   TSQLNodeList<TUpsertClause> &UpsertClauses() { return FUpsertClauses; }
   const TSQLNodeList<TUpsertClause> &UpsertClauses() const { return FUpsertClauses; }
 
@@ -917,23 +973,29 @@ public:
   TUpdateStmt();
   ~TUpdateStmt() override;
 
+  /// The update list, in order (owned by this node).
   TSQLNodeList<TUpdateItem> &UpdateList() { return FUpdateList; }
   const TSQLNodeList<TUpdateItem> &UpdateList() const { return FUpdateList; }
+  /// The target table (owned).
   TQualifiedTableName *QualifiedTableName() const { return FQualifiedTableName.get(); }
   void SetQualifiedTableName(std::unique_ptr<TQualifiedTableName> Value);
+  /// The WHERE condition (owned), or nullptr.
   TExpr *WhereExpression() const { return FWhereExpression.get(); }
   void SetWhereExpression(std::unique_ptr<TExpr> Value);
   /// UPDATE or UPDATE OR ROLLBACK/ABORT/FAIL/IGNORE/REPLACE as written.
   const QString &UpdateKind() const { return FUpdateKind; }
   /// Raises `EArgumentException` "Invalid UPDATE kind: <value>" for any other text (also the empty one).
   void SetUpdateKind(const QString &Value);
+  /// The ordering terms, in order (owned by this node).
   TSQLNodeList<TOrderingTerm> &OrderingTerms() { return FOrderingTerms; }
   const TSQLNodeList<TOrderingTerm> &OrderingTerms() const { return FOrderingTerms; }
+  /// The offset expression (owned), or nullptr.
   TExpr *OffsetExpr() const { return FOffsetExpr.get(); }
   void SetOffsetExpr(std::unique_ptr<TExpr> Value);
   /// The LIMIT keyword as written, empty without LIMIT; raises as `TSelectStmt::SetLimit`.
   const QString &Limit() const { return FLimit; }
   void SetLimit(const QString &Value);
+  /// The LIMIT expression (owned), or nullptr.
   TExpr *LimitExpr() const { return FLimitExpr.get(); }
   void SetLimitExpr(std::unique_ptr<TExpr> Value);
   /// OFFSET or "," as written, empty without an offset; raises as `TSelectStmt::SetOffset`.
@@ -945,6 +1007,7 @@ public:
   /// The FROM clause, or nullptr.
   TJoinSource *JoinSource() const { return FJoinSource.get(); }
   void SetJoinSource(std::unique_ptr<TJoinSource> Value);
+  /// The RETURNING clause (owned), or nullptr.
   TReturningClause *ReturningClause() const { return FReturningClause.get(); }
   void SetReturningClause(std::unique_ptr<TReturningClause> Value);
 
@@ -971,22 +1034,28 @@ public:
   TDeleteStmt();
   ~TDeleteStmt() override;
 
+  /// The target table (owned).
   TQualifiedTableName *QualifiedTableName() const { return FQualifiedTableName.get(); }
   void SetQualifiedTableName(std::unique_ptr<TQualifiedTableName> Value);
+  /// The WHERE condition (owned), or nullptr.
   TExpr *WhereExpression() const { return FWhereExpression.get(); }
   void SetWhereExpression(std::unique_ptr<TExpr> Value);
+  /// The ordering terms, in order (owned by this node).
   TSQLNodeList<TOrderingTerm> &OrderingTerms() { return FOrderingTerms; }
   const TSQLNodeList<TOrderingTerm> &OrderingTerms() const { return FOrderingTerms; }
+  /// The offset expression (owned), or nullptr.
   TExpr *OffsetExpr() const { return FOffsetExpr.get(); }
   void SetOffsetExpr(std::unique_ptr<TExpr> Value);
   /// The LIMIT keyword as written; raises as `TSelectStmt::SetLimit`.
   const QString &Limit() const { return FLimit; }
   void SetLimit(const QString &Value);
+  /// The LIMIT expression (owned), or nullptr.
   TExpr *LimitExpr() const { return FLimitExpr.get(); }
   void SetLimitExpr(std::unique_ptr<TExpr> Value);
   /// OFFSET or "," as written; raises as `TSelectStmt::SetOffset`.
   const QString &Offset() const { return FOffset; }
   void SetOffset(const QString &Value);
+  /// The RETURNING clause (owned), or nullptr.
   TReturningClause *ReturningClause() const { return FReturningClause.get(); }
   void SetReturningClause(std::unique_ptr<TReturningClause> Value);
 
@@ -1053,8 +1122,10 @@ struct TForeignKeyRule {
 /// REFERENCES and what follows it.
 class TForeignKeyClause : public TSQLBase {
 public:
+  /// The parent columns, in order (owned by this node).
   QStringList &ParentColumns() { return FParentColumns; }
   const QStringList &ParentColumns() const { return FParentColumns; }
+  /// The referenced table as written (written quoted).
   const QString &ParentTable() const { return FParentTable; }
   void SetParentTable(const QString &Value) { FParentTable = Value; }
   /// DEFERRABLE or NOT DEFERRABLE; raises `EArgumentException` "Invalid deferrable clause: <value>" otherwise.
@@ -1097,6 +1168,7 @@ class TConstraint : public TSQLBase {
 public:
   explicit TConstraint(const QString &ConstraintName = QString()) : FConstraintName(ConstraintName) {}
 
+  /// The constraint name as written (written quoted).
   const QString &ConstraintName() const { return FConstraintName; }
   void SetConstraintName(const QString &Value) { FConstraintName = Value; }
 
@@ -1138,6 +1210,7 @@ class TForeignKeyConstraint : public TConstraint {
 public:
   using TConstraint::TConstraint;
 
+  /// The REFERENCES clause (owned), or nullptr until assigned.
   TForeignKeyClause *ForeignKeyClause() const { return FForeignKeyClause.get(); }
   void SetForeignKeyClause(std::unique_ptr<TForeignKeyClause> Value);
 
@@ -1159,6 +1232,7 @@ class TUniqueTableConstraint : public TConstraint {
 public:
   using TConstraint::TConstraint;
 
+  /// The columns, in order (owned by this node).
   TSQLNodeList<TIndexColumn> &Columns() { return FColumns; }
   const TSQLNodeList<TIndexColumn> &Columns() const { return FColumns; }
   /// The conflict action; raises `EArgumentException` "Invalid conflict clause: <value>" unless empty or one
@@ -1196,20 +1270,24 @@ public:
   TColumnDef();
   ~TColumnDef() override;
 
+  /// The column name as written (written quoted).
   const QString &ColumnName() const { return FColumnName; }
   void SetColumnName(const QString &Value) { FColumnName = Value; }
   /// The declared type (owned; empty at creation).
   TTypeName &TypeName() { return *FTypeName; }
   const TTypeName &TypeName() const { return *FTypeName; }
 
+  /// The column has a PRIMARY KEY constraint.
   bool PrimaryKey() const { return FPrimaryKey; }
   void SetPrimaryKey(bool Value) { FPrimaryKey = Value; }
   /// Raises `EArgumentException` "Invalid conflict clause: <value>" for a word other than ROLLBACK, ABORT,
   /// FAIL, IGNORE, REPLACE; likewise the other conflict clauses.
   const QString &PrimaryKeyConflictClause() const { return FPrimaryKeyConflictClause; }
   void SetPrimaryKeyConflictClause(const QString &Value);
+  /// The primary key constraint name as written (written quoted).
   const QString &PrimaryKeyConstraintName() const { return FPrimaryKeyConstraintName; }
   void SetPrimaryKeyConstraintName(const QString &Value) { FPrimaryKeyConstraintName = Value; }
+  /// AUTOINCREMENT is written after the primary key.
   bool PrimaryKeyAutoincrement() const { return FPrimaryKeyAutoincrement; }
   void SetPrimaryKeyAutoincrement(bool Value) { FPrimaryKeyAutoincrement = Value; }
   /// ASC or DESC as written (written as stored); raises `EArgumentException` "Invalid sort order: <value>".
@@ -1219,6 +1297,7 @@ public:
   /// The NULL constraint (written instead of NOT NULL).
   bool Null() const { return FNull; }
   void SetNull(bool Value) { FNull = Value; }
+  /// The NOT NULL constraint.
   bool NotNull() const { return FNotNull; }
   void SetNotNull(bool Value) { FNotNull = Value; }
   /// Shared by NULL and NOT NULL.
@@ -1228,16 +1307,20 @@ public:
   const QString &NotNullConstraintName() const { return FNotNullConstraintName; }
   void SetNotNullConstraintName(const QString &Value) { FNotNullConstraintName = Value; }
 
+  /// UNIQUE is written.
   bool Unique() const { return FUnique; }
   void SetUnique(bool Value) { FUnique = Value; }
+  /// The conflict action of UNIQUE; raises as `SetPrimaryKeyConflictClause`.
   const QString &UniqueConflictClause() const { return FUniqueConflictClause; }
   void SetUniqueConflictClause(const QString &Value);
+  /// The unique constraint name as written (written quoted).
   const QString &UniqueConstraintName() const { return FUniqueConstraintName; }
   void SetUniqueConstraintName(const QString &Value) { FUniqueConstraintName = Value; }
 
   /// The collation name (written quoted), empty when none.
   const QString &CollateValue() const { return FCollateValue; }
   void SetCollateValue(const QString &Value) { FCollateValue = Value; }
+  /// The collate constraint name as written (written quoted).
   const QString &CollateConstraintName() const { return FCollateConstraintName; }
   void SetCollateConstraintName(const QString &Value) { FCollateConstraintName = Value; }
 
@@ -1247,14 +1330,18 @@ public:
   /// Raises `EArgumentException` "Invalid default value: <text>" when the text of a non-Boolean Value is not
   /// one expression that cannot end the statement.
   void SetDefaultValue(const QVariant &Value);
+  /// The default constraint name as written (written quoted).
   const QString &DefaultConstraintName() const { return FDefaultConstraintName; }
   void SetDefaultConstraintName(const QString &Value) { FDefaultConstraintName = Value; }
 
+  /// The foreign keys, in order (owned by this node).
   TSQLNodeList<TForeignKeyColumnConstraint> &ForeignKeys() { return FForeignKeys; }
   const TSQLNodeList<TForeignKeyColumnConstraint> &ForeignKeys() const { return FForeignKeys; }
+  /// The check constraints, in order (owned by this node).
   TSQLNodeList<TCheckConstraint> &CheckConstraints() { return FCheckConstraints; }
   const TSQLNodeList<TCheckConstraint> &CheckConstraints() const { return FCheckConstraints; }
 
+  /// The generated constraint name as written (written quoted).
   const QString &GeneratedConstraintName() const { return FGeneratedConstraintName; }
   void SetGeneratedConstraintName(const QString &Value) { FGeneratedConstraintName = Value; }
   /// STORED or VIRTUAL as written, empty when not given; raises `EArgumentException` "Invalid generated
@@ -1309,31 +1396,41 @@ public:
   TCreateTableStmt();
   ~TCreateTableStmt() override;
 
+  /// The word TEMP was used (written as TEMP).
   bool Temp() const { return FTemp; }
   void SetTemp(bool Value) { FTemp = Value; }
+  /// The word TEMPORARY was used (written as TEMPORARY, before TEMP).
   bool Temporary() const { return FTemporary; }
   void SetTemporary(bool Value) { FTemporary = Value; }
+  /// IF NOT EXISTS is written.
   bool IfNotExists() const { return FIfNotExists; }
   void SetIfNotExists(bool Value) { FIfNotExists = Value; }
+  /// The table name as written (written quoted).
   const QString &TableName() const { return FTableName; }
   void SetTableName(const QString &Value) { FTableName = Value; }
+  /// The schema name as written, empty for none (written quoted, followed by ".").
   const QString &DatabaseName() const { return FDatabaseName; }
   void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
   /// The query of CREATE TABLE ... AS, or nullptr.
   TSQLStmt *AsSelectStmt() const { return FAsSelectStmt.get(); }
   void SetAsSelectStmt(std::unique_ptr<TSQLStmt> Value);
+  /// The column defs, in order (owned by this node).
   TSQLNodeList<TColumnDef> &ColumnDefs() { return FColumnDefs; }
   const TSQLNodeList<TColumnDef> &ColumnDefs() const { return FColumnDefs; }
+  /// The check constraints, in order (owned by this node).
   TSQLNodeList<TCheckConstraint> &CheckConstraints() { return FCheckConstraints; }
   const TSQLNodeList<TCheckConstraint> &CheckConstraints() const { return FCheckConstraints; }
+  /// The unique constraints, in order (owned by this node).
   TSQLNodeList<TUniqueTableConstraint> &UniqueConstraints() { return FUniqueConstraints; }
   const TSQLNodeList<TUniqueTableConstraint> &UniqueConstraints() const { return FUniqueConstraints; }
+  /// The foreign keys, in order (owned by this node).
   TSQLNodeList<TForeignKeyTableConstraint> &ForeignKeys() { return FForeignKeys; }
   const TSQLNodeList<TForeignKeyTableConstraint> &ForeignKeys() const { return FForeignKeys; }
   /// The conflict action of the PRIMARY KEY table constraint; raises `EArgumentException` "Invalid conflict
   /// clause: <value>" unless empty or one of ROLLBACK, ABORT, FAIL, IGNORE, REPLACE.
   const QString &PrimaryKeyConflictClause() const { return FPrimaryKeyConflictClause; }
   void SetPrimaryKeyConflictClause(const QString &Value);
+  /// The primary key constraint name as written (written quoted).
   const QString &PrimaryKeyConstraintName() const { return FPrimaryKeyConstraintName; }
   void SetPrimaryKeyConstraintName(const QString &Value) { FPrimaryKeyConstraintName = Value; }
   /// The columns of the PRIMARY KEY table constraint (empty without one).
@@ -1381,23 +1478,31 @@ public:
   /// The added column, or nullptr.
   TColumnDef *ColumnDef() const { return FColumnDef.get(); }
   void SetColumnDef(std::unique_ptr<TColumnDef> Value);
+  /// The table name as written (written quoted).
   const QString &TableName() const { return FTableName; }
   void SetTableName(const QString &Value) { FTableName = Value; }
+  /// The schema name as written, empty for none (written quoted, followed by ".").
   const QString &DatabaseName() const { return FDatabaseName; }
   void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
+  /// The new table name as written (written quoted).
   const QString &NewTableName() const { return FNewTableName; }
   void SetNewTableName(const QString &Value) { FNewTableName = Value; }
+  /// The old column name as written (written quoted).
   const QString &OldColumnName() const { return FOldColumnName; }
   void SetOldColumnName(const QString &Value) { FOldColumnName = Value; }
+  /// The new column name as written (written quoted).
   const QString &NewColumnName() const { return FNewColumnName; }
   void SetNewColumnName(const QString &Value) { FNewColumnName = Value; }
   /// The optional word COLUMN is written.
   bool UseColumn() const { return FUseColumn; }
   void SetUseColumn(bool Value) { FUseColumn = Value; }
+  /// The statement renames the table (with `NewTableName`) or a column.
   bool IsRename() const { return FIsRename; }
   void SetIsRename(bool Value) { FIsRename = Value; }
+  /// The statement drops the column `ColumnName`.
   bool IsDropColumn() const { return FIsDropColumn; }
   void SetIsDropColumn(bool Value) { FIsDropColumn = Value; }
+  /// The statement adds the column `ColumnDef`.
   bool IsAddColumn() const { return FIsAddColumn; }
   void SetIsAddColumn(bool Value) { FIsAddColumn = Value; }
   /// The dropped column as written (written quoted; an already quoted name stays as it is).
@@ -1431,16 +1536,22 @@ public:
   TCreateIndexStmt();
   ~TCreateIndexStmt() override;
 
+  /// The columns, in order (owned by this node).
   TSQLNodeList<TIndexColumn> &Columns() { return FColumns; }
   const TSQLNodeList<TIndexColumn> &Columns() const { return FColumns; }
+  /// The table name as written (written quoted).
   const QString &TableName() const { return FTableName; }
   void SetTableName(const QString &Value) { FTableName = Value; }
+  /// The index name as written (written quoted).
   const QString &IndexName() const { return FIndexName; }
   void SetIndexName(const QString &Value) { FIndexName = Value; }
+  /// The schema name as written, empty for none (written quoted, followed by ".").
   const QString &DatabaseName() const { return FDatabaseName; }
   void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
+  /// IF NOT EXISTS is written.
   bool IfNotExists() const { return FIfNotExists; }
   void SetIfNotExists(bool Value) { FIfNotExists = Value; }
+  /// UNIQUE is written.
   bool Unique() const { return FUnique; }
   void SetUnique(bool Value) { FUnique = Value; }
   /// The WHERE condition of a partial index (an empty expression at creation; empty counts as absent).
@@ -1465,18 +1576,23 @@ public:
   TCreateViewStmt();
   ~TCreateViewStmt() override;
 
+  /// The word TEMPORARY was used (written as TEMPORARY, before TEMP).
   bool Temporary() const { return FTemporary; }
   void SetTemporary(bool Value) { FTemporary = Value; }
+  /// The word TEMP was used (written as TEMP).
   bool Temp() const { return FTemp; }
   void SetTemp(bool Value) { FTemp = Value; }
+  /// IF NOT EXISTS is written.
   bool IfNotExists() const { return FIfNotExists; }
   void SetIfNotExists(bool Value) { FIfNotExists = Value; }
   /// The query (an empty `TSelectStmt` at creation), or nullptr when the query is held as `SelectSQL`.
   TSQLStmt *SelectStmt() const { return FSelectStmt.get(); }
   /// Stores Value (freeing a different previous statement) and clears `SelectSQL`.
   void SetSelectStmt(std::unique_ptr<TSQLStmt> Value);
+  /// The view name as written (written quoted).
   const QString &ViewName() const { return FViewName; }
   void SetViewName(const QString &Value) { FViewName = Value; }
+  /// The schema name as written, empty for none (written quoted, followed by ".").
   const QString &DatabaseName() const { return FDatabaseName; }
   void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
   /// The query as plain text, written unchanged when `SelectStmt` is nullptr.
@@ -1510,14 +1626,19 @@ public:
   TCreateTriggerStmt();
   ~TCreateTriggerStmt() override;
 
+  /// The word TEMPORARY was used (written as TEMPORARY, before TEMP).
   bool Temporary() const { return FTemporary; }
   void SetTemporary(bool Value) { FTemporary = Value; }
+  /// The word TEMP was used (written as TEMP).
   bool Temp() const { return FTemp; }
   void SetTemp(bool Value) { FTemp = Value; }
+  /// IF NOT EXISTS is written.
   bool IfNotExists() const { return FIfNotExists; }
   void SetIfNotExists(bool Value) { FIfNotExists = Value; }
+  /// The table name as written (written quoted).
   const QString &TableName() const { return FTableName; }
   void SetTableName(const QString &Value) { FTableName = Value; }
+  /// The schema name as written, empty for none (written quoted, followed by ".").
   const QString &DatabaseName() const { return FDatabaseName; }
   void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
   /// BEFORE, AFTER or INSTEAD OF as written, empty when none; raises `EArgumentException` "Invalid trigger
@@ -1528,6 +1649,7 @@ public:
   /// <value>" otherwise.
   const QString &DatabaseEvent() const { return FDatabaseEvent; }
   void SetDatabaseEvent(const QString &Value);
+  /// The trigger name as written (written quoted).
   const QString &TriggerName() const { return FTriggerName; }
   void SetTriggerName(const QString &Value) { FTriggerName = Value; }
   /// The WHEN condition (an empty expression at creation; written only when it holds items).
@@ -1591,12 +1713,16 @@ public:
   /// Replaces the arguments by the items of Text split at Delimiter only (not at blanks), outside quotes,
   /// brackets and parentheses; each item is trimmed. Raises as `SetArguments`.
   void SetArgumentsText(const QString &Text, QChar Delimiter = QLatin1Char(','));
+  /// The table name as written (written quoted).
   const QString &TableName() const { return FTableName; }
   void SetTableName(const QString &Value) { FTableName = Value; }
+  /// The module name as written (written quoted).
   const QString &ModuleName() const { return FModuleName; }
   void SetModuleName(const QString &Value) { FModuleName = Value; }
+  /// The schema name as written, empty for none (written quoted, followed by ".").
   const QString &DatabaseName() const { return FDatabaseName; }
   void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
+  /// IF NOT EXISTS is written.
   bool IfNotExists() const { return FIfNotExists; }
   void SetIfNotExists(bool Value) { FIfNotExists = Value; }
 
@@ -1613,8 +1739,10 @@ private:
 /// The common part of the four DROP statements.
 class TDropStmt : public TSQLStmt {
 public:
+  /// The schema name as written, empty for none (written quoted, followed by ".").
   const QString &DatabaseName() const { return FDatabaseName; }
   void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
+  /// IF EXISTS is written.
   bool IfExists() const { return FIfExists; }
   void SetIfExists(bool Value) { FIfExists = Value; }
 
@@ -1632,6 +1760,7 @@ private:
 class TDropIndexStmt : public TDropStmt {
 public:
   TDropIndexStmt() : TDropStmt(scDropIndex) {}
+  /// The index name as written (written quoted).
   const QString &IndexName() const { return FIndexName; }
   void SetIndexName(const QString &Value) { FIndexName = Value; }
   QString Text() const override;
@@ -1644,6 +1773,7 @@ private:
 class TDropTableStmt : public TDropStmt {
 public:
   TDropTableStmt() : TDropStmt(scDropTable) {}
+  /// The table name as written (written quoted).
   const QString &TableName() const { return FTableName; }
   void SetTableName(const QString &Value) { FTableName = Value; }
   QString Text() const override;
@@ -1656,6 +1786,7 @@ private:
 class TDropTriggerStmt : public TDropStmt {
 public:
   TDropTriggerStmt() : TDropStmt(scDropTrigger) {}
+  /// The trigger name as written (written quoted).
   const QString &TriggerName() const { return FTriggerName; }
   void SetTriggerName(const QString &Value) { FTriggerName = Value; }
   QString Text() const override;
@@ -1668,6 +1799,7 @@ private:
 class TDropViewStmt : public TDropStmt {
 public:
   TDropViewStmt() : TDropStmt(scDropView) {}
+  /// The view name as written (written quoted).
   const QString &ViewName() const { return FViewName; }
   void SetViewName(const QString &Value) { FViewName = Value; }
   QString Text() const override;
@@ -1680,6 +1812,7 @@ private:
 class TVacuumStmt : public TSQLStmt {
 public:
   TVacuumStmt() : TSQLStmt(scVacuum) {}
+  /// The schema name as written (written quoted).
   const QString &SchemaName() const { return FSchemaName; }
   void SetSchemaName(const QString &Value) { FSchemaName = Value; }
   /// The INTO target as written (a string literal with its quotes); raises `EArgumentException` "Invalid
@@ -1715,6 +1848,7 @@ private:
 class TCommitStmt : public TSQLStmt {
 public:
   TCommitStmt() : TSQLStmt(scCommit) {}
+  /// The word TRANSACTION is written.
   bool FullForm() const { return FFullForm; }
   void SetFullForm(bool Value) { FFullForm = Value; }
   QString Text() const override;
@@ -1727,6 +1861,7 @@ private:
 class TRollbackStmt : public TSQLStmt {
 public:
   TRollbackStmt() : TSQLStmt(scRollback) {}
+  /// The savepoint name as written (written quoted).
   const QString &SavepointName() const { return FSavepointName; }
   void SetSavepointName(const QString &Value) { FSavepointName = Value; }
   /// The word SAVEPOINT follows TO.
@@ -1747,6 +1882,7 @@ private:
 class TSavepointStmt : public TSQLStmt {
 public:
   TSavepointStmt() : TSQLStmt(scSavepoint) {}
+  /// The savepoint name as written (written quoted).
   const QString &SavepointName() const { return FSavepointName; }
   void SetSavepointName(const QString &Value) { FSavepointName = Value; }
   QString Text() const override;
@@ -1759,6 +1895,7 @@ private:
 class TReleaseStmt : public TSQLStmt {
 public:
   TReleaseStmt() : TSQLStmt(scRelease) {}
+  /// The savepoint name as written (written quoted).
   const QString &SavepointName() const { return FSavepointName; }
   void SetSavepointName(const QString &Value) { FSavepointName = Value; }
   /// The word SAVEPOINT is written.
@@ -1788,6 +1925,7 @@ public:
   void SetFullForm(bool Value) { FFullForm = Value; }
   /// The key bytes, empty when no KEY was given; always written as a blob literal.
   const QByteArray &EncryptionKey() const { return FEncryptionKey; }
+  /// Sets the key bytes directly.
   void SetEncryptionKeyBytes(const QByteArray &Value) { FEncryptionKey = Value; }
   /// The key becomes `LiteralToBytes`(Text): a blob literal's bytes, the UTF-8 bytes of a single-quoted
   /// text's inside, or the UTF-8 bytes of any other text. Raises `EConvertError` "Conversion error hex to
@@ -1806,8 +1944,10 @@ private:
 class TDetachStmt : public TSQLStmt {
 public:
   TDetachStmt() : TSQLStmt(scDetach) {}
+  /// The schema name as written, empty for none (written quoted, followed by ".").
   const QString &DatabaseName() const { return FDatabaseName; }
   void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
+  /// The word DATABASE is written.
   bool FullForm() const { return FFullForm; }
   void SetFullForm(bool Value) { FFullForm = Value; }
   QString Text() const override;
@@ -1821,8 +1961,10 @@ private:
 class TAnalyzeStmt : public TSQLStmt {
 public:
   TAnalyzeStmt() : TSQLStmt(scAnalyze) {}
+  /// The schema name as written, empty for none (written quoted, followed by ".").
   const QString &DatabaseName() const { return FDatabaseName; }
   void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
+  /// The table name as written (written quoted).
   const QString &TableName() const { return FTableName; }
   void SetTableName(const QString &Value) { FTableName = Value; }
   QString Text() const override;
@@ -1836,8 +1978,10 @@ private:
 class TReindexStmt : public TSQLStmt {
 public:
   TReindexStmt() : TSQLStmt(scReindex) {}
+  /// The schema name as written, empty for none (written quoted, followed by ".").
   const QString &DatabaseName() const { return FDatabaseName; }
   void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
+  /// The object name as written (written quoted).
   const QString &ObjectName() const { return FObjectName; }
   void SetObjectName(const QString &Value) { FObjectName = Value; }
   QString Text() const override;
@@ -1851,6 +1995,7 @@ private:
 class TPragmaStmt : public TSQLStmt {
 public:
   TPragmaStmt() : TSQLStmt(scPragma) {}
+  /// The schema name as written, empty for none (written quoted, followed by ".").
   const QString &DatabaseName() const { return FDatabaseName; }
   void SetDatabaseName(const QString &Value) { FDatabaseName = Value; }
   /// The pragma's name as written (written quoted; an already quoted name stays as it is).
@@ -1880,8 +2025,10 @@ public:
   TExplainStmt();
   ~TExplainStmt() override;
 
+  /// The explained statement (owned), or nullptr.
   TSQLStmt *Statement() const { return FStatement.get(); }
   void SetStatement(std::unique_ptr<TSQLStmt> Value);
+  /// QUERY PLAN is written.
   bool QueryPlan() const { return FQueryPlan; }
   void SetQueryPlan(bool Value) { FQueryPlan = Value; }
   QString Text() const override;

@@ -3,20 +3,21 @@
 #include "Orlo.Data.Utils.h"
 #include "Orlo.SQLite3.Keywords.h"
 
+#include "Platform.SysUtils.h"
+
 #include <QStringList>
 #include <QStringView>
-
 
 namespace {
 
 QString WithAsciiCase(const QString &Value, TSQLLetterCase Case) {
+  if (Case == lcLowerCase)
+    return AsciiLowerCase(Value);
   QString Result = Value;
   for (QChar &C : Result) {
     const char16_t U = C.unicode();
-    if (Case == lcUpperCase && U >= u'a' && U <= u'z')
+    if (U >= u'a' && U <= u'z')
       C = QChar(char16_t(U - 32));
-    else if (Case == lcLowerCase && U >= u'A' && U <= u'Z')
-      C = QChar(char16_t(U + 32));
   }
   return Result;
 }
@@ -64,16 +65,6 @@ bool IsWellFormedQuoted(QStringView Text, bool AllowBrackets) {
       return false;
   }
   return true;
-}
-
-QStringView TrimControls(QStringView Text) {
-  qsizetype First = 0;
-  qsizetype Last = Text.size();
-  while (First < Last && Text[First].unicode() <= u' ')
-    ++First;
-  while (Last > First && Text[Last - 1].unicode() <= u' ')
-    --Last;
-  return Text.mid(First, Last - First);
 }
 
 } // namespace
@@ -201,7 +192,7 @@ bool ContainsOperatorChars(const QString &Text) {
 }
 
 bool NeedsEnclosingParens(const QString &Text) {
-  const QStringView Trimmed = TrimControls(Text);
+  const QStringView Trimmed = TrimBlanksAndControls(Text);
   if (Trimmed.size() < 2 || Trimmed.front() != QLatin1Char('(') || Trimmed.back() != QLatin1Char(')'))
     return true;
   const QStringView Inner = Trimmed.mid(1, Trimmed.size() - 2);

@@ -252,6 +252,9 @@ constexpr TContextRule OverrideRules[] = {
 // These override rules would turn the constraint words of a column list into column names.
 constexpr int FirstListRule = 4;
 constexpr int LastListRule = 7;
+// The file-name rule right after ATTACH would take the DATABASE of "ATTACH DATABASE 'file'" for the file name,
+// and the file name after it would then be missed.
+constexpr int AttachFileRule = 12;
 
 // Only for words that are still unclassified; the first match wins, even one that keeps stUnknown.
 constexpr TContextRule RoleRules[] = {
@@ -587,8 +590,11 @@ void TSQLParser::ClassifyWord(qsizetype Index) {
   }
 
   const bool KeepsConstraintWord = IsConstraintWord(Current->FSQLToken);
+  const bool IsDatabaseWord = Current->FSQLToken == stDatabase;
   for (int RuleIndex = 0; RuleIndex < int(std::size(OverrideRules)); ++RuleIndex) {
     if (KeepsConstraintWord && RuleIndex >= FirstListRule && RuleIndex <= LastListRule)
+      continue;
+    if (IsDatabaseWord && RuleIndex == AttachFileRule)
       continue;
     const TContextRule &Rule = OverrideRules[RuleIndex];
     MatchContext(Index, Rule.Command, Rule.Section, Rule.TwoBack, Rule.OneBack, Rule.Next, Rule.Class);

@@ -1,5 +1,7 @@
 #include "Orlo.SQLite3.Types.h"
 
+#include "Orlo.Data.Utils.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -9,17 +11,6 @@
 namespace {
 
 constexpr QLatin1String CRLF("\r\n");
-
-// The original's Trim: removes every character up to and including the blank (spaces and control characters).
-QString TrimControl(const QString &Text) {
-  qsizetype Start = 0;
-  qsizetype End = Text.size();
-  while (Start < End && Text.at(Start).unicode() <= 0x20)
-    ++Start;
-  while (End > Start && Text.at(End - 1).unicode() <= 0x20)
-    --End;
-  return Text.mid(Start, End - Start);
-}
 
 enum class TTokenKind { Word, QuotedName, String, Blob, Number, Parameter, Punctuation };
 
@@ -295,13 +286,13 @@ QString SQLiteResultCodeText(int Code) {
 
 QString FirstSQLLines(const QString &SQL) {
   static const QRegularExpression LineBreak(QStringLiteral("\r\n|\r|\n"));
-  QStringList Lines = TrimControl(SQL).split(LineBreak);
+  QStringList Lines = TrimBlanksAndControls(SQL).toString().split(LineBreak);
   QString Suffix;
   if (Lines.size() > 5) {
     Lines.erase(Lines.begin() + 5, Lines.end());
     Suffix = QStringLiteral("...");
   }
-  return TrimControl(Lines.join(CRLF)) + Suffix;
+  return TrimBlanksAndControls(Lines.join(CRLF)).toString() + Suffix;
 }
 
 QString RedactEncryptionKeys(const QString &SQL) { return TKeyRedactor(SQL).Run(); }
@@ -316,7 +307,7 @@ void AddSQLiteErrorInfo(Exception &E, const QString &AliasName, const QString &F
     return;
   const QString Shown = RedactEncryptionKeys(SQL);
   SQLiteError->SetParam(QStringLiteral("SQL"), Shown);
-  if (TrimControl(SQL).isEmpty())
+  if (TrimBlanksAndControls(SQL).isEmpty())
     return;
   SQLiteError->SetMessage(SQLiteError->Message() + CRLF + CRLF + QStringLiteral("SQL Statement:") + CRLF + CRLF +
                           FirstSQLLines(Shown));

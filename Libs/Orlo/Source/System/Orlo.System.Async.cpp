@@ -326,6 +326,9 @@ void InitializeOrloAsync() {
 
 void FinalizeOrloAsync() {
   SetAsyncShutdown(true);
+  // Calls asked from other threads join the anchor only when their start event is handled; without this they
+  // would outlive finalization (and run after a later initialization).
+  QCoreApplication::sendPostedEvents(nullptr, StartEventType());
   delete MainThreadAnchor();
   MainThreadAnchor() = nullptr;
 }

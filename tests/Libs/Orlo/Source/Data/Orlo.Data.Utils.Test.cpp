@@ -135,6 +135,7 @@ TEST(IdentifierQuoting, QuotesOnlyWhenNeeded) {
       {"Empty", QString(), QStringLiteral("[]")},
       {"InnerTextLooksQuoted", QStringLiteral("\"[x]\""), QStringLiteral("\"[x]\"")},
       {"Star", QStringLiteral("*"), QStringLiteral("*")},
+      {"QuotedStarIsAName", QStringLiteral("\"*\""), QStringLiteral("[*]")},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -241,6 +242,11 @@ TEST(IdentifierQuoting, QuotesObjectAndColumnNames) {
       {"QualifiedRawPartNotUnquotedTwice", QuoteQualifiedName(QStringLiteral("\"[x]\"")),
        QStringLiteral("\"[x]\"")},
       {"QualifiedStar", QuoteQualifiedName(QStringLiteral("t.*")), QStringLiteral("[t].*")},
+      {"QualifiedQuotedStar", QuoteQualifiedName(QStringLiteral("t.\"*\"")), QStringLiteral("[t].[*]")},
+      {"QualifiedColumnStar", QuoteQualifiedColumnName(QStringLiteral("main.t.*")), QStringLiteral("[main].[t].*")},
+      {"QualifiedColumnQuotedStar", QuoteQualifiedColumnName(QStringLiteral("t.`*`")), QStringLiteral("[t].[*]")},
+      {"QualifiedIfNeededQuotedStar", QuoteQualifiedNameIfNeeded(QStringLiteral("[*]")), QStringLiteral("[*]")},
+      {"FullNameQuotedStar", FullObjectName(QStringLiteral("\"*\"")), QStringLiteral("main.[*]")},
       {"QualifiedColumnThreeParts", QuoteQualifiedColumnName(QStringLiteral("s.t.c")),
        QStringLiteral("[s].[t].[c]")},
       {"QualifiedColumnOnePart", QuoteQualifiedColumnName(QStringLiteral("c")), QStringLiteral("[c]")},
@@ -341,6 +347,21 @@ TEST(IdentifierQuoting, HostileNamesNameExactlyThatTableInSQLite) {
                 QStringList{QStringLiteral("1")});
       EXPECT_EQ(Db.Column(QStringLiteral("SELECT v FROM x")), QStringList{QStringLiteral("7")});
     }
+  }
+}
+
+// A column named "*" written in quotes stays that column: it never turns into the wildcard.
+TEST(IdentifierQuoting, QuotedStarNamesTheColumnInSQLite) {
+  const TReferenceSQLite &Lib = TReferenceSQLite::Instance();
+  ASSERT_TRUE(Lib.Loaded()) << "libsqlite3.so.0 is needed for this test";
+  TQuotePair Guard(Brackets);
+  TReferenceSQLite::TDatabase Db(Lib);
+  ASSERT_EQ(Db.Exec(QStringLiteral("CREATE TABLE t(\"*\", b); INSERT INTO t VALUES ('star', 'other');")), QString());
+  for (const QString &Column : {QuoteQualifiedColumnName(QStringLiteral("t.\"*\"")),
+                                QuoteQualifiedName(QStringLiteral("t.[*]")), QuoteIdentifierIfNeeded(QStringLiteral("`*`"))}) {
+    SCOPED_TRACE(qPrintable(Column));
+    EXPECT_EQ(Db.Column(QStringLiteral("SELECT group_concat(%1, '|') FROM t").arg(Column)),
+              QStringList{QStringLiteral("star")});
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Orlo.SQLite3.Driver.Hack.API.h"
 #include "Orlo.SQLite3.Driver.Hack.Extensions.h"
+#include "Orlo.SQLite3.Keywords.h"
 #include "Orlo.SQLite3.TestLibraries.h"
 
 #include "Orlo.System.JSON.Serialization.h"
@@ -11,6 +12,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include <dlfcn.h>
 
@@ -188,6 +193,36 @@ TEST(SQLite3DriverHack, CapturesTheRoutineTableAndLeavesNoAutomaticExtension) {
   }
 }
 
+// A library that has every required entry point but cannot hand out its routine table is refused with the
+// assertion, and the driver is left unloaded rather than loaded without a table.
+TEST(SQLite3DriverHack, LoadThatCannotCaptureTheRoutineTableLeavesTheDriverUnloaded) {
+  TSQLite3DriverHack Driver;
+  try {
+    Driver.sqlite3drv_load_library(StubEngine());
+    ADD_FAILURE() << "no exception";
+  } catch (const EAssertionFailed &E) {
+    EXPECT_TRUE(E.Message().startsWith(QStringLiteral("Assertion failure: sqlite3_api_routines != nullptr")))
+        << qPrintable(E.Message());
+  }
+  EXPECT_FALSE(Driver.DriverLoaded());
+  EXPECT_EQ(Driver.DLLHandle(), nullptr);
+  EXPECT_EQ(Driver.sqlite3_api_routines, nullptr);
+  EXPECT_EQ(Driver.sqlite3_open, nullptr);
+  EXPECT_FALSE(IsResident(StubEngine()));
+  EXPECT_EQ(SQLiteKeywords().Count(), 147);
+  // The lock was released (another thread can take it), and a later load captures as usual.
+  std::promise<void> Taken;
+  std::future<void> Done = Taken.get_future();
+  std::thread([&Taken] {
+    TSQLite3DriverHack::Lock();
+    TSQLite3DriverHack::Unlock();
+    Taken.set_value();
+  }).detach();
+  ASSERT_EQ(Done.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  ASSERT_TRUE(Driver.sqlite3drv_load_library(SQLite()));
+  EXPECT_NE(Driver.sqlite3_api_routines, nullptr);
+}
+
 TEST(SQLite3DriverHackExtensions, RegistersEachAutomaticExtensionOnce) {
   for (const QString &Engine : Engines()) {
     SCOPED_TRACE(Engine.toStdString());
@@ -249,6 +284,9 @@ TEST(SQLite3DriverHackExtensions, ReportsLibrariesAndEntryPointsThatCannotBeUsed
        QStringLiteral("Entry point no_such_init not found in library: ") + TestExtension()},
       {"EmptyEntryPoint", TestExtension(), QString(),
        QStringLiteral("Entry point  not found in library: ") + TestExtension()},
+      // The system loader would answer the program itself for an empty name, and "abort" would be found in it.
+      {"EmptyFileName", QString(), QStringLiteral("abort"),
+       QStringLiteral("Could not load library: \r\nNo file name given")},
   };
   TSQLite3DriverHackExtensions Driver;
   TEventCounter Events;

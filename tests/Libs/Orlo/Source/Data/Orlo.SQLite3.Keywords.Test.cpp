@@ -31,16 +31,19 @@ TEST(SQLiteKeywords, ListKeepsOrderAndIgnoresDuplicates) {
   const struct {
     const char *Word;
     qsizetype Position;
-  } Cases[] = {{"match", 0}, {"ABORT", 0}, {"Zebra", 2}, {"MATCH", 1}, {"current_date", 1}, {"CURRENT", 1}};
+  } Cases[] = {{"match", 0},        {"ABORT", 0},   {"Zebra", 2},   {"MATCH", 1},
+               {"current_date", 1}, {"CURRENT", 1}, {"CURRENTA", 3}, {"CURRENT_B", 2}};
   for (const auto &Case : Cases) {
     SCOPED_TRACE(Case.Word);
     EXPECT_EQ(List.Add(QString::fromLatin1(Case.Word)), Case.Position);
   }
-  // "_" sorts after the letters, as with the original's upper-case folding.
+  // The order is that of CompareTextAscii, which folds to lower case: "_" sorts before the letters.
   EXPECT_EQ(List.Words(), (QStringList{QStringLiteral("ABORT"), QStringLiteral("CURRENT"),
-                                       QStringLiteral("current_date"), QStringLiteral("match"),
-                                       QStringLiteral("Zebra")}));
-  EXPECT_EQ(List.IndexOf(QStringLiteral("MATCH")), 3);
+                                       QStringLiteral("CURRENT_B"), QStringLiteral("current_date"),
+                                       QStringLiteral("CURRENTA"), QStringLiteral("match"), QStringLiteral("Zebra")}));
+  EXPECT_EQ(List.IndexOf(QStringLiteral("MATCH")), 5);
+  EXPECT_EQ(List.IndexOf(QStringLiteral("current_b")), 2);
+  EXPECT_EQ(List.IndexOf(QStringLiteral("currenta")), 4);
   EXPECT_EQ(List.IndexOf(QStringLiteral("matc")), -1);
 }
 

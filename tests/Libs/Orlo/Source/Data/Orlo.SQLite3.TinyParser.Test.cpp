@@ -461,7 +461,13 @@ TEST(SplitCache, HitReturnsTheCachedStatements) {
 }
 
 TEST(SplitCache, KeepsSixtyFourTextsAndDropsTheOldest) {
-  auto Text = [](int Number) { return QStringLiteral("-- eviction %1\nSELECT 1; SELECT 2;").arg(Number); };
+  // The cache is process-wide and outlives the test: texts of an earlier run (--gtest_repeat) or of other
+  // tests must not be taken for this run's, so every run splits texts of its own.
+  static int Run = 0;
+  ++Run;
+  auto Text = [](int Number) {
+    return QStringLiteral("-- eviction run %1 text %2\nSELECT 1; SELECT 2;").arg(Run).arg(Number);
+  };
   const QStringList Oldest = Split(Text(0));
   for (int Number = 1; Number < SplitCacheCapacity; ++Number)
     (void)Split(Text(Number));

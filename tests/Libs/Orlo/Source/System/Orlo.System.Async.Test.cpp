@@ -310,6 +310,22 @@ TEST_F(Async, BodyMayScheduleOnAndReleaseItsOwner) {
   EXPECT_EQ(Owner, nullptr);
 }
 
+TEST_F(Async, FinalizationFreesMainThreadCallsAskedFromOtherThreads) {
+  auto Owner = CreateAsync();
+  bool Ran = false;
+  // Asked from a thread of its own and not yet started by the main thread's event loop at finalization.
+  std::thread([&] {
+    Owner->DoLater([&] { Ran = true; });
+    Owner->DoAfter([&] { Ran = true; }, 10000);
+  }).join();
+  EXPECT_EQ(AsyncScheduledCallCount(), FBaseline + 2);
+
+  FinalizeOrloAsync();
+  EXPECT_EQ(AsyncScheduledCallCount(), FBaseline);
+  InitializeOrloAsync();
+  EXPECT_FALSE(Ran);
+}
+
 TEST_F(Async, IdleProcessWithAPoolAndAPeriodicCallNeverWakesThePool) {
   TOrloTaskPool *Pool = TOrloTaskPool::Instance();
   ASSERT_NE(Pool, nullptr);
