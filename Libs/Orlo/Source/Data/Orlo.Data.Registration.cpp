@@ -2,6 +2,7 @@
 
 #include "Orlo.DbCommon.TypeMapping.h"
 #include "Orlo.DbCommon.TypeMappingExt.h"
+#include "Orlo.SQLite3.BaseParser.h"
 #include "Orlo.SQLite3.Driver.Hack.API.h"
 #include "Orlo.SQLite3.Driver.Hack.Extensions.h"
 #include "Orlo.SQLite3.Driver.h"
@@ -14,9 +15,11 @@ void RegisterOrloData() {
   InitializeSQLite3Extensions();
   InitializeSQLite3DriverHackAPI();
   InitializeSQLite3DriverHackExtensions();
+  InitializeSQLiteBaseParser();
 }
 
 void UnregisterOrloData() {
+  FinalizeSQLiteBaseParser();
   FinalizeSQLite3Extensions();
   FinalizeSQLite3Driver();
   FinalizeTypeMappingExt();

@@ -1,0 +1,1347 @@
+#include "Orlo.SQLite3.BaseParser.h"
+
+#include "Orlo.SQLite3.BaseParser.Scanner.h"
+#include "Orlo.SQLite3.BaseParser.Terminals.h"
+#include "Orlo.SQLite3.SQLClasses.Tree.h"
+#include "Orlo.SQLite3.SQLClasses.h"
+
+#include "Platform.SysUtils.h"
+
+#include <QStringView>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Terminals written with punctuation; every other terminal from EXPLAIN to TIES is a word.
+constexpr TSymbolSet PunctuationSymbols{
+    sySemicolon,  syDot,        syOpenParen, syCloseParen,  syComma,        syStar,      syEqual,      syPlus,
+    syMinus,      syTilde,      syEqualEqual, syNotEqual,   syLessGreater,  syLess,      syLessEqual,  syGreater,
+    syGreaterEqual, syShiftLeft, syShiftRight, syAmpersand, syPipe,         sySlash,     syPercent,    syConcat};
+
+constexpr bool IsKeywordSymbol(int Symbol) {
+  return Symbol >= syExplain && Symbol < syNoToken && !PunctuationSymbols.Contains(Symbol);
+}
+
+// Words that start an operand of their own and are never read as a column or function name.
+constexpr TSymbolSet OperandKeywords{sySelect, syWith, syValues, syAll,  syCast, syCase, syDistinct,
+                                     syExists, syNot,  syNull,   syRaise, syTrue, syFalse};
+
+constexpr TSymbolSet CurrentTimeKeywords{syCurrentTime, syCurrentDate, syCurrentTimestamp};
+
+// Operators of an operand's continuation that are followed by a whole expression.
+constexpr TSymbolSet BinaryOperators{syStar,      syEqual,        syEqualEqual, syNotEqual,   syLessGreater, syLess,
+                                     syLessEqual, syGreater,      syGreaterEqual, syShiftLeft, syShiftRight, syAmpersand,
+                                     syPipe,      sySlash,        syPercent,    syConcat,     syArrow,       syDoubleArrow};
+
+constexpr TSymbolSet PatternOperators{syMatch, syLike, syGlob, syRegexp};
+
+constexpr TSymbolSet QueryStarts{sySelect, syValues, syWith};
+
+constexpr TSymbolSet ConflictResolutions{syRollback, syAbort, syFail, syIgnore, syReplace};
+
+// Keywords that end a bare alias. RIGHT and FULL, which are no keywords of the scanner, are tested apart
+// (`LaIsJoinWord`). HAVING (allowed without GROUP BY) and RETURNING (after UPDATE ... FROM) end an alias too.
+constexpr TSymbolSet ColumnAliasStops{syFrom,  syLimit, syOffset, syJoin,  syLeft,      syCross,  syInner,
+                                      syNatural, syOuter, syWhere, syGroup, syOrder,     syOn,     syUnion,
+                                      syExcept, syIntersect, syWindow, syHaving, syReturning};
+
+constexpr TSymbolSet SubqueryAliasStops = ColumnAliasStops | TSymbolSet{syUsing};
+
+constexpr TSymbolSet TableAliasStops = SubqueryAliasStops | TSymbolSet{syNot, syIndexed};
+
+constexpr TSymbolSet JoinStartKeywords{syJoin, syLeft, syCross, syInner, syNatural, syOuter};
+
+const QString &Blank() {
+  static const QString Value = QStringLiteral(" ");
+  return Value;
+}
+
+// The error listing shortened for a message box: the lines up to the first error marker, at most 15.
+QString ShortErrorListing(const QString &Listing) {
+  QStringList Lines = Listing.split(QStringLiteral("\r\n"));
+  qsizetype Marker = -1;
+  for (qsizetype Index = 0; Index < Lines.size(); ++Index) {
+    if (Lines[Index].startsWith(QLatin1String("****"))) {
+      Marker = Index;
+      break;
+    }
+  }
+  if (Marker < 0)
+    return QString();
+  Lines.erase(Lines.begin() + Marker + 1, Lines.end());
+  constexpr qsizetype MaxLines = 15;
+  if (Lines.size() > MaxLines)
+    Lines.erase(Lines.begin(), Lines.end() - MaxLines);
+  QString Result;
+  for (const QString &Line : Lines)
+    Result += Line + QStringLiteral("\r\n");
+  return Result;
+}
+
+bool ParseForTree(const QString &SQL, TSQLStmtList &Statements, QString &ErrorMessage) {
+  TSQLiteBaseParser Parser;
+  Parser.SetSource(SQL);
+  Parser.Execute();
+  Statements.Clear();
+  for (std::unique_ptr<TSQLStmt> &Statement : Parser.SQLList().ExtractAll())
+    Statements.Add(std::move(Statement));
+  ErrorMessage = Parser.Successful() ? QString() : ShortErrorListing(Parser.Listing());
+  return Parser.Successful();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// The parser object and the statement list.
+// ---------------------------------------------------------------------------------------------------------
+
+TSQLiteBaseParser::TNestedContext::TNestedContext(TSQLiteBaseParser &Parser, int BetweenCount, bool AcceptCollation)
+    : FParser(Parser), FBetweenCount(Parser.FBetweenCount), FAcceptCollation(Parser.FAcceptCollation) {
+  FParser.FBetweenCount = BetweenCount;
+  FParser.FAcceptCollation = AcceptCollation;
+}
+
+TSQLiteBaseParser::TNestedContext::~TNestedContext() {
+  FParser.FBetweenCount = FBetweenCount;
+  FParser.FAcceptCollation = FAcceptCollation;
+}
+
+TSQLiteBaseParser::TSQLiteBaseParser()
+    : TCocoRGrammar(std::make_unique<TSQLiteBaseParserScanner>(), erNestingTooDeep, SQLiteMaxNestingDepth),
+      FSQLList(std::make_unique<TSQLStmtList>()) {}
+
+TSQLiteBaseParser::~TSQLiteBaseParser() = default;
+
+TSQLiteBaseParserScanner &TSQLiteBaseParser::GetScanner() const {
+  return static_cast<TSQLiteBaseParserScanner &>(Scanner());
+}
+
+QString TSQLiteBaseParser::ErrorStr(int ErrorCode, const QString &Data) const {
+  return SQLiteErrorText(ErrorCode, Data);
+}
+
+void TSQLiteBaseParser::BeforeParse() {
+  FSQLList->Clear();
+  FBetweenCount = 0;
+  FAcceptCollation = true;
+  TCocoRGrammar::BeforeParse();
+}
+
+void TSQLiteBaseParser::RootRule() {
+  SqlStmtList();
+  if (!LaIs(syEOF))
+    SynErr(syEOF);
+}
+
+void TSQLiteBaseParser::SqlStmtList() {
+  // A loop, not the recursion of the grammar, so that a script of any number of statements parses.
+  for (;;) {
+    std::unique_ptr<TSQLStmt> Statement = SqlStmt(false);
+    if (Statement != nullptr)
+      FSQLList->Add(std::move(Statement));
+    FAcceptCollation = true;
+    if (!LaIs(sySemicolon))
+      return;
+    Get();
+    if (!StartOf(SQLiteSymSets[ssStatementStart]))
+      return;
+  }
+}
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::SqlStmt(bool InsideExplain) {
+  FBetweenCount = 0;
+  switch (LaKind()) {
+  case syReplace:
+  case syInsert:
+    return InsertStmt();
+  case syWith:
+    return WithStmt();
+  case syDelete:
+    return DeleteStmt();
+  case syUpdate:
+    return UpdateStmt();
+  case syValues:
+  case sySelect:
+    return SelectStmt();
+  default:
+    SynErr(InsideExplain ? erInvalidExplainStmt : erInvalidSqlStmt);
+    return nullptr;
+  }
+}
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::SelectOrWith() { return LaIs(syWith) ? WithStmt() : SelectStmt(); }
+
+// ---------------------------------------------------------------------------------------------------------
+// Lookahead, tokens and tree values.
+// ---------------------------------------------------------------------------------------------------------
+
+bool TSQLiteBaseParser::IsIdentToken(const TCocoToken &Token) const {
+  switch (Token.Kind) {
+  case syIdent:          // a word, or a quoted name that the scanner closed
+  case syStringLiteral:  // SQLite takes a string where a name is expected
+    return true;
+  case syBindParam:
+    return IsValidSQLName(TokenString(Token));
+  default:
+    return IsKeywordSymbol(Token.Kind);
+  }
+}
+
+bool TSQLiteBaseParser::LaIsJoinWord() const {
+  return LaIs(syIdent) && (LaNameIs(QLatin1String("RIGHT")) || LaNameIs(QLatin1String("FULL")));
+}
+
+bool TSQLiteBaseParser::LaIsAlias(const TSymbolSet &Stops) const {
+  return LaIsIdent() && !Stops.Contains(LaKind()) && !LaIsJoinWord();
+}
+
+QString TSQLiteBaseParser::Take() {
+  Get();
+  return LexString();
+}
+
+bool TSQLiteBaseParser::Accept(int Symbol) {
+  if (!LaIs(Symbol))
+    return false;
+  Get();
+  return true;
+}
+
+QString TSQLiteBaseParser::Ident() {
+  // A token that is no name is left for the rules after this one: a missing name must not swallow the ";"
+  // that separates two statements.
+  if (!LaIsIdent()) {
+    SynErr(syIdent);
+    return QString();
+  }
+  return Take();
+}
+
+void TSQLiteBaseParser::QualifiedName(QString &Database, QString &Name) {
+  Name = Ident();
+  if (!Accept(syDot))
+    return;
+  Database = Name;
+  Name = Ident();
+}
+
+void TSQLiteBaseParser::NameList(QStringList &Names) {
+  Expect(syOpenParen);
+  do
+    Names.append(Ident());
+  while (Accept(syComma));
+  Expect(syCloseParen);
+}
+
+template <class TStep> void TSQLiteBaseParser::Store(const TCocoToken &Token, TStep &&Step) {
+  try {
+    Step();
+  } catch (const EArgumentException &Error) {
+    if (Successful())
+      SemErr(erTreeValueRefused, Token, Error.Message());
+  }
+}
+
+void TSQLiteBaseParser::AddItem(TSQLList &List, TSQLToken Kind, const QString &Value, const TCocoToken &Token) {
+  Store(Token, [&] { List.Add(Kind, Value); });
+}
+
+void TSQLiteBaseParser::TakeItem(TSQLList &List, TSQLToken Kind) {
+  Get();
+  AddItem(List, Kind, LexString(), T());
+}
+
+void TSQLiteBaseParser::ExpectItem(TSQLList &List, int Symbol, TSQLToken Kind) {
+  if (LaIs(Symbol))
+    TakeItem(List, Kind);
+  else
+    SynErr(Symbol);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Expressions.
+// ---------------------------------------------------------------------------------------------------------
+
+std::unique_ptr<TExpr> TSQLiteBaseParser::Expr() {
+  TNestingGuard Guard(*this);
+  if (Guard.TooDeep())
+    return std::make_unique<TExpr>();
+
+  // The grammar is right-recursive (operand [operator expr]); the chain is read by this loop instead, with
+  // the operands still waiting for their right-hand expression on a stack, and built into the same nested
+  // shape from the innermost expression outwards.
+  struct TFrame {
+    std::unique_ptr<TExpr> Operand;
+    TPendingTail Tail;
+  };
+  std::vector<TFrame> Waiting;
+  for (;;) {
+    auto Operand = std::make_unique<TExpr>();
+    OperandHead(*Operand);
+    TPendingTail Tail = ptOperand;
+    if (OperandContinuation(*Operand, Tail)) {
+      Waiting.push_back({std::move(Operand), Tail});
+      continue;
+    }
+    // Done is an operand whose continuation is complete, or (OperandDone false) a complete expression.
+    std::unique_ptr<TExpr> Done = std::move(Operand);
+    bool OperandDone = true;
+    bool ReadNext = false;
+    while (!ReadNext) {
+      if (OperandDone) {
+        OperandCollation(*Done);
+        if (ExprOperator(*Done)) {
+          Waiting.push_back({std::move(Done), ptExprOperator});
+          ReadNext = true;
+          continue;
+        }
+      }
+      if (Waiting.empty())
+        return Done;
+      TFrame Frame = std::move(Waiting.back());
+      Waiting.pop_back();
+      Frame.Operand->Items().Add(std::move(Done));
+      if (Frame.Tail == ptLike && LaIs(syEscape)) {
+        TakeItem(*Frame.Operand, stKeyword);
+        Waiting.push_back({std::move(Frame.Operand), ptOperand});
+        ReadNext = true;
+        continue;
+      }
+      OperandDone = Frame.Tail != ptExprOperator;
+      Done = std::move(Frame.Operand);
+    }
+  }
+}
+
+bool TSQLiteBaseParser::ExprOperator(TExpr &Operand) {
+  switch (LaKind()) {
+  case syOr:
+    TakeItem(Operand, stKeyword);
+    return true;
+  case syAnd:
+    // The AND of a BETWEEN ends its lower bound.
+    if (FBetweenCount > 0)
+      return false;
+    TakeItem(Operand, stKeyword);
+    return true;
+  case syPlus:
+  case syMinus:
+    TakeItem(Operand, stOperator);
+    return true;
+  default:
+    return false;
+  }
+}
+
+void TSQLiteBaseParser::OperandHead(TExpr &Operand) {
+  // Signs and NOT in any number and order, as SQLite reads them.
+  for (;;) {
+    if (LaIs(syPlus) || LaIs(syMinus) || LaIs(syTilde))
+      TakeItem(Operand, stOperator);
+    else if (LaIs(syNot))
+      TakeItem(Operand, stKeyword);
+    else
+      break;
+  }
+  if (LaIs(syBindParam))
+    TakeItem(Operand, stBindParam);
+  else if (LaIs(syStringLiteral))
+    TakeItem(Operand, stStringLiteral); // a string literal is a value, never a column name
+  else if (LaIsIdent() && !OperandKeywords.Contains(LaKind()))
+    NameOperand(Operand);
+  else
+    OperandInner(Operand);
+}
+
+bool TSQLiteBaseParser::OperandContinuation(TExpr &Operand, TPendingTail &Pending) {
+  if (BinaryOperators.Contains(LaKind())) {
+    TakeItem(Operand, stOperator);
+    Pending = ptOperand;
+    return true;
+  }
+  switch (LaKind()) {
+  case syIsNull:
+  case syNotNull:
+    TakeItem(Operand, stKeyword);
+    return false;
+  case syIs:
+    TakeItem(Operand, stKeyword);
+    if (LaIs(syNot) && Peek(1).Kind == syDistinct)
+      TakeItem(Operand, stKeyword);
+    if (LaIs(syDistinct)) {
+      TakeItem(Operand, stKeyword);
+      ExpectItem(Operand, syFrom, stKeyword);
+    }
+    // Otherwise a NOT after IS is read as the right-hand operand's NOT.
+    Pending = ptOperand;
+    return true;
+  case syNot:
+  case syNull:
+  case syTrue:
+  case syFalse:
+  case syMatch:
+  case syLike:
+  case syGlob:
+  case syRegexp:
+  case syBetween:
+  case syIn:
+    break;
+  default:
+    return false;
+  }
+  const bool Negated = LaIs(syNot);
+  if (Negated)
+    TakeItem(Operand, stKeyword);
+  if (LaIs(syNull) || LaIs(syTrue) || LaIs(syFalse)) {
+    TakeItem(Operand, stKeyword);
+    return false;
+  }
+  if (PatternOperators.Contains(LaKind())) {
+    TakeItem(Operand, stKeyword);
+    Pending = ptLike;
+    return true;
+  }
+  if (LaIs(syBetween)) {
+    BetweenRange(Operand);
+    Pending = ptOperand;
+    return true;
+  }
+  if (LaIs(syIn)) {
+    TakeItem(Operand, stKeyword);
+    InOperand(Operand);
+    return false;
+  }
+  SynErr(erInvalidOperandAfterNot);
+  return false;
+}
+
+void TSQLiteBaseParser::OperandCollation(TExpr &Operand) {
+  while (FAcceptCollation && LaIs(syCollate)) {
+    TakeItem(Operand, stKeyword);
+    if (LaIsIdent())
+      TakeItem(Operand, stCollateOption);
+    else
+      SynErr(syIdent);
+  }
+}
+
+void TSQLiteBaseParser::BetweenRange(TExpr &Operand) {
+  TakeItem(Operand, stKeyword);
+  {
+    // The lower bound is a whole expression that stops at the AND of the range.
+    TNestedContext Context(*this, 1, FAcceptCollation);
+    Operand.Items().Add(Expr());
+  }
+  ExpectItem(Operand, syAnd, stKeyword);
+}
+
+void TSQLiteBaseParser::InOperand(TExpr &Operand) {
+  if (LaIsIdent()) {
+    TakeItem(Operand, stIdentifier);
+    if (LaIs(syDot)) {
+      TakeItem(Operand, stDot);
+      if (LaIsIdent())
+        TakeItem(Operand, stIdentifier);
+      else
+        SynErr(syIdent);
+    }
+    if (!LaIs(syOpenParen))
+      return;
+    // A table-valued function with its arguments.
+  } else if (!LaIs(syOpenParen)) {
+    SynErr(erInvalidOperandAfterNot);
+    return;
+  }
+  TakeItem(Operand, stOpenParen);
+  {
+    TNestedContext Context(*this, 0, true);
+    if (QueryStarts.Contains(LaKind()))
+      Operand.Items().Add(SelectOrWith());
+    else if (!LaIs(syCloseParen))
+      ExprList(Operand);
+  }
+  ExpectItem(Operand, syCloseParen, stCloseParen);
+}
+
+void TSQLiteBaseParser::NameOperand(TExpr &Operand) {
+  if (Peek(1).Kind == syOpenParen)
+    FunctionCall(Operand);
+  else if (CurrentTimeKeywords.Contains(LaKind()))
+    TakeItem(Operand, stKeyword);
+  else
+    ColumnRef(Operand);
+}
+
+void TSQLiteBaseParser::ColumnRef(TExpr &Operand) {
+  TakeItem(Operand, stIdentifier);
+  for (int Part = 0; Part < 2 && LaIs(syDot); ++Part) {
+    TakeItem(Operand, stDot);
+    if (!LaIsIdent()) {
+      SynErr(syIdent);
+      return;
+    }
+    TakeItem(Operand, stIdentifier);
+  }
+}
+
+void TSQLiteBaseParser::OperandInner(TExpr &Operand) {
+  switch (LaKind()) {
+  case syIntegerLiteral:
+    TakeItem(Operand, stIntegerLiteral);
+    return;
+  case syFloatingPointLiteral:
+    TakeItem(Operand, stFloatingPointLiteral);
+    return;
+  case syBindParam:
+    TakeItem(Operand, stBindParam);
+    return;
+  case syStringLiteral:
+  case syBlobLiteral:
+  case syNull:
+  case syCurrentTime:
+  case syCurrentDate:
+  case syCurrentTimestamp:
+    LiteralValue(Operand);
+    return;
+  case syOpenParen:
+    ParenthesizedOperand(Operand);
+    return;
+  case syTrue:
+  case syFalse:
+    TakeItem(Operand, stKeyword);
+    return;
+  case syExists: {
+    TakeItem(Operand, stKeyword);
+    ExpectItem(Operand, syOpenParen, stOpenParen);
+    {
+      TNestedContext Context(*this, 0, true);
+      Operand.Items().Add(SelectOrWith());
+    }
+    ExpectItem(Operand, syCloseParen, stCloseParen);
+    return;
+  }
+  case syRaise:
+    Operand.Items().Add(RaiseFunction());
+    return;
+  case syCast:
+    CastOperand(Operand);
+    return;
+  case syCase:
+    CaseOperand(Operand);
+    return;
+  default:
+    SynErr(erInvalidOperandInner);
+    return;
+  }
+}
+
+void TSQLiteBaseParser::ParenthesizedOperand(TExpr &Operand) {
+  TakeItem(Operand, stOpenParen);
+  {
+    TNestedContext Context(*this, 0, true);
+    // A sub-query, an expression, or a row value of any number of them.
+    do {
+      if (QueryStarts.Contains(LaKind()))
+        Operand.Items().Add(SelectOrWith());
+      else
+        Operand.Items().Add(Expr());
+      if (!LaIs(syComma))
+        break;
+      TakeItem(Operand, stComma);
+    } while (!Stopped());
+  }
+  ExpectItem(Operand, syCloseParen, stCloseParen);
+}
+
+void TSQLiteBaseParser::CastOperand(TExpr &Operand) {
+  TakeItem(Operand, stKeyword);
+  ExpectItem(Operand, syOpenParen, stOpenParen);
+  {
+    TNestedContext Context(*this, 0, true);
+    Operand.Items().Add(Expr());
+  }
+  ExpectItem(Operand, syAs, stKeyword);
+  // The type name: one or more words, then an optional size list.
+  if (!LaIsIdent())
+    SynErr(syIdent);
+  while (LaIsIdent())
+    TakeItem(Operand, stIdentifier);
+  if (LaIs(syOpenParen)) {
+    TakeItem(Operand, stOpenParen);
+    for (;;) {
+      if (LaIs(syEOF)) {
+        SynErr(syCloseParen);
+        break;
+      }
+      if (LaIs(syCloseParen)) {
+        TakeItem(Operand, stCloseParen);
+        break;
+      }
+      TakeItem(Operand, LaIs(syComma) ? stComma : stNumber);
+    }
+  }
+  ExpectItem(Operand, syCloseParen, stCloseParen);
+}
+
+void TSQLiteBaseParser::CaseOperand(TExpr &Operand) {
+  TakeItem(Operand, stKeyword);
+  TNestedContext Context(*this, 0, true);
+  if (!LaIs(syWhen))
+    Operand.Items().Add(Expr());
+  do {
+    ExpectItem(Operand, syWhen, stKeyword);
+    Operand.Items().Add(Expr());
+    ExpectItem(Operand, syThen, stKeyword);
+    Operand.Items().Add(Expr());
+  } while (LaIs(syWhen));
+  if (LaIs(syElse)) {
+    TakeItem(Operand, stKeyword);
+    Operand.Items().Add(Expr());
+  }
+  ExpectItem(Operand, syEnd, stKeyword);
+}
+
+void TSQLiteBaseParser::LiteralValue(TSQLList &List) {
+  switch (LaKind()) {
+  case syStringLiteral:
+    TakeItem(List, stStringLiteral);
+    return;
+  case syBlobLiteral:
+    TakeItem(List, stBlobLiteral);
+    return;
+  case syNull:
+  case syCurrentTime:
+  case syCurrentDate:
+  case syCurrentTimestamp:
+    TakeItem(List, stKeyword);
+    return;
+  default:
+    SynErr(erInvalidLiteralValue);
+    return;
+  }
+}
+
+QString TSQLiteBaseParser::SignedNumber() {
+  QString Sign;
+  if (LaIs(syPlus) || LaIs(syMinus))
+    Sign = Take();
+  if (LaIs(syIntegerLiteral) || LaIs(syFloatingPointLiteral))
+    return Sign + Take();
+  SynErr(erInvalidSignedNumber);
+  return Sign;
+}
+
+void TSQLiteBaseParser::FunctionCall(TExpr &Operand) {
+  TakeItem(Operand, stFunction);
+  ExpectItem(Operand, syOpenParen, stOpenParen);
+  {
+    TNestedContext Context(*this, 0, true);
+    FunctionArguments(Operand);
+  }
+  ExpectItem(Operand, syCloseParen, stCloseParen);
+  if (LaIs(syFilter)) {
+    TakeItem(Operand, stKeyword);
+    ExpectItem(Operand, syOpenParen, stOpenParen);
+    ExpectItem(Operand, syWhere, stKeyword);
+    {
+      TNestedContext Context(*this, 0, true);
+      Operand.Items().Add(Expr());
+    }
+    ExpectItem(Operand, syCloseParen, stCloseParen);
+  }
+  if (LaIs(syOver)) {
+    TakeItem(Operand, stKeyword);
+    if (LaIsIdent())
+      TakeItem(Operand, stIdentifier);
+    else
+      Operand.Items().Add(WindowDefn());
+  }
+}
+
+void TSQLiteBaseParser::FunctionArguments(TExpr &Operand) {
+  if (LaIs(syStar)) {
+    TakeItem(Operand, stAll);
+    return;
+  }
+  if (LaIs(syDistinct) || LaIs(syAll))
+    TakeItem(Operand, stKeyword);
+  if (!LaIs(syCloseParen))
+    ExprList(Operand);
+}
+
+void TSQLiteBaseParser::ExprList(TSQLList &List) {
+  List.Items().Add(Expr());
+  while (LaIs(syComma) && !Stopped()) {
+    TakeItem(List, stComma);
+    List.Items().Add(Expr());
+  }
+}
+
+std::unique_ptr<TWindowDefn> TSQLiteBaseParser::WindowDefn() {
+  auto Window = std::make_unique<TWindowDefn>();
+  TNestedContext Context(*this, 0, true);
+  ExpectItem(*Window, syOpenParen, stOpenParen);
+  if (LaIsIdent() && !LaIs(syPartition) && !LaIs(syOrder) && !LaIs(syRange) && !LaIs(syRows) && !LaIs(syGroups))
+    TakeItem(*Window, stIdentifier);
+  if (LaIs(syPartition)) {
+    TakeItem(*Window, stKeyword);
+    ExpectItem(*Window, syBy, stKeyword);
+    ExprList(*Window);
+  }
+  if (LaIs(syOrder)) {
+    TakeItem(*Window, stKeyword);
+    ExpectItem(*Window, syBy, stKeyword);
+    Window->Items().Add(OrderingTerm());
+    while (LaIs(syComma) && !Stopped()) {
+      TakeItem(*Window, stComma);
+      Window->Items().Add(OrderingTerm());
+    }
+  }
+  if (LaIs(syRange) || LaIs(syRows) || LaIs(syGroups)) {
+    TakeItem(*Window, stKeyword);
+    if (LaIs(syBetween)) {
+      TakeItem(*Window, stKeyword);
+      FrameBound(*Window);
+      ExpectItem(*Window, syAnd, stKeyword);
+    }
+    FrameBound(*Window);
+    if (LaIs(syExclude)) {
+      TakeItem(*Window, stKeyword);
+      switch (LaKind()) {
+      case syNo:
+        TakeItem(*Window, stKeyword);
+        ExpectItem(*Window, syOthers, stKeyword);
+        break;
+      case syCurrent:
+        TakeItem(*Window, stKeyword);
+        ExpectItem(*Window, syRow, stKeyword);
+        break;
+      case syGroup:
+      case syTies:
+        TakeItem(*Window, stKeyword);
+        break;
+      default:
+        SynErr(erInvalidWindowDefn);
+        break;
+      }
+    }
+  }
+  ExpectItem(*Window, syCloseParen, stCloseParen);
+  return Window;
+}
+
+void TSQLiteBaseParser::FrameBound(TWindowDefn &Window) {
+  if (LaIs(syUnbounded)) {
+    TakeItem(Window, stKeyword);
+    if (LaIs(syPreceding) || LaIs(syFollowing))
+      TakeItem(Window, stKeyword);
+    else
+      SynErr(erInvalidFrameLimitNoExprAfterUnbounded);
+    return;
+  }
+  if (LaIs(syCurrent)) {
+    TakeItem(Window, stKeyword);
+    ExpectItem(Window, syRow, stKeyword);
+    return;
+  }
+  Window.Items().Add(Expr());
+  if (LaIs(syPreceding) || LaIs(syFollowing))
+    TakeItem(Window, stKeyword);
+  else
+    SynErr(erInvalidFrameLimitExpr);
+}
+
+std::unique_ptr<TRaise> TSQLiteBaseParser::RaiseFunction() {
+  auto Raise = std::make_unique<TRaise>();
+  Expect(syRaise);
+  Expect(syOpenParen);
+  const TCocoToken KindToken = La();
+  QString Kind;
+  QString Message;
+  if (LaIs(syIgnore)) {
+    Kind = Take();
+  } else if (LaIs(syRollback) || LaIs(syAbort) || LaIs(syFail)) {
+    Kind = Take();
+    Expect(syComma);
+    if (LaIsIdent())
+      Message = Take();
+    else
+      SynErr(syStringLiteral);
+  } else {
+    SynErr(erInvalidRaiseFunction);
+  }
+  Store(KindToken, [&] {
+    Raise->SetRaiseKind(Kind);
+    Raise->SetErrorMessage(Message);
+  });
+  Expect(syCloseParen);
+  return Raise;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Queries.
+// ---------------------------------------------------------------------------------------------------------
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::WithStmt() {
+  TNestingGuard Guard(*this);
+  auto With = std::make_unique<TWithStmt>();
+  if (Guard.TooDeep())
+    return With;
+  Expect(syWith);
+  if (Accept(syRecursive))
+    With->SetRecursive(true);
+  do
+    With->Ctes().Add(Cte());
+  while (Accept(syComma));
+  switch (LaKind()) {
+  case syDelete:
+    With->SetMainStmt(DeleteStmt());
+    break;
+  case syUpdate:
+    With->SetMainStmt(UpdateStmt());
+    break;
+  case syReplace:
+  case syInsert:
+    With->SetMainStmt(InsertStmt());
+    break;
+  case syWith:
+    With->SetMainStmt(WithStmt());
+    break;
+  case syValues:
+  case sySelect:
+    With->SetMainStmt(SelectStmt());
+    break;
+  default:
+    SynErr(erInvalidWithStmt);
+    break;
+  }
+  return With;
+}
+
+std::unique_ptr<TCte> TSQLiteBaseParser::Cte() {
+  auto Cte = std::make_unique<TCte>();
+  Cte->SetCteTableName(CteTableName());
+  Expect(syAs);
+  if (Accept(syMaterialized))
+    Cte->SetMaterialized(true);
+  if (Accept(syNot)) {
+    Expect(syMaterialized);
+    Cte->SetNotMaterialized(true);
+  }
+  Expect(syOpenParen);
+  {
+    TNestedContext Context(*this, 0, true);
+    Cte->SetSelectStmt(SelectOrWith());
+  }
+  Expect(syCloseParen);
+  return Cte;
+}
+
+std::unique_ptr<TCteTableName> TSQLiteBaseParser::CteTableName() {
+  auto Name = std::make_unique<TCteTableName>();
+  Name->SetTableName(Ident());
+  if (LaIs(syOpenParen))
+    NameList(Name->Columns());
+  return Name;
+}
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::SelectStmt() {
+  TNestingGuard Guard(*this);
+  auto Select = std::make_unique<TSelectStmt>();
+  if (Guard.TooDeep())
+    return Select;
+  Select->SetSelectCore(SelectCore());
+  while (LaIs(syUnion) || LaIs(syIntersect) || LaIs(syExcept)) {
+    const TCocoToken OperatorToken = La();
+    const QString Operator = CompoundOperator();
+    std::unique_ptr<TSelectCore> Core = SelectCore();
+    Store(OperatorToken, [&] {
+      Select->CompoundSelectCores().Add(std::make_unique<TCompoundSelectCore>(Operator, std::move(Core)));
+    });
+  }
+  OrderByClause(*Select);
+  LimitClause(*Select);
+  return Select;
+}
+
+QString TSQLiteBaseParser::CompoundOperator() {
+  if (LaIs(syUnion)) {
+    const QString Union = Take();
+    return LaIs(syAll) ? Union + Blank() + Take() : Union;
+  }
+  if (LaIs(syIntersect) || LaIs(syExcept))
+    return Take();
+  SynErr(erInvalidCompoundOperator);
+  return QString();
+}
+
+std::unique_ptr<TSelectCore> TSQLiteBaseParser::SelectCore() {
+  auto Core = std::make_unique<TSelectCore>();
+  if (LaIs(syValues)) {
+    Get();
+    do {
+      auto Row = std::make_unique<TExprList>();
+      Expect(syOpenParen);
+      {
+        TNestedContext Context(*this, 0, true);
+        do
+          Row->Add(Expr());
+        while (Accept(syComma));
+      }
+      Expect(syCloseParen);
+      Core->Values().Add(std::move(Row));
+    } while (Accept(syComma));
+    return Core;
+  }
+  if (!LaIs(sySelect)) {
+    SynErr(erInvalidSelectCore);
+    return Core;
+  }
+  Get();
+  if (Accept(syAll))
+    Core->SetAll(true);
+  else if (Accept(syDistinct))
+    Core->SetDistinct(true);
+  do
+    Core->Columns().Add(ResultColumn());
+  while (Accept(syComma));
+  if (Accept(syFrom))
+    Core->SetJoinSource(JoinClause());
+  if (Accept(syWhere))
+    Core->SetWhere(Expr());
+  if (Accept(syGroup)) {
+    Expect(syBy);
+    do
+      Core->GroupByTerms().Add(Expr());
+    while (Accept(syComma));
+  }
+  // HAVING without GROUP BY is allowed (an aggregate query of one group).
+  if (Accept(syHaving))
+    Core->SetHaving(Expr());
+  if (Accept(syWindow)) {
+    do {
+      const QString Name = Ident();
+      Expect(syAs);
+      std::unique_ptr<TWindowDefn> Window = WindowDefn();
+      Window->SetName(Name);
+      Core->WindowDefns().Add(std::move(Window));
+    } while (Accept(syComma));
+  }
+  return Core;
+}
+
+std::unique_ptr<TResultColumn> TSQLiteBaseParser::ResultColumn() {
+  if (LaIs(syFrom))
+    SynErr(syIdent);
+  auto Column = std::make_unique<TResultColumn>();
+  if (Accept(syStar)) {
+    Column->SetAll(true);
+    return Column;
+  }
+  if (LaIsIdent() && Peek(1).Kind == syDot && Peek(2).Kind == syStar) {
+    Column->SetTableName(Take());
+    Get();
+    Get();
+    Column->SetAll(true);
+  } else {
+    Column->SetExpr(Expr());
+  }
+  if (Accept(syAs)) {
+    Column->SetUseAs(true);
+    Column->SetColumnAlias(Ident());
+  } else if (LaIsAlias(ColumnAliasStops)) {
+    Column->SetColumnAlias(Take());
+  }
+  return Column;
+}
+
+bool TSQLiteBaseParser::LaStartsJoin() {
+  return StartOf(SQLiteSymSets[ssJoinClauseContinuation]) || LaIsJoinWord();
+}
+
+std::unique_ptr<TJoinSource> TSQLiteBaseParser::JoinClause() {
+  TNestingGuard Guard(*this);
+  auto Source = std::make_unique<TJoinSource>();
+  if (Guard.TooDeep())
+    return Source;
+  Source->SetSingleSource(TableOrSubquery());
+  while (LaStartsJoin() && !Stopped()) {
+    const TCocoToken OperatorToken = La();
+    const QString Operator = JoinOp();
+    std::unique_ptr<TSingleSource> Joined = TableOrSubquery();
+    std::unique_ptr<TJoinConstraint> Constraint;
+    if (LaIs(syOn) || LaIs(syUsing))
+      Constraint = JoinConstraint();
+    Store(OperatorToken, [&] {
+      Source->Joins().Add(std::make_unique<TJoinItem>(Operator, std::move(Joined), std::move(Constraint)));
+    });
+  }
+  return Source;
+}
+
+QString TSQLiteBaseParser::JoinOp() {
+  if (Accept(syComma))
+    return QStringLiteral(",");
+  QStringList Words;
+  const bool Natural = LaIs(syNatural);
+  if (Natural)
+    Words.append(Take());
+  if (LaIs(syCross) || LaIs(syInner)) {
+    Words.append(Take());
+  } else if (LaIs(syLeft) || LaIsJoinWord()) {
+    Words.append(Take());
+    if (LaIs(syOuter))
+      Words.append(Take());
+  } else if (LaIs(syOuter)) {
+    Words.append(Take());
+  } else if (!LaIs(syJoin)) {
+    SynErr(Natural ? erInvalidJoinOpAfterNatural : erInvalidJoinOp);
+  }
+  if (LaIs(syJoin)) {
+    Words.append(Take());
+  } else {
+    Expect(syJoin);
+    Words.append(QStringLiteral("JOIN"));
+  }
+  return Words.join(Blank());
+}
+
+std::unique_ptr<TJoinConstraint> TSQLiteBaseParser::JoinConstraint() {
+  auto Constraint = std::make_unique<TJoinConstraint>();
+  const TCocoToken KindToken = La();
+  if (LaIs(syOn)) {
+    const QString Kind = Take();
+    Store(KindToken, [&] { Constraint->SetKind(Kind); });
+    Constraint->SetExpr(Expr());
+  } else if (LaIs(syUsing)) {
+    const QString Kind = Take();
+    Store(KindToken, [&] { Constraint->SetKind(Kind); });
+    NameList(Constraint->Columns());
+  } else {
+    SynErr(erInvalidJoinConstraint);
+  }
+  return Constraint;
+}
+
+std::unique_ptr<TSingleSource> TSQLiteBaseParser::TableOrSubquery() {
+  if (Accept(syOpenParen)) {
+    auto Source = std::make_unique<TSingleSourceSelect>();
+    if (LaIs(syOpenParen))
+      Source->SetJoinSource(JoinClause());
+    else if (QueryStarts.Contains(LaKind()))
+      Source->SetSelectStmt(SelectOrWith());
+    else if (LaIsIdent() && !JoinStartKeywords.Contains(LaKind()) && !LaIsJoinWord())
+      Source->SetJoinSource(JoinClause());
+    else
+      SynErr(syIdent);
+    Expect(syCloseParen);
+    if (Accept(syAs)) {
+      Source->SetUseAs(true);
+      Source->SetSelectAlias(Ident());
+    } else if (LaIsAlias(SubqueryAliasStops)) {
+      Source->SetSelectAlias(Take());
+    }
+    return Source;
+  }
+  if (!LaIsIdent()) {
+    SynErr(syIdent);
+    return nullptr;
+  }
+  const bool Function = Peek(1).Kind == syOpenParen;
+  const bool QualifiedFunction = !Function && Peek(1).Kind == syDot && IsIdentToken(Peek(2)) &&
+                                 Peek(3).Kind == syOpenParen;
+  if (Function || QualifiedFunction) {
+    auto Source = std::make_unique<TSingleSourceFunction>();
+    if (QualifiedFunction) {
+      Source->SetDatabaseName(Take());
+      Get();
+    }
+    Source->SetExpr(Expr());
+    if (Accept(syAs)) {
+      Source->SetUseAs(true);
+      Source->SetFunctionAlias(Ident());
+    } else if (LaIsAlias(TableAliasStops)) {
+      Source->SetFunctionAlias(Take());
+    }
+    return Source;
+  }
+  auto Source = std::make_unique<TSingleSourceTable>();
+  QString Database;
+  QString Name;
+  QualifiedName(Database, Name);
+  Source->SetDatabaseName(Database);
+  Source->SetTableName(Name);
+  if (Accept(syAs)) {
+    Source->SetUseAs(true);
+    Source->SetTableAlias(Ident());
+  } else if (LaIsAlias(TableAliasStops)) {
+    Source->SetTableAlias(Take());
+  }
+  if (Accept(syIndexed)) {
+    Expect(syBy);
+    Source->SetIndexedBy(Ident());
+  } else if (Accept(syNot)) {
+    Expect(syIndexed);
+    Source->SetNotIndexed(true);
+  }
+  return Source;
+}
+
+std::unique_ptr<TOrderingTerm> TSQLiteBaseParser::OrderingTerm() {
+  auto Term = std::make_unique<TOrderingTerm>();
+  {
+    // A COLLATE after the expression belongs to the term.
+    TNestedContext Context(*this, 0, false);
+    Term->SetExpr(Expr());
+  }
+  if (Accept(syCollate))
+    Term->SetCollate(Ident());
+  if (LaIs(syAsc) || LaIs(syDesc)) {
+    const TCocoToken DirToken = La();
+    const QString Dir = Take();
+    Store(DirToken, [&] { Term->SetOrderDir(Dir); });
+  }
+  if (LaIs(syIdent) && LaNameIs(QLatin1String("NULLS")) &&
+      (TokenNameIs(Peek(1), QLatin1String("FIRST")) || TokenNameIs(Peek(1), QLatin1String("LAST")))) {
+    const TCocoToken NullsToken = La();
+    const QString Nulls = Take();
+    const QString Position = Take();
+    Store(NullsToken, [&] { Term->SetNulls(Nulls + Blank() + Position); });
+  }
+  return Term;
+}
+
+template <class TStatement> void TSQLiteBaseParser::OrderByClause(TStatement &Statement) {
+  if (!Accept(syOrder))
+    return;
+  Expect(syBy);
+  do
+    Statement.OrderingTerms().Add(OrderingTerm());
+  while (Accept(syComma));
+}
+
+template <class TStatement> void TSQLiteBaseParser::LimitClause(TStatement &Statement) {
+  if (!LaIs(syLimit))
+    return;
+  const TCocoToken LimitToken = La();
+  const QString Limit = Take();
+  Store(LimitToken, [&] { Statement.SetLimit(Limit); });
+  Statement.SetLimitExpr(Expr());
+  if (LaIs(syOffset) || LaIs(syComma)) {
+    const TCocoToken OffsetToken = La();
+    const QString Offset = Take();
+    Store(OffsetToken, [&] { Statement.SetOffset(Offset); });
+    Statement.SetOffsetExpr(Expr());
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Data-changing statements.
+// ---------------------------------------------------------------------------------------------------------
+
+QString TSQLiteBaseParser::ConflictResolution(const QString &Kind, int ErrorCode) {
+  if (ConflictResolutions.Contains(LaKind()))
+    return Kind + Blank() + Take();
+  SynErr(ErrorCode);
+  return Kind;
+}
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::InsertStmt() {
+  auto Insert = std::make_unique<TInsertStmt>();
+  const TCocoToken KindToken = La();
+  QString Kind;
+  if (LaIs(syReplace)) {
+    Kind = Take();
+  } else if (LaIs(syInsert)) {
+    Kind = Take();
+    if (LaIs(syOr))
+      Kind = ConflictResolution(Kind + Blank() + Take(), erInvalidInsertStmtOr);
+  } else {
+    SynErr(erInvalidInsertStmt);
+  }
+  Store(KindToken, [&] { Insert->SetInsertKind(Kind); });
+  Expect(syInto);
+  QString Database;
+  QString Name;
+  QualifiedName(Database, Name);
+  Insert->SetDatabaseName(Database);
+  Insert->SetTableName(Name);
+  if (Accept(syAs))
+    Insert->SetAlias(Ident());
+  if (Accept(syDefault)) {
+    Expect(syValues);
+    Insert->SetDefaultValues(true);
+  } else {
+    if (LaIs(syOpenParen))
+      NameList(Insert->Columns());
+    Insert->SetSelectStmt(SelectOrWith());
+  }
+  while (LaIs(syOn) && !Stopped())
+    Insert->UpsertClauses().Add(UpsertClause());
+  if (LaIs(syReturning))
+    Insert->SetReturningClause(ReturningClause());
+  return Insert;
+}
+
+std::unique_ptr<TUpsertClause> TSQLiteBaseParser::UpsertClause() {
+  auto Upsert = std::make_unique<TUpsertClause>();
+  Expect(syOn);
+  Expect(syConflict);
+  if (Accept(syOpenParen)) {
+    auto Columns = std::make_unique<TSQLNodeList<TIndexColumn>>();
+    do {
+      if (std::unique_ptr<TIndexColumn> Column = IndexedColumn())
+        Columns->Add(std::move(Column));
+    } while (Accept(syComma));
+    Expect(syCloseParen);
+    Upsert->SetIndexedColumns(std::move(Columns));
+    if (Accept(syWhere))
+      Upsert->SetConflictWhereExpr(Expr());
+  }
+  Expect(syDo);
+  if (Accept(syNothing)) {
+    Upsert->SetNothing(true);
+  } else if (Accept(syUpdate)) {
+    Upsert->SetNothing(false);
+    Expect(sySet);
+    auto Items = std::make_unique<TSQLNodeList<TUpdateItem>>();
+    do
+      Items->Add(UpdateItem());
+    while (Accept(syComma));
+    Upsert->SetUpdateList(std::move(Items));
+    if (Accept(syWhere))
+      Upsert->SetUpdateWhereExpr(Expr());
+  } else {
+    SynErr(erInvalidUpsertClause);
+  }
+  return Upsert;
+}
+
+std::unique_ptr<TIndexColumn> TSQLiteBaseParser::IndexedColumn() {
+  const TCocoToken Start = La();
+  std::unique_ptr<TExpr> Expression;
+  QString ColumnName;
+  QString Collation;
+  QString OrderDir;
+  const int Next = LaIsIdent() ? Peek(1).Kind : syEOF;
+  if (LaIsIdent() && (Next == syCollate || Next == syAsc || Next == syDesc || Next == syCloseParen ||
+                      Next == syComma))
+    ColumnName = Take();
+  else
+    Expression = Expr();
+  if (Accept(syCollate))
+    Collation = Ident();
+  if (LaIs(syAsc) || LaIs(syDesc))
+    OrderDir = Take();
+  std::unique_ptr<TIndexColumn> Column;
+  Store(Start, [&] { Column = std::make_unique<TIndexColumn>(std::move(Expression), ColumnName, Collation, OrderDir); });
+  return Column;
+}
+
+std::unique_ptr<TUpdateItem> TSQLiteBaseParser::UpdateItem() {
+  auto Item = std::make_unique<TUpdateItem>();
+  if (LaIs(syOpenParen)) {
+    Item->SetUseColumnList(true);
+    NameList(Item->Columns());
+  } else {
+    Item->Columns().append(Ident());
+  }
+  Expect(syEqual);
+  Item->Values().Add(Expr());
+  return Item;
+}
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::UpdateStmt() {
+  auto Update = std::make_unique<TUpdateStmt>();
+  const TCocoToken KindToken = La();
+  QString Kind = QStringLiteral("UPDATE");
+  if (LaIs(syUpdate))
+    Kind = Take();
+  else
+    Expect(syUpdate);
+  if (LaIs(syOr))
+    Kind = ConflictResolution(Kind + Blank() + Take(), erInvalidUpdateStmt);
+  Store(KindToken, [&] { Update->SetUpdateKind(Kind); });
+  Update->SetQualifiedTableName(QualifiedTableName());
+  Expect(sySet);
+  do
+    Update->UpdateList().Add(UpdateItem());
+  while (Accept(syComma));
+  if (Accept(syFrom))
+    Update->SetJoinSource(JoinClause());
+  if (Accept(syWhere))
+    Update->SetWhereExpression(Expr());
+  if (LaIs(syReturning))
+    Update->SetReturningClause(ReturningClause());
+  OrderByClause(*Update);
+  LimitClause(*Update);
+  return Update;
+}
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::DeleteStmt() {
+  auto Delete = std::make_unique<TDeleteStmt>();
+  Expect(syDelete);
+  Expect(syFrom);
+  Delete->SetQualifiedTableName(QualifiedTableName());
+  if (Accept(syWhere))
+    Delete->SetWhereExpression(Expr());
+  if (LaIs(syReturning))
+    Delete->SetReturningClause(ReturningClause());
+  OrderByClause(*Delete);
+  LimitClause(*Delete);
+  return Delete;
+}
+
+std::unique_ptr<TQualifiedTableName> TSQLiteBaseParser::QualifiedTableName() {
+  auto Table = std::make_unique<TQualifiedTableName>();
+  QString Database;
+  QString Name;
+  QualifiedName(Database, Name);
+  Table->SetDatabaseName(Database);
+  Table->SetTableName(Name);
+  if (Accept(syAs))
+    Table->SetAlias(Ident());
+  if (Accept(syIndexed)) {
+    Expect(syBy);
+    Table->SetIndexedBy(Ident());
+  } else if (Accept(syNot)) {
+    Expect(syIndexed);
+    Table->SetNotIndexed(true);
+  }
+  return Table;
+}
+
+std::unique_ptr<TReturningClause> TSQLiteBaseParser::ReturningClause() {
+  auto Clause = std::make_unique<TReturningClause>();
+  Expect(syReturning);
+  do
+    Clause->ReturningTerms().Add(ReturningTerm());
+  while (Accept(syComma));
+  return Clause;
+}
+
+std::unique_ptr<TReturningTerm> TSQLiteBaseParser::ReturningTerm() {
+  auto Term = std::make_unique<TReturningTerm>();
+  if (Accept(syStar)) {
+    Term->SetAll(true);
+    return Term;
+  }
+  Term->SetExpr(Expr());
+  if (Accept(syAs)) {
+    Term->SetUseAs(true);
+    Term->SetColumnAlias(Ident());
+  } else if (LaIsAlias(ColumnAliasStops)) {
+    Term->SetColumnAlias(Take());
+  }
+  return Term;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Registration.
+// ---------------------------------------------------------------------------------------------------------
+
+void InitializeSQLiteBaseParser() { SetSQLTreeParser(&ParseForTree); }
+
+void FinalizeSQLiteBaseParser() { SetSQLTreeParser(nullptr); }
