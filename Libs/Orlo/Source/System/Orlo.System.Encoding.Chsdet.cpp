@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr qint64 MaxExaminedBytes = 1000000;
+constexpr qint64 MaxExaminedBytes = MaxEncodingDetectionBytes;
 
 struct TCharsetName {
   const char *Name;

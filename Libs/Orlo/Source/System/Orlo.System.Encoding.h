@@ -47,6 +47,9 @@ void SetEncodingDetector(TEncodingDetectorClass DetectorClass);
 /// to put their own detector in place).
 void ResetEncodingDetector();
 
+/// The most bytes of a file or stream that encoding detection examines.
+inline constexpr qint64 MaxEncodingDetectionBytes = 1000000;
+
 /// The registered class's guess for the file (its `GetFileEncoding`); the caller owns the result. Throws
 /// `EInOutError` when the file exists but cannot be read.
 std::unique_ptr<TEncoding> DetectFileEncoding(const QString &FileName);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <memory>
@@ -28,6 +29,21 @@ void OpenForReading(QFile &File) {
 void WriteAll(QIODevice &Stream, const QByteArray &Bytes) {
   if (!Bytes.isEmpty() && Stream.write(Bytes) != Bytes.size())
     throw EInOutError(QStringLiteral("Stream write error"));
+}
+
+// The detector sees only the head of a large file. When that head is plain ASCII it answers the legacy 8-bit
+// page, and UTF-8 text further down (the usual case in large SQL dumps) would be read as windows-1252. When the
+// whole file is valid UTF-8 it is read as UTF-8.
+std::unique_ptr<TEncoding> ConfirmDetectedEncoding(QFile &File, std::unique_ptr<TEncoding> Detected) {
+  if (!Detected || Detected->CodePage() != TEncoding::Default()->CodePage() || File.size() <= MaxEncodingDetectionBytes)
+    return Detected;
+  const QByteArray Bytes = File.readAll();
+  File.seek(0);
+  QStringDecoder Decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString Text = Decoder.decode(Bytes);
+  if (Decoder.hasError())
+    return Detected;
+  return TEncoding::UTF8();
 }
 
 } // namespace
@@ -97,7 +113,7 @@ QString LoadTextFromFile(const QString &FileName, const TEncoding *Encoding) {
   OpenForReading(File);
   std::unique_ptr<TEncoding> Detected;
   if (!Encoding) {
-    Detected = DetectFileEncoding(FileName);
+    Detected = ConfirmDetectedEncoding(File, DetectFileEncoding(FileName));
     Encoding = Detected.get();
   }
   return LoadTextFromStream(File, Encoding);
@@ -106,7 +122,7 @@ QString LoadTextFromFile(const QString &FileName, const TEncoding *Encoding) {
 QString LoadTextFromFile(const QString &FileName) {
   QFile File(FileName);
   OpenForReading(File);
-  const std::unique_ptr<TEncoding> Detected = DetectFileEncoding(FileName);
+  const std::unique_ptr<TEncoding> Detected = ConfirmDetectedEncoding(File, DetectFileEncoding(FileName));
   return LoadTextFromStream(File, Detected.get());
 }
 

@@ -159,6 +159,7 @@ inline const char *FixtureSchema() {
          "CREATE VIEW v AS SELECT id, a FROM t;"
          "CREATE VIRTUAL TABLE ft USING fts5(body, title);"
          "CREATE VIRTUAL TABLE rt USING rtree(id, minx, maxx);"
+         "CREATE TABLE kw(\"key\", \"order\", \"replace\", \"temp\");"
          "CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; END;";
 }
 
@@ -193,12 +194,12 @@ public:
   }
 
   /// The program of EXPLAIN SQL, one line per instruction (opcode and operands), or "<error>" and the reason.
-  QStringList Program(const QString &SQL) {
+  std::string Program(const QString &SQL) {
     const QByteArray Bytes = (QStringLiteral("EXPLAIN ") + SQL).toUtf8();
     void *Statement = nullptr;
     if (FPrepare(FDb, Bytes.constData(), int(Bytes.size()), &Statement, nullptr) != 0 || Statement == nullptr) {
       FFinalize(Statement);
-      return {QStringLiteral("<error> ") + QString::fromUtf8(FErrMsg(FDb))};
+      return "<error> " + std::string(FErrMsg(FDb));
     }
     QStringList Lines;
     while (FStep(Statement) == 100) {
@@ -211,7 +212,7 @@ public:
       Lines.append(Columns.join(QLatin1Char('|')));
     }
     FFinalize(Statement);
-    return Lines;
+    return Str(Lines.join(QLatin1Char('\n')));
   }
 
 private:

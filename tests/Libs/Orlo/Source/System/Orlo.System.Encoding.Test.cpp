@@ -332,3 +332,18 @@ TEST(EncodingDetector, LargeFileIsReadWholeThoughOnlyItsStartIsExamined) {
   DetectFileEncoding(SmallPath);
   EXPECT_EQ(TSpyDetector::Instance().FExamined, 999999);
 }
+
+TEST(EncodingDetector, LargeFileWithAsciiHeadIsReadAsUtf8WhenItIsUtf8) {
+  // A dump whose first million bytes are plain ASCII and whose later rows hold accented text.
+  QTemporaryDir Folder;
+  const QString Tail = QString::fromUtf8("INSERT INTO t VALUES ('Gr\u00FC\u00DFe', '\u041F\u0440\u0438\u0432\u0435\u0442');\n");
+  const QByteArray Head(1200000, 'a');
+  const QString Utf8Path = Folder.filePath(QStringLiteral("dump.sql"));
+  ASSERT_TRUE(TestSupport::WriteFile(Utf8Path, Head + Tail.toUtf8()));
+  EXPECT_TRUE(LoadTextFromFile(Utf8Path).endsWith(Tail));
+
+  // Bytes that are not UTF-8 keep the legacy page.
+  const QString LegacyPath = Folder.filePath(QStringLiteral("legacy.sql"));
+  ASSERT_TRUE(TestSupport::WriteFile(LegacyPath, Head + QByteArray("caf\xE9\n")));
+  EXPECT_TRUE(LoadTextFromFile(LegacyPath).endsWith(QString::fromUtf8("caf\u00E9\n")));
+}

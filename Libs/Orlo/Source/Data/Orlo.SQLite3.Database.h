@@ -1,0 +1,487 @@
+// The SQLite connection: open, create and close, statements and scripts, transactions, savepoints, attached
+// schemas and their keys, change tracking, the idle read-lock reset and the online backup.
+#pragma once
+
+#include "Orlo.DbCommon.BaseDatabase.h"
+#include "Orlo.SQLite3.SQLClasses.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class IAsync;
+class TDLSQLiteDatabase;
+class TDLTypeMappings;
+class TSQLite3Driver;
+class TParams;
+struct sqlite3;
+struct sqlite3_stmt;
+
+/// The engine's connection handle.
+using TSQLiteDB = sqlite3 *;
+
+/// Fired before a statement is prepared or executed: (sender, statement with encryption keys hidden).
+using TSQLEvent = TMethod<void(QObject *, const QString &)>;
+/// Fired after a statement was prepared: (sender, statement with keys hidden, the engine's result code).
+using TSQLAfterEvent = TMethod<void(QObject *, const QString &, int)>;
+/// Fired every 100 engine steps; setting the flag to false interrupts the running statement.
+using TProgressEvent = TMethod<void(QObject *, bool &)>;
+/// Fired after a statement ran on the main thread: (sender, statement with keys hidden, nanoseconds).
+using TProfileEvent = TMethod<void(QObject *, const QString &, quint64)>;
+/// The progress of a backup: (pages still to copy, pages of the source, cancel). Setting cancel to true stops
+/// the copy after the current step.
+using TProgressProc = std::function<void(int Remaining, int PageCount, bool &Cancel)>;
+
+/// The state a connection reports for its file.
+enum TDatabaseStatus { dsConnected, dsDisconnected, dsUnavailable, dsAccessError };
+
+/// Options for the text fields of the connection's datasets; a set with bit = ordinal.
+enum TStringOption { soUseMemo = 0x01, soUseDefaultSize = 0x02 };
+Q_DECLARE_FLAGS(TStringOptions, TStringOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TStringOptions)
+
+/// What the connection needs to know about one statement to keep its books: its kind and the names it
+/// carries. Read by `ReadStatementFacts`.
+struct TSQLStatementFacts {
+  /// The kind of the main statement (`scSelect` for `WITH ... SELECT`, `scInsert` for `WITH ... INSERT`).
+  TSQLCommand Command = scUnknown;
+  /// ATTACH: the alias; DETACH: the schema; PRAGMA: the schema before the dot (empty without one). Unquoted.
+  QString DatabaseName;
+  /// SAVEPOINT, RELEASE and ROLLBACK TO: the savepoint name, unquoted; empty for a plain ROLLBACK.
+  QString SavepointName;
+  /// PRAGMA: the pragma's name as written (unquoted).
+  QString PragmaName;
+  /// PRAGMA: the value token as written, quotes kept ("'abc'", "x'0102'", "-5", "on"); empty without a value.
+  QString PragmaValue;
+  /// ATTACH: the key expression as written when it is one literal or word ("'secret'", "x'01'"); empty
+  /// without a KEY clause or when the key is a bound parameter (the caller that bound it stores the key).
+  QString AttachKey;
+  /// ATTACH: true when the statement has a KEY clause.
+  bool HasAttachKey = false;
+};
+
+/// The facts of the first statement of SQL, read from its first light tokens (comments and blanks skipped,
+/// names unquoted, words compared in ASCII case): the statement kind decides itself from the leading keywords
+/// for every kind this connection keeps books on. Text that is not a statement gives `scUnknown`. Never
+/// raises. The parser facade answers the same questions from a full parse once it exists; this reader covers
+/// only what the first tokens decide (it does not look inside expressions, and a WITH clause is skipped by
+/// parenthesis depth). Any thread.
+TSQLStatementFacts ReadStatementFacts(QStringView SQL);
+
+/// A prepared script on a connection: the statements in turn, the current statement and its open engine
+/// statement. Made by `TDLSQLiteDatabase::CreateSQLHandle`; owned and freed by the caller.
+class TSQLHandle {
+public:
+  virtual ~TSQLHandle() = default;
+  /// Every statement of the script has been prepared.
+  virtual bool Complete() const = 0;
+  /// The text of the statement last prepared; empty before the first `Prepare`.
+  virtual QString CurrentStatement() const = 0;
+  /// An engine statement is open.
+  virtual bool Prepared() const = 0;
+};
+
+/// The connection's statement handle. Registers itself with its connection, which resets and finalizes it
+/// when needed; when the connection is destroyed first the handle forgets it and never calls the engine
+/// again. Main thread.
+class TSQLiteSQLHandle : public TSQLHandle {
+public:
+  /// The statements of SQL (`SplitSQLScript`) on Database (not owned; may be null).
+  TSQLiteSQLHandle(const QString &SQL, TDLSQLiteDatabase *Database);
+  /// Finalizes the open statement and leaves the connection's list.
+  ~TSQLiteSQLHandle() override;
+  TSQLiteSQLHandle(const TSQLiteSQLHandle &) = delete;
+  TSQLiteSQLHandle &operator=(const TSQLiteSQLHandle &) = delete;
+
+  bool Complete() const override;
+  QString CurrentStatement() const override;
+  bool Prepared() const override { return FSQLHandle != nullptr; }
+
+  /// `sqlite3_reset` of the open statement (when the connection is there and open); the stepped-row count
+  /// becomes 0 in every case.
+  void Reset();
+  /// Finalizes the open statement when the connection is there and open; errors are discarded.
+  void Finalize();
+
+  /// The connection, or null once it was destroyed.
+  TDLSQLiteDatabase *Database() const { return FDatabase; }
+  /// The open engine statement, or null.
+  sqlite3_stmt *Statement() const { return FSQLHandle; }
+  /// The statements of the script.
+  const QStringList &Items() const { return FItems; }
+  /// The index of the current statement; -1 before the first `Prepare`.
+  int CurrentIndex() const { return FCurrent; }
+  /// How many rows of the open statement row loading has stepped.
+  qint64 LastSteppedRecNo() const { return FLastSteppedRecNo; }
+  void SetLastSteppedRecNo(qint64 Value) { FLastSteppedRecNo = Value; }
+
+private:
+  friend class TDLSQLiteDatabase;
+
+  TDLSQLiteDatabase *FDatabase = nullptr;
+  QStringList FItems;
+  sqlite3_stmt *FSQLHandle = nullptr;
+  int FCurrent = -1;
+  int FNext = 0;
+  qint64 FLastSteppedRecNo = 0;
+};
+
+/// The open savepoints of a connection, outermost first; names compare unquoted and in ASCII case.
+class TSavepointList {
+public:
+  /// Pushes Name.
+  void Savepoint(const QString &Name);
+  /// Removes the innermost savepoint of that name and every savepoint opened after it; unknown names change
+  /// nothing.
+  void Release(const QString &Name);
+  /// An empty Name empties the list; otherwise removes every savepoint opened after the innermost one of that
+  /// name (which stays); unknown names change nothing.
+  void Rollback(const QString &Name);
+  /// The highest position whose name matches, -1 when none.
+  int FindSavepoint(const QString &Name) const;
+  /// The number of open savepoints.
+  int Count() const { return static_cast<int>(FItems.size()); }
+  /// The name at Index, as it was written without its quotes; raises `EListError` out of range.
+  QString Items(int Index) const;
+  /// Removes every entry.
+  void Clear() { FItems.clear(); }
+
+private:
+  QStringList FItems;
+};
+
+/// Rolls back a savepoint of its own unless `Commit` was called: for work of the connection that must leave
+/// nothing behind when it fails. Main thread.
+class TSavepointGuard {
+public:
+  /// Opens savepoint Name on Database.
+  TSavepointGuard(TDLSQLiteDatabase &Database, const QString &Name);
+  /// Rolls back to and releases the savepoint when it was not committed; errors are discarded.
+  ~TSavepointGuard();
+  TSavepointGuard(const TSavepointGuard &) = delete;
+  TSavepointGuard &operator=(const TSavepointGuard &) = delete;
+  /// Releases the savepoint, keeping the work.
+  void Commit();
+
+private:
+  TDLSQLiteDatabase &FDatabase;
+  QString FName;
+  bool FDone = false;
+};
+
+/// The connection through which every feature reaches an SQLite database: one engine handle on one file or on
+/// ":memory:", plus its attached schemas. Calls the engine only through the driver's bound entry points.
+/// Belongs to the thread that made it (the main thread).
+///
+/// Keys never leave the connection in text: statements handed to events, exceptions and the log have the
+/// values of ATTACH ... KEY and the key pragmas replaced by '***'.
+class TDLSQLiteDatabase : public TBaseDatabase {
+  Q_OBJECT
+  Q_PROPERTY(int DefaultFieldSize READ DefaultFieldSize WRITE SetDefaultFieldSize)
+  Q_PROPERTY(QString FileName READ FileName WRITE SetFileName)
+  Q_PROPERTY(bool KeepConnection READ KeepConnection WRITE SetKeepConnection)
+  Q_PROPERTY(bool LoadExtensionEnabled READ LoadExtensionEnabled WRITE SetLoadExtensionEnabled)
+  Q_PROPERTY(bool OpenReadOnly READ OpenReadOnly WRITE SetOpenReadOnly)
+  Q_PROPERTY(bool ShowWaitCursor READ ShowWaitCursor WRITE SetShowWaitCursor)
+  Q_PROPERTY(QString SchemaVersion READ SchemaVersion)
+  Q_PROPERTY(QString DataVersion READ DataVersion)
+  Q_PROPERTY(int TotalChanges READ TotalChanges)
+  Q_PROPERTY(bool AutoInstallGenericCollations READ AutoInstallGenericCollations WRITE
+                 SetAutoInstallGenericCollations)
+  Q_PROPERTY(TNotifyEvent OnChange READ OnChange WRITE SetOnChange)
+  Q_PROPERTY(TNotifyEvent OnLoadExtension READ OnLoadExtension WRITE SetOnLoadExtension)
+public:
+  /// A closed connection with no driver, no file and the default type mappings; starts the idle read-lock
+  /// reset (every 100 ms on this thread).
+  explicit TDLSQLiteDatabase(QObject *Owner = nullptr);
+  /// Closes (events fire), then forgets every live statement handle.
+  ~TDLSQLiteDatabase() override;
+
+  // --- lifecycle -----------------------------------------------------------------------------------------
+
+  /// True while the engine handle is open.
+  bool GetConnected() const override { return FDB != nullptr; }
+  /// Creates FileName (or ":memory:") with the given parameters and opens it; the key, when not empty, is
+  /// stored for "main" and applied. Raises (fatal) "Already connected", "SQLite Library not loaded", "File %s
+  /// already exists" or what opening or a parameter raises; a file this call created is removed again when it
+  /// fails. No connect events fire.
+  void CreateDatabase(int AutoVacuum, int PageSize, const QString &Encoding, const QByteArray &EncryptionKey);
+  /// `dsConnected`; otherwise `dsAccessError` or `dsDisconnected` when the file exists (after a failed or no
+  /// open), else `dsUnavailable`.
+  TDatabaseStatus GetStatus() const;
+  TDatabaseStatus Status() const { return GetStatus(); }
+  /// The engine handle, null while closed.
+  TSQLiteDB Handle() const { return FDB; }
+  /// The rowid of the last insert; 0 while closed.
+  qint64 GetLastInsertRowID() const;
+  /// Interrupts the running statement; nothing while closed.
+  void Interrupt();
+  /// Whether the type mappings offer DataType.
+  bool SupportsDataType(TFieldType DataType) const;
+  /// 3 when the file begins with "SQLite format 3", 2 when its first 50 bytes hold "SQLite 2", else 0 (also
+  /// when missing or unreadable).
+  static int GetSQLiteFileVersion(const QString &FileName);
+
+  TSQLite3Driver *SQLite3Driver() const { return FSQLite3Driver; }
+  /// Same value: nothing; while connected: assertion failure; else stores the reference (not owned).
+  void SetSQLite3Driver(TSQLite3Driver *Value);
+  const QString &FileName() const { return FFileName; }
+  /// Raises "Cannot change FileName while connected" (not fatal) while connected.
+  void SetFileName(const QString &Value);
+  bool OpenReadOnly() const { return FOpenReadOnly; }
+  /// Raises `Exception` "Cannot set ReadOnly while connected" while connected.
+  void SetOpenReadOnly(bool Value);
+  bool KeepConnection() const { return FKeepConnection; }
+  /// Does nothing: the property stays true.
+  void SetKeepConnection(bool) {}
+  int DefaultFieldSize() const { return FDefaultFieldSize; }
+  void SetDefaultFieldSize(int Value) { FDefaultFieldSize = Value; }
+  TStringOptions StringOptions() const { return FStringOptions; }
+  /// Stores Value; an empty set becomes `soUseMemo`.
+  void SetStringOptions(TStringOptions Value);
+  TDLTypeMappings *TypeMappings() const { return FTypeMappings.get(); }
+  /// Copies Value into the connection's own table.
+  void SetTypeMappings(const TDLTypeMappings &Value);
+  bool ShowWaitCursor() const { return FShowWaitCursor; }
+  void SetShowWaitCursor(bool Value) { FShowWaitCursor = Value; }
+  bool AutoInstallGenericCollations() const { return FAutoInstallGenericCollations; }
+  void SetAutoInstallGenericCollations(bool Value) { FAutoInstallGenericCollations = Value; }
+  /// Whether extension loading is switched on in the engine.
+  bool LoadExtensionEnabled() const { return FLoadExtensionEnabled; }
+  /// Nothing while closed or when unchanged. Otherwise switches extension loading: on libraries that refuse
+  /// `load_extension()` inside views and triggers the SQL function and the C interface, on others the C
+  /// interface only; without either entry point it stays off.
+  void SetLoadExtensionEnabled(bool Value);
+  /// True when the library of Driver refuses `load_extension()` inside views (probed once per library file).
+  static bool LibraryGuardsLoadExtension(TSQLite3Driver &Driver);
+
+  const TSQLEvent &BeforeExecute() const { return FBeforeExecute; }
+  void SetBeforeExecute(const TSQLEvent &Value) { FBeforeExecute = Value; }
+  const TSQLEvent &AfterExecute() const { return FAfterExecute; }
+  void SetAfterExecute(const TSQLEvent &Value) { FAfterExecute = Value; }
+  const TSQLEvent &BeforePrepare() const { return FBeforePrepare; }
+  void SetBeforePrepare(const TSQLEvent &Value) { FBeforePrepare = Value; }
+  const TSQLAfterEvent &AfterPrepare() const { return FAfterPrepare; }
+  void SetAfterPrepare(const TSQLAfterEvent &Value) { FAfterPrepare = Value; }
+  const TProgressEvent &OnProgress() const { return FOnProgress; }
+  void SetOnProgress(const TProgressEvent &Value) { FOnProgress = Value; }
+  const TProfileEvent &OnProfile() const { return FOnProfile; }
+  void SetOnProfile(const TProfileEvent &Value) { FOnProfile = Value; }
+  const TNotifyEvent &OnChange() const { return FOnChange; }
+  void SetOnChange(const TNotifyEvent &Value) { FOnChange = Value; }
+  const TNotifyEvent &OnLoadExtension() const { return FOnLoadExtension; }
+  void SetOnLoadExtension(const TNotifyEvent &Value) { FOnLoadExtension = Value; }
+
+  /// Raises "Database not connected." (not fatal) while closed.
+  virtual void CheckConnected() const;
+  /// Returns ErrorCode when it is no error (0, 100, 101); otherwise raises the engine's error as
+  /// `ESQLiteException` carrying the connection's context and SQL (keys hidden).
+  int CheckError(int ErrorCode, const QString &SQL) const;
+  /// A new exception (not raised) with Msg, IsFatal and the connection's context.
+  ESQLiteException CreateError(const QString &Msg, bool IsFatal) const;
+  /// Adds the connection's context and SQL (keys hidden) to E when it is an `ESQLiteException`.
+  void AddErrorInfo(Exception &E, const QString &SQL) const;
+
+  // --- statements ----------------------------------------------------------------------------------------
+
+  /// A new statement handle for the script SQL on this connection; the caller owns it.
+  std::unique_ptr<TSQLHandle> CreateSQLHandle(const QString &SQL);
+  /// Prepares the next statement of the handle. When the engine leaves text after the statement that is not
+  /// blank or a comment, that text becomes the handle's next statement (nothing is dropped). Raises the
+  /// engine's error with the statement.
+  void Prepare(TSQLHandle *SQLHandle);
+  /// Binds Params to the handle's open statement (see the class comment of the binding rules); nothing
+  /// without a statement or parameters. Raises "Unsupported field type in BindParams: <name>" for a type it
+  /// cannot bind, `EConvertError` for a bad "?n" name, and the engine's errors.
+  void BindParams(TSQLHandle *SQLHandle, const TParams *Params);
+  /// Steps the prepared statement once, finalizes it and keeps the books (savepoints, keys, schemas,
+  /// changes). Raises the engine's error with the statement.
+  void ExecuteNext(TSQLHandle *SQLHandle);
+  /// Runs the script SQL statement after statement; the first failing statement stops it (the ones before
+  /// stay executed). Blank text or comments alone do nothing.
+  void Execute(const QString &SQL);
+  /// As `Execute`, binding Params to every statement (parameters a statement lacks are skipped).
+  void Execute(const QString &SQL, const TParams *Params);
+  /// As `Execute`, binding Values by position (integers as `ftLargeint`, Booleans, floating point, texts;
+  /// byte arrays as blobs; other kinds as NULL).
+  void Execute(const QString &SQL, const QVariantList &Values);
+  /// Prepares and runs SQL as exactly one statement with Values bound by position, and keeps the books like
+  /// `Execute`. Raises "SQL must be a single statement" when text other than blanks and comments follows the
+  /// statement, and the engine's errors. For the SQL the connection composes itself.
+  void ExecuteSingle(const QString &SQL, const QVariantList &Values = QVariantList());
+  /// Prepares the first statement of SQL into Stmt (null for blank text) and returns the engine's code; fires
+  /// the prepare events. TailStart, when given, receives the UTF-16 index where the engine stopped.
+  int PrepareStatement(const QString &SQL, sqlite3_stmt *&Stmt, qsizetype *TailStart = nullptr);
+  /// `PrepareStatement` followed by `CheckError`; also raises "SQL must be a single statement" when a
+  /// non-blank, non-comment tail follows the statement (the statement is finalized then).
+  void PrepareStatementChecked(const QString &SQL, sqlite3_stmt *&Stmt);
+  /// Clears ParamNames, then lists the parameter names of SQL's first statement (empty for a bare "?"); no
+  /// names and no error when it does not prepare.
+  void GetParamNames(const QString &SQL, QStringList &ParamNames);
+  /// Clears Params and adds one parameter (only its name) per name of `GetParamNames`.
+  void CreateParams(const QString &SQL, TParams &Params);
+  /// The text of the first column of the first row of SQL; empty while closed or without a row.
+  QString GetStringValue(const QString &SQL);
+  /// Appends the text of column Column of every row of SQL to Strings.
+  void GetColumnValues(const QString &SQL, QStringList &Strings, int Column);
+  /// True when SQL prepares (and, for a SELECT, its first step succeeds); never raises an engine error.
+  bool IsValidSQL(const QString &SQL);
+  /// Raises the engine's error when SQL does not prepare.
+  void CheckValidSQL(const QString &SQL);
+  /// The rows of "pragma integrity_check", each followed by a line break.
+  QString IntegrityCheck();
+  /// The items of Value (";"-separated, unquoted) quoted and joined with ", ".
+  QString FormatFieldsList(const QString &Value) const;
+  /// The number of live statement handles of this connection.
+  int SQLHandleCount() const { return static_cast<int>(FSQLHandles.size()); }
+
+  // --- transactions, savepoints, attach, detach, keys ---------------------------------------------------
+
+  /// Connected and the engine is not in autocommit mode.
+  bool GetInTransaction() const override;
+  /// Raises "Transaction already open" inside a transaction; else runs "BEGIN TRANSACTION".
+  void BeginTransaction() override;
+  /// Raises "No open transaction" outside a transaction; else runs "COMMIT".
+  void Commit() override;
+  /// Raises "No open transaction" outside a transaction; else runs "ROLLBACK".
+  void Rollback() override;
+  bool TableExists(const QString &TableName) override;
+  void DropTable(const QString &TableName) override;
+  void DropView(const QString &ViewName) override;
+  /// The number of open savepoints.
+  int SavepointCount() const { return FSavepoints.Count(); }
+  /// The savepoint at Index, outermost first.
+  QString Savepoints(int Index) const { return FSavepoints.Items(Index); }
+  /// Empties the savepoint list.
+  void ClearSavepoints() { FSavepoints.Clear(); }
+  /// Attaches FileName as Alias; the key, when not empty, is bound as a parameter and stored for Alias once
+  /// the engine accepted it. Without a key, a failing attach is tried again with the empty key (a plain file
+  /// beside an encrypted main database).
+  void Attach(const QString &FileName, const QString &Alias, const QByteArray &EncryptionKey);
+  /// Detaches Alias and forgets its key.
+  void Detach(const QString &Alias);
+  /// The key stored for a schema (exact name first, then ASCII case); empty when none.
+  QByteArray GetEncryptionKeys(const QString &DatabaseName) const;
+  /// While closed: stores the key. While open: re-keys the schema (see the source for the checks) and stores
+  /// the key only after the engine accepted it and a fresh connection opened the file with it.
+  virtual void SetEncryptionKeys(const QString &DatabaseName, const QByteArray &Value);
+  /// Records the key of a key PRAGMA under the schema it names ("main" without one).
+  void TrackKeyPragma(const QString &SQL);
+
+  // --- change tracking ----------------------------------------------------------------------------------
+
+  /// The schema_version of every schema, joined by ",".
+  QString GetSchemaVersion();
+  /// The data_version of every schema, joined by ",".
+  QString GetDataVersion();
+  /// `sqlite3_changes`; 0 while closed.
+  int GetChanges() const;
+  /// `sqlite3_total_changes`; 0 while closed.
+  int GetTotalChanges() const;
+  /// Compares the fingerprints with the last seen ones; empties the DDL cache when the schema moved and fires
+  /// `OnChange` when anything moved. Nothing while opening or while notifications are disabled.
+  void CheckForChanges();
+  void DisableChangeNotifications() { ++FChangeLockCount; }
+  /// Ends one `DisableChangeNotifications`; the last one runs `CheckForChanges`.
+  void EnableChangeNotifications();
+  const QString &SchemaVersion() const { return FSchemaVersion; }
+  const QString &DataVersion() const { return FDataVersion; }
+  int TotalChanges() const { return FTotalChanges; }
+  int CommittedChanges() const { return FCommittedChanges; }
+  const QString &CommittedSchemaVersion() const { return FCommittedSchemaVersion; }
+  /// Resets every live statement (releasing read locks) and clears the last-lock time.
+  void ResetHandles();
+  /// Marks now (monotonic clock) as the time a statement was left open holding a read lock.
+  void MarkReadLock();
+  /// The monotonic time in ms of `MarkReadLock`, 0 when none.
+  qint64 GetLastLockTime() const { return FLastLockTime; }
+  /// The stored DDL texts keyed by quoted schema and object name; emptied when the schema changes.
+  QHash<QString, QString> &DDLCache() { return FDDLCache; }
+  /// One line per schema: name "=" file (from "pragma database_list"); empty while closed.
+  const QStringList &Databases() const { return FDatabases; }
+  /// Re-reads `Databases`.
+  void RefreshDatabaseList();
+
+  // --- backup -------------------------------------------------------------------------------------------
+
+  /// Copies the main database into FileName, 5 pages per step, calling Progress after every step; returns
+  /// the engine's result code (0 on success, 4 when Progress cancelled). Raises `Exception` "Cannot backup
+  /// encrypted database" or "SQLite library does not support the online backup API". A destination this call
+  /// created is removed when the copy does not complete.
+  int Backup(const QString &FileName, const TProgressProc &Progress);
+
+protected:
+  void DoConnect() override;
+  void DoDisconnect() override;
+  /// The open sequence; Create opens with the create flag.
+  virtual void OpenDatabase(bool Create);
+  virtual void DoBeforePrepare(const QString &SQL);
+  virtual void DoAfterPrepare(const QString &SQL, int ErrorCode);
+  virtual void DoOnLoadExtension();
+  /// The books after each executed statement.
+  virtual void DoAfterExecute(const QString &SQL, const TSQLStatementFacts &Facts);
+  /// Resets open statements before anything but a SELECT, then fires `BeforeExecute`.
+  virtual void DoBeforeExecute(const QString &SQL, const TSQLStatementFacts &Facts);
+  virtual void DoOnChange();
+  virtual void DoOnProgress(bool &Continue);
+
+private:
+  friend class TSQLiteSQLHandle;
+  struct TEngineCallbacks;
+
+  void StepOnce(TSQLiteSQLHandle &Handle);
+  void BindValues(sqlite3_stmt *Stmt, const QVariantList &Values, const QString &SQL);
+  void ExecuteParams(const QString &SQL, const TParams *Params);
+  void ApplyMainKey();
+  void ProbeOpen();
+  QString Fingerprint(const char *Pragma);
+  void FinalizeVersionStatements();
+  void FinalizeAllHandles();
+  bool IdleReset();
+  void StoreKey(const QString &DatabaseName, const QByteArray &Key);
+  void RemoveKey(const QString &DatabaseName);
+  QString SQLForEvents(const QString &SQL) const;
+  void RekeyVerified(const QString &DatabaseName, const QByteArray &Value);
+
+  TSQLite3Driver *FSQLite3Driver = nullptr;
+  bool FCorruptedFile = false;
+  int FDefaultFieldSize = 50;
+  QString FFileName;
+  bool FKeepConnection = true;
+  TStringOptions FStringOptions = soUseMemo;
+  std::unique_ptr<TDLTypeMappings> FTypeMappings;
+  TProgressEvent FOnProgress;
+  int FStepCounter = 0;
+  bool FLoadExtensionEnabled = false;
+  TSavepointList FSavepoints;
+  std::vector<TSQLiteSQLHandle *> FSQLHandles;
+  qint64 FLastLockTime = 0;
+  TSQLEvent FBeforePrepare;
+  TSQLAfterEvent FAfterPrepare;
+  TSQLEvent FBeforeExecute;
+  TSQLEvent FAfterExecute;
+  TProfileEvent FOnProfile;
+  bool FOpenReadOnly = false;
+  bool FShowWaitCursor = true;
+  bool FOpening = false;
+  TNotifyEvent FOnLoadExtension;
+  std::shared_ptr<IAsync> FAsync;
+  bool FAutoInstallGenericCollations = false;
+  QString FSchemaVersion;
+  QString FDataVersion;
+  int FTotalChanges = 0;
+  int FCommittedChanges = 0;
+  QString FCommittedSchemaVersion;
+  int FChangeLockCount = 0;
+  TNotifyEvent FOnChange;
+  QHash<QString, QString> FDDLCache;
+  QHash<QString, QByteArray> FEncryptionKeys;
+  TSQLiteDB FDB = nullptr;
+  QStringList FDatabases;
+  QHash<QString, sqlite3_stmt *> FVersionStatements;
+  bool FDestroying = false;
+};
