@@ -41,17 +41,33 @@ constexpr TSymbolSet QueryStarts{sySelect, syValues, syWith};
 
 constexpr TSymbolSet ConflictResolutions{syRollback, syAbort, syFail, syIgnore, syReplace};
 
-// Keywords that end a bare alias. RIGHT and FULL, which are no keywords of the scanner, are tested apart
-// (`LaIsJoinWord`). HAVING (allowed without GROUP BY) and RETURNING (after UPDATE ... FROM) end an alias too.
-constexpr TSymbolSet ColumnAliasStops{syFrom,  syLimit, syOffset, syJoin,  syLeft,      syCross,  syInner,
-                                      syNatural, syOuter, syWhere, syGroup, syOrder,     syOn,     syUnion,
-                                      syExcept, syIntersect, syWindow, syHaving, syReturning};
-
-constexpr TSymbolSet SubqueryAliasStops = ColumnAliasStops | TSymbolSet{syUsing};
-
-constexpr TSymbolSet TableAliasStops = SubqueryAliasStops | TSymbolSet{syNot, syIndexed};
+// Keywords that SQLite reads as a name where a bare alias may stand (its fallback to an identifier). Every
+// other keyword ends the term before it, so no list of stop words is needed.
+constexpr TSymbolSet AliasKeywords{
+    syAbort,     syAction,   syAfter,      syAnalyze,   syAsc,      syAttach,    syBefore,     syBegin,
+    syBy,        syCascade,  syCast,       syColumn,    syConflict, syDatabase,  syDeferred,   syDesc,
+    syDetach,    syDo,       syEach,       syEnd,       syExclusive, syExplain,  syFail,       syFor,
+    syIgnore,    syImmediate, syInitially, syInstead,   syLike,     syGlob,      syRegexp,     syMatch,
+    syNo,        syPlan,     syQuery,      syKey,       syOf,       syOffset,    syPragma,     syRaise,
+    syRecursive, syRelease,  syReplace,    syRestrict,  syRow,      syRows,      syRollback,   sySavepoint,
+    syTemp,      syTrigger,  syVacuum,     syView,      syVirtual,  syWith,      syWithout,    syCurrent,
+    syFollowing, syPartition, syPreceding, syRange,     syUnbounded, syExclude,  syGroups,     syOthers,
+    syTies,      syGenerated, syAlways,    syMaterialized, syReindex, syRename,  syCurrentTime, syCurrentDate,
+    syCurrentTimestamp, syIf, syFilter,    syOver};
 
 constexpr TSymbolSet JoinStartKeywords{syJoin, syLeft, syCross, syInner, syNatural, syOuter};
+
+// A word of ASCII letters, digits and "_" that does not start with a digit.
+bool IsPlainWord(QStringView Text) {
+  if (Text.isEmpty() || (Text.front() >= u'0' && Text.front() <= u'9'))
+    return false;
+  for (const QChar C : Text) {
+    const char16_t U = C.unicode();
+    if (!((U >= u'a' && U <= u'z') || (U >= u'A' && U <= u'Z') || (U >= u'0' && U <= u'9') || U == u'_'))
+      return false;
+  }
+  return true;
+}
 
 const QString &Blank() {
   static const QString Value = QStringLiteral(" ");
@@ -153,9 +169,30 @@ void TSQLiteBaseParser::SqlStmtList() {
 std::unique_ptr<TSQLStmt> TSQLiteBaseParser::SqlStmt(bool InsideExplain) {
   FBetweenCount = 0;
   switch (LaKind()) {
+  case syExplain:
+    if (InsideExplain)
+      break;
+    return ExplainStmt();
+  case syAlter:
+    return AlterTableStmt();
+  case syDrop:
+    return DropStmt();
+  case syAnalyze:
+    return AnalyzeStmt();
+  case syAttach:
+    return AttachStmt();
+  case syBegin:
+    return BeginStmt();
+  case syCommit:
+  case syEnd:
+    return CommitStmt();
+  case syRollback:
+    return RollbackStmt();
   case syReplace:
   case syInsert:
     return InsertStmt();
+  case syCreate:
+    return CreateStmt();
   case syWith:
     return WithStmt();
   case syDelete:
@@ -165,10 +202,23 @@ std::unique_ptr<TSQLStmt> TSQLiteBaseParser::SqlStmt(bool InsideExplain) {
   case syValues:
   case sySelect:
     return SelectStmt();
+  case syDetach:
+    return DetachStmt();
+  case syPragma:
+    return PragmaStmt();
+  case syReindex:
+    return ReindexStmt();
+  case syRelease:
+    return ReleaseStmt();
+  case sySavepoint:
+    return SavepointStmt();
+  case syVacuum:
+    return VacuumStmt();
   default:
-    SynErr(InsideExplain ? erInvalidExplainStmt : erInvalidSqlStmt);
-    return nullptr;
+    break;
   }
+  SynErr(InsideExplain ? erInvalidExplainStmt : erInvalidSqlStmt);
+  return nullptr;
 }
 
 std::unique_ptr<TSQLStmt> TSQLiteBaseParser::SelectOrWith() { return LaIs(syWith) ? WithStmt() : SelectStmt(); }
@@ -193,8 +243,18 @@ bool TSQLiteBaseParser::LaIsJoinWord() const {
   return LaIs(syIdent) && (LaNameIs(QLatin1String("RIGHT")) || LaNameIs(QLatin1String("FULL")));
 }
 
-bool TSQLiteBaseParser::LaIsAlias(const TSymbolSet &Stops) const {
-  return LaIsIdent() && !Stops.Contains(LaKind()) && !LaIsJoinWord();
+bool TSQLiteBaseParser::LaIsAlias() {
+  switch (LaKind()) {
+  case syIdent:
+    return !LaIsJoinWord();
+  case syStringLiteral:
+    return true;
+  case syWindow:
+    // WINDOW starts a window clause only when "name AS" follows.
+    return !(IsIdentToken(Peek(1)) && Peek(2).Kind == syAs);
+  default:
+    return AliasKeywords.Contains(LaKind());
+  }
 }
 
 QString TSQLiteBaseParser::Take() {
@@ -238,7 +298,9 @@ void TSQLiteBaseParser::NameList(QStringList &Names) {
 template <class TStep> void TSQLiteBaseParser::Store(const TCocoToken &Token, TStep &&Step) {
   try {
     Step();
-  } catch (const EArgumentException &Error) {
+  } catch (const EAssertionFailed &) {
+    throw;
+  } catch (const Exception &Error) {
     if (Successful())
       SemErr(erTreeValueRefused, Token, Error.Message());
   }
@@ -563,11 +625,14 @@ void TSQLiteBaseParser::CastOperand(TExpr &Operand) {
     Operand.Items().Add(Expr());
   }
   ExpectItem(Operand, syAs, stKeyword);
-  // The type name: one or more words, then an optional size list.
+  // The type name: one or more words, then an optional size list. SQLite takes the affinity from the type's
+  // text with a leading quote removed, so a type of several words must not be written with each word quoted:
+  // plain words become keywords (written unquoted), the others stay names.
   if (!LaIsIdent())
     SynErr(syIdent);
+  const bool SeveralWords = IsIdentToken(Peek(1));
   while (LaIsIdent())
-    TakeItem(Operand, stIdentifier);
+    TakeItem(Operand, SeveralWords && IsPlainWord(TokenText(La())) ? stKeyword : stIdentifier);
   if (LaIs(syOpenParen)) {
     TakeItem(Operand, stOpenParen);
     for (;;) {
@@ -951,7 +1016,7 @@ std::unique_ptr<TResultColumn> TSQLiteBaseParser::ResultColumn() {
   if (Accept(syAs)) {
     Column->SetUseAs(true);
     Column->SetColumnAlias(Ident());
-  } else if (LaIsAlias(ColumnAliasStops)) {
+  } else if (LaIsAlias()) {
     Column->SetColumnAlias(Take());
   }
   return Column;
@@ -1040,7 +1105,7 @@ std::unique_ptr<TSingleSource> TSQLiteBaseParser::TableOrSubquery() {
     if (Accept(syAs)) {
       Source->SetUseAs(true);
       Source->SetSelectAlias(Ident());
-    } else if (LaIsAlias(SubqueryAliasStops)) {
+    } else if (LaIsAlias()) {
       Source->SetSelectAlias(Take());
     }
     return Source;
@@ -1062,7 +1127,7 @@ std::unique_ptr<TSingleSource> TSQLiteBaseParser::TableOrSubquery() {
     if (Accept(syAs)) {
       Source->SetUseAs(true);
       Source->SetFunctionAlias(Ident());
-    } else if (LaIsAlias(TableAliasStops)) {
+    } else if (LaIsAlias()) {
       Source->SetFunctionAlias(Take());
     }
     return Source;
@@ -1076,7 +1141,7 @@ std::unique_ptr<TSingleSource> TSQLiteBaseParser::TableOrSubquery() {
   if (Accept(syAs)) {
     Source->SetUseAs(true);
     Source->SetTableAlias(Ident());
-  } else if (LaIsAlias(TableAliasStops)) {
+  } else if (LaIsAlias()) {
     Source->SetTableAlias(Take());
   }
   if (Accept(syIndexed)) {
@@ -1332,10 +1397,902 @@ std::unique_ptr<TReturningTerm> TSQLiteBaseParser::ReturningTerm() {
   if (Accept(syAs)) {
     Term->SetUseAs(true);
     Term->SetColumnAlias(Ident());
-  } else if (LaIsAlias(ColumnAliasStops)) {
+  } else if (LaIsAlias()) {
     Term->SetColumnAlias(Take());
   }
   return Term;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Schema statements.
+// ---------------------------------------------------------------------------------------------------------
+
+bool TSQLiteBaseParser::IfNotExists() {
+  if (!Accept(syIf))
+    return false;
+  Expect(syNot);
+  Expect(syExists);
+  return true;
+}
+
+bool TSQLiteBaseParser::IfExists() {
+  if (!Accept(syIf))
+    return false;
+  Expect(syExists);
+  return true;
+}
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::CreateStmt() {
+  Expect(syCreate);
+  if (LaIs(syUnique) || LaIs(syIndex))
+    return CreateIndexStmt();
+  if (LaIs(syVirtual))
+    return CreateVirtualTableStmt();
+  if (!LaIs(syTable) && !LaIs(syTemp) && !LaIs(syTemporary) && !LaIs(syTrigger) && !LaIs(syView)) {
+    SynErr(erInvalidCreateStmt);
+    return nullptr;
+  }
+  const bool Temp = Accept(syTemp);
+  const bool Temporary = !Temp && Accept(syTemporary);
+  switch (LaKind()) {
+  case syTable:
+    return CreateTableStmt(Temp, Temporary);
+  case syTrigger:
+    return CreateTriggerStmt(Temp, Temporary);
+  case syView:
+    return CreateViewStmt(Temp, Temporary);
+  default:
+    SynErr(erInvalidCreateStmtAfterTemp);
+    return nullptr;
+  }
+}
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::CreateTableStmt(bool Temp, bool Temporary) {
+  auto Table = std::make_unique<TCreateTableStmt>();
+  Table->SetTemp(Temp);
+  Table->SetTemporary(Temporary);
+  Expect(syTable);
+  Table->SetIfNotExists(IfNotExists());
+  QString Database;
+  QString Name;
+  QualifiedName(Database, Name);
+  Table->SetDatabaseName(Database);
+  Table->SetTableName(Name);
+  if (LaIs(syOpenParen)) {
+    TableBody(*Table);
+    TableOptions(*Table);
+  } else if (Accept(syAs)) {
+    Table->SetAsSelectStmt(SelectOrWith());
+  } else {
+    SynErr(erInvalidCreateTableStmt);
+  }
+  return Table;
+}
+
+void TSQLiteBaseParser::TableBody(TCreateTableStmt &Table) {
+  static constexpr TSymbolSet TableConstraintStarts{syConstraint, syPrimary, syUnique, syCheck, syForeign};
+  Expect(syOpenParen);
+  Table.ColumnDefs().Add(ColumnDef());
+  while (Accept(syComma) && !Stopped()) {
+    if (!TableConstraintStarts.Contains(LaKind())) {
+      Table.ColumnDefs().Add(ColumnDef());
+      continue;
+    }
+    // Table constraints may follow each other without commas.
+    while (TableConstraintStarts.Contains(LaKind()))
+      TableConstraint(Table);
+  }
+  Expect(syCloseParen);
+}
+
+void TSQLiteBaseParser::TableOptions(TCreateTableStmt &Table) {
+  // WITHOUT ROWID and STRICT, separated by commas, in any order.
+  for (;;) {
+    if (Accept(syWithout)) {
+      Ident();
+      Table.SetWithoutRowid(true);
+    } else if (LaIs(syIdent) && LaNameIs(QLatin1String("STRICT"))) {
+      Get();
+      Table.SetStrict(true);
+    } else {
+      return;
+    }
+    if (!Accept(syComma))
+      return;
+  }
+}
+
+bool TSQLiteBaseParser::LaStartsTypeName() const {
+  static constexpr TSymbolSet NotTypeWords{syConstraint, syReferences, syUnique,  syNot,   syNull,
+                                           syPrimary,    syCheck,      syDefault, syCollate, syTrue,
+                                           syFalse,      syGenerated,  syAs};
+  return LaIsIdent() && !NotTypeWords.Contains(LaKind());
+}
+
+std::unique_ptr<TColumnDef> TSQLiteBaseParser::ColumnDef() {
+  auto Column = std::make_unique<TColumnDef>();
+  Column->SetColumnName(Ident());
+  if (LaStartsTypeName())
+    TypeName(Column->TypeName());
+  while (StartOf(SQLiteSymSets[ssColumnConstraintStart]) && !Stopped())
+    ColumnConstraint(*Column);
+  return Column;
+}
+
+void TSQLiteBaseParser::TypeName(TTypeName &Type) {
+  do
+    Type.Names().append(Take());
+  while (LaStartsTypeName());
+  if (!Accept(syOpenParen))
+    return;
+  const TCocoToken SizeToken = La();
+  const QString Size = SignedNumber();
+  Store(SizeToken, [&] {
+    Type.SetSize(Size);
+    Type.SetPrecision(Size);
+  });
+  if (Accept(syComma)) {
+    const TCocoToken ScaleToken = La();
+    const QString Scale = SignedNumber();
+    Store(ScaleToken, [&] { Type.SetScale(Scale); });
+  }
+  Expect(syCloseParen);
+}
+
+QString TSQLiteBaseParser::ConflictClause() {
+  Expect(syOn);
+  Expect(syConflict);
+  if (ConflictResolutions.Contains(LaKind()))
+    return Take();
+  SynErr(erInvalidConflictClause);
+  return QString();
+}
+
+void TSQLiteBaseParser::ColumnConstraint(TColumnDef &Column) {
+  QString Name;
+  if (Accept(syConstraint))
+    Name = Ident();
+  const TCocoToken Start = La();
+  switch (LaKind()) {
+  case syPrimary: {
+    Get();
+    Expect(syKey);
+    Column.SetPrimaryKey(true);
+    Column.SetPrimaryKeyConstraintName(Name);
+    if (LaIs(syAsc) || LaIs(syDesc)) {
+      const QString Dir = Take();
+      Store(Start, [&] { Column.SetPrimaryKeyOrderDir(Dir); });
+    }
+    if (LaIs(syOn)) {
+      const QString Clause = ConflictClause();
+      Store(Start, [&] { Column.SetPrimaryKeyConflictClause(Clause); });
+    }
+    if (Accept(syAutoincrement))
+      Column.SetPrimaryKeyAutoincrement(true);
+    return;
+  }
+  case syNot:
+  case syNull: {
+    if (Accept(syNot)) {
+      Column.SetNotNull(true);
+      Column.SetNotNullConstraintName(Name);
+    }
+    Expect(syNull);
+    Column.SetNull(!Column.NotNull());
+    if (LaIs(syOn)) {
+      const QString Clause = ConflictClause();
+      Store(Start, [&] { Column.SetNotNullConflictClause(Clause); });
+    }
+    return;
+  }
+  case syUnique: {
+    Get();
+    Column.SetUnique(true);
+    Column.SetUniqueConstraintName(Name);
+    if (LaIs(syOn)) {
+      const QString Clause = ConflictClause();
+      Store(Start, [&] { Column.SetUniqueConflictClause(Clause); });
+    }
+    return;
+  }
+  case syCheck: {
+    Get();
+    auto Check = std::make_unique<TCheckConstraint>(Name);
+    Expect(syOpenParen);
+    Check->SetExpr(Expr());
+    Expect(syCloseParen);
+    Column.CheckConstraints().Add(std::move(Check));
+    return;
+  }
+  case syDefault:
+    Get();
+    ColumnDefault(Column, Name);
+    return;
+  case syCollate:
+    Get();
+    Column.SetCollateConstraintName(Name);
+    Column.SetCollateValue(Ident());
+    return;
+  case syGenerated:
+  case syAs: {
+    if (Accept(syGenerated))
+      Expect(syAlways);
+    Expect(syAs);
+    Column.SetGeneratedConstraintName(Name);
+    Expect(syOpenParen);
+    const TCocoToken ExprToken = La();
+    const QString Generated = Expr()->Text();
+    Store(ExprToken, [&] { Column.SetGeneratedExpr(Generated); });
+    Expect(syCloseParen);
+    if (LaIs(syStored) || LaIs(syVirtual)) {
+      const QString Storage = Take();
+      Store(Start, [&] { Column.SetGeneratedStorage(Storage); });
+    }
+    return;
+  }
+  case syReferences: {
+    auto ForeignKey = std::make_unique<TForeignKeyColumnConstraint>(Name);
+    ForeignKey->SetForeignKeyClause(ForeignKeyClause());
+    Column.ForeignKeys().Add(std::move(ForeignKey));
+    return;
+  }
+  default:
+    SynErr(erInvalidColumnConstraint);
+    return;
+  }
+}
+
+void TSQLiteBaseParser::ColumnDefault(TColumnDef &Column, const QString &ConstraintName) {
+  Column.SetDefaultConstraintName(ConstraintName);
+  const TCocoToken ValueToken = La();
+  QVariant Value;
+  switch (LaKind()) {
+  case syIntegerLiteral:
+  case syFloatingPointLiteral:
+  case syPlus:
+  case syMinus:
+    Value = SignedNumber();
+    break;
+  case syStringLiteral:
+  case syBlobLiteral:
+  case syNull:
+  case syCurrentTime:
+  case syCurrentDate:
+  case syCurrentTimestamp: {
+    TExpr Literal;
+    LiteralValue(Literal);
+    Value = Literal.Text();
+    break;
+  }
+  case syOpenParen: {
+    Get();
+    Value = QLatin1Char('(') + Expr()->Text() + QLatin1Char(')');
+    Expect(syCloseParen);
+    break;
+  }
+  case syTrue:
+  case syFalse:
+    Value = Take().compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
+    break;
+  default:
+    // A bare name (a keyword that SQLite reads as a name included) is stored as written.
+    if (!LaIsIdent()) {
+      SynErr(erInvalidColumnConstraintDefault);
+      return;
+    }
+    Value = Take();
+    break;
+  }
+  Store(ValueToken, [&] { Column.SetDefaultValue(Value); });
+}
+
+void TSQLiteBaseParser::TableConstraint(TCreateTableStmt &Table) {
+  QString Name;
+  if (Accept(syConstraint))
+    Name = Ident();
+  const TCocoToken Start = La();
+  switch (LaKind()) {
+  case syPrimary: {
+    Get();
+    Expect(syKey);
+    Table.SetPrimaryKeyConstraintName(Name);
+    Expect(syOpenParen);
+    IndexedColumnList(Table.PrimaryKeyColumns());
+    Expect(syCloseParen);
+    if (LaIs(syOn)) {
+      const QString Clause = ConflictClause();
+      Store(Start, [&] { Table.SetPrimaryKeyConflictClause(Clause); });
+    }
+    return;
+  }
+  case syUnique: {
+    Get();
+    auto Unique = std::make_unique<TUniqueTableConstraint>(Name);
+    Expect(syOpenParen);
+    IndexedColumnList(Unique->Columns());
+    Expect(syCloseParen);
+    if (LaIs(syOn)) {
+      const QString Clause = ConflictClause();
+      Store(Start, [&] { Unique->SetConflictClause(Clause); });
+    }
+    Table.UniqueConstraints().Add(std::move(Unique));
+    return;
+  }
+  case syCheck: {
+    Get();
+    auto Check = std::make_unique<TCheckConstraint>(Name);
+    Expect(syOpenParen);
+    Check->SetExpr(Expr());
+    Expect(syCloseParen);
+    Table.CheckConstraints().Add(std::move(Check));
+    return;
+  }
+  case syForeign: {
+    Get();
+    Expect(syKey);
+    auto ForeignKey = std::make_unique<TForeignKeyTableConstraint>(Name);
+    NameList(ForeignKey->Columns());
+    ForeignKey->SetForeignKeyClause(ForeignKeyClause());
+    Table.ForeignKeys().Add(std::move(ForeignKey));
+    return;
+  }
+  default:
+    SynErr(erInvalidTableConstraint);
+    return;
+  }
+}
+
+void TSQLiteBaseParser::IndexedColumnList(TSQLNodeList<TIndexColumn> &Columns) {
+  do {
+    if (std::unique_ptr<TIndexColumn> Column = IndexedColumn())
+      Columns.Add(std::move(Column));
+  } while (Accept(syComma) && !Stopped());
+}
+
+std::unique_ptr<TForeignKeyClause> TSQLiteBaseParser::ForeignKeyClause() {
+  auto Clause = std::make_unique<TForeignKeyClause>();
+  Expect(syReferences);
+  Clause->SetParentTable(Ident());
+  if (LaIs(syOpenParen))
+    NameList(Clause->ParentColumns());
+  while ((LaIs(syOn) || LaIs(syMatch)) && !Stopped()) {
+    const TCocoToken RuleToken = La();
+    const TForeignKeyRule Rule = ForeignKeyRule();
+    Store(RuleToken, [&] { Clause->ProcessRule(Rule); });
+  }
+  Store(La(), [&] {
+    Clause->SetDeferrable(QString());
+    Clause->SetInitially(QString());
+  });
+  if (LaIs(syDeferrable) || (LaIs(syNot) && Peek(1).Kind == syDeferrable))
+    DeferrableClause(*Clause);
+  return Clause;
+}
+
+TForeignKeyRule TSQLiteBaseParser::ForeignKeyRule() {
+  TForeignKeyRule Rule;
+  if (Accept(syMatch)) {
+    Rule.MatchIdentifier = Ident();
+    return Rule;
+  }
+  if (!Accept(syOn)) {
+    SynErr(erInvalidForeignKeyRuleKind);
+    return Rule;
+  }
+  if (Accept(syDelete))
+    Rule.When = fkwOnDelete;
+  else if (Accept(syUpdate))
+    Rule.When = fkwOnUpdate;
+  else
+    SynErr(erInvalidForeignKeyRuleOnEvent);
+  switch (LaKind()) {
+  case sySet:
+    Get();
+    if (Accept(syNull)) {
+      Rule.Action = QStringLiteral("SET NULL");
+    } else if (Accept(syDefault)) {
+      Rule.Action = QStringLiteral("SET DEFAULT");
+    } else {
+      SynErr(erInvalidForeignKeyRuleSetValue);
+    }
+    break;
+  case syCascade:
+    Get();
+    Rule.Action = QStringLiteral("CASCADE");
+    break;
+  case syRestrict:
+    Get();
+    Rule.Action = QStringLiteral("RESTRICT");
+    break;
+  case syNo:
+    Get();
+    Expect(syAction);
+    Rule.Action = QStringLiteral("NO ACTION");
+    break;
+  default:
+    SynErr(erInvalidForeignKeyRuleAction);
+    break;
+  }
+  return Rule;
+}
+
+void TSQLiteBaseParser::DeferrableClause(TForeignKeyClause &Clause) {
+  const TCocoToken Start = La();
+  QString Deferrable;
+  if (Accept(syNot)) {
+    Expect(syDeferrable);
+    Deferrable = QStringLiteral("NOT DEFERRABLE");
+  } else if (Accept(syDeferrable)) {
+    Deferrable = QStringLiteral("DEFERRABLE");
+  } else {
+    SynErr(erInvalidDeferrableForm);
+  }
+  QString Initially;
+  if (Accept(syInitially)) {
+    if (Accept(syDeferred))
+      Initially = QStringLiteral("DEFERRED");
+    else if (Accept(syImmediate))
+      Initially = QStringLiteral("IMMEDIATE");
+    else
+      SynErr(erInvalidDeferrableInitially);
+  }
+  Store(Start, [&] {
+    Clause.SetDeferrable(Deferrable);
+    Clause.SetInitially(Initially);
+  });
+}
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::CreateIndexStmt() {
+  auto Index = std::make_unique<TCreateIndexStmt>();
+  if (Accept(syUnique))
+    Index->SetUnique(true);
+  Expect(syIndex);
+  Index->SetIfNotExists(IfNotExists());
+  QString Database;
+  QString Name;
+  QualifiedName(Database, Name);
+  Index->SetDatabaseName(Database);
+  Index->SetIndexName(Name);
+  Expect(syOn);
+  Index->SetTableName(Ident());
+  Expect(syOpenParen);
+  IndexedColumnList(Index->Columns());
+  Expect(syCloseParen);
+  if (Accept(syWhere))
+    Index->SetWhere(Expr());
+  return Index;
+}
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::CreateViewStmt(bool Temp, bool Temporary) {
+  auto View = std::make_unique<TCreateViewStmt>();
+  View->SetTemp(Temp);
+  View->SetTemporary(Temporary);
+  Expect(syView);
+  View->SetIfNotExists(IfNotExists());
+  QString Database;
+  QString Name;
+  QualifiedName(Database, Name);
+  View->SetDatabaseName(Database);
+  View->SetViewName(Name);
+  if (LaIs(syOpenParen)) {
+    QStringList Columns;
+    NameList(Columns);
+    View->SetColumns(Columns);
+  }
+  Expect(syAs);
+  View->SetSelectStmt(SelectOrWith());
+  return View;
+}
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::CreateTriggerStmt(bool Temp, bool Temporary) {
+  auto Trigger = std::make_unique<TCreateTriggerStmt>();
+  Trigger->SetTemp(Temp);
+  Trigger->SetTemporary(Temporary);
+  Expect(syTrigger);
+  Trigger->SetIfNotExists(IfNotExists());
+  QString Database;
+  QString Name;
+  QualifiedName(Database, Name);
+  Trigger->SetDatabaseName(Database);
+  Trigger->SetTriggerName(Name);
+
+  const TCocoToken TimeToken = La();
+  QString Time;
+  if (LaIs(syBefore) || LaIs(syAfter)) {
+    Time = Take();
+  } else if (LaIs(syInstead)) {
+    Time = Take();
+    if (LaIs(syOf))
+      Time += Blank() + Take();
+    else
+      Expect(syOf);
+  }
+  Store(TimeToken, [&] { Trigger->SetWhenClause(Time); });
+
+  const TCocoToken EventToken = La();
+  QString Event;
+  if (LaIs(syDelete) || LaIs(syInsert)) {
+    Event = Take();
+  } else if (LaIs(syUpdate)) {
+    Event = Take();
+    if (LaIs(syOf)) {
+      Event += Blank() + Take();
+      do
+        Trigger->Columns().append(Ident());
+      while (Accept(syComma));
+    }
+  }
+  if (!Event.isEmpty())
+    Store(EventToken, [&] { Trigger->SetDatabaseEvent(Event); });
+
+  Expect(syOn);
+  Trigger->SetTableName(Ident());
+  if (LaIs(syFor)) {
+    const TCocoToken ActionToken = La();
+    QString Action = Take();
+    if (LaIs(syEach))
+      Action += Blank() + Take();
+    else
+      Expect(syEach);
+    if (LaIs(syRow) || LaIs(syStatement))
+      Action += Blank() + Take();
+    else
+      SynErr(erInvalidCreateTriggerStmt);
+    Store(ActionToken, [&] { Trigger->SetTriggerAction(Action); });
+  }
+  if (Accept(syWhen))
+    Trigger->SetWhenExpression(Expr());
+  Expect(syBegin);
+  while (StartOf(SQLiteSymSets[ssTriggerStatementStart]) && !Stopped()) {
+    std::unique_ptr<TSQLStmt> Statement = TriggerStmt();
+    FAcceptCollation = true;
+    if (Statement != nullptr)
+      Trigger->Statements().Add(std::move(Statement));
+    Expect(sySemicolon);
+  }
+  Expect(syEnd);
+  return Trigger;
+}
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::TriggerStmt() {
+  FBetweenCount = 0;
+  switch (LaKind()) {
+  case syUpdate:
+    return UpdateStmt();
+  case syReplace:
+  case syInsert:
+    return InsertStmt();
+  case syDelete:
+    return DeleteStmt();
+  case syValues:
+  case sySelect:
+    return SelectStmt();
+  default:
+    return WithStmt();
+  }
+}
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::CreateVirtualTableStmt() {
+  auto Table = std::make_unique<TCreateVirtualTableStmt>();
+  Expect(syVirtual);
+  Expect(syTable);
+  Table->SetIfNotExists(IfNotExists());
+  QString Database;
+  QString Name;
+  QualifiedName(Database, Name);
+  Table->SetDatabaseName(Database);
+  Table->SetTableName(Name);
+  Expect(syUsing);
+  Table->SetModuleName(Ident());
+  if (Accept(syOpenParen)) {
+    const TCocoToken ArgumentsToken = La();
+    const QStringList Arguments = ModuleArguments();
+    Store(ArgumentsToken, [&] { Table->SetArguments(Arguments); });
+    Expect(syCloseParen);
+  }
+  return Table;
+}
+
+QStringList TSQLiteBaseParser::ModuleArguments() {
+  // The arguments are kept as text: each one's tokens joined by single blanks. Only a comma outside nested
+  // parentheses separates two arguments, as SQLite splits them.
+  QStringList Arguments;
+  QString Text;
+  int Depth = 0;
+  for (;;) {
+    if (LaIs(syEOF)) {
+      SynErr(syCloseParen);
+      break;
+    }
+    if (LaIs(syCloseParen) && Depth == 0)
+      break;
+    if (LaIs(syComma) && Depth == 0) {
+      Get();
+      Arguments.append(Text);
+      Text.clear();
+      continue;
+    }
+    const bool Close = LaIs(syCloseParen);
+    const QString Token = Take();
+    if (!Text.isEmpty() && !Text.endsWith(QLatin1Char('(')) && !Close)
+      Text += Blank();
+    Text += Token;
+    if (Token == QLatin1String("("))
+      ++Depth;
+    else if (Close)
+      --Depth;
+  }
+  Arguments.append(Text);
+  return Arguments;
+}
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::AlterTableStmt() {
+  auto Alter = std::make_unique<TAlterTableStmt>();
+  Expect(syAlter);
+  Expect(syTable);
+  QString Database;
+  QString Name;
+  QualifiedName(Database, Name);
+  Alter->SetDatabaseName(Database);
+  Alter->SetTableName(Name);
+  Alter->SetUseColumn(false);
+  if (Accept(syRename)) {
+    Alter->SetIsRename(true);
+    if (Accept(syTo)) {
+      Alter->SetNewTableName(Ident());
+    } else {
+      if (Accept(syColumn))
+        Alter->SetUseColumn(true);
+      Alter->SetOldColumnName(Ident());
+      Expect(syTo);
+      Alter->SetNewColumnName(Ident());
+    }
+  } else if (Accept(syAdd)) {
+    Alter->SetIsAddColumn(true);
+    if (Accept(syColumn))
+      Alter->SetUseColumn(true);
+    Alter->SetColumnDef(ColumnDef());
+  } else if (Accept(syDrop)) {
+    Alter->SetIsDropColumn(true);
+    if (Accept(syColumn))
+      Alter->SetUseColumn(true);
+    Alter->SetColumnName(Ident());
+  } else {
+    SynErr(erInvalidAlterTableStmt);
+  }
+  return Alter;
+}
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::DropStmt() {
+  Expect(syDrop);
+  const int Kind = LaKind();
+  if (Kind != syIndex && Kind != syTable && Kind != syTrigger && Kind != syView) {
+    SynErr(erInvalidDropStmt);
+    return nullptr;
+  }
+  Get();
+  const bool Exists = IfExists();
+  QString Database;
+  QString Name;
+  QualifiedName(Database, Name);
+  std::unique_ptr<TDropStmt> Drop;
+  switch (Kind) {
+  case syIndex: {
+    auto Index = std::make_unique<TDropIndexStmt>();
+    Index->SetIndexName(Name);
+    Drop = std::move(Index);
+    break;
+  }
+  case syTable: {
+    auto Table = std::make_unique<TDropTableStmt>();
+    Table->SetTableName(Name);
+    Drop = std::move(Table);
+    break;
+  }
+  case syTrigger: {
+    auto Trigger = std::make_unique<TDropTriggerStmt>();
+    Trigger->SetTriggerName(Name);
+    Drop = std::move(Trigger);
+    break;
+  }
+  default: {
+    auto View = std::make_unique<TDropViewStmt>();
+    View->SetViewName(Name);
+    Drop = std::move(View);
+    break;
+  }
+  }
+  Drop->SetIfExists(Exists);
+  Drop->SetDatabaseName(Database);
+  return Drop;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Transaction, attachment and maintenance statements.
+// ---------------------------------------------------------------------------------------------------------
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::ExplainStmt() {
+  auto Explain = std::make_unique<TExplainStmt>();
+  Expect(syExplain);
+  if (Accept(syQuery)) {
+    Expect(syPlan);
+    Explain->SetQueryPlan(true);
+  }
+  if (std::unique_ptr<TSQLStmt> Statement = SqlStmt(true))
+    Explain->SetStatement(std::move(Statement));
+  return Explain;
+}
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::AnalyzeStmt() {
+  auto Analyze = std::make_unique<TAnalyzeStmt>();
+  Expect(syAnalyze);
+  // The name is optional: ANALYZE alone analyzes every attached database.
+  if (!LaIsIdent())
+    return Analyze;
+  Analyze->SetDatabaseName(Take());
+  if (Accept(syDot))
+    Analyze->SetTableName(Ident());
+  return Analyze;
+}
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::AttachStmt() {
+  auto Attach = std::make_unique<TAttachStmt>();
+  Expect(syAttach);
+  if (Accept(syDatabase))
+    Attach->SetFullForm(true);
+  // The file is an expression; normally a single string literal, kept as written.
+  const TCocoToken FileToken = La();
+  QString File;
+  if (LaIs(syStringLiteral) && Peek(1).Kind == syAs)
+    File = Take();
+  else
+    File = Expr()->Text();
+  Store(FileToken, [&] { Attach->SetFileName(File); });
+  Expect(syAs);
+  Attach->SetDatabaseName(Ident());
+  if (Accept(syKey)) {
+    if (LaIs(syStringLiteral) || LaIs(syBlobLiteral)) {
+      const TCocoToken KeyToken = La();
+      const QString Key = Take();
+      Store(KeyToken, [&] { Attach->SetEncryptionKey(Key); });
+    } else {
+      SynErr(erInvalidAttachStmt);
+    }
+  }
+  return Attach;
+}
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::DetachStmt() {
+  auto Detach = std::make_unique<TDetachStmt>();
+  Expect(syDetach);
+  if (Accept(syDatabase))
+    Detach->SetFullForm(true);
+  Detach->SetDatabaseName(Ident());
+  return Detach;
+}
+
+void TSQLiteBaseParser::TransactionName() {
+  // SQLite allows a name after TRANSACTION and ignores it; so is it dropped here.
+  if (LaIs(syIdent) || LaIs(syStringLiteral))
+    Get();
+}
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::BeginStmt() {
+  auto Begin = std::make_unique<TBeginStmt>();
+  Expect(syBegin);
+  if (LaIs(syDeferred) || LaIs(syImmediate) || LaIs(syExclusive)) {
+    const TCocoToken KindToken = La();
+    const QString Kind = Take();
+    Store(KindToken, [&] { Begin->SetTransactionKind(Kind); });
+  }
+  if (Accept(syTransaction)) {
+    Begin->SetFullForm(true);
+    TransactionName();
+  }
+  return Begin;
+}
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::CommitStmt() {
+  auto Commit = std::make_unique<TCommitStmt>();
+  if (Accept(syEnd))
+    Commit->SetSQLCommand(scEnd);
+  else if (!Accept(syCommit))
+    SynErr(erInvalidCommitStmt);
+  if (Accept(syTransaction)) {
+    Commit->SetFullForm(true);
+    TransactionName();
+  }
+  return Commit;
+}
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::RollbackStmt() {
+  auto Rollback = std::make_unique<TRollbackStmt>();
+  Expect(syRollback);
+  if (Accept(syTransaction)) {
+    Rollback->SetFullForm(true);
+    TransactionName();
+  }
+  if (Accept(syTo)) {
+    if (Accept(sySavepoint))
+      Rollback->SetFullSavepoint(true);
+    Rollback->SetSavepointName(Ident());
+  }
+  return Rollback;
+}
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::SavepointStmt() {
+  auto Savepoint = std::make_unique<TSavepointStmt>();
+  Expect(sySavepoint);
+  Savepoint->SetSavepointName(Ident());
+  return Savepoint;
+}
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::ReleaseStmt() {
+  auto Release = std::make_unique<TReleaseStmt>();
+  Expect(syRelease);
+  if (Accept(sySavepoint))
+    Release->SetFullForm(true);
+  Release->SetSavepointName(Ident());
+  return Release;
+}
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::ReindexStmt() {
+  auto Reindex = std::make_unique<TReindexStmt>();
+  Expect(syReindex);
+  // The name is optional: REINDEX alone rebuilds every index.
+  if (!LaIsIdent())
+    return Reindex;
+  Reindex->SetObjectName(Take());
+  if (Accept(syDot)) {
+    Reindex->SetDatabaseName(Reindex->ObjectName());
+    Reindex->SetObjectName(Ident());
+  }
+  return Reindex;
+}
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::PragmaStmt() {
+  auto Pragma = std::make_unique<TPragmaStmt>();
+  Expect(syPragma);
+  QString Database;
+  QString Name;
+  QualifiedName(Database, Name);
+  Pragma->SetDatabaseName(Database);
+  Pragma->SetPragmaName(Name);
+  const bool Paren = LaIs(syOpenParen);
+  if (!Paren && !LaIs(syEqual))
+    return Pragma;
+  Get();
+  Pragma->SetUseParen(Paren);
+  const TCocoToken ValueToken = La();
+  const QString Value = PragmaValue();
+  Store(ValueToken, [&] { Pragma->SetValue(Value); });
+  if (Paren)
+    Expect(syCloseParen);
+  return Pragma;
+}
+
+QString TSQLiteBaseParser::PragmaValue() {
+  // One name, literal or signed number; a token that cannot be a value (";" above all) is not consumed.
+  if (LaIs(syPlus) || LaIs(syMinus))
+    return SignedNumber();
+  if (LaIsIdent() || LaIs(syIntegerLiteral) || LaIs(syFloatingPointLiteral) || LaIs(syBlobLiteral))
+    return Take();
+  SynErr(syIdent);
+  return QString();
+}
+
+std::unique_ptr<TSQLStmt> TSQLiteBaseParser::VacuumStmt() {
+  auto Vacuum = std::make_unique<TVacuumStmt>();
+  Expect(syVacuum);
+  if (LaIsIdent() && !LaIs(syInto))
+    Vacuum->SetSchemaName(Take());
+  if (Accept(syInto)) {
+    // The target is an expression; normally a single string literal, kept as written.
+    const TCocoToken FileToken = La();
+    const QString File = Expr()->Text();
+    Store(FileToken, [&] { Vacuum->SetFileName(File); });
+  }
+  return Vacuum;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -29,7 +29,13 @@ class TUpdateItem;
 class TQualifiedTableName;
 class TReturningClause;
 class TReturningTerm;
+class TColumnDef;
+class TTypeName;
+class TForeignKeyClause;
+class TCreateTableStmt;
+struct TForeignKeyRule;
 enum TSQLToken : quint8;
+template <class T> class TSQLNodeList;
 
 /// The error code with which a parse reports a value that the syntax tree refused to store (the data text
 /// holds the tree's message). Valid SQL never produces it; it is recorded only while the parse has no other
@@ -117,9 +123,10 @@ private:
 
   // --- lookahead and tokens -------------------------------------------------------------------------------
   bool LaIs(int Symbol) const { return LaKind() == Symbol; }
-  /// True when the lookahead is a name that may stand as an alias: not one of the keywords in Stops and not
-  /// the join words RIGHT and FULL.
-  bool LaIsAlias(const TSymbolSet &Stops) const;
+  /// True when the lookahead may stand as an alias without AS: a name that is no keyword, a string literal,
+  /// or a keyword that SQLite also reads as a name there (not the join words RIGHT and FULL, and WINDOW only
+  /// when no "name AS" follows it).
+  bool LaIsAlias();
   /// True when the lookahead is the word RIGHT or FULL, which SQLite reads as join words (they are no
   /// keywords of the scanner).
   bool LaIsJoinWord() const;
@@ -201,6 +208,49 @@ private:
   std::unique_ptr<TReturningClause> ReturningClause();
   std::unique_ptr<TReturningTerm> ReturningTerm();
   std::unique_ptr<TIndexColumn> IndexedColumn();
+
+  // --- schema statements ------------------------------------------------------------------------------------
+  std::unique_ptr<TSQLStmt> CreateStmt();
+  std::unique_ptr<TSQLStmt> CreateTableStmt(bool Temp, bool Temporary);
+  void TableBody(TCreateTableStmt &Table);
+  void TableOptions(TCreateTableStmt &Table);
+  std::unique_ptr<TColumnDef> ColumnDef();
+  bool LaStartsTypeName() const;
+  void TypeName(TTypeName &Type);
+  void ColumnConstraint(TColumnDef &Column);
+  void ColumnDefault(TColumnDef &Column, const QString &ConstraintName);
+  QString ConflictClause();
+  void TableConstraint(TCreateTableStmt &Table);
+  void IndexedColumnList(TSQLNodeList<TIndexColumn> &Columns);
+  std::unique_ptr<TForeignKeyClause> ForeignKeyClause();
+  TForeignKeyRule ForeignKeyRule();
+  void DeferrableClause(TForeignKeyClause &Clause);
+  bool IfNotExists();
+  bool IfExists();
+  std::unique_ptr<TSQLStmt> CreateIndexStmt();
+  std::unique_ptr<TSQLStmt> CreateViewStmt(bool Temp, bool Temporary);
+  std::unique_ptr<TSQLStmt> CreateTriggerStmt(bool Temp, bool Temporary);
+  std::unique_ptr<TSQLStmt> TriggerStmt();
+  std::unique_ptr<TSQLStmt> CreateVirtualTableStmt();
+  QStringList ModuleArguments();
+  std::unique_ptr<TSQLStmt> AlterTableStmt();
+  std::unique_ptr<TSQLStmt> DropStmt();
+
+  // --- transaction, attachment and maintenance statements -------------------------------------------------
+  std::unique_ptr<TSQLStmt> ExplainStmt();
+  std::unique_ptr<TSQLStmt> AnalyzeStmt();
+  std::unique_ptr<TSQLStmt> AttachStmt();
+  std::unique_ptr<TSQLStmt> DetachStmt();
+  std::unique_ptr<TSQLStmt> BeginStmt();
+  std::unique_ptr<TSQLStmt> CommitStmt();
+  std::unique_ptr<TSQLStmt> RollbackStmt();
+  std::unique_ptr<TSQLStmt> SavepointStmt();
+  std::unique_ptr<TSQLStmt> ReleaseStmt();
+  std::unique_ptr<TSQLStmt> ReindexStmt();
+  std::unique_ptr<TSQLStmt> PragmaStmt();
+  QString PragmaValue();
+  std::unique_ptr<TSQLStmt> VacuumStmt();
+  void TransactionName();
 
   std::unique_ptr<TSQLStmtList> FSQLList;
   // 1 while the lower bound of a BETWEEN is read: an AND there ends the bound instead of joining operands.

@@ -4,12 +4,15 @@
 
 #include "Orlo.DbCommon.BaseDatabase.h"
 #include "Orlo.SQLite3.SQLClasses.h"
+#include "Orlo.SQLite3.Types.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -171,6 +174,98 @@ private:
   TDLSQLiteDatabase &FDatabase;
   QString FName;
   bool FDone = false;
+};
+
+/// What a pragma of the catalogue allows; a set with bit = ordinal.
+enum TPragmaFlag { pfRead = 0x01, pfWrite = 0x02 };
+Q_DECLARE_FLAGS(TPragmaFlags, TPragmaFlag)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TPragmaFlags)
+/// The kind of value a pragma takes.
+enum TPragmaType { ptBoolean, ptEnum, ptInteger, ptString, ptList };
+/// Whether a pragma belongs to one database file or to the library connection as a whole.
+enum TPragmaCategory { pcLibrary, pcDatabase };
+
+class TSQLitePragmaOptions;
+
+/// One pragma of a connection's catalogue: its name, flags, value kind, category and, for enumerated and
+/// Boolean pragmas, the names of its values (position = the engine's number). Owned by its catalogue.
+class TSQLitePragmaOption {
+public:
+  /// A row; a Boolean row without Values gets "off" and "on".
+  TSQLitePragmaOption(TSQLitePragmaOptions *Owner, const QString &Name, TPragmaFlags Flags, TPragmaType PragmaType,
+                      TPragmaCategory PragmaCategory, const QStringList &Values);
+
+  const QString &Name() const { return FName; }
+  TPragmaFlags Flags() const { return FFlags; }
+  TPragmaType PragmaType() const { return FPragmaType; }
+  TPragmaCategory PragmaCategory() const { return FPragmaCategory; }
+  const QStringList &Values() const { return FValues; }
+
+  /// The pragma's value for the schema Database (empty: the connection's default schema). A list pragma gives
+  /// its rows quoted as identifiers and joined by ", " (raises "Database not connected." while closed); any
+  /// other pragma gives the engine's answer, a number n naming a value mapped to the value at position n
+  /// (empty while closed).
+  QString GetValue(const QString &Database) const;
+  /// Sets the pragma for Database to Value after checking Value by the pragma's kind (a whole number; one of
+  /// the value names or its position; on, off, true, false, yes, no, 1 or 0); runs exactly one statement with
+  /// the value in double quotes. Raises "Invalid value for pragma <name>: <value>" (not fatal) for a value of
+  /// the wrong kind and for list pragmas, and the engine's errors.
+  void SetValue(const QString &Database, const QString &Value) const;
+
+private:
+  TSQLitePragmaOptions *FOwner = nullptr;
+  QString FName;
+  TPragmaType FPragmaType = ptInteger;
+  QStringList FValues;
+  TPragmaFlags FFlags;
+  TPragmaCategory FPragmaCategory = pcLibrary;
+};
+
+/// The fixed catalogue of the 39 pragmas a connection knows, in list order. Owns its rows.
+class TSQLitePragmaOptions {
+public:
+  /// The 39 rows, for Database (not owned).
+  explicit TSQLitePragmaOptions(TDLSQLiteDatabase *Database);
+  ~TSQLitePragmaOptions();
+  TSQLitePragmaOptions(const TSQLitePragmaOptions &) = delete;
+  TSQLitePragmaOptions &operator=(const TSQLitePragmaOptions &) = delete;
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  /// The row at Index; raises `EArgumentOutOfRangeException` outside the list.
+  TSQLitePragmaOption *Items(int Index) const;
+  /// Replaces the row at Index (freeing the old one); raises `EArgumentOutOfRangeException` outside the list.
+  void SetItems(int Index, std::unique_ptr<TSQLitePragmaOption> Value);
+  /// The first row whose name equals Name in ASCII case, or null.
+  TSQLitePragmaOption *GetByName(const QString &Name) const;
+  TDLSQLiteDatabase *Database() const { return FDatabase; }
+
+private:
+  TDLSQLiteDatabase *FDatabase = nullptr;
+  std::vector<std::unique_ptr<TSQLitePragmaOption>> FItems;
+};
+
+/// The three pragmas a new database file is created with, as properties read and written through the
+/// connection. Reads of a closed connection give 0 or the empty text.
+class TSQLiteDatabaseParams : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(int AutoVacuum READ AutoVacuum WRITE SetAutoVacuum)
+  Q_PROPERTY(int PageSize READ PageSize WRITE SetPageSize)
+  Q_PROPERTY(QString Encoding READ Encoding WRITE SetEncoding)
+public:
+  explicit TSQLiteDatabaseParams(TDLSQLiteDatabase *Owner);
+  ~TSQLiteDatabaseParams() override;
+
+  int AutoVacuum() const;
+  void SetAutoVacuum(int Value);
+  int PageSize() const;
+  void SetPageSize(int Value);
+  /// "UTF-8", "UTF-16le" or "UTF-16be" as the engine answers.
+  QString Encoding() const;
+  /// Raises "Unsupported encoding: <Value>" (fatal) for a name other than UTF-8, UTF-16, UTF-16le, UTF-16be.
+  void SetEncoding(const QString &Value);
+
+private:
+  TDLSQLiteDatabase *FOwner = nullptr;
 };
 
 /// The connection through which every feature reaches an SQLite database: one engine handle on one file or on
@@ -372,6 +467,17 @@ public:
   /// Records the key of a key PRAGMA under the schema it names ("main" without one).
   void TrackKeyPragma(const QString &SQL);
 
+  // --- pragma catalogue -------------------------------------------------------------------------------
+
+  /// The three creation parameters (owned by the connection).
+  TSQLiteDatabaseParams *DatabaseParams() const { return FDatabaseParams.get(); }
+  /// The number of catalogue rows (39).
+  int PragmaCount() const { return FPragmas->Count(); }
+  /// The catalogue row at Index.
+  TSQLitePragmaOption *Pragma(int Index) const { return FPragmas->Items(Index); }
+  /// The catalogue row named Name (ASCII case), or null.
+  TSQLitePragmaOption *PragmaByName(const QString &Name) const { return FPragmas->GetByName(Name); }
+
   // --- change tracking ----------------------------------------------------------------------------------
 
   /// The schema_version of every schema, joined by ",".
@@ -433,7 +539,8 @@ private:
   friend class TSQLiteSQLHandle;
   struct TEngineCallbacks;
 
-  void StepOnce(TSQLiteSQLHandle &Handle);
+  void RunStatement(sqlite3_stmt *&Stmt, const QString &SQL);
+  void TrackKeyFacts(const TSQLStatementFacts &Facts);
   void BindValues(sqlite3_stmt *Stmt, const QVariantList &Values, const QString &SQL);
   void ExecuteParams(const QString &SQL, const TParams *Params);
   void ApplyMainKey();
@@ -453,7 +560,9 @@ private:
   QString FFileName;
   bool FKeepConnection = true;
   TStringOptions FStringOptions = soUseMemo;
+  std::unique_ptr<TSQLiteDatabaseParams> FDatabaseParams;
   std::unique_ptr<TDLTypeMappings> FTypeMappings;
+  std::unique_ptr<TSQLitePragmaOptions> FPragmas;
   TProgressEvent FOnProgress;
   int FStepCounter = 0;
   bool FLoadExtensionEnabled = false;
@@ -482,6 +591,7 @@ private:
   QHash<QString, QByteArray> FEncryptionKeys;
   TSQLiteDB FDB = nullptr;
   QStringList FDatabases;
+  QStringList FSchemaNames;
   QHash<QString, sqlite3_stmt *> FVersionStatements;
   bool FDestroying = false;
 };

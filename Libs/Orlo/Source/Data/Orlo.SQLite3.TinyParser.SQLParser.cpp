@@ -511,6 +511,189 @@ bool IsConstraintWord(TSQLTokenType Class) {
   return Class == stCheck || Class == stConstraint || Class == stForeignKey || Class == stPrimaryKey ||
          Class == stUnique;
 }
+// One classification walk over a token list. Tokens before the current one are kept in `FDone` (a phrase
+// folded into its first token counts once); tokens after it are read from the list, where nothing has been
+// consumed yet. The words a phrase folds away are only marked during the walk and removed in one pass at the
+// end, so that a statement with many phrases costs linear time rather than one list shift per phrase.
+class TClassifier {
+public:
+  explicit TClassifier(TTokenList &Tokens) : FTokens(Tokens) {}
+
+  // Classifies every token, removes the folded words and returns the command.
+  TSQLTokenType Run() {
+    const qsizetype Count = FTokens.Count();
+    for (qsizetype Index = 0; Index < Count; ++Index)
+      At(Index)->FSQLToken = InitialClass(At(Index)->FTokenType);
+    FFolded.assign(size_t(Count), false);
+    FDone.reserve(size_t(Count));
+    // Unclosed "(" so far; a stray ")" is ignored rather than counted below zero, so that it cannot stop the
+    // sections of the rest of the statement.
+    qsizetype Depth = 0;
+    for (FPos = 0; FPos < Count; ++FPos) {
+      TSQLToken *Current = At(FPos);
+      FDone.push_back(Current);
+      if (Current->FSQLToken == stOpenParen)
+        ++Depth;
+      else if (Current->FSQLToken == stCloseParen && Depth > 0)
+        --Depth;
+      if (Current->FSQLToken == stUnknown || Current->FSQLToken == stLiteral)
+        ClassifyWord();
+      const TSQLTokenType Class = Current->FSQLToken;
+      if (Depth == 0 && IsSectionWord(Class))
+        FSection = Class;
+      if (FCommand == stUnknown && IsCommandWord(Class))
+        FCommand = Class;
+      Current->FSection = FSection;
+    }
+    RemoveFolded();
+    if (FCommand == stSelect)
+      MarkExpressions();
+    return FCommand;
+  }
+
+private:
+  TSQLToken *At(qsizetype Index) const { return static_cast<TSQLToken *>(FTokens.GetToken(Index)); }
+  TSQLToken *Current() const { return FDone.back(); }
+  // The token Distance places before the current one, or null.
+  TSQLToken *Behind(qsizetype Distance) const {
+    const qsizetype Index = qsizetype(FDone.size()) - 1 - Distance;
+    return Index >= 0 ? FDone[size_t(Index)] : nullptr;
+  }
+  // The token Distance places after the current one (after its phrase, once folded), or null.
+  TSQLToken *Ahead(qsizetype Distance) const {
+    const qsizetype Index = FPos + Distance;
+    return Index < FTokens.Count() ? At(Index) : nullptr;
+  }
+
+  void ClassifyWord() {
+    TSQLToken *Word = Current();
+    static const QStringList IfNotExists = {QStringLiteral("IF"), QStringLiteral("NOT"), QStringLiteral("EXISTS")};
+    bool Matched = MatchPhrase(IfNotExists, stIfNotExists);
+    for (const TContextRule &Rule : FirstRules) {
+      if (Matched)
+        break;
+      Matched = MatchContext(Rule);
+    }
+    if (!Matched && !Word->FIsIdent)
+      MatchKeywords();
+
+    TSQLToken *AfterDot = Ahead(2);
+    if (AfterDot && Ahead(1)->FSQLToken == stDot && Ahead(3) && Ahead(3)->FSQLToken == stDot) {
+      Word->FSQLToken = stDatabaseName;
+      AfterDot->FSQLToken = stTableName;
+    }
+
+    const bool KeepsConstraintWord = IsConstraintWord(Word->FSQLToken);
+    const bool IsDatabaseWord = Word->FSQLToken == stDatabase;
+    for (int RuleIndex = 0; RuleIndex < int(std::size(OverrideRules)); ++RuleIndex) {
+      if (KeepsConstraintWord && RuleIndex >= FirstListRule && RuleIndex <= LastListRule)
+        continue;
+      if (IsDatabaseWord && RuleIndex == AttachFileRule)
+        continue;
+      MatchContext(OverrideRules[RuleIndex]);
+    }
+
+    if (Word->FSQLToken != stUnknown)
+      return;
+    for (const TContextRule &Rule : RoleRules)
+      if (MatchContext(Rule))
+        return;
+  }
+
+  void MatchKeywords() {
+    const TKeywordIndex &Keywords = KeywordIndex();
+    const QString &Value = Current()->FValue;
+    if (Value.size() > Keywords.LongestFirstWord)
+      return;
+    const auto Group = Keywords.ByFirstWord.constFind(AsciiLowerCase(Value));
+    if (Group == Keywords.ByFirstWord.cend())
+      return;
+    for (const int RuleIndex : *Group) {
+      const TKeywordIndex::TRule &Rule = Keywords.Rules[size_t(RuleIndex)];
+      const bool Matched =
+          Rule.Words.size() == 1 ? MatchWord(Rule.Words.first(), Rule.Class) : MatchPhrase(Rule.Words, Rule.Class);
+      if (Matched)
+        return;
+    }
+  }
+
+  bool MatchWord(QStringView Word, TSQLTokenType Class) {
+    if (!SameTextAscii(Current()->FValue, Word))
+      return false;
+    Current()->FSQLToken = Class;
+    return true;
+  }
+
+  // Folds the current token and the ones after it into the current token when their texts are Words.
+  bool MatchPhrase(const QStringList &Words, TSQLTokenType Class) {
+    const qsizetype WordCount = Words.size();
+    if (WordCount == 0 || FPos + WordCount > FTokens.Count())
+      return false;
+    for (qsizetype WordIndex = 0; WordIndex < WordCount; ++WordIndex)
+      if (!SameTextAscii(Ahead(WordIndex)->FValue, Words[WordIndex]))
+        return false;
+    TSQLToken *First = Current();
+    const TToken *Last = Ahead(WordCount - 1);
+    QString Value = First->FValue;
+    for (qsizetype WordIndex = 1; WordIndex < WordCount; ++WordIndex) {
+      Value += QLatin1Char(' ') + Ahead(WordIndex)->FValue;
+      FFolded[size_t(FPos + WordIndex)] = true;
+    }
+    First->FSize = Last->FStartPos + Last->FSize - First->FStartPos;
+    First->FValue = Value;
+    First->FSQLToken = Class;
+    FPos += WordCount - 1;
+    return true;
+  }
+
+  bool MatchContext(const TContextRule &Rule) {
+    if (Rule.Command != stUnknown && FCommand != Rule.Command)
+      return false;
+    if (Rule.Section != stUnknown && FSection != Rule.Section)
+      return false;
+    if (Rule.TwoBack != stUnknown && (!Behind(2) || Behind(2)->FSQLToken != Rule.TwoBack))
+      return false;
+    if (Rule.OneBack != stUnknown && (!Behind(1) || Behind(1)->FSQLToken != Rule.OneBack))
+      return false;
+    if (Rule.Next == stDot && (!Ahead(1) || Ahead(1)->FValue != QLatin1String(".")))
+      return false;
+    Current()->FSQLToken = Rule.Class;
+    return true;
+  }
+
+  // The list offers no way to move a token, so each kept token behind a folded word is copied forward.
+  void RemoveFolded() {
+    FDone.clear();
+    const qsizetype Count = FTokens.Count();
+    qsizetype Write = 0;
+    for (qsizetype Read = 0; Read < Count; ++Read) {
+      if (FFolded[size_t(Read)])
+        continue;
+      if (Write != Read)
+        FTokens.SetToken(Write, std::make_unique<TSQLToken>(*At(Read)));
+      ++Write;
+    }
+    while (FTokens.Count() > Write)
+      FTokens.Delete(FTokens.Count() - 1);
+  }
+
+  // A select-list column directly before an operator is part of an expression.
+  void MarkExpressions() {
+    for (qsizetype Index = 1; Index < FTokens.Count(); ++Index) {
+      const TSQLToken *Token = At(Index);
+      TSQLToken *Previous = At(Index - 1);
+      if (Token->FSection == stSelect && IsExpressionOperator(Token->FSQLToken) && Previous->FSQLToken == stFieldName)
+        Previous->FSQLToken = stExpression;
+    }
+  }
+
+  TTokenList &FTokens;
+  std::vector<TSQLToken *> FDone;
+  std::vector<bool> FFolded;
+  qsizetype FPos = 0;
+  TSQLTokenType FCommand = stUnknown;
+  TSQLTokenType FSection = stUnknown;
+};
 
 } // namespace
 
@@ -535,137 +718,6 @@ void TSQLParser::Reset() {
   FSQLCommand = stUnknown;
 }
 
-TSQLToken *TSQLParser::Token(qsizetype Index) const { return static_cast<TSQLToken *>(FTokens.GetToken(Index)); }
-
-void TSQLParser::Classify() {
-  for (qsizetype Index = 0; Index < FTokens.Count(); ++Index)
-    Token(Index)->FSQLToken = InitialClass(Token(Index)->FTokenType);
-  FSQLCommand = stUnknown;
-  FCurrentSection = stUnknown;
-  // Unclosed "(" so far; a stray ")" is ignored rather than counted below zero, so that it cannot stop the
-  // sections of the rest of the statement.
-  qsizetype Depth = 0;
-  // Phrases delete tokens, so the count is read on every step.
-  for (qsizetype Index = 0; Index < FTokens.Count(); ++Index) {
-    TSQLToken *Current = Token(Index);
-    if (Current->FSQLToken == stOpenParen)
-      ++Depth;
-    else if (Current->FSQLToken == stCloseParen && Depth > 0)
-      --Depth;
-    if (Current->FSQLToken == stUnknown || Current->FSQLToken == stLiteral)
-      ClassifyWord(Index);
-    const TSQLTokenType Class = Current->FSQLToken;
-    if (Depth == 0 && IsSectionWord(Class))
-      FCurrentSection = Class;
-    if (FSQLCommand == stUnknown && IsCommandWord(Class))
-      FSQLCommand = Class;
-    Current->FSection = FCurrentSection;
-  }
-  if (FSQLCommand != stSelect)
-    return;
-  for (qsizetype Index = 1; Index < FTokens.Count(); ++Index) {
-    const TSQLToken *Current = Token(Index);
-    TSQLToken *Previous = Token(Index - 1);
-    if (Current->FSection == stSelect && IsExpressionOperator(Current->FSQLToken) &&
-        Previous->FSQLToken == stFieldName)
-      Previous->FSQLToken = stExpression;
-  }
-}
-
-void TSQLParser::ClassifyWord(qsizetype Index) {
-  TSQLToken *Current = Token(Index);
-  static const QStringList IfNotExists = {QStringLiteral("IF"), QStringLiteral("NOT"), QStringLiteral("EXISTS")};
-  bool Matched = MatchPhrase(Index, IfNotExists, stIfNotExists);
-  for (const TContextRule &Rule : FirstRules) {
-    if (Matched)
-      break;
-    Matched = MatchContext(Index, Rule.Command, Rule.Section, Rule.TwoBack, Rule.OneBack, Rule.Next, Rule.Class);
-  }
-  if (!Matched && !Current->FIsIdent)
-    MatchKeywords(Index);
-
-  if (Index + 3 < FTokens.Count() && Token(Index + 1)->FSQLToken == stDot && Token(Index + 3)->FSQLToken == stDot) {
-    Current->FSQLToken = stDatabaseName;
-    Token(Index + 2)->FSQLToken = stTableName;
-  }
-
-  const bool KeepsConstraintWord = IsConstraintWord(Current->FSQLToken);
-  const bool IsDatabaseWord = Current->FSQLToken == stDatabase;
-  for (int RuleIndex = 0; RuleIndex < int(std::size(OverrideRules)); ++RuleIndex) {
-    if (KeepsConstraintWord && RuleIndex >= FirstListRule && RuleIndex <= LastListRule)
-      continue;
-    if (IsDatabaseWord && RuleIndex == AttachFileRule)
-      continue;
-    const TContextRule &Rule = OverrideRules[RuleIndex];
-    MatchContext(Index, Rule.Command, Rule.Section, Rule.TwoBack, Rule.OneBack, Rule.Next, Rule.Class);
-  }
-
-  if (Current->FSQLToken != stUnknown)
-    return;
-  for (const TContextRule &Rule : RoleRules)
-    if (MatchContext(Index, Rule.Command, Rule.Section, Rule.TwoBack, Rule.OneBack, Rule.Next, Rule.Class))
-      return;
-}
-
-void TSQLParser::MatchKeywords(qsizetype Index) {
-  const TKeywordIndex &Keywords = KeywordIndex();
-  const QString &Value = Token(Index)->FValue;
-  if (Value.size() > Keywords.LongestFirstWord)
-    return;
-  const auto Group = Keywords.ByFirstWord.constFind(AsciiLowerCase(Value));
-  if (Group == Keywords.ByFirstWord.cend())
-    return;
-  for (const int RuleIndex : *Group) {
-    const TKeywordIndex::TRule &Rule = Keywords.Rules[size_t(RuleIndex)];
-    const bool Matched = Rule.Words.size() == 1 ? MatchWord(Index, Rule.Words.first(), Rule.Class)
-                                                : MatchPhrase(Index, Rule.Words, Rule.Class);
-    if (Matched)
-      return;
-  }
-}
-
-bool TSQLParser::MatchWord(qsizetype Index, QStringView Word, TSQLTokenType Class) {
-  TSQLToken *Current = Token(Index);
-  if (!SameTextAscii(Current->FValue, Word))
-    return false;
-  Current->FSQLToken = Class;
-  return true;
-}
-
-bool TSQLParser::MatchPhrase(qsizetype Index, const QStringList &Words, TSQLTokenType Class) {
-  const qsizetype WordCount = Words.size();
-  if (WordCount == 0 || Index + WordCount > FTokens.Count())
-    return false;
-  for (qsizetype WordIndex = 0; WordIndex < WordCount; ++WordIndex)
-    if (!SameTextAscii(Token(Index + WordIndex)->FValue, Words[WordIndex]))
-      return false;
-  TSQLToken *First = Token(Index);
-  const TToken *Last = Token(Index + WordCount - 1);
-  QString Value = First->FValue;
-  for (qsizetype WordIndex = 1; WordIndex < WordCount; ++WordIndex)
-    Value += QLatin1Char(' ') + Token(Index + WordIndex)->FValue;
-  First->FSize = Last->FStartPos + Last->FSize - First->FStartPos;
-  First->FValue = Value;
-  First->FSQLToken = Class;
-  for (qsizetype WordIndex = WordCount - 1; WordIndex >= 1; --WordIndex)
-    DeleteToken(Index + WordIndex);
-  return true;
-}
-
-bool TSQLParser::MatchContext(qsizetype Index, TSQLTokenType Command, TSQLTokenType Section, TSQLTokenType TwoBack,
-                              TSQLTokenType OneBack, TSQLTokenType Next, TSQLTokenType Class) {
-  if (Command != stUnknown && FSQLCommand != Command)
-    return false;
-  if (Section != stUnknown && FCurrentSection != Section)
-    return false;
-  if (TwoBack != stUnknown && (Index < 2 || Token(Index - 2)->FSQLToken != TwoBack))
-    return false;
-  if (OneBack != stUnknown && (Index < 1 || Token(Index - 1)->FSQLToken != OneBack))
-    return false;
-  if (Next == stDot && (Index + 1 >= FTokens.Count() || Token(Index + 1)->FValue != QLatin1String(".")))
-    return false;
-  Token(Index)->FSQLToken = Class;
-  return true;
-}
+void TSQLParser::Classify() { FSQLCommand = TClassifier(FTokens).Run(); }
 
 } // namespace OrloTinyParser

@@ -4,8 +4,6 @@
 #include "Orlo.SQLite3.TinyParser.h"
 
 #include <QObject>
-#include <QStringList>
-#include <QStringView>
 #include <QtGlobal>
 
 #include <memory>
@@ -96,17 +94,8 @@ protected:
 
 private:
   void Classify();
-  void ClassifyWord(qsizetype Index);
-  void MatchKeywords(qsizetype Index);
-  TSQLToken *Token(qsizetype Index) const;
-  bool MatchWord(qsizetype Index, QStringView Word, TSQLTokenType Class);
-  bool MatchPhrase(qsizetype Index, const QStringList &Words, TSQLTokenType Class);
-  bool MatchContext(qsizetype Index, TSQLTokenType Command, TSQLTokenType Section, TSQLTokenType TwoBack,
-                    TSQLTokenType OneBack, TSQLTokenType Next, TSQLTokenType Class);
 
   TSQLTokenType FSQLCommand = stUnknown;
-  // The section while `Classify` walks the tokens.
-  TSQLTokenType FCurrentSection = stUnknown;
 };
 
 } // namespace OrloTinyParser

@@ -1,5 +1,6 @@
 #include "Orlo.DbCommon.TypeMapping.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,47 @@ TEST(DLTypeMappings, DefaultTableHas47Rows) {
   QStringList Appended{QStringLiteral("first")};
   Table.GetDeclaredTypes(Appended);
   EXPECT_EQ(Appended.size(), 48);
+}
+
+// Every default row, in table order: the first row of a field type is the declared type written for it.
+TEST(DLTypeMappings, DefaultRowsInTableOrder) {
+  const struct {
+    const char *Names;
+    TFieldType Type;
+  } Groups[] = {
+      {"INTEGER INT SMALLINT TINYINT WORD", ftLargeint},
+      {"DEC DECIMAL DOUBLE|DOUBLE PRECISION|FLOAT NUMERIC NUMBER REAL", ftFloat},
+      {"BIGINT LARGEINT INT64", ftLargeint},
+      {"GUID UNIQUEIDENTIFIER", ftGuid},
+      {"CHAR VARCHAR VARCHAR2 TEXT DATETEXT NCHAR NVARCHAR NVARCHAR2 NTEXT BLOB_TEXT", ftWideString},
+      {"CLOB MEMO", ftWideMemo},
+      {"CURRENCY MONEY SMALLMONEY", ftCurrency},
+      {"BLOB RAW BINARY VARBINARY", ftBlob},
+      {"DATE", ftDate},
+      {"TIME", ftTime},
+      {"DATETIME TIMESTAMP", ftDateTime},
+      {"BOOLEAN BOOL", ftBoolean},
+      {"GRAPHIC IMAGE PICTURE PHOTO", ftGraphic},
+  };
+  QStringList Expected;
+  QList<TFieldType> ExpectedTypes;
+  for (const auto &Group : Groups) {
+    // "|" marks the one name with a blank.
+    QString Names = QString::fromLatin1(Group.Names);
+    Names.replace(QStringLiteral("DOUBLE|DOUBLE PRECISION|FLOAT"), QStringLiteral("DOUBLE|DOUBLE\u00A0PRECISION|FLOAT"));
+    for (QString Name : Names.split(QRegularExpression(QStringLiteral("[ |]")))) {
+      Expected.append(Name.replace(QChar(0xA0), QLatin1Char(' ')));
+      ExpectedTypes.append(Group.Type);
+    }
+  }
+  ASSERT_EQ(Expected.size(), 47);
+  const TDLTypeMappings &Table = DefaultTypeMappings();
+  ASSERT_EQ(Table.Count(), 47);
+  for (int Index = 0; Index < Table.Count(); ++Index) {
+    SCOPED_TRACE(Index);
+    EXPECT_EQ(Table.Items(Index)->DeclaredType(), Expected.at(Index));
+    EXPECT_EQ(Table.Items(Index)->DataType(), ExpectedTypes.at(Index));
+  }
 }
 
 TEST(DLTypeMappings, MapsDeclaredTypesToFieldTypes) {

@@ -505,12 +505,13 @@ TEST(SQLParser, TokenTypeOrderIsFixed) {
 }
 #include <QElapsedTimer>
 TEST(SQLParserTmp, Bench) {
-  for (int N : {1000, 10000, 50000}) {
+  for (int N : {10, 100, 1000, 3000}) {
     QString Sql = QStringLiteral("SELECT * FROM t WHERE 1");
     for (int I = 0; I < N; ++I) Sql += QStringLiteral(" AND c%1 IS NOT NULL").arg(I);
+    {TTokenizer Q; Q.SetText(Sql); QElapsedTimer T0; T0.start(); (void)Q.TokenCount(); fprintf(stderr, "plain ms=%lld\n", (long long)T0.elapsed());}
     TSQLParser P; P.SetText(Sql);
     QElapsedTimer T; T.start();
     qsizetype C = P.TokenCount();
-    printf("N=%d tokens=%lld ms=%lld\n", N, (long long)C, (long long)T.elapsed());
+    fprintf(stderr, "N=%d tokens=%lld ms=%lld\n", N, (long long)C, (long long)T.elapsed());
   }
 }

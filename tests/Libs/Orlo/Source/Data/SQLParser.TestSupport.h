@@ -148,6 +148,7 @@ inline const char *FixtureSchema() {
   return "CREATE TABLE t(id INTEGER PRIMARY KEY, a, b, c, name TEXT, x, y, n, data);"
          "CREATE TABLE u(id INTEGER PRIMARY KEY, b, c, t_id REFERENCES t(id));"
          "CREATE TABLE t1(id, a, c);"
+         "CREATE TABLE one(v);"
          "CREATE TABLE t2(id, b, c);"
          "CREATE TABLE kv(k TEXT PRIMARY KEY, v) WITHOUT ROWID;"
          "CREATE TABLE st(id INTEGER PRIMARY KEY, v TEXT NOT NULL, w ANY) STRICT;"
@@ -215,7 +216,62 @@ public:
     return Str(Lines.join(QLatin1Char('\n')));
   }
 
+  /// What a schema statement made: in a new in-memory database with the fixture schema, runs SQL and describes
+  /// Object with pragma table_list, table_xinfo, index_list, index_xinfo and foreign_key_list (and the object's
+  /// kind from the schema table). "<error> ..." when SQL fails.
+  std::string Describe(const QString &SQL, const QString &Object) {
+    void *Db = nullptr;
+    if (FOpen(":memory:", &Db) != 0)
+      return "<error> cannot open :memory:";
+    std::string Result;
+    char *Error = nullptr;
+    const QByteArray Bytes = SQL.toUtf8();
+    if (FExec(Db, FixtureSchema(), nullptr, nullptr, &Error) != 0 ||
+        FExec(Db, Bytes.constData(), nullptr, nullptr, &Error) != 0) {
+      Result = "<error> " + std::string(Error != nullptr ? Error : "");
+      FFree(Error);
+      FClose(Db);
+      return Result;
+    }
+    QString Name = Object;
+    Name.replace(QLatin1Char('\''), QStringLiteral("''"));
+    const QString Literal = QLatin1Char('\'') + Name + QLatin1Char('\'');
+    const QString Queries[] = {
+        QStringLiteral("SELECT type, tbl_name FROM sqlite_schema WHERE name = %1").arg(Literal),
+        QStringLiteral("SELECT type, tbl_name FROM sqlite_temp_schema WHERE name = %1").arg(Literal),
+        QStringLiteral("SELECT * FROM pragma_table_list WHERE name = %1").arg(Literal),
+        QStringLiteral("SELECT * FROM pragma_table_xinfo(%1)").arg(Literal),
+        QStringLiteral("SELECT * FROM pragma_index_list(%1)").arg(Literal),
+        QStringLiteral("SELECT * FROM pragma_index_xinfo(%1)").arg(Literal),
+        QStringLiteral("SELECT * FROM pragma_foreign_key_list(%1)").arg(Literal),
+    };
+    for (const QString &Query : Queries)
+      Result += Rows(Db, Query) + "\n";
+    FClose(Db);
+    return Result;
+  }
+
 private:
+  // Every row of Query, its columns joined by "|", rows by ";".
+  std::string Rows(void *Db, const QString &Query) {
+    const QByteArray Bytes = Query.toUtf8();
+    void *Statement = nullptr;
+    if (FPrepare(Db, Bytes.constData(), int(Bytes.size()), &Statement, nullptr) != 0 || Statement == nullptr) {
+      FFinalize(Statement);
+      return "<error> " + std::string(FErrMsg(Db));
+    }
+    std::string Result;
+    while (FStep(Statement) == 100) {
+      for (int Column = 0; Column < FColumnCount(Statement); ++Column) {
+        const auto *Text = reinterpret_cast<const char *>(FColumnText(Statement, Column));
+        Result += (Column > 0 ? "|" : "") + std::string(Text != nullptr ? Text : "<null>");
+      }
+      Result += ";";
+    }
+    FFinalize(Statement);
+    return Result;
+  }
+
   TOracle() {
     FHandle = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
     if (FHandle == nullptr) {
@@ -230,7 +286,10 @@ private:
     Bind(FPrepare, "sqlite3_prepare_v2");
     Bind(FStep, "sqlite3_step");
     Bind(FColumnText, "sqlite3_column_text");
-    if (!FOpen || !FExec || !FFree || !FErrMsg || !FFinalize || !FPrepare || !FStep || !FColumnText) {
+    Bind(FColumnCount, "sqlite3_column_count");
+    Bind(FClose, "sqlite3_close");
+    if (!FOpen || !FExec || !FFree || !FErrMsg || !FFinalize || !FPrepare || !FStep || !FColumnText ||
+        !FColumnCount || !FClose) {
       FLoadError = QStringLiteral("libsqlite3.so.0 lacks an entry point");
       return;
     }
@@ -271,15 +330,19 @@ private:
   int (*FPrepare)(void *, const char *, int, void **, const char **) = nullptr;
   int (*FStep)(void *) = nullptr;
   const unsigned char *(*FColumnText)(void *, int) = nullptr;
+  int (*FColumnCount)(void *) = nullptr;
+  int (*FClose)(void *) = nullptr;
 };
 
-/// Whether the oracle compares the EXPLAIN programs of the source and the written text.
-enum TMeaningCheck { mcProgram, mcPrepareOnly };
+/// How the oracle compares the meaning of the source and the written text: by their EXPLAIN programs (queries
+/// and data changes), by what they create (schema statements: `TOracle::Describe` of the object), or not.
+enum TMeaningCheck { mcProgram, mcSchema, mcPrepareOnly };
 
 /// Checks one seed statement against SQLite: SQLite must prepare it (the seeds are valid SQL); the parser
 /// must accept it as exactly one statement; the written text must prepare, write back to the same text when
-/// parsed again, and (mcProgram) compile to the same EXPLAIN program as the seed.
-inline void CheckAgainstOracle(const QString &SQL, TMeaningCheck Meaning) {
+/// parsed again, and compile to the same EXPLAIN program as the seed (mcProgram) or create the same Object
+/// (mcSchema).
+inline void CheckAgainstOracle(const QString &SQL, TMeaningCheck Meaning, const QString &Object = QString()) {
   TOracle &Oracle = TOracle::Instance();
   ASSERT_TRUE(Oracle.Ready()) << Str(Oracle.LoadError());
   ASSERT_EQ(Str(Oracle.PrepareError(SQL)), "") << "the seed itself is not valid SQLite";
@@ -289,8 +352,13 @@ inline void CheckAgainstOracle(const QString &SQL, TMeaningCheck Meaning) {
   const QString Written = Parser->SQLList().Items(0)->Text();
   EXPECT_EQ(Str(Oracle.PrepareError(Written)), "") << "written: " << Str(Written);
   EXPECT_EQ(Str(WriteOne(Written)), Str(Written)) << "writing again gives another text";
-  if (Meaning == mcProgram)
+  if (Meaning == mcProgram) {
     EXPECT_EQ(Oracle.Program(Written), Oracle.Program(SQL)) << "written: " << Str(Written);
+  } else if (Meaning == mcSchema) {
+    const std::string Expected = Oracle.Describe(SQL, Object);
+    EXPECT_EQ(Expected.rfind("<error>", 0), std::string::npos) << Expected;
+    EXPECT_EQ(Oracle.Describe(Written, Object), Expected) << "written: " << Str(Written);
+  }
 }
 
 } // namespace SQLParserTest

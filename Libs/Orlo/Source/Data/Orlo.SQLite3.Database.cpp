@@ -1,0 +1,1885 @@
+// The SQLite connection: open, create and close, statements and scripts, transactions, savepoints, attached
+// schemas and their keys, change tracking, the idle read-lock reset and the online backup.
+#include "Orlo.SQLite3.Database.h"
+
+#include "Orlo.Data.Utils.h"
+#include "Orlo.DbCommon.TypeMapping.h"
+#include "Orlo.SQLite3.Driver.h"
+#include "Orlo.SQLite3.TinyParser.h"
+#include "Orlo.System.Async.h"
+#include "Orlo.System.Logging.h"
+#include "Platform.DB.h"
+
+#include <QCollator>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThread>
+#include <QUuid>
+
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+constexpr int SQLITE_OK = 0;
+constexpr int SQLITE_ABORT = 4;
+constexpr int SQLITE_BUSY = 5;
+constexpr int SQLITE_LOCKED = 6;
+constexpr int SQLITE_NOTADB = 26;
+constexpr int SQLITE_ROW = 100;
+constexpr int SQLITE_DONE = 101;
+constexpr int OpenReadOnlyFlag = 1;
+constexpr int OpenReadWriteFlag = 2;
+constexpr int OpenCreateFlags = 6;
+constexpr int OpenFullMutexFlag = 65536;
+constexpr int DbConfigEnableLoadExtension = 1005;
+constexpr int DbConfigDefensive = 1010;
+constexpr int TextRepUTF16Aligned = 8;
+constexpr int BackupPagesPerStep = 5;
+constexpr unsigned long BackupBusyPauseMs = 50;
+constexpr int IdleResetPeriodMs = 100;
+constexpr qint64 IdleResetThresholdMs = 1000;
+constexpr int BusyTimeoutMs = 3000;
+
+// The engine copies what is bound with this destructor value (SQLITE_TRANSIENT).
+void (*const Transient)(void *) = reinterpret_cast<void (*)(void *)>(-1);
+
+QString SingleStatementMessage() { return QStringLiteral("SQL must be a single statement"); }
+
+bool IsMemoryName(const QString &FileName) {
+  return FileName.compare(QLatin1String(":memory:"), Qt::CaseInsensitive) == 0;
+}
+
+qint64 MonotonicMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// True when Text holds nothing but blanks, semicolons and comments ("--" ends at LF only, an unterminated
+// "/*" runs to the end).
+bool IsBlankTail(QStringView Text) {
+  qsizetype I = 0;
+  const qsizetype N = Text.size();
+  while (I < N) {
+    const QChar C = Text[I];
+    if (C.isSpace() || C == u';') {
+      ++I;
+    } else if (C == u'-' && I + 1 < N && Text[I + 1] == u'-') {
+      while (I < N && Text[I] != u'\n')
+        ++I;
+    } else if (C == u'/' && I + 1 < N && Text[I + 1] == u'*') {
+      I += 2;
+      while (I < N && !(Text[I] == u'*' && I + 1 < N && Text[I + 1] == u'/'))
+        ++I;
+      I += 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The first word of a statement, skipping blanks and comments; empty when the text starts otherwise.
+QStringView FirstWord(QStringView SQL) {
+  qsizetype I = 0;
+  const qsizetype N = SQL.size();
+  for (;;) {
+    while (I < N && SQL[I].isSpace())
+      ++I;
+    if (I + 1 < N && SQL[I] == u'-' && SQL[I + 1] == u'-') {
+      while (I < N && SQL[I] != u'\n')
+        ++I;
+    } else if (I + 1 < N && SQL[I] == u'/' && SQL[I + 1] == u'*') {
+      I += 2;
+      while (I < N && !(SQL[I] == u'*' && I + 1 < N && SQL[I + 1] == u'/'))
+        ++I;
+      I += 2;
+    } else {
+      break;
+    }
+  }
+  const qsizetype Start = I;
+  while (I < N && ((SQL[I] >= u'a' && SQL[I] <= u'z') || (SQL[I] >= u'A' && SQL[I] <= u'Z')))
+    ++I;
+  return Start < N ? SQL.mid(Start, I - Start) : QStringView();
+}
+
+bool Is(QStringView Word, const char *Keyword) { return Word.compare(QLatin1String(Keyword), Qt::CaseInsensitive) == 0; }
+
+// A name token without its quotes ("...", `...`, [...], '...').
+QString NameOf(const TToken *Token) {
+  if (!Token)
+    return QString();
+  const QString &V = Token->FValue;
+  if (V.size() >= 2 && V.front() == u'\'' && V.back() == u'\'')
+    return V.mid(1, V.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+  return UnquoteIdentifier(V);
+}
+
+class TFactTokens {
+public:
+  explicit TFactTokens(QStringView SQL) { FTokenizer.SetText(SQL.toString()); }
+  qsizetype Count() { return FTokenizer.TokenCount(); }
+  TToken *At(qsizetype I) { return I >= 0 && I < Count() ? FTokenizer.GetTokens(I) : nullptr; }
+  // The token as a keyword: only plain, unquoted words count.
+  bool Word(qsizetype I, const char *Keyword) {
+    const TToken *T = At(I);
+    return T && !T->FIsIdent && T->FTokenType == ttUnknown && Is(T->FValue, Keyword);
+  }
+
+private:
+  TTokenizer FTokenizer;
+};
+
+TSQLCommand CommandOfFirstWord(QStringView W, bool &Decided) {
+  Decided = true;
+  if (Is(W, "select") || Is(W, "values"))
+    return scSelect;
+  if (Is(W, "insert") || Is(W, "replace"))
+    return scInsert;
+  if (Is(W, "update"))
+    return scUpdate;
+  if (Is(W, "delete"))
+    return scDelete;
+  if (Is(W, "explain"))
+    return scExplain;
+  if (Is(W, "analyze"))
+    return scAnalyze;
+  if (Is(W, "reindex"))
+    return scReindex;
+  if (Is(W, "vacuum"))
+    return scVacuum;
+  if (Is(W, "begin"))
+    return scBegin;
+  if (Is(W, "commit"))
+    return scCommit;
+  if (Is(W, "end"))
+    return scEnd;
+  if (Is(W, "alter"))
+    return scAlterTable;
+  Decided = false;
+  return scUnknown;
+}
+
+// The rest of a PRAGMA after its name: "= value" or "(value)", the value's tokens joined ("-" "5" -> "-5").
+QString PragmaValueFrom(TFactTokens &T, qsizetype I) {
+  const TToken *Op = T.At(I);
+  if (!Op || !(Op->FValue == QLatin1String("=") || Op->FTokenType == ttOpenParen))
+    return QString();
+  QString Value;
+  for (qsizetype J = I + 1; J < T.Count(); ++J) {
+    const TToken *V = T.At(J);
+    if (V->FTokenType == ttSemicolon || V->FTokenType == ttCloseParen)
+      break;
+    Value += V->FValue;
+  }
+  return Value;
+}
+
+QString PragmaKeyName(const QString &Name) { return Name.toLower(); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Statement facts
+// ---------------------------------------------------------------------------------------------------------
+
+TSQLStatementFacts ReadStatementFacts(QStringView SQL) {
+  TSQLStatementFacts Facts;
+  bool Decided = false;
+  Facts.Command = CommandOfFirstWord(FirstWord(SQL), Decided);
+  if (Decided)
+    return Facts;
+
+  TFactTokens T(SQL);
+  if (T.Count() == 0)
+    return Facts;
+  if (T.Word(0, "with")) {
+    Facts.Command = scWith;
+    int Depth = 0;
+    for (qsizetype I = 1; I < T.Count(); ++I) {
+      const TToken *Tok = T.At(I);
+      if (Tok->FTokenType == ttOpenParen)
+        ++Depth;
+      else if (Tok->FTokenType == ttCloseParen)
+        --Depth;
+      else if (Depth == 0 && !Tok->FIsIdent && Tok->FTokenType == ttUnknown) {
+        bool Found = false;
+        const TSQLCommand C = CommandOfFirstWord(Tok->FValue, Found);
+        if (Found && (C == scSelect || C == scInsert || C == scUpdate || C == scDelete)) {
+          Facts.Command = C;
+          break;
+        }
+      }
+    }
+  } else if (T.Word(0, "create")) {
+    qsizetype I = 1;
+    if (T.Word(I, "temp") || T.Word(I, "temporary"))
+      ++I;
+    if (T.Word(I, "unique"))
+      ++I;
+    if (T.Word(I, "table"))
+      Facts.Command = scCreateTable;
+    else if (T.Word(I, "index"))
+      Facts.Command = scCreateIndex;
+    else if (T.Word(I, "view"))
+      Facts.Command = scCreateView;
+    else if (T.Word(I, "trigger"))
+      Facts.Command = scCreateTrigger;
+    else if (T.Word(I, "virtual"))
+      Facts.Command = scCreateVirtualTable;
+  } else if (T.Word(0, "drop")) {
+    if (T.Word(1, "table"))
+      Facts.Command = scDropTable;
+    else if (T.Word(1, "index"))
+      Facts.Command = scDropIndex;
+    else if (T.Word(1, "view"))
+      Facts.Command = scDropView;
+    else if (T.Word(1, "trigger"))
+      Facts.Command = scDropTrigger;
+  } else if (T.Word(0, "attach")) {
+    Facts.Command = scAttach;
+    qsizetype I = 1;
+    if (T.Word(I, "database") && !T.Word(I + 1, "as"))
+      ++I;
+    int Depth = 0;
+    for (; I < T.Count(); ++I) {
+      const TToken *Tok = T.At(I);
+      if (Tok->FTokenType == ttOpenParen)
+        ++Depth;
+      else if (Tok->FTokenType == ttCloseParen)
+        --Depth;
+      else if (Depth == 0 && I > 1 && T.Word(I, "as"))
+        break;
+    }
+    Facts.DatabaseName = NameOf(T.At(I + 1));
+    if (T.Word(I + 2, "key")) {
+      Facts.HasAttachKey = true;
+      const TToken *Key = T.At(I + 3);
+      const TToken *After = T.At(I + 4);
+      const bool Single = Key && (!After || After->FTokenType == ttSemicolon);
+      if (Single && Key->FTokenType != ttParam)
+        Facts.AttachKey = Key->FValue;
+    }
+  } else if (T.Word(0, "detach")) {
+    Facts.Command = scDetach;
+    qsizetype I = 1;
+    if (T.Word(I, "database") && T.At(I + 1) && T.At(I + 1)->FTokenType != ttSemicolon)
+      ++I;
+    Facts.DatabaseName = NameOf(T.At(I));
+  } else if (T.Word(0, "pragma")) {
+    Facts.Command = scPragma;
+    qsizetype I = 1;
+    if (T.At(I + 1) && T.At(I + 1)->FTokenType == ttDot) {
+      Facts.DatabaseName = NameOf(T.At(I));
+      I += 2;
+    }
+    Facts.PragmaName = NameOf(T.At(I));
+    Facts.PragmaValue = PragmaValueFrom(T, I + 1);
+  } else if (T.Word(0, "savepoint")) {
+    Facts.Command = scSavepoint;
+    Facts.SavepointName = NameOf(T.At(1));
+  } else if (T.Word(0, "release")) {
+    Facts.Command = scRelease;
+    Facts.SavepointName = NameOf(T.At(T.Word(1, "savepoint") ? 2 : 1));
+  } else if (T.Word(0, "rollback")) {
+    Facts.Command = scRollback;
+    qsizetype I = 1;
+    if (T.Word(I, "transaction"))
+      ++I;
+    if (T.Word(I, "to")) {
+      ++I;
+      if (T.Word(I, "savepoint"))
+        ++I;
+      Facts.SavepointName = NameOf(T.At(I));
+    }
+  }
+  return Facts;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Statement handles
+// ---------------------------------------------------------------------------------------------------------
+
+TSQLiteSQLHandle::TSQLiteSQLHandle(const QString &SQL, TDLSQLiteDatabase *Database) : FDatabase(Database) {
+  SplitSQLScript(SQL, FItems);
+  if (FDatabase)
+    FDatabase->FSQLHandles.push_back(this);
+}
+
+TSQLiteSQLHandle::~TSQLiteSQLHandle() {
+  Finalize();
+  if (FDatabase) {
+    auto &List = FDatabase->FSQLHandles;
+    List.erase(std::remove(List.begin(), List.end(), this), List.end());
+  }
+}
+
+bool TSQLiteSQLHandle::Complete() const { return FNext >= FItems.size(); }
+
+QString TSQLiteSQLHandle::CurrentStatement() const {
+  return FCurrent >= 0 && FCurrent < FItems.size() ? FItems[FCurrent] : QString();
+}
+
+void TSQLiteSQLHandle::Reset() {
+  if (FSQLHandle && FDatabase && FDatabase->GetConnected())
+    FDatabase->FSQLite3Driver->sqlite3_reset(FSQLHandle);
+  FLastSteppedRecNo = 0;
+}
+
+void TSQLiteSQLHandle::Finalize() {
+  if (FSQLHandle && FDatabase && FDatabase->GetConnected()) {
+    FDatabase->FSQLite3Driver->sqlite3_finalize(FSQLHandle);
+    FSQLHandle = nullptr;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Savepoints
+// ---------------------------------------------------------------------------------------------------------
+
+void TSavepointList::Savepoint(const QString &Name) { FItems.append(UnquoteIdentifier(Name)); }
+
+void TSavepointList::Release(const QString &Name) {
+  const int I = FindSavepoint(Name);
+  if (I >= 0)
+    FItems.erase(FItems.begin() + I, FItems.end());
+}
+
+void TSavepointList::Rollback(const QString &Name) {
+  if (Name.isEmpty()) {
+    FItems.clear();
+    return;
+  }
+  const int I = FindSavepoint(Name);
+  if (I >= 0)
+    FItems.erase(FItems.begin() + I + 1, FItems.end());
+}
+
+int TSavepointList::FindSavepoint(const QString &Name) const {
+  const QString Plain = UnquoteIdentifier(Name);
+  for (int I = Count() - 1; I >= 0; --I)
+    if (SameTextLower(FItems[I], Plain))
+      return I;
+  return -1;
+}
+
+QString TSavepointList::Items(int Index) const {
+  if (Index < 0 || Index >= Count())
+    throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+  return FItems[Index];
+}
+
+TSavepointGuard::TSavepointGuard(TDLSQLiteDatabase &Database, const QString &Name)
+    : FDatabase(Database), FName(Name) {
+  FDatabase.ExecuteSingle(QStringLiteral("savepoint ") + QuoteIdentifier(FName));
+}
+
+TSavepointGuard::~TSavepointGuard() {
+  if (FDone)
+    return;
+  try {
+    FDatabase.ExecuteSingle(QStringLiteral("rollback to ") + QuoteIdentifier(FName));
+    FDatabase.ExecuteSingle(QStringLiteral("release ") + QuoteIdentifier(FName));
+  } catch (...) {
+  }
+}
+
+void TSavepointGuard::Commit() {
+  FDatabase.ExecuteSingle(QStringLiteral("release ") + QuoteIdentifier(FName));
+  FDone = true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Engine callbacks and collations
+// ---------------------------------------------------------------------------------------------------------
+
+struct TDLSQLiteDatabase::TEngineCallbacks {
+  static int Progress(void *UserData) {
+    auto *Db = static_cast<TDLSQLiteDatabase *>(UserData);
+    if (!Db)
+      return 0;
+    bool Continue = true;
+    try {
+      Db->DoOnProgress(Continue);
+    } catch (...) {
+      // An exception must not cross the engine's C frames: a failing handler stops the statement instead.
+      Continue = false;
+    }
+    return Continue ? 0 : 1;
+  }
+
+  static void Profile(void *UserData, const char *SQL, unsigned long long Time) {
+    auto *App = QCoreApplication::instance();
+    if (!App || QThread::currentThread() != App->thread())
+      return;
+    auto *Db = static_cast<TDLSQLiteDatabase *>(UserData);
+    try {
+      if (Db && Db->FOnProfile)
+        Db->FOnProfile(Db, RedactEncryptionKeys(QString::fromUtf8(SQL)), Time);
+    } catch (...) {
+      // Nothing may cross the engine's C frames; a failing profile handler loses this one report.
+    }
+  }
+
+  static QCollator &Collator(bool CaseSensitive) {
+    thread_local QCollator Sensitive = [] {
+      QCollator C;
+      C.setCaseSensitivity(Qt::CaseSensitive);
+      return C;
+    }();
+    thread_local QCollator Insensitive = [] {
+      QCollator C;
+      C.setCaseSensitivity(Qt::CaseInsensitive);
+      return C;
+    }();
+    return CaseSensitive ? Sensitive : Insensitive;
+  }
+
+  static QStringView Text(int Bytes, const void *Data) {
+    return Bytes > 0 ? QStringView(static_cast<const char16_t *>(Data), Bytes / 2) : QStringView();
+  }
+
+  // Numbers (read with '.') come first, ordered by value; all other texts follow, ordered case-insensitively.
+  // This keeps the collation a total order, which an index built on it needs.
+  static int NumericString(void *, int L1, const void *S1, int L2, const void *S2) {
+    const QStringView A = Text(L1, S1), B = Text(L2, S2);
+    bool OkA = false, OkB = false;
+    const double X = A.trimmed().toDouble(&OkA), Y = B.trimmed().toDouble(&OkB);
+    OkA = OkA && std::isfinite(X);
+    OkB = OkB && std::isfinite(Y);
+    if (OkA && OkB)
+      return X < Y ? -1 : (X > Y ? 1 : 0);
+    if (OkA != OkB)
+      return OkA ? -1 : 1;
+    return Collator(false).compare(A, B);
+  }
+  static int IUnicode(void *, int L1, const void *S1, int L2, const void *S2) {
+    return Collator(true).compare(Text(L1, S1), Text(L2, S2));
+  }
+  static int OtherName(void *, int L1, const void *S1, int L2, const void *S2) {
+    return Collator(false).compare(Text(L1, S1), Text(L2, S2));
+  }
+
+  static void CollationNeeded(void *UserData, sqlite3 *Handle, int, const char *Name) {
+    auto *Db = static_cast<TDLSQLiteDatabase *>(UserData);
+    if (!Db || !Db->FAutoInstallGenericCollations || !Db->FSQLite3Driver)
+      return;
+    try {
+      const QString Text = QString::fromUtf8(Name);
+      int (*Compare)(void *, int, const void *, int, const void *) = &OtherName;
+      if (Text.compare(QLatin1String("NUMERICSTRING"), Qt::CaseInsensitive) == 0)
+        Compare = &NumericString;
+      else if (Text.compare(QLatin1String("IUNICODE"), Qt::CaseInsensitive) == 0)
+        Compare = &IUnicode;
+      else
+        // An index built with the real collation is now maintained in another order: say so.
+        TLogging::Log(QStringLiteral("Collation %1 replaced by a case-insensitive text comparison").arg(Text));
+      Db->FSQLite3Driver->sqlite3_create_collation(Handle, Name, TextRepUTF16Aligned, Db, Compare);
+    } catch (...) {
+      // Without the collation the engine fails the statement with its own error.
+    }
+  }
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Lifecycle
+// ---------------------------------------------------------------------------------------------------------
+
+TDLSQLiteDatabase::TDLSQLiteDatabase(QObject *Owner) : TBaseDatabase(Owner) {
+  FDatabaseParams = std::make_unique<TSQLiteDatabaseParams>(this);
+  FPragmas = std::make_unique<TSQLitePragmaOptions>(this);
+  FTypeMappings = std::make_unique<TDLTypeMappings>();
+  FTypeMappings->Assign(DefaultTypeMappings());
+  FAsync = CreateAsync();
+  FAsync->DoEvery(TThreadBoolFunction([this] { return IdleReset(); }), IdleResetPeriodMs);
+}
+
+TDLSQLiteDatabase::~TDLSQLiteDatabase() {
+  FDestroying = true;
+  try {
+    SetConnected(false);
+  } catch (...) {
+  }
+  FAsync.reset();
+  for (TSQLiteSQLHandle *Handle : FSQLHandles)
+    Handle->FDatabase = nullptr;
+  FSQLHandles.clear();
+}
+
+void TDLSQLiteDatabase::DoConnect() {
+  if (GetConnected())
+    return;
+  FCorruptedFile = false;
+  auto Finally = [this] {
+    RefreshDatabaseList();
+    CheckForChanges();
+    FCommittedChanges = GetTotalChanges();
+    FCommittedSchemaVersion = GetSchemaVersion();
+  };
+  try {
+    try {
+      FSavepoints.Clear();
+      if (!FSQLite3Driver || !FSQLite3Driver->sqlite3drv_driver_present())
+        throw CreateError(QStringLiteral("SQLite Library not loaded"), true);
+      if (!IsMemoryName(FFileName) && !QFileInfo::exists(FFileName))
+        throw CreateError(QStringLiteral("File %1 does not exist").arg(FFileName), true);
+      OpenDatabase(false);
+      FSQLite3Driver->sqlite3_collation_needed(FDB, this, &TEngineCallbacks::CollationNeeded);
+    } catch (...) {
+      FCorruptedFile = true;
+      if (FDB)
+        DoDisconnect();
+      throw;
+    }
+    TCustomConnection::DoConnect();
+  } catch (...) {
+    try {
+      Finally();
+    } catch (...) {
+    }
+    throw;
+  }
+  Finally();
+}
+
+void TDLSQLiteDatabase::OpenDatabase(bool Create) {
+  struct TOpeningFlag {
+    bool &Flag;
+    explicit TOpeningFlag(bool &F) : Flag(F) { Flag = true; }
+    ~TOpeningFlag() { Flag = false; }
+  } Opening(FOpening);
+
+  int Flags = Create ? OpenCreateFlags : (FOpenReadOnly ? OpenReadOnlyFlag : OpenReadWriteFlag);
+  Flags |= OpenFullMutexFlag;
+  // The engine knows ":memory:" only in lower case; any other spelling would name a file.
+  const QString EngineName = IsMemoryName(FFileName) ? QStringLiteral(":memory:") : FFileName;
+  const int Rc = FSQLite3Driver->sqlite3_open_v2(EngineName.toUtf8().constData(), &FDB, Flags, nullptr);
+  CheckError(Rc, QString());
+  // Before any probe, so that a writer's lock on the file makes the open wait instead of failing at once.
+  FSQLite3Driver->sqlite3_busy_timeout(FDB, BusyTimeoutMs);
+  int Ignored = 0;
+  FSQLite3Driver->sqlite3_db_config(FDB, DbConfigDefensive, 1, &Ignored);
+  ApplyMainKey();
+  ProbeOpen();
+  FSQLite3Driver->sqlite3_progress_handler(FDB, 100, &TEngineCallbacks::Progress, this);
+  if (FSQLite3Driver->sqlite3drv_supports_profile())
+    FSQLite3Driver->sqlite3_profile(FDB, &TEngineCallbacks::Profile, this);
+  ExecuteSingle(QStringLiteral("pragma full_column_names = 0"));
+  ExecuteSingle(QStringLiteral("pragma foreign_keys = ON"));
+  FLoadExtensionEnabled = false;
+  SetLoadExtensionEnabled(true);
+  if (GetConnected()) {
+    try {
+      ExecuteSingle(QStringLiteral("savepoint test"));
+      ExecuteSingle(QStringLiteral("rollback"));
+    } catch (...) {
+      throw CreateError(QStringLiteral("SQLite versions prior to 3.6.8 are not supported"), true);
+    }
+  }
+  FDDLCache.clear();
+}
+
+void TDLSQLiteDatabase::ApplyMainKey() {
+  const QByteArray Key = GetEncryptionKeys(QStringLiteral("main"));
+  if (Key.isEmpty())
+    return;
+  if (FSQLite3Driver->sqlite3_key)
+    CheckError(FSQLite3Driver->sqlite3_key(FDB, Key.constData(), static_cast<int>(Key.size())), QString());
+  else if (FSQLite3Driver->sqlite3_key_v2)
+    CheckError(FSQLite3Driver->sqlite3_key_v2(FDB, "main", Key.constData(), static_cast<int>(Key.size())),
+               QString());
+  else
+    throw CreateError(QStringLiteral("SQLite library does not support encryption."), true);
+}
+
+void TDLSQLiteDatabase::ProbeOpen() {
+  try {
+    ExecuteSingle(QStringLiteral("select name from sqlite_master limit 0, 0"));
+  } catch (ESQLiteException &E) {
+    if (E.GetParam(QStringLiteral("ErrorCode")) == QString::number(SQLITE_NOTADB)) {
+      E.SetIsFatal(true);
+      if (!GetEncryptionKeys(QStringLiteral("main")).isEmpty())
+        E.SetMessage(QStringLiteral("File is encrypted or not a SQLite3 database or encryption key does not match"));
+      else if (GetSQLiteFileVersion(FFileName) == 2)
+        E.SetMessage(QStringLiteral("Database version is not supported"));
+    }
+    throw;
+  }
+}
+
+int TDLSQLiteDatabase::GetSQLiteFileVersion(const QString &FileName) {
+  QFile File(FileName);
+  if (!File.exists() || !File.open(QIODevice::ReadOnly))
+    return 0;
+  const QByteArray Head = File.read(50);
+  if (Head.startsWith("SQLite format 3"))
+    return 3;
+  if (Head.contains("SQLite 2"))
+    return 2;
+  return 0;
+}
+
+void TDLSQLiteDatabase::CreateDatabase(int AutoVacuum, int PageSize, const QString &Encoding,
+                                       const QByteArray &EncryptionKey) {
+  if (GetConnected())
+    throw CreateError(QStringLiteral("Already connected"), true);
+  SetEncryptionKeys(QStringLiteral("main"), EncryptionKey);
+  if (!FSQLite3Driver || !FSQLite3Driver->sqlite3drv_driver_present())
+    throw CreateError(QStringLiteral("SQLite Library not loaded"), true);
+  const bool Memory = IsMemoryName(FFileName);
+  if (!Memory && QFileInfo::exists(FFileName))
+    throw CreateError(QStringLiteral("File %1 already exists").arg(FFileName), true);
+  try {
+    OpenDatabase(true);
+    // The page size first: once auto_vacuum was set on the empty file, the engine keeps its default page size.
+    FDatabaseParams->SetPageSize(PageSize);
+    FDatabaseParams->SetAutoVacuum(AutoVacuum);
+    if (!Encoding.isEmpty())
+      FDatabaseParams->SetEncoding(Encoding);
+    FSQLite3Driver->sqlite3_collation_needed(FDB, this, &TEngineCallbacks::CollationNeeded);
+    // Without the schema list the change check would see no schema until the next ATTACH or DDL statement.
+    RefreshDatabaseList();
+    FSchemaVersion = GetSchemaVersion();
+    FDataVersion = GetDataVersion();
+    FTotalChanges = GetTotalChanges();
+    FCommittedChanges = FTotalChanges;
+    FCommittedSchemaVersion = FSchemaVersion;
+  } catch (...) {
+    try {
+      DoDisconnect();
+    } catch (...) {
+    }
+    if (!Memory) {
+      QFile::remove(FFileName);
+      QFile::remove(FFileName + QStringLiteral("-journal"));
+    }
+    throw;
+  }
+  TCustomConnection::DoConnect();
+}
+
+void TDLSQLiteDatabase::DoDisconnect() {
+  try {
+    if (GetInTransaction()) {
+      try {
+        Rollback();
+      } catch (...) {
+      }
+    }
+    if (FDB) {
+      if (FSQLite3Driver->sqlite3drv_supports_profile())
+        FSQLite3Driver->sqlite3_profile(FDB, nullptr, nullptr);
+      FSQLite3Driver->sqlite3_progress_handler(FDB, 100, nullptr, nullptr);
+      FinalizeVersionStatements();
+      FinalizeAllHandles();
+      FSQLite3Driver->sqlite3_close(FDB);
+      FDB = nullptr;
+    }
+    FSavepoints.Clear();
+    TCustomConnection::DoDisconnect();
+  } catch (...) {
+    RefreshDatabaseList();
+    throw;
+  }
+  RefreshDatabaseList();
+}
+
+void TDLSQLiteDatabase::FinalizeAllHandles() {
+  for (TSQLiteSQLHandle *Handle : FSQLHandles) {
+    try {
+      Handle->Finalize();
+    } catch (...) {
+    }
+  }
+}
+
+TDatabaseStatus TDLSQLiteDatabase::GetStatus() const {
+  if (GetConnected())
+    return dsConnected;
+  if (!IsMemoryName(FFileName) && QFileInfo::exists(FFileName))
+    return FCorruptedFile ? dsAccessError : dsDisconnected;
+  return dsUnavailable;
+}
+
+qint64 TDLSQLiteDatabase::GetLastInsertRowID() const {
+  return FDB ? FSQLite3Driver->sqlite3_last_insert_rowid(FDB) : 0;
+}
+
+void TDLSQLiteDatabase::Interrupt() {
+  if (FDB)
+    FSQLite3Driver->sqlite3_interrupt(FDB);
+}
+
+bool TDLSQLiteDatabase::SupportsDataType(TFieldType DataType) const {
+  return FTypeMappings->SupportsDataType(DataType);
+}
+
+void TDLSQLiteDatabase::SetSQLite3Driver(TSQLite3Driver *Value) {
+  if (Value == FSQLite3Driver)
+    return;
+  ORLO_ASSERT(!GetConnected());
+  FSQLite3Driver = Value;
+}
+
+void TDLSQLiteDatabase::SetFileName(const QString &Value) {
+  if (GetConnected())
+    throw CreateError(QStringLiteral("Cannot change FileName while connected"), false);
+  FFileName = Value;
+}
+
+void TDLSQLiteDatabase::SetOpenReadOnly(bool Value) {
+  if (GetConnected())
+    throw Exception(QStringLiteral("Cannot set ReadOnly while connected"));
+  FOpenReadOnly = Value;
+}
+
+void TDLSQLiteDatabase::SetStringOptions(TStringOptions Value) {
+  FStringOptions = Value ? Value : TStringOptions(soUseMemo);
+}
+
+void TDLSQLiteDatabase::SetTypeMappings(const TDLTypeMappings &Value) { FTypeMappings->Assign(Value); }
+
+bool TDLSQLiteDatabase::LibraryGuardsLoadExtension(TSQLite3Driver &Driver) {
+  static QMutex Lock;
+  static QHash<QString, bool> Answers;
+  QMutexLocker Locker(&Lock);
+  const QString Library = Driver.DLLFileName();
+  if (auto It = Answers.constFind(Library); It != Answers.constEnd())
+    return *It;
+  bool Guarded = false;
+  sqlite3 *Db = nullptr;
+  if (Driver.DriverLoaded() && Driver.sqlite3_enable_load_extension &&
+      Driver.sqlite3_open_v2(":memory:", &Db, OpenCreateFlags | OpenFullMutexFlag, nullptr) == SQLITE_OK) {
+    Driver.sqlite3_enable_load_extension(Db, 1);
+    // A path that cannot load: whatever the answer, no code runs.
+    Driver.sqlite3_exec(Db, "create view probe as select load_extension('/nonexistent/tessera-probe')", nullptr,
+                        nullptr, nullptr);
+    char *Message = nullptr;
+    Driver.sqlite3_exec(Db, "select * from probe", nullptr, nullptr, &Message);
+    if (Message) {
+      Guarded = QString::fromUtf8(Message).contains(QLatin1String("unsafe use of load_extension()"));
+      Driver.sqlite3_free(Message);
+    }
+  }
+  if (Db)
+    Driver.sqlite3_close(Db);
+  Answers.insert(Library, Guarded);
+  return Guarded;
+}
+
+void TDLSQLiteDatabase::SetLoadExtensionEnabled(bool Value) {
+  if (!FDB || Value == FLoadExtensionEnabled)
+    return;
+  FLoadExtensionEnabled = Value;
+  if (Value && FSQLite3Driver->sqlite3_enable_load_extension && !LibraryGuardsLoadExtension(*FSQLite3Driver)) {
+    // The library would let a view or trigger of the file call load_extension(): keep the SQL function off.
+    FSQLite3Driver->sqlite3_enable_load_extension(FDB, 0);
+    int Now = 0;
+    const int Rc = FSQLite3Driver->sqlite3_db_config(FDB, DbConfigEnableLoadExtension, 1, &Now);
+    if (Rc != SQLITE_OK || Now != 1)
+      FLoadExtensionEnabled = false;
+    return;
+  }
+  if (FSQLite3Driver->sqlite3_enable_load_extension)
+    CheckError(FSQLite3Driver->sqlite3_enable_load_extension(FDB, Value ? 1 : 0), QString());
+  else
+    FLoadExtensionEnabled = false;
+}
+
+void TDLSQLiteDatabase::CheckConnected() const {
+  if (!GetConnected())
+    throw CreateError(QStringLiteral("Database not connected."), false);
+}
+
+int TDLSQLiteDatabase::CheckError(int ErrorCode, const QString &SQL) const {
+  if (ErrorCode == SQLITE_OK || ErrorCode == SQLITE_ROW || ErrorCode == SQLITE_DONE)
+    return ErrorCode;
+  if (!FSQLite3Driver)
+    throw CreateError(QStringLiteral("SQLite Library not loaded"), true);
+  try {
+    FSQLite3Driver->sqlite3drv_check_error_msg(FDB, ErrorCode, nullptr);
+  } catch (Exception &E) {
+    AddErrorInfo(E, SQL);
+    throw;
+  }
+  return ErrorCode;
+}
+
+ESQLiteException TDLSQLiteDatabase::CreateError(const QString &Msg, bool IsFatal) const {
+  ESQLiteException E(Msg);
+  E.SetIsFatal(IsFatal);
+  AddErrorInfo(E, QString());
+  return E;
+}
+
+void TDLSQLiteDatabase::AddErrorInfo(Exception &E, const QString &SQL) const {
+  AddSQLiteErrorInfo(E, AliasName(), FFileName, SQL);
+}
+
+void TDLSQLiteDatabase::DoBeforePrepare(const QString &SQL) {
+  if (FBeforePrepare)
+    FBeforePrepare(this, SQLForEvents(SQL));
+}
+
+void TDLSQLiteDatabase::DoAfterPrepare(const QString &SQL, int ErrorCode) {
+  if (FAfterPrepare)
+    FAfterPrepare(this, SQLForEvents(SQL), ErrorCode);
+}
+
+void TDLSQLiteDatabase::DoOnLoadExtension() {
+  if (FOnLoadExtension)
+    FOnLoadExtension(this);
+}
+
+void TDLSQLiteDatabase::DoOnChange() {
+  if (FOnChange)
+    FOnChange(this);
+}
+
+void TDLSQLiteDatabase::DoOnProgress(bool &Continue) {
+  if (FOnProgress)
+    FOnProgress(this, Continue);
+}
+
+QString TDLSQLiteDatabase::SQLForEvents(const QString &SQL) const { return RedactEncryptionKeys(SQL); }
+
+// ---------------------------------------------------------------------------------------------------------
+// Statements
+// ---------------------------------------------------------------------------------------------------------
+
+std::unique_ptr<TSQLHandle> TDLSQLiteDatabase::CreateSQLHandle(const QString &SQL) {
+  return std::make_unique<TSQLiteSQLHandle>(SQL, this);
+}
+
+int TDLSQLiteDatabase::PrepareStatement(const QString &SQL, sqlite3_stmt *&Stmt, qsizetype *TailStart) {
+  CheckConnected();
+  DoBeforePrepare(SQL);
+  Stmt = nullptr;
+  const void *Tail = nullptr;
+  const int Rc = FSQLite3Driver->sqlite3_prepare16_v2(FDB, SQL.utf16(), static_cast<int>(SQL.size() * 2), &Stmt,
+                                                      &Tail);
+  if (TailStart)
+    *TailStart = Tail ? static_cast<const char16_t *>(Tail) - reinterpret_cast<const char16_t *>(SQL.utf16())
+                      : SQL.size();
+  DoAfterPrepare(SQL, Rc);
+  return Rc;
+}
+
+void TDLSQLiteDatabase::PrepareStatementChecked(const QString &SQL, sqlite3_stmt *&Stmt) {
+  qsizetype Tail = 0;
+  const int Rc = PrepareStatement(SQL, Stmt, &Tail);
+  CheckError(Rc, SQL);
+  if (!IsBlankTail(QStringView(SQL).mid(Tail))) {
+    if (Stmt)
+      FSQLite3Driver->sqlite3_finalize(Stmt);
+    Stmt = nullptr;
+    ESQLiteException E(SingleStatementMessage());
+    AddErrorInfo(E, SQL);
+    throw E;
+  }
+}
+
+void TDLSQLiteDatabase::Prepare(TSQLHandle *SQLHandle) {
+  CheckConnected();
+  auto *Handle = static_cast<TSQLiteSQLHandle *>(SQLHandle);
+  ORLO_ASSERT(Handle);
+  Handle->Finalize();
+  Handle->FCurrent = Handle->FNext;
+  Handle->FNext = Handle->FCurrent + 1;
+  const QString SQL = Handle->CurrentStatement();
+  qsizetype Tail = 0;
+  const int Rc = PrepareStatement(SQL, Handle->FSQLHandle, &Tail);
+  if (Rc == SQLITE_OK && !IsBlankTail(QStringView(SQL).mid(Tail))) {
+    // The engine stopped early (the splitter saw one statement where it sees two): run the rest next.
+    Handle->FItems[Handle->FCurrent] = SQL.left(Tail);
+    Handle->FItems.insert(Handle->FNext, SQL.mid(Tail));
+  }
+  CheckError(Rc, SQL);
+}
+
+void TDLSQLiteDatabase::RunStatement(sqlite3_stmt *&Stmt, const QString &SQL) {
+  const TSQLStatementFacts Facts = ReadStatementFacts(SQL);
+  if (Facts.Command == scDetach)
+    FinalizeVersionStatements();
+  DoBeforeExecute(SQL, Facts);
+  const int Rc = FSQLite3Driver->sqlite3_step(Stmt);
+  if (Rc != SQLITE_ROW && Rc != SQLITE_DONE) {
+    try {
+      CheckError(Rc, SQL);
+    } catch (...) {
+      FSQLite3Driver->sqlite3_finalize(Stmt);
+      Stmt = nullptr;
+      throw;
+    }
+  }
+  FSQLite3Driver->sqlite3_finalize(Stmt);
+  Stmt = nullptr;
+  DoAfterExecute(SQL, Facts);
+}
+
+void TDLSQLiteDatabase::ExecuteNext(TSQLHandle *SQLHandle) {
+  CheckConnected();
+  auto *Handle = static_cast<TSQLiteSQLHandle *>(SQLHandle);
+  ORLO_ASSERT(Handle);
+  try {
+    if (Handle->FSQLHandle)
+      RunStatement(Handle->FSQLHandle, Handle->CurrentStatement());
+  } catch (...) {
+    if (!GetInTransaction())
+      FSavepoints.Clear();
+    throw;
+  }
+  if (!GetInTransaction())
+    FSavepoints.Clear();
+}
+
+void TDLSQLiteDatabase::ExecuteParams(const QString &SQL, const TParams *Params) {
+  CheckConnected();
+  TSQLiteSQLHandle Handle(SQL, this);
+  while (!Handle.Complete()) {
+    Prepare(&Handle);
+    if (Params && Params->Count() > 0)
+      BindParams(&Handle, Params);
+    ExecuteNext(&Handle);
+  }
+}
+
+void TDLSQLiteDatabase::Execute(const QString &SQL) { ExecuteParams(SQL, nullptr); }
+
+void TDLSQLiteDatabase::Execute(const QString &SQL, const TParams *Params) { ExecuteParams(SQL, Params); }
+
+void TDLSQLiteDatabase::Execute(const QString &SQL, const QVariantList &Values) {
+  TParams Params;
+  for (const QVariant &V : Values) {
+    TParam *P = Params.Add();
+    if (V.isNull())
+      continue;
+    switch (V.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+      P->SetAsLargeInt(V.toLongLong());
+      break;
+    case QMetaType::Bool:
+      P->SetAsBoolean(V.toBool());
+      break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+      P->SetAsFloat(V.toDouble());
+      break;
+    case QMetaType::QString:
+    case QMetaType::QChar:
+      P->SetAsString(V.toString());
+      break;
+    case QMetaType::QByteArray:
+      P->SetAsBlob(V.toByteArray());
+      break;
+    default:
+      break;
+    }
+  }
+  ExecuteParams(SQL, &Params);
+}
+
+void TDLSQLiteDatabase::BindValues(sqlite3_stmt *Stmt, const QVariantList &Values, const QString &SQL) {
+  const int Count = FSQLite3Driver->sqlite3_bind_parameter_count(Stmt);
+  for (int I = 0; I < Values.size() && I < Count; ++I) {
+    const QVariant &V = Values[I];
+    const int Index = I + 1;
+    int Rc;
+    if (V.isNull())
+      Rc = FSQLite3Driver->sqlite3_bind_null(Stmt, Index);
+    else if (V.typeId() == QMetaType::QByteArray) {
+      const QByteArray Bytes = V.toByteArray();
+      Rc = FSQLite3Driver->sqlite3_bind_blob(Stmt, Index, Bytes.constData(), static_cast<int>(Bytes.size()),
+                                             Transient);
+    } else if (V.typeId() == QMetaType::Int || V.typeId() == QMetaType::LongLong || V.typeId() == QMetaType::Bool)
+      Rc = FSQLite3Driver->sqlite3_bind_int64(Stmt, Index, V.toLongLong());
+    else if (V.typeId() == QMetaType::Double)
+      Rc = FSQLite3Driver->sqlite3_bind_double(Stmt, Index, V.toDouble());
+    else {
+      const QString Text = V.toString();
+      Rc = FSQLite3Driver->sqlite3_bind_text16(Stmt, Index, Text.utf16(), static_cast<int>(Text.size() * 2),
+                                               Transient);
+    }
+    CheckError(Rc, SQL);
+  }
+}
+
+void TDLSQLiteDatabase::ExecuteSingle(const QString &SQL, const QVariantList &Values) {
+  CheckConnected();
+  sqlite3_stmt *Stmt = nullptr;
+  try {
+    PrepareStatementChecked(SQL, Stmt);
+    if (Stmt) {
+      BindValues(Stmt, Values, SQL);
+      RunStatement(Stmt, SQL);
+    }
+  } catch (...) {
+    if (Stmt)
+      FSQLite3Driver->sqlite3_finalize(Stmt);
+    if (GetConnected() && !GetInTransaction())
+      FSavepoints.Clear();
+    throw;
+  }
+  if (!GetInTransaction())
+    FSavepoints.Clear();
+}
+
+void TDLSQLiteDatabase::BindParams(TSQLHandle *SQLHandle, const TParams *Params) {
+  auto *Handle = static_cast<TSQLiteSQLHandle *>(SQLHandle);
+  ORLO_ASSERT(Handle);
+  if (!Handle->FSQLHandle || !Params)
+    return;
+  sqlite3_stmt *Stmt = Handle->FSQLHandle;
+  const QString SQL = Handle->CurrentStatement();
+  const int Count = FSQLite3Driver->sqlite3_bind_parameter_count(Stmt);
+  for (int P = 1; P <= Params->Count(); ++P) {
+    const TParam *Param = Params->Items(P - 1);
+    const QString &Name = Param->Name();
+    int Index = P;
+    if (!Name.isEmpty()) {
+      const QChar First = Name.front();
+      if (First == u'$' || First == u':' || First == u'@') {
+        Index = FSQLite3Driver->sqlite3_bind_parameter_index(Stmt, Name.toUtf8().constData());
+      } else if (First == u'?') {
+        if (Name.size() > 1) {
+          bool Ok = false;
+          Index = Name.mid(1).toInt(&Ok);
+          if (!Ok)
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(Name.mid(1)));
+        }
+      } else {
+        Index = -1; // not a parameter name: the engine's range error reports it
+      }
+    }
+    if (Index == 0 || Index > Count)
+      continue;
+    int Rc;
+    if (Param->IsNull()) {
+      Rc = FSQLite3Driver->sqlite3_bind_null(Stmt, Index);
+    } else {
+      switch (Param->DataType()) {
+      case ftString:
+      case ftMemo:
+      case ftFixedChar:
+      case ftWideString:
+      case ftFixedWideChar:
+      case ftWideMemo: {
+        const QString Text = Param->AsString();
+        Rc = FSQLite3Driver->sqlite3_bind_text16(Stmt, Index, Text.utf16(), static_cast<int>(Text.size() * 2),
+                                                 Transient);
+        break;
+      }
+      case ftSmallint:
+      case ftInteger:
+      case ftWord:
+      case ftAutoInc:
+      case ftLongWord:
+      case ftShortint:
+      case ftByte:
+      case ftLargeint:
+        Rc = FSQLite3Driver->sqlite3_bind_int64(Stmt, Index, Param->AsLargeInt());
+        break;
+      case ftBoolean:
+        Rc = FSQLite3Driver->sqlite3_bind_int(Stmt, Index, Param->AsBoolean() ? 1 : 0);
+        break;
+      case ftFloat:
+      case ftBCD:
+      case ftFMTBcd:
+        // Decimals are bound by their double value: going through currency would cut them to 4 places.
+        Rc = FSQLite3Driver->sqlite3_bind_double(Stmt, Index, Param->AsFloat());
+        break;
+      case ftCurrency:
+        Rc = FSQLite3Driver->sqlite3_bind_double(Stmt, Index, Param->AsCurrency().ToDouble());
+        break;
+      case ftDate:
+      case ftTime:
+      case ftDateTime: {
+        const TDateTime Value = Param->AsDateTime();
+        const QString Text = Param->DataType() == ftDate   ? DateToSQLText(Value)
+                             : Param->DataType() == ftTime ? TimeToSQLText(Value)
+                                                           : DateTimeToSQLText(Value);
+        Rc = FSQLite3Driver->sqlite3_bind_text16(Stmt, Index, Text.utf16(), static_cast<int>(Text.size() * 2),
+                                                 Transient);
+        break;
+      }
+      case ftVarBytes:
+      case ftBlob:
+      case ftGraphic: {
+        // A blob given as text binds the bytes the text stands for (a blob literal's digits, or its UTF-8).
+        const QByteArray Bytes = Param->Value().typeId() == QMetaType::QByteArray
+                                     ? Param->Value().toByteArray()
+                                     : LiteralToBytes(Param->Value().toString());
+        Rc = FSQLite3Driver->sqlite3_bind_blob(Stmt, Index, Bytes.constData(), static_cast<int>(Bytes.size()),
+                                               Transient);
+        break;
+      }
+      case ftGuid: {
+        const QString Text = Param->AsString();
+        const QUuid Id(Text);
+        if (Id.isNull() && Text.trimmed() != QLatin1String("{00000000-0000-0000-0000-000000000000}"))
+          throw EConvertError(QStringLiteral("'%1' is not a valid GUID value").arg(Text));
+        QByteArray Bytes(16, '\0');
+        for (int B = 0; B < 4; ++B)
+          Bytes[B] = static_cast<char>((Id.data1 >> (8 * B)) & 0xFF);
+        for (int B = 0; B < 2; ++B) {
+          Bytes[4 + B] = static_cast<char>((Id.data2 >> (8 * B)) & 0xFF);
+          Bytes[6 + B] = static_cast<char>((Id.data3 >> (8 * B)) & 0xFF);
+        }
+        for (int B = 0; B < 8; ++B)
+          Bytes[8 + B] = static_cast<char>(Id.data4[B]);
+        Rc = FSQLite3Driver->sqlite3_bind_blob(Stmt, Index, Bytes.constData(), 16, Transient);
+        break;
+      }
+      default:
+        throw CreateError(QStringLiteral("Unsupported field type in BindParams: ") +
+                              FieldTypeToName(Param->DataType()),
+                          false);
+      }
+    }
+    CheckError(Rc, SQL);
+  }
+}
+
+void TDLSQLiteDatabase::GetParamNames(const QString &SQL, QStringList &ParamNames) {
+  ParamNames.clear();
+  if (!GetConnected())
+    return;
+  sqlite3_stmt *Stmt = nullptr;
+  if (PrepareStatement(SQL, Stmt) == SQLITE_OK && Stmt) {
+    const int Count = FSQLite3Driver->sqlite3_bind_parameter_count(Stmt);
+    for (int I = 1; I <= Count; ++I)
+      ParamNames.append(QString::fromUtf8(FSQLite3Driver->sqlite3_bind_parameter_name(Stmt, I)));
+  }
+  if (Stmt)
+    FSQLite3Driver->sqlite3_finalize(Stmt);
+}
+
+void TDLSQLiteDatabase::CreateParams(const QString &SQL, TParams &Params) {
+  Params.Clear();
+  QStringList Names;
+  GetParamNames(SQL, Names);
+  for (const QString &Name : Names)
+    Params.Add()->SetName(Name);
+}
+
+QString TDLSQLiteDatabase::GetStringValue(const QString &SQL) {
+  if (!GetConnected())
+    return QString();
+  sqlite3_stmt *Stmt = nullptr;
+  PrepareStatementChecked(SQL, Stmt);
+  QString Result;
+  if (Stmt) {
+    try {
+      const int Rc = FSQLite3Driver->sqlite3_step(Stmt);
+      CheckError(Rc, SQL);
+      if (Rc == SQLITE_ROW) {
+        const auto *Text = static_cast<const char16_t *>(FSQLite3Driver->sqlite3_column_text16(Stmt, 0));
+        if (Text)
+          Result = QString(reinterpret_cast<const QChar *>(Text), FSQLite3Driver->sqlite3_column_bytes16(Stmt, 0) / 2);
+      }
+    } catch (...) {
+      FSQLite3Driver->sqlite3_finalize(Stmt);
+      throw;
+    }
+    FSQLite3Driver->sqlite3_finalize(Stmt);
+  }
+  return Result;
+}
+
+void TDLSQLiteDatabase::GetColumnValues(const QString &SQL, QStringList &Strings, int Column) {
+  CheckConnected();
+  sqlite3_stmt *Stmt = nullptr;
+  PrepareStatementChecked(SQL, Stmt);
+  if (!Stmt)
+    return;
+  try {
+    while (CheckError(FSQLite3Driver->sqlite3_step(Stmt), SQL) == SQLITE_ROW) {
+      const auto *Text = static_cast<const QChar *>(FSQLite3Driver->sqlite3_column_text16(Stmt, Column));
+      Strings.append(Text ? QString(Text, FSQLite3Driver->sqlite3_column_bytes16(Stmt, Column) / 2) : QString());
+    }
+  } catch (...) {
+    FSQLite3Driver->sqlite3_finalize(Stmt);
+    throw;
+  }
+  FSQLite3Driver->sqlite3_finalize(Stmt);
+}
+
+bool TDLSQLiteDatabase::IsValidSQL(const QString &SQL) {
+  CheckConnected();
+  sqlite3_stmt *Stmt = nullptr;
+  bool Valid = PrepareStatement(SQL, Stmt) == SQLITE_OK;
+  if (Valid && Stmt && ReadStatementFacts(SQL).Command == scSelect) {
+    const int Rc = FSQLite3Driver->sqlite3_step(Stmt);
+    Valid = Rc == SQLITE_OK || Rc == SQLITE_ROW || Rc == SQLITE_DONE;
+  }
+  if (Stmt)
+    FSQLite3Driver->sqlite3_finalize(Stmt);
+  return Valid;
+}
+
+void TDLSQLiteDatabase::CheckValidSQL(const QString &SQL) {
+  CheckConnected();
+  sqlite3_stmt *Stmt = nullptr;
+  const int Rc = PrepareStatement(SQL, Stmt);
+  if (Stmt)
+    FSQLite3Driver->sqlite3_finalize(Stmt);
+  CheckError(Rc, SQL);
+}
+
+QString TDLSQLiteDatabase::IntegrityCheck() {
+  CheckConnected();
+  QStringList Rows;
+  GetColumnValues(QStringLiteral("pragma integrity_check"), Rows, 0);
+  QString Result;
+  for (const QString &Row : Rows)
+    Result += Row + QStringLiteral("\r\n");
+  return Result;
+}
+
+QString TDLSQLiteDatabase::FormatFieldsList(const QString &Value) const {
+  QStringList Items;
+  qsizetype Index = 1;
+  while (Index <= Value.size()) {
+    const QString Item = NextListItem(Value, Index, u';');
+    if (!Item.isEmpty())
+      Items.append(QuoteIdentifier(Item));
+  }
+  return Items.join(QStringLiteral(", "));
+}
+
+void TDLSQLiteDatabase::DoBeforeExecute(const QString &SQL, const TSQLStatementFacts &Facts) {
+  if (Facts.Command != scSelect)
+    ResetHandles();
+  if (FBeforeExecute)
+    FBeforeExecute(this, SQLForEvents(SQL));
+}
+
+void TDLSQLiteDatabase::DoAfterExecute(const QString &SQL, const TSQLStatementFacts &Facts) {
+  switch (Facts.Command) {
+  case scAttach:
+    if (!Facts.HasAttachKey)
+      RemoveKey(Facts.DatabaseName);
+    else if (!Facts.AttachKey.isEmpty())
+      StoreKey(Facts.DatabaseName, LiteralToBytes(Facts.AttachKey));
+    break;
+  case scCommit:
+  case scEnd:
+    FSavepoints.Clear();
+    FCommittedChanges = GetTotalChanges();
+    FCommittedSchemaVersion = GetSchemaVersion();
+    break;
+  case scDetach:
+    RemoveKey(Facts.DatabaseName);
+    break;
+  case scPragma:
+    TrackKeyFacts(Facts);
+    break;
+  case scRelease:
+    FSavepoints.Release(Facts.SavepointName);
+    break;
+  case scRollback:
+    FSavepoints.Rollback(Facts.SavepointName);
+    break;
+  case scSavepoint:
+    FSavepoints.Savepoint(Facts.SavepointName);
+    break;
+  default:
+    break;
+  }
+  switch (Facts.Command) {
+  case scAttach:
+  case scDetach:
+  case scCreateTable:
+  case scCreateView:
+  case scCreateVirtualTable:
+  case scDropTable:
+  case scDropView:
+    RefreshDatabaseList();
+    break;
+  default:
+    break;
+  }
+  switch (Facts.Command) {
+  case scAttach:
+  case scDetach:
+  case scAlterTable:
+  case scCreateIndex:
+  case scCreateTable:
+  case scCreateTrigger:
+  case scCreateView:
+  case scCreateVirtualTable:
+  case scDropIndex:
+  case scDropTable:
+  case scDropTrigger:
+  case scDropView:
+    // Emptied here too, not only by the change check, which is off while notifications are disabled.
+    FDDLCache.clear();
+    break;
+  default:
+    break;
+  }
+  if (FAfterExecute)
+    FAfterExecute(this, SQLForEvents(SQL));
+  if (FChangeLockCount == 0 && Facts.Command != scPragma && Facts.Command != scSelect)
+    CheckForChanges();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Transactions, attach, detach, keys
+// ---------------------------------------------------------------------------------------------------------
+
+bool TDLSQLiteDatabase::GetInTransaction() const {
+  return FDB && FSQLite3Driver->sqlite3_get_autocommit(FDB) == 0;
+}
+
+void TDLSQLiteDatabase::BeginTransaction() {
+  CheckConnected();
+  if (GetInTransaction())
+    throw CreateError(QStringLiteral("Transaction already open"), false);
+  ExecuteSingle(QStringLiteral("BEGIN TRANSACTION"));
+}
+
+void TDLSQLiteDatabase::Commit() {
+  CheckConnected();
+  if (!GetInTransaction())
+    throw CreateError(QStringLiteral("No open transaction"), false);
+  ExecuteSingle(QStringLiteral("COMMIT"));
+}
+
+void TDLSQLiteDatabase::Rollback() {
+  CheckConnected();
+  if (!GetInTransaction())
+    throw CreateError(QStringLiteral("No open transaction"), false);
+  ExecuteSingle(QStringLiteral("ROLLBACK"));
+}
+
+bool TDLSQLiteDatabase::TableExists(const QString &TableName) {
+  CheckConnected();
+  QString Schema, Name;
+  SplitObjectName(TableName, Schema, Name);
+  const QString Master = Schema.isEmpty() ? QStringLiteral("sqlite_master")
+                         : SameTextLower(Schema, u"temp")
+                             ? QStringLiteral("sqlite_temp_master")
+                             : QuoteIdentifier(Schema) + QStringLiteral(".sqlite_master");
+  const QString SQL = QStringLiteral("select count(*) from %1 where type = 'table' and name = ? collate nocase")
+                          .arg(Master);
+  sqlite3_stmt *Stmt = nullptr;
+  PrepareStatementChecked(SQL, Stmt);
+  bool Exists = false;
+  try {
+    BindValues(Stmt, {Name}, SQL);
+    if (CheckError(FSQLite3Driver->sqlite3_step(Stmt), SQL) == SQLITE_ROW)
+      Exists = FSQLite3Driver->sqlite3_column_int(Stmt, 0) > 0;
+  } catch (...) {
+    FSQLite3Driver->sqlite3_finalize(Stmt);
+    throw;
+  }
+  FSQLite3Driver->sqlite3_finalize(Stmt);
+  return Exists;
+}
+
+void TDLSQLiteDatabase::DropTable(const QString &TableName) {
+  ExecuteSingle(QStringLiteral("drop table ") + QuoteQualifiedName(TableName));
+}
+
+void TDLSQLiteDatabase::DropView(const QString &ViewName) {
+  ExecuteSingle(QStringLiteral("drop view ") + QuoteQualifiedName(ViewName));
+}
+
+void TDLSQLiteDatabase::Attach(const QString &FileName, const QString &Alias, const QByteArray &EncryptionKey) {
+  const QString Target = QStringLiteral("attach ? as ") + QuoteIdentifier(Alias);
+  if (!EncryptionKey.isEmpty()) {
+    ExecuteSingle(Target + QStringLiteral(" key ?"), {FileName, EncryptionKey});
+    StoreKey(UnquoteIdentifier(Alias), EncryptionKey);
+    return;
+  }
+  try {
+    ExecuteSingle(Target, {FileName});
+  } catch (...) {
+    // A plain file beside an encrypted main database: the attach inherits the main key unless told otherwise.
+    ExecuteSingle(Target + QStringLiteral(" key ''"), {FileName});
+  }
+}
+
+void TDLSQLiteDatabase::Detach(const QString &Alias) {
+  ExecuteSingle(QStringLiteral("detach ") + QuoteIdentifier(Alias));
+}
+
+QByteArray TDLSQLiteDatabase::GetEncryptionKeys(const QString &DatabaseName) const {
+  const QString Name = UnquoteIdentifier(DatabaseName);
+  if (auto It = FEncryptionKeys.constFind(Name); It != FEncryptionKeys.constEnd())
+    return *It;
+  for (auto It = FEncryptionKeys.constBegin(); It != FEncryptionKeys.constEnd(); ++It)
+    if (SameTextLower(It.key(), Name))
+      return It.value();
+  return QByteArray();
+}
+
+void TDLSQLiteDatabase::StoreKey(const QString &DatabaseName, const QByteArray &Key) {
+  RemoveKey(DatabaseName);
+  if (!Key.isEmpty())
+    FEncryptionKeys.insert(UnquoteIdentifier(DatabaseName), Key);
+}
+
+void TDLSQLiteDatabase::RemoveKey(const QString &DatabaseName) {
+  const QString Name = UnquoteIdentifier(DatabaseName);
+  for (auto It = FEncryptionKeys.begin(); It != FEncryptionKeys.end();)
+    It = SameTextLower(It.key(), Name) ? FEncryptionKeys.erase(It) : std::next(It);
+}
+
+void TDLSQLiteDatabase::SetEncryptionKeys(const QString &DatabaseName, const QByteArray &Value) {
+  const QString Name = DatabaseName.isEmpty() ? QStringLiteral("main") : UnquoteIdentifier(DatabaseName);
+  if (!GetConnected()) {
+    StoreKey(Name, Value);
+    return;
+  }
+  RekeyVerified(Name, Value);
+  StoreKey(Name, Value);
+}
+
+void TDLSQLiteDatabase::RekeyVerified(const QString &Name, const QByteArray &Value) {
+  const QByteArray Old = GetEncryptionKeys(Name);
+  if (Old == Value)
+    return;
+  if (Old.isEmpty() != Value.isEmpty())
+    // The engine's re-key neither encrypts a plain file nor removes a key; it would report success anyway.
+    throw CreateError(Value.isEmpty() ? QStringLiteral("The encryption of a database cannot be removed in place; "
+                                                       "export it into a new plain database instead.")
+                                      : QStringLiteral("A plain database cannot be encrypted in place; export it "
+                                                       "into a new encrypted database instead."),
+                      false);
+  const QByteArray SchemaUtf8 = Name.toUtf8();
+  int Rc;
+  if (FSQLite3Driver->sqlite3_rekey_v2) {
+    Rc = FSQLite3Driver->sqlite3_rekey_v2(FDB, SchemaUtf8.constData(), Value.constData(),
+                                          static_cast<int>(Value.size()));
+  } else {
+    if (!FSQLite3Driver->sqlite3_rekey)
+      throw CreateError(QStringLiteral("Encryption is not supported by the SQLite library."), true);
+    if (!SameIdentifier(Name, QStringLiteral("main")))
+      throw CreateError(QStringLiteral("Encryption v2 is not supported by the SQLite library."), true);
+    Rc = FSQLite3Driver->sqlite3_rekey(FDB, Value.constData(), static_cast<int>(Value.size()));
+  }
+  CheckError(Rc, QString());
+  // Verify with a fresh connection that the file now opens with the new key.
+  QString File;
+  RefreshDatabaseList();
+  const int At = static_cast<int>(FSchemaNames.indexOf(Name));
+  for (int I = 0; I < FSchemaNames.size(); ++I)
+    if (SameTextLower(FSchemaNames[I], Name))
+      File = FDatabases[I].mid(FSchemaNames[I].size() + 1);
+  Q_UNUSED(At);
+  if (File.isEmpty())
+    return;
+  sqlite3 *Probe = nullptr;
+  bool Ok = FSQLite3Driver->sqlite3_open_v2(File.toUtf8().constData(), &Probe, OpenReadOnlyFlag | OpenFullMutexFlag,
+                                            nullptr) == SQLITE_OK;
+  if (Ok) {
+    const int KeyRc = FSQLite3Driver->sqlite3_key
+                          ? FSQLite3Driver->sqlite3_key(Probe, Value.constData(), static_cast<int>(Value.size()))
+                          : FSQLite3Driver->sqlite3_key_v2(Probe, "main", Value.constData(),
+                                                           static_cast<int>(Value.size()));
+    Ok = KeyRc == SQLITE_OK &&
+         FSQLite3Driver->sqlite3_exec(Probe, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) ==
+             SQLITE_OK;
+  }
+  if (Probe)
+    FSQLite3Driver->sqlite3_close(Probe);
+  if (!Ok)
+    throw CreateError(QStringLiteral("The new key could not be verified: the database does not open with it."),
+                      true);
+}
+
+void TDLSQLiteDatabase::TrackKeyPragma(const QString &SQL) { TrackKeyFacts(ReadStatementFacts(SQL)); }
+
+void TDLSQLiteDatabase::TrackKeyFacts(const TSQLStatementFacts &Facts) {
+  if (Facts.Command != scPragma || !FSQLite3Driver ||
+      !(FSQLite3Driver->sqlite3drv_supports_encryption() || FSQLite3Driver->sqlite3drv_supports_encryption_v2()))
+    return;
+  const QString Name = PragmaKeyName(Facts.PragmaName);
+  const bool Text = Name == QLatin1String("key") || Name == QLatin1String("rekey");
+  const bool Hex = Name == QLatin1String("hexkey") || Name == QLatin1String("hexrekey");
+  if (!Text && !Hex)
+    return;
+  const QString Schema = Facts.DatabaseName.isEmpty() ? QStringLiteral("main") : Facts.DatabaseName;
+  // A re-key pragma on a plain file changes nothing in the engine: recording its key would make the next open
+  // fail.
+  if ((Name == QLatin1String("rekey") || Name == QLatin1String("hexrekey")) && GetEncryptionKeys(Schema).isEmpty())
+    return;
+  const QString &V = Facts.PragmaValue;
+  QString Inner = V;
+  if (V.size() >= 2 && V.front() == u'\'' && V.back() == u'\'')
+    Inner = V.mid(1, V.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+  else if (V.size() >= 2 && (V.front() == u'"' || V.front() == u'[' || V.front() == u'`'))
+    Inner = UnquoteIdentifier(V);
+  try {
+    StoreKey(Schema, Hex ? HexToBytes(Inner) : Inner.toUtf8());
+  } catch (const EConvertError &) {
+    // The engine accepted digits we cannot read: keep no key rather than a wrong one.
+    RemoveKey(Schema);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Pragma catalogue
+// ---------------------------------------------------------------------------------------------------------
+
+namespace {
+
+QString PragmaTarget(const QString &Database, const QString &Name) {
+  return Database.isEmpty() ? Name : QuoteIdentifier(Database) + QLatin1Char('.') + Name;
+}
+
+bool IsWholeNumber(const QString &Value) {
+  const QString T = Value.trimmed();
+  qsizetype I = (T.startsWith(u'-') || T.startsWith(u'+')) ? 1 : 0;
+  if (I >= T.size())
+    return false;
+  for (; I < T.size(); ++I)
+    if (T[I] < u'0' || T[I] > u'9')
+      return false;
+  return true;
+}
+
+bool IsEncodingName(const QString &Value) {
+  for (const char *E : {"UTF-8", "UTF-16", "UTF-16le", "UTF-16be"})
+    if (Value.compare(QLatin1String(E), Qt::CaseInsensitive) == 0)
+      return true;
+  return false;
+}
+
+} // namespace
+
+TSQLitePragmaOption::TSQLitePragmaOption(TSQLitePragmaOptions *Owner, const QString &Name, TPragmaFlags Flags,
+                                         TPragmaType PragmaType, TPragmaCategory PragmaCategory,
+                                         const QStringList &Values)
+    : FOwner(Owner), FName(Name), FPragmaType(PragmaType), FValues(Values), FFlags(Flags),
+      FPragmaCategory(PragmaCategory) {
+  if (FValues.isEmpty() && FPragmaType == ptBoolean)
+    FValues = {QStringLiteral("off"), QStringLiteral("on")};
+}
+
+QString TSQLitePragmaOption::GetValue(const QString &Database) const {
+  TDLSQLiteDatabase *Db = FOwner->Database();
+  const QString Target = PragmaTarget(Database, FName);
+  if (FPragmaType == ptList) {
+    QStringList Rows;
+    if (SameTextLower(FName, u"collation_list")) {
+      Db->GetColumnValues(QStringLiteral("pragma ") + Target, Rows, 1);
+      Rows.sort(Qt::CaseInsensitive);
+    } else {
+      Db->GetColumnValues(QStringLiteral("pragma ") + Target, Rows, 0);
+    }
+    for (QString &Row : Rows)
+      Row = QuoteIdentifier(Row);
+    return Rows.join(QStringLiteral(", "));
+  }
+  QString Answer = SameTextLower(FName, u"case_sensitive_like")
+                       ? Db->GetStringValue(QStringLiteral("select 'a' not like 'A';"))
+                       : Db->GetStringValue(QStringLiteral("pragma ") + Target);
+  if (!FValues.isEmpty() && !FValues.contains(Answer, Qt::CaseInsensitive) && IsWholeNumber(Answer)) {
+    bool Ok = false;
+    const int N = Answer.trimmed().toInt(&Ok);
+    if (Ok && N >= 0 && N < FValues.size())
+      Answer = FValues[N];
+  }
+  return Answer;
+}
+
+void TSQLitePragmaOption::SetValue(const QString &Database, const QString &Value) const {
+  TDLSQLiteDatabase *Db = FOwner->Database();
+  bool Valid = false;
+  switch (FPragmaType) {
+  case ptBoolean:
+    for (const char *W : {"on", "off", "true", "false", "yes", "no", "1", "0"})
+      Valid = Valid || Value.trimmed().compare(QLatin1String(W), Qt::CaseInsensitive) == 0;
+    break;
+  case ptEnum:
+    Valid = FValues.contains(Value.trimmed(), Qt::CaseInsensitive);
+    if (!Valid && IsWholeNumber(Value)) {
+      const int N = Value.trimmed().toInt(&Valid);
+      Valid = Valid && N >= 0 && N < FValues.size();
+    }
+    break;
+  case ptInteger:
+    Valid = IsWholeNumber(Value);
+    break;
+  case ptString:
+    Valid = true;
+    break;
+  case ptList:
+    break;
+  }
+  if (!Valid)
+    throw Db->CreateError(QStringLiteral("Invalid value for pragma %1: %2").arg(FName, Value), false);
+  QString Escaped = Value.trimmed();
+  Escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  Db->ExecuteSingle(QStringLiteral("pragma ") + PragmaTarget(Database, FName) + QStringLiteral(" = \"") + Escaped +
+                    QLatin1Char('"'));
+}
+
+TSQLitePragmaOptions::TSQLitePragmaOptions(TDLSQLiteDatabase *Database) : FDatabase(Database) {
+  const TPragmaFlags R = pfRead, RW = TPragmaFlags(pfRead) | pfWrite;
+  auto Add = [this](const char *Name, TPragmaFlags Flags, TPragmaType Type, TPragmaCategory Category,
+                    const QStringList &Values = QStringList()) {
+    FItems.push_back(std::make_unique<TSQLitePragmaOption>(this, QString::fromLatin1(Name), Flags, Type, Category,
+                                                           Values));
+  };
+  const auto L = [](std::initializer_list<const char *> Words) {
+    QStringList List;
+    for (const char *W : Words)
+      List << QString::fromLatin1(W);
+    return List;
+  };
+  Add("application_id", RW, ptInteger, pcDatabase);
+  Add("auto_vacuum", RW, ptEnum, pcDatabase, L({"none", "full", "incremental"}));
+  Add("automatic_index", RW, ptBoolean, pcLibrary);
+  Add("busy_timeout", RW, ptInteger, pcLibrary);
+  Add("cache_size", RW, ptInteger, pcDatabase);
+  Add("cache_spill", RW, ptInteger, pcLibrary);
+  Add("case_sensitive_like", RW, ptBoolean, pcLibrary);
+  Add("cell_size_check", RW, ptBoolean, pcLibrary);
+  Add("checkpoint_fullfsync", RW, ptBoolean, pcLibrary);
+  Add("collation_list", R, ptList, pcDatabase);
+  Add("compile_options", R, ptList, pcLibrary);
+  Add("data_version", R, ptInteger, pcLibrary);
+  Add("defer_foreign_keys", RW, ptBoolean, pcLibrary);
+  Add("encoding", RW, ptEnum, pcDatabase, L({"UTF-8", "UTF-16", "UTF-16le", "UTF-16be"}));
+  Add("foreign_keys", RW, ptBoolean, pcDatabase);
+  Add("freelist_count", R, ptInteger, pcDatabase);
+  Add("fullfsync", RW, ptBoolean, pcLibrary);
+  Add("ignore_check_constraints", RW, ptBoolean, pcLibrary);
+  Add("journal_mode", RW, ptEnum, pcDatabase, L({"delete", "truncate", "persist", "memory", "wal", "off"}));
+  Add("journal_size_limit", RW, ptInteger, pcDatabase);
+  Add("legacy_file_format", RW, ptBoolean, pcLibrary);
+  Add("locking_mode", RW, ptEnum, pcLibrary, L({"normal", "exclusive"}));
+  Add("max_page_count", RW, ptInteger, pcDatabase);
+  Add("mmap_size", RW, ptInteger, pcDatabase);
+  Add("page_count", R, ptInteger, pcDatabase);
+  Add("page_size", RW, ptInteger, pcDatabase,
+      L({"512", "1024", "2048", "4096", "8192", "16384", "32768", "65536"}));
+  Add("query_only", RW, ptBoolean, pcLibrary);
+  Add("read_uncommitted", RW, ptBoolean, pcLibrary);
+  Add("recursive_triggers", RW, ptBoolean, pcLibrary);
+  Add("reverse_unordered_selects", RW, ptBoolean, pcLibrary);
+  Add("schema_version", RW, ptInteger, pcDatabase);
+  Add("secure_delete", RW, ptEnum, pcLibrary, L({"off", "on", "fast"}));
+  Add("soft_heap_limit", RW, ptInteger, pcLibrary);
+  Add("synchronous", RW, ptEnum, pcLibrary, L({"off", "normal", "full"}));
+  Add("temp_store", RW, ptEnum, pcLibrary, L({"default", "file", "memory"}));
+  Add("threads", RW, ptInteger, pcLibrary);
+  Add("user_version", RW, ptInteger, pcDatabase);
+  Add("wal_autocheckpoint", RW, ptInteger, pcLibrary);
+  Add("writable_schema", RW, ptBoolean, pcDatabase);
+}
+
+TSQLitePragmaOptions::~TSQLitePragmaOptions() = default;
+
+TSQLitePragmaOption *TSQLitePragmaOptions::Items(int Index) const {
+  if (Index < 0 || Index >= Count())
+    throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
+  return FItems[static_cast<size_t>(Index)].get();
+}
+
+void TSQLitePragmaOptions::SetItems(int Index, std::unique_ptr<TSQLitePragmaOption> Value) {
+  if (Index < 0 || Index >= Count())
+    throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
+  FItems[static_cast<size_t>(Index)] = std::move(Value);
+}
+
+TSQLitePragmaOption *TSQLitePragmaOptions::GetByName(const QString &Name) const {
+  for (const auto &Item : FItems)
+    if (SameTextLower(Item->Name(), Name))
+      return Item.get();
+  return nullptr;
+}
+
+TSQLiteDatabaseParams::TSQLiteDatabaseParams(TDLSQLiteDatabase *Owner) : FOwner(Owner) {}
+
+TSQLiteDatabaseParams::~TSQLiteDatabaseParams() = default;
+
+int TSQLiteDatabaseParams::AutoVacuum() const {
+  return FOwner->GetStringValue(QStringLiteral("pragma auto_vacuum")).toInt();
+}
+
+void TSQLiteDatabaseParams::SetAutoVacuum(int Value) {
+  FOwner->ExecuteSingle(QStringLiteral("pragma auto_vacuum = \"%1\"").arg(Value));
+}
+
+int TSQLiteDatabaseParams::PageSize() const {
+  return FOwner->GetStringValue(QStringLiteral("pragma page_size")).toInt();
+}
+
+void TSQLiteDatabaseParams::SetPageSize(int Value) {
+  FOwner->ExecuteSingle(QStringLiteral("pragma page_size = \"%1\"").arg(Value));
+}
+
+QString TSQLiteDatabaseParams::Encoding() const { return FOwner->GetStringValue(QStringLiteral("pragma encoding")); }
+
+void TSQLiteDatabaseParams::SetEncoding(const QString &Value) {
+  if (!IsEncodingName(Value))
+    throw FOwner->CreateError(QStringLiteral("Unsupported encoding: %1").arg(Value), true);
+  FOwner->ExecuteSingle(QStringLiteral("pragma encoding = \"%1\"").arg(Value));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Change tracking and the idle read-lock reset
+// ---------------------------------------------------------------------------------------------------------
+
+void TDLSQLiteDatabase::RefreshDatabaseList() {
+  FDatabases.clear();
+  FSchemaNames.clear();
+  if (!FDB)
+    return;
+  sqlite3_stmt *Stmt = nullptr;
+  const QString SQL = QStringLiteral("pragma database_list");
+  CheckError(FSQLite3Driver->sqlite3_prepare16_v2(FDB, SQL.utf16(), static_cast<int>(SQL.size() * 2), &Stmt,
+                                                  nullptr),
+             SQL);
+  if (!Stmt)
+    return;
+  while (FSQLite3Driver->sqlite3_step(Stmt) == SQLITE_ROW) {
+    const QString Name = QString::fromUtf8(reinterpret_cast<const char *>(FSQLite3Driver->sqlite3_column_text(Stmt, 1)));
+    const QString File = QString::fromUtf8(reinterpret_cast<const char *>(FSQLite3Driver->sqlite3_column_text(Stmt, 2)));
+    FSchemaNames.append(Name);
+    FDatabases.append(Name + QLatin1Char('=') + File);
+  }
+  FSQLite3Driver->sqlite3_finalize(Stmt);
+}
+
+QString TDLSQLiteDatabase::Fingerprint(const char *Pragma) {
+  if (!FDB)
+    return QString();
+  QString Result;
+  for (int I = 0; I < FSchemaNames.size(); ++I) {
+    const QString SQL = QStringLiteral("pragma ") + QuoteIdentifier(FSchemaNames[I]) + QLatin1Char('.') +
+                        QLatin1String(Pragma);
+    sqlite3_stmt *&Stmt = FVersionStatements[SQL];
+    if (!Stmt)
+      CheckError(FSQLite3Driver->sqlite3_prepare16_v2(FDB, SQL.utf16(), static_cast<int>(SQL.size() * 2), &Stmt,
+                                                      nullptr),
+                 SQL);
+    QString Value;
+    const int Rc = FSQLite3Driver->sqlite3_step(Stmt);
+    if (Rc == SQLITE_ROW)
+      Value = QString::number(FSQLite3Driver->sqlite3_column_int64(Stmt, 0));
+    FSQLite3Driver->sqlite3_reset(Stmt);
+    if (Rc != SQLITE_ROW && Rc != SQLITE_DONE)
+      CheckError(Rc, SQL);
+    if (I > 0)
+      Result += QLatin1Char(',');
+    Result += Value;
+  }
+  return Result;
+}
+
+void TDLSQLiteDatabase::FinalizeVersionStatements() {
+  if (FDB)
+    for (sqlite3_stmt *Stmt : std::as_const(FVersionStatements))
+      if (Stmt)
+        FSQLite3Driver->sqlite3_finalize(Stmt);
+  FVersionStatements.clear();
+}
+
+QString TDLSQLiteDatabase::GetSchemaVersion() { return Fingerprint("schema_version"); }
+
+QString TDLSQLiteDatabase::GetDataVersion() { return Fingerprint("data_version"); }
+
+int TDLSQLiteDatabase::GetChanges() const { return FDB ? FSQLite3Driver->sqlite3_changes(FDB) : 0; }
+
+int TDLSQLiteDatabase::GetTotalChanges() const { return FDB ? FSQLite3Driver->sqlite3_total_changes(FDB) : 0; }
+
+void TDLSQLiteDatabase::CheckForChanges() {
+  if (FOpening || FChangeLockCount != 0)
+    return;
+  const QString S = GetSchemaVersion();
+  const QString D = GetDataVersion();
+  const int T = GetTotalChanges();
+  if (S != FSchemaVersion)
+    FDDLCache.clear();
+  if (S != FSchemaVersion || D != FDataVersion || T != FTotalChanges) {
+    FSchemaVersion = S;
+    FDataVersion = D;
+    FTotalChanges = T;
+    DoOnChange();
+  }
+}
+
+void TDLSQLiteDatabase::EnableChangeNotifications() {
+  --FChangeLockCount;
+  if (FChangeLockCount == 0)
+    CheckForChanges();
+}
+
+void TDLSQLiteDatabase::ResetHandles() {
+  for (TSQLiteSQLHandle *Handle : FSQLHandles)
+    Handle->Reset();
+  FLastLockTime = 0;
+}
+
+void TDLSQLiteDatabase::MarkReadLock() { FLastLockTime = std::max<qint64>(1, MonotonicMs()); }
+
+bool TDLSQLiteDatabase::IdleReset() {
+  if (FDestroying)
+    return false;
+  if (FLastLockTime > 0 && MonotonicMs() - FLastLockTime > IdleResetThresholdMs) {
+    try {
+      ResetHandles();
+    } catch (...) {
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Backup
+// ---------------------------------------------------------------------------------------------------------
+
+int TDLSQLiteDatabase::Backup(const QString &FileName, const TProgressProc &Progress) {
+  if (!GetEncryptionKeys(QStringLiteral("main")).isEmpty())
+    throw Exception(QStringLiteral("Cannot backup encrypted database"));
+  if (!FSQLite3Driver || !FSQLite3Driver->sqlite3drv_supports_backup())
+    throw Exception(QStringLiteral("SQLite library does not support the online backup API"));
+  CheckConnected();
+  const bool Created = !QFileInfo::exists(FileName);
+  sqlite3 *Dest = nullptr;
+  int Rc = FSQLite3Driver->sqlite3_open_v2(FileName.toUtf8().constData(), &Dest,
+                                           OpenCreateFlags | OpenFullMutexFlag, nullptr);
+  bool Cancelled = false;
+  if (Rc == SQLITE_OK) {
+    sqlite3_backup *Copy = FSQLite3Driver->sqlite3_backup_init(Dest, "main", FDB, "main");
+    if (Copy) {
+      do {
+        Rc = FSQLite3Driver->sqlite3_backup_step(Copy, BackupPagesPerStep);
+        bool Cancel = false;
+        if (Progress)
+          Progress(FSQLite3Driver->sqlite3_backup_remaining(Copy), FSQLite3Driver->sqlite3_backup_pagecount(Copy),
+                   Cancel);
+        if (Cancel) {
+          Cancelled = Rc != SQLITE_DONE;
+          break;
+        }
+        if (Rc == SQLITE_BUSY || Rc == SQLITE_LOCKED)
+          QThread::msleep(BackupBusyPauseMs);
+      } while (Rc == SQLITE_OK || Rc == SQLITE_BUSY || Rc == SQLITE_LOCKED);
+      FSQLite3Driver->sqlite3_backup_finish(Copy);
+    }
+    Rc = FSQLite3Driver->sqlite3_errcode(Dest);
+    if (Cancelled)
+      Rc = SQLITE_ABORT;
+  }
+  if (Dest)
+    FSQLite3Driver->sqlite3_close(Dest);
+  if (Rc != SQLITE_OK && Created)
+    QFile::remove(FileName);
+  return Rc;
+}
