@@ -25,6 +25,18 @@ TEST(FieldType, HasThePlatformsFiftyTwoValuesInOrder) {
     EXPECT_EQ(FieldTypeToDisplayName(Case.Type), QString::fromLatin1(Case.DisplayName));
   }
   EXPECT_TRUE(FieldTypeToDisplayName(static_cast<TFieldType>(52)).isEmpty());
+
+  // The whole list in order: the display type searches it by ordinal.
+  const QString AllNames = QStringLiteral(
+      "Unknown String Smallint Integer Word Boolean Float Currency BCD Date Time DateTime Bytes VarBytes AutoInc "
+      "Blob Memo Graphic FmtMemo ParadoxOle DBaseOle TypedBinary Cursor FixedChar WideString Largeint ADT Array "
+      "Reference DataSet OraBlob OraClob Variant Interface IDispatch Guid TimeStamp FMTBcd FixedWideChar WideMemo "
+      "OraTimeStamp OraInterval LongWord Shortint Byte Extended Connection Params Stream TimeStampOffset Object "
+      "Single");
+  QStringList Names;
+  for (int Ordinal = 0; Ordinal < FieldTypeCount; ++Ordinal)
+    Names.append(FieldTypeToDisplayName(static_cast<TFieldType>(Ordinal)));
+  EXPECT_EQ(Names.join(QLatin1Char(' ')), AllNames);
 }
 
 TEST(Params, FindsParametersByNameWithoutCase) {

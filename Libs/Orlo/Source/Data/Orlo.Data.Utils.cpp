@@ -47,8 +47,6 @@ QString QuotePartIfNeeded(const QString &Part) {
   return IsStar(Part) ? Part : QuoteRawNameIfNeeded(UnquoteIdentifier(Part));
 }
 
-bool IsEmptyPart(const QString &Part) { return UnquoteIdentifier(Part).isEmpty(); }
-
 QString JoinQualified(const QString &Qualifier, const QString &Name) {
   return Qualifier + QLatin1Char('.') + Name;
 }
@@ -344,7 +342,7 @@ QString QuoteQualifiedName(const QString &Name) {
   QString Schema;
   QString Object;
   SplitRawObjectName(Name, Schema, Object);
-  if (IsEmptyPart(Schema))
+  if (IsEmptyName(Schema))
     return QuotePart(Object);
   return JoinQualified(QuotePart(Schema), QuotePart(Object));
 }
@@ -355,9 +353,9 @@ QString QuoteQualifiedColumnName(const QString &Name) {
   QString Column;
   SplitRawColumnName(Name, Schema, Table, Column);
   QString Result = QuotePart(Column);
-  if (!IsEmptyPart(Table))
+  if (!IsEmptyName(Table))
     Result = JoinQualified(QuotePart(Table), Result);
-  if (!IsEmptyPart(Schema))
+  if (!IsEmptyName(Schema))
     Result = JoinQualified(QuotePart(Schema), Result);
   return Result;
 }
@@ -366,7 +364,7 @@ QString QuoteQualifiedNameIfNeeded(const QString &Name) {
   QString Schema;
   QString Object;
   SplitRawObjectName(Name, Schema, Object);
-  if (IsEmptyPart(Schema))
+  if (IsEmptyName(Schema))
     return QuotePartIfNeeded(Object);
   return JoinQualified(QuotePartIfNeeded(Schema), QuotePartIfNeeded(Object));
 }
@@ -463,7 +461,7 @@ QString FullObjectName(const QString &Name) {
   QString Schema;
   QString Object;
   SplitRawObjectName(Name, Schema, Object);
-  const QString SchemaPart = IsEmptyPart(Schema) ? QStringLiteral("main") : QuotePartIfNeeded(Schema);
+  const QString SchemaPart = IsEmptyName(Schema) ? QStringLiteral("main") : QuotePartIfNeeded(Schema);
   return JoinQualified(SchemaPart, QuotePartIfNeeded(Object));
 }
 

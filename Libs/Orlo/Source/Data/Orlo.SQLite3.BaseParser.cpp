@@ -1666,7 +1666,13 @@ void TSQLiteBaseParser::ColumnDefault(TColumnDef &Column, const QString &Constra
   }
   case syOpenParen: {
     Get();
-    Value = QLatin1Char('(') + Expr()->Text() + QLatin1Char(')');
+    // A parenthesized signed number keeps its sign next to the number, as the tree writes a signed default.
+    const int NumberAt = (LaIs(syPlus) || LaIs(syMinus)) ? 1 : 0;
+    const int Number = NumberAt == 0 ? LaKind() : Peek(1).Kind;
+    if ((Number == syIntegerLiteral || Number == syFloatingPointLiteral) && Peek(NumberAt + 1).Kind == syCloseParen)
+      Value = QLatin1Char('(') + SignedNumber() + QLatin1Char(')');
+    else
+      Value = QLatin1Char('(') + Expr()->Text() + QLatin1Char(')');
     Expect(syCloseParen);
     break;
   }
@@ -2013,8 +2019,9 @@ QStringList TSQLiteBaseParser::ModuleArguments() {
       continue;
     }
     const bool Close = LaIs(syCloseParen);
+    const bool Comma = LaIs(syComma);
     const QString Token = Take();
-    if (!Text.isEmpty() && !Text.endsWith(QLatin1Char('(')) && !Close)
+    if (!Text.isEmpty() && !Text.endsWith(QLatin1Char('(')) && !Close && !Comma)
       Text += Blank();
     Text += Token;
     if (Token == QLatin1String("("))

@@ -1736,6 +1736,7 @@ void TSQLiteDatabaseParams::SetEncoding(const QString &Value) {
 // ---------------------------------------------------------------------------------------------------------
 
 void TDLSQLiteDatabase::RefreshDatabaseList() {
+  FinalizeVersionStatements();
   FDatabases.clear();
   FSchemaNames.clear();
   if (!FDB)
@@ -1756,38 +1757,54 @@ void TDLSQLiteDatabase::RefreshDatabaseList() {
   FSQLite3Driver->sqlite3_finalize(Stmt);
 }
 
-QString TDLSQLiteDatabase::Fingerprint(const char *Pragma) {
+void TDLSQLiteDatabase::ReadVersions(int Which, std::vector<qint64> &Values) {
+  Values.clear();
   if (!FDB)
-    return QString();
-  QString Result;
+    return;
+  // Kept prepared: the check runs after nearly every statement.
+  std::vector<sqlite3_stmt *> &Statements = FVersionStatements[Which];
+  Statements.resize(static_cast<size_t>(FSchemaNames.size()), nullptr);
   for (int I = 0; I < FSchemaNames.size(); ++I) {
-    const QString SQL = QStringLiteral("pragma ") + QuoteIdentifier(FSchemaNames[I]) + QLatin1Char('.') +
-                        QLatin1String(Pragma);
-    sqlite3_stmt *&Stmt = FVersionStatements[SQL];
-    if (!Stmt)
+    sqlite3_stmt *&Stmt = Statements[static_cast<size_t>(I)];
+    if (!Stmt) {
+      const QString SQL = QStringLiteral("pragma ") + QuoteIdentifier(FSchemaNames[I]) +
+                          (Which == 0 ? QStringLiteral(".schema_version") : QStringLiteral(".data_version"));
       CheckError(FSQLite3Driver->sqlite3_prepare16_v2(FDB, SQL.utf16(), static_cast<int>(SQL.size() * 2), &Stmt,
                                                       nullptr),
                  SQL);
-    QString Value;
+    }
     const int Rc = FSQLite3Driver->sqlite3_step(Stmt);
-    if (Rc == SQLITE_ROW)
-      Value = QString::number(FSQLite3Driver->sqlite3_column_int64(Stmt, 0));
+    Values.push_back(Rc == SQLITE_ROW ? FSQLite3Driver->sqlite3_column_int64(Stmt, 0) : 0);
     FSQLite3Driver->sqlite3_reset(Stmt);
     if (Rc != SQLITE_ROW && Rc != SQLITE_DONE)
-      CheckError(Rc, SQL);
+      CheckError(Rc, QString());
+  }
+}
+
+QString TDLSQLiteDatabase::Fingerprint(const char *Pragma) {
+  std::vector<qint64> Values;
+  ReadVersions(qstrcmp(Pragma, "schema_version") == 0 ? 0 : 1, Values);
+  return JoinVersions(Values);
+}
+
+QString TDLSQLiteDatabase::JoinVersions(const std::vector<qint64> &Values) {
+  QString Result;
+  for (size_t I = 0; I < Values.size(); ++I) {
     if (I > 0)
       Result += QLatin1Char(',');
-    Result += Value;
+    Result += QString::number(Values[I]);
   }
   return Result;
 }
 
 void TDLSQLiteDatabase::FinalizeVersionStatements() {
-  if (FDB)
-    for (sqlite3_stmt *Stmt : std::as_const(FVersionStatements))
-      if (Stmt)
-        FSQLite3Driver->sqlite3_finalize(Stmt);
-  FVersionStatements.clear();
+  for (std::vector<sqlite3_stmt *> &Statements : FVersionStatements) {
+    if (FDB)
+      for (sqlite3_stmt *Stmt : Statements)
+        if (Stmt)
+          FSQLite3Driver->sqlite3_finalize(Stmt);
+    Statements.clear();
+  }
 }
 
 QString TDLSQLiteDatabase::GetSchemaVersion() { return Fingerprint("schema_version"); }
@@ -1801,9 +1818,16 @@ int TDLSQLiteDatabase::GetTotalChanges() const { return FDB ? FSQLite3Driver->sq
 void TDLSQLiteDatabase::CheckForChanges() {
   if (FOpening || FChangeLockCount != 0)
     return;
-  const QString S = GetSchemaVersion();
-  const QString D = GetDataVersion();
+  // Compared as numbers first, so that the texts are built only when something moved.
+  ReadVersions(0, FScratchSchema);
+  ReadVersions(1, FScratchData);
   const int T = GetTotalChanges();
+  if (FScratchSchema == FSeenSchema && FScratchData == FSeenData && T == FTotalChanges && !FSchemaVersion.isNull())
+    return;
+  const QString S = JoinVersions(FScratchSchema);
+  const QString D = JoinVersions(FScratchData);
+  FSeenSchema = FScratchSchema;
+  FSeenData = FScratchData;
   if (S != FSchemaVersion)
     FDDLCache.clear();
   if (S != FSchemaVersion || D != FDataVersion || T != FTotalChanges) {

@@ -461,8 +461,15 @@ public:
   void Detach(const QString &Alias);
   /// The key stored for a schema (exact name first, then ASCII case); empty when none.
   QByteArray GetEncryptionKeys(const QString &DatabaseName) const;
-  /// While closed: stores the key. While open: re-keys the schema (see the source for the checks) and stores
-  /// the key only after the engine accepted it and a fresh connection opened the file with it.
+  /// Stores the key of a schema (an empty name means "main"). While closed only the key is stored; the next
+  /// open applies the main key. While open the schema is re-keyed first and the key stored only after the
+  /// engine accepted it and a fresh connection opened the file with it ("The new key could not be verified:
+  /// the database does not open with it.", fatal). Raises (not fatal) "A plain database cannot be encrypted in
+  /// place; export it into a new encrypted database instead." and "The encryption of a database cannot be
+  /// removed in place; export it into a new plain database instead." (the engine's re-key would report
+  /// success and change nothing); "Encryption is not supported by the SQLite library." and "Encryption v2 is
+  /// not supported by the SQLite library." (fatal) for libraries without the needed entry point; and the
+  /// engine's error. On any failure the stored key stays as it was.
   virtual void SetEncryptionKeys(const QString &DatabaseName, const QByteArray &Value);
   /// Records the key of a key PRAGMA under the schema it names ("main" without one).
   void TrackKeyPragma(const QString &SQL);
@@ -546,6 +553,8 @@ private:
   void ApplyMainKey();
   void ProbeOpen();
   QString Fingerprint(const char *Pragma);
+  void ReadVersions(int Which, std::vector<qint64> &Values);
+  static QString JoinVersions(const std::vector<qint64> &Values);
   void FinalizeVersionStatements();
   void FinalizeAllHandles();
   bool IdleReset();
@@ -592,6 +601,10 @@ private:
   TSQLiteDB FDB = nullptr;
   QStringList FDatabases;
   QStringList FSchemaNames;
-  QHash<QString, sqlite3_stmt *> FVersionStatements;
+  std::vector<sqlite3_stmt *> FVersionStatements[2];
+  std::vector<qint64> FSeenSchema;
+  std::vector<qint64> FSeenData;
+  std::vector<qint64> FScratchSchema;
+  std::vector<qint64> FScratchData;
   bool FDestroying = false;
 };

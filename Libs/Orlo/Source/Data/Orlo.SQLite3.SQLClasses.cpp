@@ -5,7 +5,6 @@
 
 #include "Platform.SysUtils.h"
 
-#include <QStringList>
 #include <QStringView>
 
 namespace {
@@ -131,27 +130,59 @@ QString Spaces(int Count) { return Count > 0 ? QString(Count, QLatin1Char(' ')) 
 QString IndentLines(const QString &Text, int Count, bool IndentFirst) {
   if (Text.isEmpty())
     return QString();
-  QStringList Lines;
-  qsizetype Start = 0;
-  for (qsizetype Pos = 0; Pos < Text.size(); ++Pos) {
-    const QChar C = Text[Pos];
-    if (C != QLatin1Char('\r') && C != QLatin1Char('\n'))
-      continue;
-    Lines.append(Text.mid(Start, Pos - Start));
-    if (C == QLatin1Char('\r') && Pos + 1 < Text.size() && Text[Pos + 1] == QLatin1Char('\n'))
-      ++Pos;
-    Start = Pos + 1;
-  }
-  if (Start < Text.size())
-    Lines.append(Text.mid(Start));
   const QString Indent = Spaces(Count);
+  const qsizetype Size = Text.size();
   QString Result;
-  for (qsizetype Index = 0; Index < Lines.size(); ++Index) {
-    if (Index > 0)
+  Result.reserve(Size + Size / 8);
+  if (IndentFirst)
+    Result += Indent;
+  // A line break inside a string or a quoted name is part of its value and stays exactly as it is; "--"
+  // comments are followed so that a quote inside one opens nothing.
+  char16_t Close = 0;
+  bool LineComment = false;
+  bool BlockComment = false;
+  for (qsizetype Pos = 0; Pos < Size;) {
+    const char16_t C = Text[Pos].unicode();
+    const char16_t Next = Pos + 1 < Size ? Text[Pos + 1].unicode() : 0;
+    if (Close != 0) {
+      if (C == Close)
+        Close = 0;
+      Result += QChar(C);
+      ++Pos;
+      continue;
+    }
+    if (C == u'\r' || C == u'\n') {
+      const qsizetype After = (C == u'\r' && Next == u'\n') ? Pos + 2 : Pos + 1;
+      LineComment = false;
+      // A final line break ends the last line and adds no empty one.
+      if (After >= Size)
+        break;
       Result += QStringLiteral("\r\n");
-    if (Index > 0 || IndentFirst)
       Result += Indent;
-    Result += Lines[Index];
+      Pos = After;
+      continue;
+    }
+    if (!LineComment && !BlockComment) {
+      if (C == u'-' && Next == u'-') {
+        LineComment = true;
+      } else if (C == u'/' && Next == u'*') {
+        BlockComment = true;
+        Result += QStringLiteral("/*");
+        Pos += 2;
+        continue;
+      } else if (C == u'\'' || C == u'"' || C == u'`') {
+        Close = C;
+      } else if (C == u'[') {
+        Close = u']';
+      }
+    } else if (BlockComment && C == u'*' && Next == u'/') {
+      BlockComment = false;
+      Result += QStringLiteral("*/");
+      Pos += 2;
+      continue;
+    }
+    Result += QChar(C);
+    ++Pos;
   }
   return Result;
 }

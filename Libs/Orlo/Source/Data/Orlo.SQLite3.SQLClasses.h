@@ -104,7 +104,9 @@ bool IsValidSQLName(const QString &Text);
 QString Spaces(int Count);
 /// Text split into lines at CR LF, CR or LF (a final line break adds no empty line), every line but the
 /// first (and the first too when IndentFirst) preceded by Count blanks, joined with CR LF, no line break at
-/// the end. Empty Text gives the empty text.
+/// the end. A line break inside a string literal or a quoted name ('...', "...", `...`, [...]) belongs to its
+/// value: it is kept as it is and gets no blanks (quotes inside "--" comments open nothing). Empty Text gives
+/// the empty text.
 QString IndentLines(const QString &Text, int Count, bool IndentFirst);
 /// True when Text is one whole quoted literal or name: at least two characters, the first a single, double
 /// or back quote, the last the same, and every inner occurrence of that quote doubled.

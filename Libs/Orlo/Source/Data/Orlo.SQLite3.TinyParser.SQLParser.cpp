@@ -211,6 +211,9 @@ constexpr TKeywordRule KeywordRules[] = {
     {u"&", stOperator},
 };
 
+static_assert(std::size(KeywordRules) == 191);
+static_assert(stWithoutRowid == 220, "the value order is shared with other units");
+
 // A context rule: every condition other than stUnknown must hold (Next is stDot when a "." must follow).
 struct TContextRule {
   TSQLTokenType Command;
@@ -255,6 +258,9 @@ constexpr int LastListRule = 7;
 // The file-name rule right after ATTACH would take the DATABASE of "ATTACH DATABASE 'file'" for the file name,
 // and the file name after it would then be missed.
 constexpr int AttachFileRule = 12;
+static_assert(OverrideRules[FirstListRule].OneBack == stOpenParen && OverrideRules[FirstListRule].Class == stFieldName);
+static_assert(OverrideRules[LastListRule].TwoBack == stParentFieldName);
+static_assert(OverrideRules[AttachFileRule].OneBack == stAttach && OverrideRules[AttachFileRule].Class == stFileName);
 
 // Only for words that are still unclassified; the first match wins, even one that keeps stUnknown.
 constexpr TContextRule RoleRules[] = {
@@ -377,7 +383,9 @@ constexpr TContextRule RoleRules[] = {
     {stUnknown, stUnknown, stUnknown, stUnknown, stDot, stTableName},
 };
 
-// List K grouped by the ASCII-lowered first word, each group in list order, so that a token is compared
+static_assert(std::size(FirstRules) == 4 && std::size(OverrideRules) == 16 && std::size(RoleRules) == 117);
+
+// The keyword rules grouped by the ASCII-lowered first word, each group in list order, so that a token is compared
 // only with the rules that can match it; the first match in list order still wins.
 struct TKeywordIndex {
   struct TRule {

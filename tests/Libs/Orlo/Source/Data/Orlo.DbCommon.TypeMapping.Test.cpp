@@ -1,6 +1,5 @@
 #include "Orlo.DbCommon.TypeMapping.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -34,28 +33,25 @@ TEST(DLTypeMappings, DefaultRowsInTableOrder) {
     const char *Names;
     TFieldType Type;
   } Groups[] = {
-      {"INTEGER INT SMALLINT TINYINT WORD", ftLargeint},
-      {"DEC DECIMAL DOUBLE|DOUBLE PRECISION|FLOAT NUMERIC NUMBER REAL", ftFloat},
-      {"BIGINT LARGEINT INT64", ftLargeint},
-      {"GUID UNIQUEIDENTIFIER", ftGuid},
-      {"CHAR VARCHAR VARCHAR2 TEXT DATETEXT NCHAR NVARCHAR NVARCHAR2 NTEXT BLOB_TEXT", ftWideString},
-      {"CLOB MEMO", ftWideMemo},
-      {"CURRENCY MONEY SMALLMONEY", ftCurrency},
-      {"BLOB RAW BINARY VARBINARY", ftBlob},
+      {"INTEGER,INT,SMALLINT,TINYINT,WORD", ftLargeint},
+      {"DEC,DECIMAL,DOUBLE,DOUBLE PRECISION,FLOAT,NUMERIC,NUMBER,REAL", ftFloat},
+      {"BIGINT,LARGEINT,INT64", ftLargeint},
+      {"GUID,UNIQUEIDENTIFIER", ftGuid},
+      {"CHAR,VARCHAR,VARCHAR2,TEXT,DATETEXT,NCHAR,NVARCHAR,NVARCHAR2,NTEXT,BLOB_TEXT", ftWideString},
+      {"CLOB,MEMO", ftWideMemo},
+      {"CURRENCY,MONEY,SMALLMONEY", ftCurrency},
+      {"BLOB,RAW,BINARY,VARBINARY", ftBlob},
       {"DATE", ftDate},
       {"TIME", ftTime},
-      {"DATETIME TIMESTAMP", ftDateTime},
-      {"BOOLEAN BOOL", ftBoolean},
-      {"GRAPHIC IMAGE PICTURE PHOTO", ftGraphic},
+      {"DATETIME,TIMESTAMP", ftDateTime},
+      {"BOOLEAN,BOOL", ftBoolean},
+      {"GRAPHIC,IMAGE,PICTURE,PHOTO", ftGraphic},
   };
   QStringList Expected;
   QList<TFieldType> ExpectedTypes;
   for (const auto &Group : Groups) {
-    // "|" marks the one name with a blank.
-    QString Names = QString::fromLatin1(Group.Names);
-    Names.replace(QStringLiteral("DOUBLE|DOUBLE PRECISION|FLOAT"), QStringLiteral("DOUBLE|DOUBLE\u00A0PRECISION|FLOAT"));
-    for (QString Name : Names.split(QRegularExpression(QStringLiteral("[ |]")))) {
-      Expected.append(Name.replace(QChar(0xA0), QLatin1Char(' ')));
+    for (const QString &Name : QString::fromLatin1(Group.Names).split(QLatin1Char(','))) {
+      Expected.append(Name);
       ExpectedTypes.append(Group.Type);
     }
   }

@@ -207,6 +207,12 @@ TEST(SQLTextFunctions, IndentsLines) {
       {"EmptyLineKept", QStringLiteral("a\n\nb"), 1, false, QStringLiteral("a\r\n \r\n b")},
       {"Empty", QString(), 4, true, QString()},
       {"ZeroCount", QStringLiteral("a\nb"), 0, true, QStringLiteral("a\r\nb")},
+      {"BreakInsideString", QStringLiteral("SELECT 'a\nb',\nx"), 2, false, QStringLiteral("SELECT 'a\nb',\r\n  x")},
+      {"BreaksInsideQuotedNames", QStringLiteral("\"c\r\nd\"\n[e\rf]\n`g\nh`"), 1, false,
+       QStringLiteral("\"c\r\nd\"\r\n [e\rf]\r\n `g\nh`")},
+      {"DoubledQuoteInString", QStringLiteral("'it''s\n'\nx"), 1, false, QStringLiteral("'it''s\n'\r\n x")},
+      {"QuoteInLineComment", QStringLiteral("-- it's\n'a\nb'"), 1, false, QStringLiteral("-- it's\r\n 'a\nb'")},
+      {"QuoteInBlockComment", QStringLiteral("/* it's\n*/ 'a\nb'"), 1, false, QStringLiteral("/* it's\r\n */ 'a\nb'")},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -215,6 +221,17 @@ TEST(SQLTextFunctions, IndentsLines) {
   EXPECT_EQ(Spaces(3), QStringLiteral("   "));
   EXPECT_EQ(Spaces(0), QString());
   EXPECT_EQ(Spaces(-1), QString());
+}
+
+// Re-indenting a nested text never changes a value: a line break inside a string or a quoted name stays.
+TEST(SQLTextFunctions, IndentingKeepsStringsAndNamesInSQLite) {
+  const TReferenceSQLite &Lib = TReferenceSQLite::Instance();
+  ASSERT_TRUE(Lib.Loaded()) << "libsqlite3.so.0 is needed for this test";
+  TReferenceSQLite::TDatabase Db(Lib);
+  ASSERT_EQ(Db.Exec(QStringLiteral("CREATE TABLE t(\"c\nd\"); INSERT INTO t VALUES ('x');")), QString());
+  const QString Nested = IndentLines(QStringLiteral("SELECT 'line1\nline2' || \"c\nd\"\nFROM t"), 4, true);
+  EXPECT_EQ(Db.Column(QStringLiteral("SELECT * FROM (\r\n") + Nested + QStringLiteral(")")),
+            QStringList{QStringLiteral("line1\nline2x")});
 }
 
 TEST(SQLTextFunctions, ParenthesizesExpressionsOnlyWhenNeeded) {

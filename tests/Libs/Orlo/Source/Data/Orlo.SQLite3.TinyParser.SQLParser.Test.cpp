@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QMetaEnum>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -323,7 +324,10 @@ TEST(SQLParser, ClassifiesSchemaStatements) {
        "DROP TABLE IF EXISTS main.t",
        stDropTable,
        {{"IF EXISTS", stIfExists, stUnknown}, {"main", stDatabaseName, stUnknown}, {"t", stTableName, stUnknown}}},
-      {"DropIndex", "DROP INDEX ix", stDropIndex, {{"DROP INDEX", stDropIndex, stUnknown}, {"ix", stIndexName, stUnknown}}},
+      {"DropIndex",
+       "DROP INDEX ix",
+       stDropIndex,
+       {{"DROP INDEX", stDropIndex, stUnknown}, {"ix", stIndexName, stUnknown}}},
       {"DropView", "DROP VIEW v", stDropView, {{"v", stViewName, stUnknown}}},
       {"DropTrigger",
        "DROP TRIGGER main.tr",
@@ -341,10 +345,13 @@ TEST(SQLParser, ClassifiesUtilityStatements) {
        "ATTACH 'other.db' AS aux",
        stAttach,
        {{"'other.db'", stFileName, stUnknown}, {"aux", stDatabaseName, stUnknown}}},
+      // DATABASE stays a keyword, so that the file name after it is still found.
       {"AttachDatabase",
        "ATTACH DATABASE 'other.db' AS aux",
        stAttach,
-       {{"DATABASE", stDatabase, stUnknown}, {"'other.db'", stFileName, stUnknown}, {"aux", stDatabaseName, stUnknown}}},
+       {{"DATABASE", stDatabase, stUnknown},
+        {"'other.db'", stFileName, stUnknown},
+        {"aux", stDatabaseName, stUnknown}}},
       {"DetachDatabase",
        "DETACH DATABASE aux",
        stDetach,
@@ -419,6 +426,28 @@ TEST(SQLParser, FoldsPhrasesIntoTheirFirstToken) {
   }
 }
 
+// Folding many phrases keeps every other token, in order, with its own position.
+TEST(SQLParser, KeepsTheOtherTokensWhenFoldingManyPhrases) {
+  const QString Text = QStringLiteral("SELECT a FROM t WHERE a IS NOT NULL\n GROUP BY a ORDER  BY b IS NULL, c DESC");
+  const QStringList Expected = {QStringLiteral("SELECT"), QStringLiteral("a"),        QStringLiteral("FROM"),
+                                QStringLiteral("t"),      QStringLiteral("WHERE"),    QStringLiteral("a"),
+                                QStringLiteral("IS NOT NULL"), QStringLiteral("GROUP BY"), QStringLiteral("a"),
+                                QStringLiteral("ORDER BY"),    QStringLiteral("b"),        QStringLiteral("IS NULL"),
+                                QStringLiteral(","),      QStringLiteral("c"),        QStringLiteral("DESC")};
+  TSQLParser Parser;
+  Parser.SetText(Text);
+  ASSERT_EQ(Parser.TokenCount(), Expected.size());
+  for (qsizetype Index = 0; Index < Expected.size(); ++Index) {
+    SCOPED_TRACE(Index);
+    const TSQLToken *Token = Parser.Tokens(Index);
+    EXPECT_EQ(Token->FValue, Expected[Index]);
+    EXPECT_EQ(Text.mid(Token->FStartPos - 1, Token->FSize).simplified(), Expected[Index]);
+  }
+  EXPECT_EQ(Parser.Tokens(10)->FSQLToken, stFieldName);
+  EXPECT_EQ(Parser.Tokens(10)->FSection, stOrderBy);
+  EXPECT_EQ(Parser.Tokens(14)->FSQLToken, stDescending);
+}
+
 // A phrase needs all of its words: a half-written one keeps the words apart, and a quoted word breaks it.
 TEST(SQLParser, IncompletePhrasesStaySingleWords) {
   const TStatementCase Cases[] = {
@@ -438,7 +467,10 @@ TEST(SQLParser, ComparesWordsInAsciiCaseOnly) {
   const QLocale Saved;
   QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
   const TStatementCase Cases[] = {
-      {"LowerCase", "insert into t values (1)", stInsert, {{"insert", stInsert, stInsert}, {"t", stTableName, stInsert}}},
+      {"LowerCase",
+       "insert into t values (1)",
+       stInsert,
+       {{"insert", stInsert, stInsert}, {"t", stTableName, stInsert}}},
       {"MixedCase", "InSeRt InTo t", stInsert, {{"InSeRt", stInsert, stInsert}}},
       {"UpperCase", "INSERT INTO t", stInsert, {{"INSERT", stInsert, stInsert}}},
       {"DottedCapitalI", "\xC4\xB0NSERT INTO t", stUnknown, {{"\xC4\xB0NSERT", stUnknown, stUnknown}}},
@@ -502,16 +534,4 @@ TEST(SQLParser, TokenTypeOrderIsFixed) {
   EXPECT_STREQ(Meta.valueToKey(25), "stCheckExpr");
   EXPECT_STREQ(Meta.valueToKey(164), "stPredicate");
   EXPECT_STREQ(Meta.valueToKey(220), "stWithoutRowid");
-}
-#include <QElapsedTimer>
-TEST(SQLParserTmp, Bench) {
-  for (int N : {10, 100, 1000, 3000}) {
-    QString Sql = QStringLiteral("SELECT * FROM t WHERE 1");
-    for (int I = 0; I < N; ++I) Sql += QStringLiteral(" AND c%1 IS NOT NULL").arg(I);
-    {TTokenizer Q; Q.SetText(Sql); QElapsedTimer T0; T0.start(); (void)Q.TokenCount(); fprintf(stderr, "plain ms=%lld\n", (long long)T0.elapsed());}
-    TSQLParser P; P.SetText(Sql);
-    QElapsedTimer T; T.start();
-    qsizetype C = P.TokenCount();
-    fprintf(stderr, "N=%d tokens=%lld ms=%lld\n", N, (long long)C, (long long)T.elapsed());
-  }
 }
