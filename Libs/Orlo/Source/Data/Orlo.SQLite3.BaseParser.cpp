@@ -16,24 +16,24 @@ namespace {
 
 // Terminals written with punctuation; every other terminal from EXPLAIN to TIES is a word.
 constexpr TSymbolSet PunctuationSymbols{
-    sySemicolon,  syDot,        syOpenParen, syCloseParen,  syComma,        syStar,      syEqual,      syPlus,
-    syMinus,      syTilde,      syEqualEqual, syNotEqual,   syLessGreater,  syLess,      syLessEqual,  syGreater,
-    syGreaterEqual, syShiftLeft, syShiftRight, syAmpersand, syPipe,         sySlash,     syPercent,    syConcat};
+    sySemicolon,    syDot,       syOpenParen,  syCloseParen, syComma,       syStar,  syEqual,     syPlus,
+    syMinus,        syTilde,     syEqualEqual, syNotEqual,   syLessGreater, syLess,  syLessEqual, syGreater,
+    syGreaterEqual, syShiftLeft, syShiftRight, syAmpersand,  syPipe,        sySlash, syPercent,   syConcat};
 
 constexpr bool IsKeywordSymbol(int Symbol) {
   return Symbol >= syExplain && Symbol < syNoToken && !PunctuationSymbols.Contains(Symbol);
 }
 
 // Words that start an operand of their own and are never read as a column or function name.
-constexpr TSymbolSet OperandKeywords{sySelect, syWith, syValues, syAll,  syCast, syCase, syDistinct,
+constexpr TSymbolSet OperandKeywords{sySelect, syWith, syValues, syAll,   syCast, syCase, syDistinct,
                                      syExists, syNot,  syNull,   syRaise, syTrue, syFalse};
 
 constexpr TSymbolSet CurrentTimeKeywords{syCurrentTime, syCurrentDate, syCurrentTimestamp};
 
 // Operators of an operand's continuation that are followed by a whole expression.
-constexpr TSymbolSet BinaryOperators{syStar,      syEqual,        syEqualEqual, syNotEqual,   syLessGreater, syLess,
-                                     syLessEqual, syGreater,      syGreaterEqual, syShiftLeft, syShiftRight, syAmpersand,
-                                     syPipe,      sySlash,        syPercent,    syConcat,     syArrow,       syDoubleArrow};
+constexpr TSymbolSet BinaryOperators{syStar,      syEqual,   syEqualEqual,   syNotEqual,  syLessGreater, syLess,
+                                     syLessEqual, syGreater, syGreaterEqual, syShiftLeft, syShiftRight,  syAmpersand,
+                                     syPipe,      sySlash,   syPercent,      syConcat,    syArrow,       syDoubleArrow};
 
 constexpr TSymbolSet PatternOperators{syMatch, syLike, syGlob, syRegexp};
 
@@ -43,19 +43,46 @@ constexpr TSymbolSet ConflictResolutions{syRollback, syAbort, syFail, syIgnore, 
 
 // Keywords that SQLite reads as a name where a bare alias may stand (its fallback to an identifier). Every
 // other keyword ends the term before it, so no list of stop words is needed.
+// clang-format off
 constexpr TSymbolSet AliasKeywords{
-    syAbort,     syAction,   syAfter,      syAnalyze,   syAsc,      syAttach,    syBefore,     syBegin,
-    syBy,        syCascade,  syCast,       syColumn,    syConflict, syDatabase,  syDeferred,   syDesc,
-    syDetach,    syDo,       syEach,       syEnd,       syExclusive, syExplain,  syFail,       syFor,
-    syIgnore,    syImmediate, syInitially, syInstead,   syLike,     syGlob,      syRegexp,     syMatch,
-    syNo,        syPlan,     syQuery,      syKey,       syOf,       syOffset,    syPragma,     syRaise,
-    syRecursive, syRelease,  syReplace,    syRestrict,  syRow,      syRows,      syRollback,   sySavepoint,
-    syTemp,      syTrigger,  syVacuum,     syView,      syVirtual,  syWith,      syWithout,    syCurrent,
-    syFollowing, syPartition, syPreceding, syRange,     syUnbounded, syExclude,  syGroups,     syOthers,
-    syTies,      syGenerated, syAlways,    syMaterialized, syReindex, syRename,  syCurrentTime, syCurrentDate,
-    syCurrentTimestamp, syIf, syFilter,    syOver};
+    syAbort, syAction, syAfter, syAnalyze, syAsc, syAttach, syBefore, syBegin, syBy, syCascade, syCast, syColumn,
+    syConflict, syDatabase, syDeferred, syDesc, syDetach, syDo, syEach, syEnd, syExclusive, syExplain, syFail,
+    syFor, syIgnore, syImmediate, syInitially, syInstead, syLike, syGlob, syRegexp, syMatch, syNo, syPlan, syQuery,
+    syKey, syOf, syOffset, syPragma, syRaise, syRecursive, syRelease, syReplace, syRestrict, syRow, syRows,
+    syRollback, sySavepoint, syTemp, syTrigger, syVacuum, syView, syVirtual, syWith, syWithout, syCurrent,
+    syFollowing, syPartition, syPreceding, syRange, syUnbounded, syExclude, syGroups, syOthers, syTies, syGenerated,
+    syAlways, syMaterialized, syReindex, syRename, syCurrentTime, syCurrentDate, syCurrentTimestamp, syIf, syFilter,
+    syOver};
+// clang-format on
 
 constexpr TSymbolSet JoinStartKeywords{syJoin, syLeft, syCross, syInner, syNatural, syOuter};
+
+// Takes the COLLATE that ends Expression (the last items of its rightmost nested expression) out of it and
+// returns the collation name; the empty text when the expression does not end with a COLLATE.
+QString TakeTrailingCollation(TExpr &Expression) {
+  TSQLList *List = &Expression;
+  for (;;) {
+    TSQLBaseItemList &Items = List->Items();
+    const qsizetype Count = Items.Count();
+    if (Count == 0)
+      return QString();
+    if (auto *Inner = dynamic_cast<TExpr *>(Items.Items(Count - 1))) {
+      List = Inner;
+      continue;
+    }
+    if (Count < 2)
+      return QString();
+    const auto *Name = dynamic_cast<const TSQLItem *>(Items.Items(Count - 1));
+    const auto *Keyword = dynamic_cast<const TSQLItem *>(Items.Items(Count - 2));
+    if (Name == nullptr || Keyword == nullptr || Name->SQLToken() != stCollateOption ||
+        Keyword->SQLToken() != stKeyword)
+      return QString();
+    const QString Collation = Name->Value();
+    Items.Delete(Count - 1);
+    Items.Delete(Count - 2);
+    return Collation;
+  }
+}
 
 // A word of ASCII letters, digits and "_" that does not start with a digit.
 bool IsPlainWord(QStringView Text) {
@@ -113,16 +140,12 @@ bool ParseForTree(const QString &SQL, TSQLStmtList &Statements, QString &ErrorMe
 // The parser object and the statement list.
 // ---------------------------------------------------------------------------------------------------------
 
-TSQLiteBaseParser::TNestedContext::TNestedContext(TSQLiteBaseParser &Parser, int BetweenCount, bool AcceptCollation)
-    : FParser(Parser), FBetweenCount(Parser.FBetweenCount), FAcceptCollation(Parser.FAcceptCollation) {
+TSQLiteBaseParser::TNestedContext::TNestedContext(TSQLiteBaseParser &Parser, int BetweenCount)
+    : FParser(Parser), FBetweenCount(Parser.FBetweenCount) {
   FParser.FBetweenCount = BetweenCount;
-  FParser.FAcceptCollation = AcceptCollation;
 }
 
-TSQLiteBaseParser::TNestedContext::~TNestedContext() {
-  FParser.FBetweenCount = FBetweenCount;
-  FParser.FAcceptCollation = FAcceptCollation;
-}
+TSQLiteBaseParser::TNestedContext::~TNestedContext() { FParser.FBetweenCount = FBetweenCount; }
 
 TSQLiteBaseParser::TSQLiteBaseParser()
     : TCocoRGrammar(std::make_unique<TSQLiteBaseParserScanner>(), erNestingTooDeep, SQLiteMaxNestingDepth),
@@ -141,7 +164,6 @@ QString TSQLiteBaseParser::ErrorStr(int ErrorCode, const QString &Data) const {
 void TSQLiteBaseParser::BeforeParse() {
   FSQLList->Clear();
   FBetweenCount = 0;
-  FAcceptCollation = true;
   TCocoRGrammar::BeforeParse();
 }
 
@@ -157,7 +179,6 @@ void TSQLiteBaseParser::SqlStmtList() {
     std::unique_ptr<TSQLStmt> Statement = SqlStmt(false);
     if (Statement != nullptr)
       FSQLList->Add(std::move(Statement));
-    FAcceptCollation = true;
     if (!LaIs(sySemicolon))
       return;
     Get();
@@ -229,8 +250,8 @@ std::unique_ptr<TSQLStmt> TSQLiteBaseParser::SelectOrWith() { return LaIs(syWith
 
 bool TSQLiteBaseParser::IsIdentToken(const TCocoToken &Token) const {
   switch (Token.Kind) {
-  case syIdent:          // a word, or a quoted name that the scanner closed
-  case syStringLiteral:  // SQLite takes a string where a name is expected
+  case syIdent:         // a word, or a quoted name that the scanner closed
+  case syStringLiteral: // SQLite takes a string where a name is expected
     return true;
   case syBindParam:
     return IsValidSQLName(TokenString(Token));
@@ -342,8 +363,14 @@ std::unique_ptr<TExpr> TSQLiteBaseParser::Expr() {
   for (;;) {
     auto Operand = std::make_unique<TExpr>();
     OperandHead(*Operand);
+    // Postfix parts (IS NULL, IN (...), COLLATE, ...) may follow each other before an operator that takes a
+    // right-hand expression, as in "a COLLATE nocase = b" or "a IN (1) = 0".
     TPendingTail Tail = ptOperand;
-    if (OperandContinuation(*Operand, Tail)) {
+    TContinuation Continuation = ctNone;
+    do
+      Continuation = OperandContinuation(*Operand, Tail);
+    while (Continuation == ctComplete || (Continuation == ctNone && OperandCollation(*Operand)));
+    if (Continuation == ctTail) {
       Waiting.push_back({std::move(Operand), Tail});
       continue;
     }
@@ -353,7 +380,8 @@ std::unique_ptr<TExpr> TSQLiteBaseParser::Expr() {
     bool ReadNext = false;
     while (!ReadNext) {
       if (OperandDone) {
-        OperandCollation(*Done);
+        while (OperandCollation(*Done)) {
+        }
         if (ExprOperator(*Done)) {
           Waiting.push_back({std::move(Done), ptExprOperator});
           ReadNext = true;
@@ -417,17 +445,17 @@ void TSQLiteBaseParser::OperandHead(TExpr &Operand) {
     OperandInner(Operand);
 }
 
-bool TSQLiteBaseParser::OperandContinuation(TExpr &Operand, TPendingTail &Pending) {
+TSQLiteBaseParser::TContinuation TSQLiteBaseParser::OperandContinuation(TExpr &Operand, TPendingTail &Pending) {
   if (BinaryOperators.Contains(LaKind())) {
     TakeItem(Operand, stOperator);
     Pending = ptOperand;
-    return true;
+    return ctTail;
   }
   switch (LaKind()) {
   case syIsNull:
   case syNotNull:
     TakeItem(Operand, stKeyword);
-    return false;
+    return ctComplete;
   case syIs:
     TakeItem(Operand, stKeyword);
     if (LaIs(syNot) && Peek(1).Kind == syDistinct)
@@ -438,7 +466,7 @@ bool TSQLiteBaseParser::OperandContinuation(TExpr &Operand, TPendingTail &Pendin
     }
     // Otherwise a NOT after IS is read as the right-hand operand's NOT.
     Pending = ptOperand;
-    return true;
+    return ctTail;
   case syNot:
   case syNull:
   case syTrue:
@@ -451,49 +479,50 @@ bool TSQLiteBaseParser::OperandContinuation(TExpr &Operand, TPendingTail &Pendin
   case syIn:
     break;
   default:
-    return false;
+    return ctNone;
   }
   const bool Negated = LaIs(syNot);
   if (Negated)
     TakeItem(Operand, stKeyword);
   if (LaIs(syNull) || LaIs(syTrue) || LaIs(syFalse)) {
     TakeItem(Operand, stKeyword);
-    return false;
+    return ctComplete;
   }
   if (PatternOperators.Contains(LaKind())) {
     TakeItem(Operand, stKeyword);
     Pending = ptLike;
-    return true;
+    return ctTail;
   }
   if (LaIs(syBetween)) {
     BetweenRange(Operand);
     Pending = ptOperand;
-    return true;
+    return ctTail;
   }
   if (LaIs(syIn)) {
     TakeItem(Operand, stKeyword);
     InOperand(Operand);
-    return false;
+    return ctComplete;
   }
   SynErr(erInvalidOperandAfterNot);
-  return false;
+  return ctNone;
 }
 
-void TSQLiteBaseParser::OperandCollation(TExpr &Operand) {
-  while (FAcceptCollation && LaIs(syCollate)) {
-    TakeItem(Operand, stKeyword);
-    if (LaIsIdent())
-      TakeItem(Operand, stCollateOption);
-    else
-      SynErr(syIdent);
-  }
+bool TSQLiteBaseParser::OperandCollation(TExpr &Operand) {
+  if (!LaIs(syCollate))
+    return false;
+  TakeItem(Operand, stKeyword);
+  if (LaIsIdent())
+    TakeItem(Operand, stCollateOption);
+  else
+    SynErr(syIdent);
+  return true;
 }
 
 void TSQLiteBaseParser::BetweenRange(TExpr &Operand) {
   TakeItem(Operand, stKeyword);
   {
     // The lower bound is a whole expression that stops at the AND of the range.
-    TNestedContext Context(*this, 1, FAcceptCollation);
+    TNestedContext Context(*this, 1);
     Operand.Items().Add(Expr());
   }
   ExpectItem(Operand, syAnd, stKeyword);
@@ -518,7 +547,7 @@ void TSQLiteBaseParser::InOperand(TExpr &Operand) {
   }
   TakeItem(Operand, stOpenParen);
   {
-    TNestedContext Context(*this, 0, true);
+    TNestedContext Context(*this, 0);
     if (QueryStarts.Contains(LaKind()))
       Operand.Items().Add(SelectOrWith());
     else if (!LaIs(syCloseParen))
@@ -578,7 +607,7 @@ void TSQLiteBaseParser::OperandInner(TExpr &Operand) {
     TakeItem(Operand, stKeyword);
     ExpectItem(Operand, syOpenParen, stOpenParen);
     {
-      TNestedContext Context(*this, 0, true);
+      TNestedContext Context(*this, 0);
       Operand.Items().Add(SelectOrWith());
     }
     ExpectItem(Operand, syCloseParen, stCloseParen);
@@ -602,7 +631,7 @@ void TSQLiteBaseParser::OperandInner(TExpr &Operand) {
 void TSQLiteBaseParser::ParenthesizedOperand(TExpr &Operand) {
   TakeItem(Operand, stOpenParen);
   {
-    TNestedContext Context(*this, 0, true);
+    TNestedContext Context(*this, 0);
     // A sub-query, an expression, or a row value of any number of them.
     do {
       if (QueryStarts.Contains(LaKind()))
@@ -621,7 +650,7 @@ void TSQLiteBaseParser::CastOperand(TExpr &Operand) {
   TakeItem(Operand, stKeyword);
   ExpectItem(Operand, syOpenParen, stOpenParen);
   {
-    TNestedContext Context(*this, 0, true);
+    TNestedContext Context(*this, 0);
     Operand.Items().Add(Expr());
   }
   ExpectItem(Operand, syAs, stKeyword);
@@ -652,7 +681,7 @@ void TSQLiteBaseParser::CastOperand(TExpr &Operand) {
 
 void TSQLiteBaseParser::CaseOperand(TExpr &Operand) {
   TakeItem(Operand, stKeyword);
-  TNestedContext Context(*this, 0, true);
+  TNestedContext Context(*this, 0);
   if (!LaIs(syWhen))
     Operand.Items().Add(Expr());
   do {
@@ -702,7 +731,7 @@ void TSQLiteBaseParser::FunctionCall(TExpr &Operand) {
   TakeItem(Operand, stFunction);
   ExpectItem(Operand, syOpenParen, stOpenParen);
   {
-    TNestedContext Context(*this, 0, true);
+    TNestedContext Context(*this, 0);
     FunctionArguments(Operand);
   }
   ExpectItem(Operand, syCloseParen, stCloseParen);
@@ -711,7 +740,7 @@ void TSQLiteBaseParser::FunctionCall(TExpr &Operand) {
     ExpectItem(Operand, syOpenParen, stOpenParen);
     ExpectItem(Operand, syWhere, stKeyword);
     {
-      TNestedContext Context(*this, 0, true);
+      TNestedContext Context(*this, 0);
       Operand.Items().Add(Expr());
     }
     ExpectItem(Operand, syCloseParen, stCloseParen);
@@ -746,7 +775,7 @@ void TSQLiteBaseParser::ExprList(TSQLList &List) {
 
 std::unique_ptr<TWindowDefn> TSQLiteBaseParser::WindowDefn() {
   auto Window = std::make_unique<TWindowDefn>();
-  TNestedContext Context(*this, 0, true);
+  TNestedContext Context(*this, 0);
   ExpectItem(*Window, syOpenParen, stOpenParen);
   if (LaIsIdent() && !LaIs(syPartition) && !LaIs(syOrder) && !LaIs(syRange) && !LaIs(syRows) && !LaIs(syGroups))
     TakeItem(*Window, stIdentifier);
@@ -897,7 +926,7 @@ std::unique_ptr<TCte> TSQLiteBaseParser::Cte() {
   }
   Expect(syOpenParen);
   {
-    TNestedContext Context(*this, 0, true);
+    TNestedContext Context(*this, 0);
     Cte->SetSelectStmt(SelectOrWith());
   }
   Expect(syCloseParen);
@@ -922,9 +951,8 @@ std::unique_ptr<TSQLStmt> TSQLiteBaseParser::SelectStmt() {
     const TCocoToken OperatorToken = La();
     const QString Operator = CompoundOperator();
     std::unique_ptr<TSelectCore> Core = SelectCore();
-    Store(OperatorToken, [&] {
-      Select->CompoundSelectCores().Add(std::make_unique<TCompoundSelectCore>(Operator, std::move(Core)));
-    });
+    Store(OperatorToken,
+          [&] { Select->CompoundSelectCores().Add(std::make_unique<TCompoundSelectCore>(Operator, std::move(Core))); });
   }
   OrderByClause(*Select);
   LimitClause(*Select);
@@ -950,7 +978,7 @@ std::unique_ptr<TSelectCore> TSQLiteBaseParser::SelectCore() {
       auto Row = std::make_unique<TExprList>();
       Expect(syOpenParen);
       {
-        TNestedContext Context(*this, 0, true);
+        TNestedContext Context(*this, 0);
         do
           Row->Add(Expr());
         while (Accept(syComma));
@@ -1022,9 +1050,7 @@ std::unique_ptr<TResultColumn> TSQLiteBaseParser::ResultColumn() {
   return Column;
 }
 
-bool TSQLiteBaseParser::LaStartsJoin() {
-  return StartOf(SQLiteSymSets[ssJoinClauseContinuation]) || LaIsJoinWord();
-}
+bool TSQLiteBaseParser::LaStartsJoin() { return StartOf(SQLiteSymSets[ssJoinClauseContinuation]) || LaIsJoinWord(); }
 
 std::unique_ptr<TJoinSource> TSQLiteBaseParser::JoinClause() {
   TNestingGuard Guard(*this);
@@ -1115,8 +1141,8 @@ std::unique_ptr<TSingleSource> TSQLiteBaseParser::TableOrSubquery() {
     return nullptr;
   }
   const bool Function = Peek(1).Kind == syOpenParen;
-  const bool QualifiedFunction = !Function && Peek(1).Kind == syDot && IsIdentToken(Peek(2)) &&
-                                 Peek(3).Kind == syOpenParen;
+  const bool QualifiedFunction =
+      !Function && Peek(1).Kind == syDot && IsIdentToken(Peek(2)) && Peek(3).Kind == syOpenParen;
   if (Function || QualifiedFunction) {
     auto Source = std::make_unique<TSingleSourceFunction>();
     if (QualifiedFunction) {
@@ -1156,13 +1182,11 @@ std::unique_ptr<TSingleSource> TSQLiteBaseParser::TableOrSubquery() {
 
 std::unique_ptr<TOrderingTerm> TSQLiteBaseParser::OrderingTerm() {
   auto Term = std::make_unique<TOrderingTerm>();
-  {
-    // A COLLATE after the expression belongs to the term.
-    TNestedContext Context(*this, 0, false);
-    Term->SetExpr(Expr());
-  }
-  if (Accept(syCollate))
-    Term->SetCollate(Ident());
+  // A COLLATE that ends the expression belongs to the term. The operand takes it while the expression is
+  // read (so that "a COLLATE x + 1" and "(a COLLATE x)" parse as in SQLite); it is moved to the term after.
+  std::unique_ptr<TExpr> Expression = Expr();
+  Term->SetCollate(TakeTrailingCollation(*Expression));
+  Term->SetExpr(std::move(Expression));
   if (LaIs(syAsc) || LaIs(syDesc)) {
     const TCocoToken DirToken = La();
     const QString Dir = Take();
@@ -1291,8 +1315,7 @@ std::unique_ptr<TIndexColumn> TSQLiteBaseParser::IndexedColumn() {
   QString Collation;
   QString OrderDir;
   const int Next = LaIsIdent() ? Peek(1).Kind : syEOF;
-  if (LaIsIdent() && (Next == syCollate || Next == syAsc || Next == syDesc || Next == syCloseParen ||
-                      Next == syComma))
+  if (LaIsIdent() && (Next == syCollate || Next == syAsc || Next == syDesc || Next == syCloseParen || Next == syComma))
     ColumnName = Take();
   else
     Expression = Expr();
@@ -1301,7 +1324,8 @@ std::unique_ptr<TIndexColumn> TSQLiteBaseParser::IndexedColumn() {
   if (LaIs(syAsc) || LaIs(syDesc))
     OrderDir = Take();
   std::unique_ptr<TIndexColumn> Column;
-  Store(Start, [&] { Column = std::make_unique<TIndexColumn>(std::move(Expression), ColumnName, Collation, OrderDir); });
+  Store(Start,
+        [&] { Column = std::make_unique<TIndexColumn>(std::move(Expression), ColumnName, Collation, OrderDir); });
   return Column;
 }
 
@@ -1503,7 +1527,7 @@ void TSQLiteBaseParser::TableOptions(TCreateTableStmt &Table) {
 }
 
 bool TSQLiteBaseParser::LaStartsTypeName() const {
-  static constexpr TSymbolSet NotTypeWords{syConstraint, syReferences, syUnique,  syNot,   syNull,
+  static constexpr TSymbolSet NotTypeWords{syConstraint, syReferences, syUnique,  syNot,     syNull,
                                            syPrimary,    syCheck,      syDefault, syCollate, syTrue,
                                            syFalse,      syGenerated,  syAs};
   return LaIsIdent() && !NotTypeWords.Contains(LaKind());
@@ -1951,7 +1975,6 @@ std::unique_ptr<TSQLStmt> TSQLiteBaseParser::CreateTriggerStmt(bool Temp, bool T
   Expect(syBegin);
   while (StartOf(SQLiteSymSets[ssTriggerStatementStart]) && !Stopped()) {
     std::unique_ptr<TSQLStmt> Statement = TriggerStmt();
-    FAcceptCollation = true;
     if (Statement != nullptr)
       Trigger->Statements().Add(std::move(Statement));
     Expect(sySemicolon);

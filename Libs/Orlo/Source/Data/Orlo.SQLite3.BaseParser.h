@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Orlo.CocoR.Base.h"
+#include "Orlo.SQLite3.BaseParser.Terminals.h"
 
 #include <QString>
 #include <QStringList>
@@ -42,17 +43,28 @@ template <class T> class TSQLNodeList;
 /// error.
 inline constexpr int erTreeValueRefused = 225;
 
-/// Parses SQL text (any number of statements separated by ";") into syntax-tree statements, with SQLite's
-/// grammar as of version 3.40: every statement SQLite accepts is accepted; some texts SQLite refuses are
-/// accepted too (the tree is written back and SQLite judges the result). Set the text with `SetSource`, call
-/// `Execute`, then read `Successful`, `SQLList`, `Errors` and `Listing`.
+/// Parses SQL text (any number of statements separated by ";") into syntax-tree statements, following
+/// SQLite's grammar as of version 3.40 (STRICT and comma-separated table options, RIGHT and FULL joins,
+/// NULLS FIRST/LAST, "->" and "->>", IS [NOT] DISTINCT FROM, FILTER without OVER, RETURNING, numbered
+/// parameters, signed pragma values, row values, HAVING without GROUP BY, optional names of ANALYZE and
+/// REINDEX, ATTACH and VACUUM INTO with an expression). Some texts that SQLite refuses are accepted too;
+/// callers that run SQL let SQLite judge it. Set the text with `SetSource`, call `Execute`, then read
+/// `Successful`, `SQLList`, `Errors` and `Listing`.
+///
+/// An expression becomes a `TExpr` whose items are the tokens as written; the right-hand side of every
+/// operator is one nested `TExpr` ("a + b * c" holds a, "+" and the nested b, "*", nested c). The nesting is
+/// built by a loop, so a chain of any length parses, and writing the tree flattens it. A string literal is
+/// always an `stStringLiteral` item, never a name.
 ///
 /// Syntax errors never raise: they are recorded with the codes and texts of `SQLiteErrorText` (a terminal
 /// number n means "n expected"; text after the statement list is reported with code 0, "EOF expected"),
 /// the rule goes on as if the expected token had been there, and every statement built so far, complete or
-/// not, stays in `SQLList`. Nesting deeper than `SQLiteMaxNestingDepth` levels (parentheses, sub-queries,
-/// nested expressions) is a syntax error that ends the parse; long operator chains are read by loops, so
-/// their length is not limited. An empty text, or one with only blanks and comments, fails with error 221.
+/// not, stays in `SQLList`. A missing name is reported without consuming the token in its place, so a ";"
+/// still separates the next statement. Nesting deeper than `SQLiteMaxNestingDepth` levels (parentheses,
+/// sub-queries, nested expressions) is the syntax error `erNestingTooDeep`, which ends the parse. An empty
+/// text, or one with only blanks and comments, fails with error 221. Not accepted although SQLite accepts
+/// them: a KEY of ATTACH that is not a string or blob literal (the tree holds only key bytes), and "#name"
+/// parameters while the tree refuses them as tokens (reported as `erTreeValueRefused`).
 ///
 /// A parser is reusable: every `Execute` empties `SQLList` and the errors first. One thread at a time;
 /// parsers share no state.
@@ -72,25 +84,25 @@ public:
   QString ErrorStr(int ErrorCode, const QString &Data) const override;
 
   /// Terminal numbers for the parser facade's token questions.
-  static constexpr int IdentSymbol() { return 1; }
-  static constexpr int BindParamSymbol() { return 6; }
-  static constexpr int UnionSymbol() { return 56; }
-  static constexpr int DistinctSymbol() { return 127; }
-  static constexpr int JoinSymbol() { return 115; }
-  static constexpr int GroupSymbol() { return 128; }
-  static constexpr int IntersectSymbol() { return 58; }
-  static constexpr int ExceptSymbol() { return 59; }
-  static constexpr int SelectSymbol() { return 126; }
-  static constexpr int FromSymbol() { return 87; }
-  static constexpr int PointSymbol() { return 13; }
-  static constexpr int StarSymbol() { return 85; }
-  static constexpr int StringLiteralSymbol() { return 4; }
-  static constexpr int EqualSymbol() { return 98; }
-  static constexpr int LessGreaterSymbol() { return 146; }
-  static constexpr int NullSymbol() { return 34; }
+  static constexpr int IdentSymbol() { return syIdent; }
+  static constexpr int BindParamSymbol() { return syBindParam; }
+  static constexpr int UnionSymbol() { return syUnion; }
+  static constexpr int DistinctSymbol() { return syDistinct; }
+  static constexpr int JoinSymbol() { return syJoin; }
+  static constexpr int GroupSymbol() { return syGroup; }
+  static constexpr int IntersectSymbol() { return syIntersect; }
+  static constexpr int ExceptSymbol() { return syExcept; }
+  static constexpr int SelectSymbol() { return sySelect; }
+  static constexpr int FromSymbol() { return syFrom; }
+  static constexpr int PointSymbol() { return syDot; }
+  static constexpr int StarSymbol() { return syStar; }
+  static constexpr int StringLiteralSymbol() { return syStringLiteral; }
+  static constexpr int EqualSymbol() { return syEqual; }
+  static constexpr int LessGreaterSymbol() { return syLessGreater; }
+  static constexpr int NullSymbol() { return syNull; }
 
 protected:
-  /// Empties `SQLList` (freeing its statements) and resets the expression state.
+  /// Empties `SQLList` (freeing its statements) and resets the BETWEEN state.
   void BeforeParse() override;
   /// sql_script: the statement list, then the end of input.
   void RootRule() override;
@@ -103,11 +115,11 @@ protected:
   bool LaIsIdent() const { return IsIdentToken(La()); }
 
 private:
-  // Saves the expression state (BETWEEN bound, COLLATE acceptance), sets the state of a nested construct
-  // (parentheses, function arguments, CASE, sub-queries) and restores the saved state when it ends.
+  // Saves the BETWEEN state, sets the state of a nested construct (a lower bound, parentheses, function
+  // arguments, CASE, sub-queries) and restores the saved state when it ends.
   class TNestedContext {
   public:
-    TNestedContext(TSQLiteBaseParser &Parser, int BetweenCount, bool AcceptCollation);
+    TNestedContext(TSQLiteBaseParser &Parser, int BetweenCount);
     ~TNestedContext();
     TNestedContext(const TNestedContext &) = delete;
     TNestedContext &operator=(const TNestedContext &) = delete;
@@ -115,11 +127,13 @@ private:
   private:
     TSQLiteBaseParser &FParser;
     int FBetweenCount;
-    bool FAcceptCollation;
   };
 
   // What a pending operand does once the nested expression after its operator is read (`Expr`).
   enum TPendingTail : quint8 { ptOperand, ptLike, ptExprOperator };
+  // What an operand's continuation read: nothing; a complete postfix part (more may follow); or an operator
+  // whose right-hand expression is still to be read.
+  enum TContinuation : quint8 { ctNone, ctComplete, ctTail };
 
   // --- lookahead and tokens -------------------------------------------------------------------------------
   bool LaIs(int Symbol) const { return LaKind() == Symbol; }
@@ -162,8 +176,8 @@ private:
   // --- expressions ----------------------------------------------------------------------------------------
   std::unique_ptr<TExpr> Expr();
   void OperandHead(TExpr &Operand);
-  bool OperandContinuation(TExpr &Operand, TPendingTail &Pending);
-  void OperandCollation(TExpr &Operand);
+  TContinuation OperandContinuation(TExpr &Operand, TPendingTail &Pending);
+  bool OperandCollation(TExpr &Operand);
   bool ExprOperator(TExpr &Operand);
   void BetweenRange(TExpr &Operand);
   void InOperand(TExpr &Operand);
@@ -255,9 +269,6 @@ private:
   std::unique_ptr<TSQLStmtList> FSQLList;
   // 1 while the lower bound of a BETWEEN is read: an AND there ends the bound instead of joining operands.
   int FBetweenCount = 0;
-  // Whether an operand takes a trailing COLLATE; false while an ordering term's expression is read, so that
-  // the term takes it.
-  bool FAcceptCollation = true;
 };
 
 /// Installs the parser as the syntax tree's re-parser (`SetSQLTreeParser`), so that expression and

@@ -389,9 +389,14 @@ public:
   /// blank or a comment, that text becomes the handle's next statement (nothing is dropped). Raises the
   /// engine's error with the statement.
   void Prepare(TSQLHandle *SQLHandle);
-  /// Binds Params to the handle's open statement (see the class comment of the binding rules); nothing
-  /// without a statement or parameters. Raises "Unsupported field type in BindParams: <name>" for a type it
-  /// cannot bind, `EConvertError` for a bad "?n" name, and the engine's errors.
+  /// Binds Params to the handle's open statement; nothing without a statement or parameters. A name starting
+  /// with "$", ":" or "@" binds by name, "?n" at n, "?" alone and the empty name at the parameter's own
+  /// 1-based position; parameters the statement lacks are skipped; any other name fails with the engine's
+  /// range error. Texts bind as UTF-16, integer types as 64-bit, floating point and decimals as doubles,
+  /// dates and times as their SQL texts, GUIDs as 16 bytes in memory order, blobs as their bytes (a blob given
+  /// as text binds the bytes of the literal it holds, or its UTF-8). Raises "Unsupported field type in
+  /// BindParams: <name>" (not fatal) for a type it cannot bind, `EConvertError` for a bad "?n" name or GUID,
+  /// and the engine's errors.
   void BindParams(TSQLHandle *SQLHandle, const TParams *Params);
   /// Steps the prepared statement once, finalizes it and keeps the books (savepoints, keys, schemas,
   /// changes). Raises the engine's error with the statement.

@@ -21,7 +21,8 @@ TEST(SQLiteExpressionGrammar, BuildsTheItemsOfEachConstruct) {
       {"NotBetween", QStringLiteral("x NOT BETWEEN 1 AND 5"), QStringLiteral("I:x NOT BETWEEN {1} AND {5}")},
       {"BetweenBoundIsAnExpression", QStringLiteral("x BETWEEN a + 1 AND 5"),
        QStringLiteral("I:x BETWEEN {I:a + {1}} AND {5}")},
-      {"BetweenThenAnd", QStringLiteral("x BETWEEN 1 AND 5 AND y"), QStringLiteral("I:x BETWEEN {1} AND {5 AND {I:y}}")},
+      {"BetweenThenAnd", QStringLiteral("x BETWEEN 1 AND 5 AND y"),
+       QStringLiteral("I:x BETWEEN {1} AND {5 AND {I:y}}")},
       {"BetweenBoundInParentheses", QStringLiteral("x BETWEEN (a AND b) AND c"),
        QStringLiteral("I:x BETWEEN {( {I:a AND {I:b}} )} AND {I:c}")},
       {"IsNotNull", QStringLiteral("x IS NOT NULL"), QStringLiteral("I:x IS {NOT NULL}")},
@@ -35,8 +36,7 @@ TEST(SQLiteExpressionGrammar, BuildsTheItemsOfEachConstruct) {
       {"InEmptyList", QStringLiteral("x NOT IN ()"), QStringLiteral("I:x NOT IN ( )")},
       {"InSubquery", QStringLiteral("x IN (SELECT y FROM t)"), QStringLiteral("I:x IN ( Q{25} )")},
       {"InTable", QStringLiteral("x IN main.t"), QStringLiteral("I:x IN I:main . I:t")},
-      {"InTableFunction", QStringLiteral("x IN json_each('[1]')"),
-       QStringLiteral("I:x IN I:json_each ( {S:'[1]'} )")},
+      {"InTableFunction", QStringLiteral("x IN json_each('[1]')"), QStringLiteral("I:x IN I:json_each ( {S:'[1]'} )")},
       {"LikeEscape", QStringLiteral("a LIKE b ESCAPE c"), QStringLiteral("I:a LIKE {I:b} ESCAPE {I:c}")},
       {"NotGlob", QStringLiteral("a NOT GLOB 'x*' OR b"), QStringLiteral("I:a NOT GLOB {S:'x*' OR {I:b}}")},
       {"JsonOperators", QStringLiteral("d -> '$.a' ->> 'b'"), QStringLiteral("I:d -> {S:'$.a' ->> {S:'b'}}")},
@@ -66,7 +66,8 @@ TEST(SQLiteExpressionGrammar, BuildsTheItemsOfEachConstruct) {
        QStringLiteral("CAST ( {I:x} AS UNSIGNED BIG INT )")},
       {"SearchedCase", QStringLiteral("CASE WHEN a THEN 1 ELSE 2 END"),
        QStringLiteral("CASE WHEN {I:a} THEN {1} ELSE {2} END")},
-      {"SimpleCase", QStringLiteral("CASE a WHEN 1 THEN 'x' END"), QStringLiteral("CASE {I:a} WHEN {1} THEN {S:'x'} END")},
+      {"SimpleCase", QStringLiteral("CASE a WHEN 1 THEN 'x' END"),
+       QStringLiteral("CASE {I:a} WHEN {1} THEN {S:'x'} END")},
       {"RowValue", QStringLiteral("(1, 2, 3)"), QStringLiteral("( {1} , {2} , {3} )")},
       {"Subquery", QStringLiteral("(SELECT 1) + 1"), QStringLiteral("( Q{25} ) + {1}")},
       {"Exists", QStringLiteral("NOT EXISTS (SELECT 1)"), QStringLiteral("NOT EXISTS ( Q{25} )")},
@@ -137,8 +138,7 @@ TEST(SQLiteExpressionGrammar, ReportsErrorsWithTheirTexts) {
       {"CaseWithoutWhen", QStringLiteral("SELECT CASE a ELSE 1 END"), QStringLiteral("\"WHEN\" expected"), 15},
       {"FilterWithoutWhere", QStringLiteral("SELECT count(*) FILTER (a)"), QStringLiteral("\"WHERE\" expected"), 25},
       {"RaiseKind", QStringLiteral("SELECT RAISE(WARN, 'x')"), QStringLiteral("invalid raise_function"), 14},
-      {"RaiseWithoutMessage", QStringLiteral("SELECT RAISE(ABORT, 1)"), QStringLiteral("string_literal expected"),
-       21},
+      {"RaiseWithoutMessage", QStringLiteral("SELECT RAISE(ABORT, 1)"), QStringLiteral("string_literal expected"), 21},
       {"FrameWithoutDirection", QStringLiteral("SELECT count(*) OVER (ROWS 1)"),
        QStringLiteral("invalid frame_limit_expr"), 29},
       {"UnboundedWithoutDirection", QStringLiteral("SELECT count(*) OVER (ROWS UNBOUNDED)"),
@@ -200,11 +200,31 @@ TEST(SQLiteExpressionGrammar, AcceptsWhatSQLiteAccepts) {
       "SELECT coalesce(a, b, 0), iif(a, 1, 2), abs(-1), length(name) FROM t",
       "SELECT a IN (SELECT b FROM u WHERE c BETWEEN 1 AND 2) AND b BETWEEN 3 AND 4 FROM t",
       "SELECT CURRENT_TIMESTAMP + 1 BETWEEN 0 AND 1e10",
+      "SELECT * FROM t WHERE a = ?1 AND b = ?1",
+      "SELECT 1 ISNULL = 1, a IN (1) = 0, a COLLATE nocase = 'x' FROM t",
+      "SELECT * FROM t WHERE (a, b) IN (VALUES (1, 2))",
+      "SELECT -0x10, 1e+5, 'a' || x'00', count() OVER ()",
+      "SELECT a FROM t WHERE rowid = 1 AND _rowid_ = 1 AND oid = 1",
+      "SELECT max(a) FILTER (WHERE a > 0) OVER (ORDER BY b) FROM t",
+      "SELECT /* c */ 1 -- x\n FROM t",
+      "SELECT a FROM t WHERE a NOT IN (SELECT b FROM u) AND NOT EXISTS (SELECT 1) AND a IS NOT a",
+      "SELECT CASE WHEN a THEN b END IS NULL FROM t",
+      "SELECT total(a), group_concat(b, ','), avg(c), printf('%d', 1) FROM t",
+      "SELECT a FROM t WHERE a LIKE '%' || ? || '%'",
+      "SELECT a FROM t WHERE a BETWEEN b AND c OR a BETWEEN 1 AND 2",
+      "SELECT json_extract(data, '$.a'), data -> 0 FROM t",
+      "SELECT 10 % 3, 10 / 3., 2 * -3, iif(a > 0, 'p', 'n') FROM t",
+      "SELECT strftime('%Y', 'now'), date('now', '-1 day')",
   };
   for (const char *Seed : Seeds) {
     SCOPED_TRACE(Seed);
     CheckAgainstOracle(QString::fromUtf8(Seed), mcProgram);
   }
+}
+
+TEST(SQLiteExpressionGrammar, AcceptsHashParameters) {
+  // SQLite reads "#name" as a parameter, like ":name".
+  CheckAgainstOracle(QStringLiteral("SELECT #abc, a FROM t WHERE b = #b"), mcProgram);
 }
 
 TEST(SQLiteExpressionGrammar, WritesNamesWithLineBreaksBack) {

@@ -83,7 +83,8 @@ TEST(SQLiteQueryGrammar, ReadsFromClauses) {
     ASSERT_EQ(From->Joins().Count(), 3);
     EXPECT_EQ(Str(From->Joins().Items(0)->JoinOp()), "NATURAL LEFT OUTER JOIN");
     EXPECT_EQ(Str(From->Joins().Items(0)->JoinConstraint()->Kind()), "USING");
-    EXPECT_EQ(From->Joins().Items(0)->JoinConstraint()->Columns(), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(From->Joins().Items(0)->JoinConstraint()->Columns(),
+              (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
     EXPECT_EQ(Str(From->Joins().Items(1)->JoinOp()), "RIGHT JOIN");
     EXPECT_EQ(Str(From->Joins().Items(1)->JoinConstraint()->Kind()), "ON");
     EXPECT_EQ(Str(From->Joins().Items(2)->JoinOp()), ",");
@@ -110,8 +111,8 @@ TEST(SQLiteQueryGrammar, ReadsFromClauses) {
     EXPECT_EQ(Source->SelectStmt() != nullptr, C.Subquery);
     EXPECT_EQ(Source->JoinSource() != nullptr, !C.Subquery);
   }
-  for (const QString &SQL : {QStringLiteral("SELECT * FROM json_each(x)"),
-                             QStringLiteral("SELECT * FROM main.json_each(x) j")}) {
+  for (const QString &SQL :
+       {QStringLiteral("SELECT * FROM json_each(x)"), QStringLiteral("SELECT * FROM main.json_each(x) j")}) {
     SCOPED_TRACE(Str(SQL));
     const auto Parser = Parse(SQL);
     const TSelectCore *Core = CoreOf(*Parser);
@@ -270,8 +271,8 @@ TEST(SQLiteQueryGrammar, ReportsErrorsWithTheirTexts) {
       {"DeleteWithoutFrom", QStringLiteral("DELETE t"), QStringLiteral("\"FROM\" expected"), 8},
       {"ReturningNothing", QStringLiteral("DELETE FROM t RETURNING"), QStringLiteral("invalid operand_inner"), 24},
       {"LimitWithoutValue", QStringLiteral("SELECT 1 LIMIT"), QStringLiteral("invalid operand_inner"), 15},
-      {"OrderTermCollateInside", QStringLiteral("SELECT a FROM t ORDER BY a COLLATE"),
-       QStringLiteral("ident expected"), 35},
+      {"OrderTermCollateInside", QStringLiteral("SELECT a FROM t ORDER BY a COLLATE"), QStringLiteral("ident expected"),
+       35},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -309,6 +310,7 @@ TEST(SQLiteQueryGrammar, AcceptsWhatSQLiteAccepts) {
       "VALUES (1, 2), (3, 4)",
       "SELECT a FROM t ORDER BY a COLLATE nocase DESC NULLS FIRST, b ASC NULLS LAST, c",
       "SELECT a FROM t ORDER BY (a COLLATE nocase)",
+      "SELECT a FROM t ORDER BY a COLLATE nocase + 1, a = b COLLATE rtrim DESC",
       "SELECT a, sum(b) OVER w FROM t WINDOW w AS (PARTITION BY a), w2 AS (w ORDER BY b)",
       "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c LIMIT 10) SELECT n FROM c",
       "WITH c AS MATERIALIZED (SELECT 1), d AS NOT MATERIALIZED (SELECT 2) SELECT * FROM c, d",
@@ -340,6 +342,20 @@ TEST(SQLiteQueryGrammar, AcceptsWhatSQLiteAccepts) {
       "DELETE FROM main.t AS x WHERE x.a = 1 RETURNING *",
       "DELETE FROM t WHERE a = 1 ORDER BY b DESC LIMIT 2",
       "DELETE FROM t LIMIT 1, 2",
+      "SELECT x FROM (SELECT 1 AS x) WHERE x IN (SELECT x)",
+      "INSERT INTO t (a) VALUES (1) RETURNING a AS \"x y\"",
+      "UPDATE t SET a = 1 WHERE rowid IN (SELECT rowid FROM t LIMIT 1)",
+      "DELETE FROM t WHERE a IS NOT DISTINCT FROM NULL",
+      "WITH x AS (VALUES (1)) SELECT * FROM x",
+      "SELECT 1 AS \"order\", 2 \"group\"",
+      "SELECT t2.a, a.* FROM t t2, t AS a",
+      "REPLACE INTO kv SELECT * FROM kv",
+      "SELECT 1 FROM t NATURAL CROSS JOIN u",
+      "SELECT a FROM t GROUP BY a ORDER BY count(*) DESC",
+      "SELECT (SELECT a FROM t LIMIT 1) AS x",
+      "SELECT a FROM t LIMIT (SELECT 1) OFFSET ?",
+      "SELECT 1 WHERE 1",
+      "SELECT * FROM t ORDER BY a LIMIT -1",
   };
   for (const char *Seed : Seeds) {
     SCOPED_TRACE(Seed);

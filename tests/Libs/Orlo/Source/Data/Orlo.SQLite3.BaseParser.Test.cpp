@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <random>
+
 using namespace SQLParserTest;
 
 namespace {
@@ -112,18 +115,17 @@ TEST(SQLiteBaseParser, RejectsNestingDeeperThanTheLimitWithoutCrashing) {
   };
   const int Depth = SQLiteMaxNestingDepth + 1;
   const Case Cases[] = {
-      {"Parentheses", QStringLiteral("SELECT ") + Nested(QStringLiteral("("), QStringLiteral("1"),
-                                                         QStringLiteral(")"), Depth)},
+      {"Parentheses",
+       QStringLiteral("SELECT ") + Nested(QStringLiteral("("), QStringLiteral("1"), QStringLiteral(")"), Depth)},
       {"SubQueries", Nested(QStringLiteral("SELECT ("), QStringLiteral("SELECT 1"), QStringLiteral(")"), Depth)},
       {"FromParentheses",
        QStringLiteral("SELECT * FROM ") + Nested(QStringLiteral("("), QStringLiteral("t"), QStringLiteral(")"), Depth)},
       {"FunctionCalls",
        QStringLiteral("SELECT ") + Nested(QStringLiteral("abs("), QStringLiteral("1"), QStringLiteral(")"), Depth)},
-      {"CaseExpressions",
-       QStringLiteral("SELECT ") + Nested(QStringLiteral("CASE WHEN "), QStringLiteral("1"),
-                                          QStringLiteral(" THEN 1 END"), Depth)},
-      {"BetweenBounds", QStringLiteral("SELECT x") +
-                            QStringLiteral(" BETWEEN x").repeated(Depth) + QStringLiteral(" AND 1").repeated(Depth)},
+      {"CaseExpressions", QStringLiteral("SELECT ") + Nested(QStringLiteral("CASE WHEN "), QStringLiteral("1"),
+                                                             QStringLiteral(" THEN 1 END"), Depth)},
+      {"BetweenBounds", QStringLiteral("SELECT x") + QStringLiteral(" BETWEEN x").repeated(Depth) +
+                            QStringLiteral(" AND 1").repeated(Depth)},
       {"CommonTableExpressions",
        Nested(QStringLiteral("WITH c AS ("), QStringLiteral("SELECT 1"), QStringLiteral(") SELECT * FROM c"), Depth)},
       {"Unclosed", QStringLiteral("SELECT ") + QStringLiteral("(").repeated(100000)},
@@ -136,11 +138,11 @@ TEST(SQLiteBaseParser, RejectsNestingDeeperThanTheLimitWithoutCrashing) {
     EXPECT_EQ(Str(FirstError(*Parser)), "too deeply nested (maximum depth 1000)");
   }
   // Well below the limit the same shapes parse.
-  EXPECT_TRUE(Parse(QStringLiteral("SELECT ") +
-                    Nested(QStringLiteral("("), QStringLiteral("1"), QStringLiteral(")"), 900))
-                  ->Successful());
-  EXPECT_TRUE(Parse(Nested(QStringLiteral("SELECT ("), QStringLiteral("SELECT 1"), QStringLiteral(")"), 400))
-                  ->Successful());
+  EXPECT_TRUE(
+      Parse(QStringLiteral("SELECT ") + Nested(QStringLiteral("("), QStringLiteral("1"), QStringLiteral(")"), 900))
+          ->Successful());
+  EXPECT_TRUE(
+      Parse(Nested(QStringLiteral("SELECT ("), QStringLiteral("SELECT 1"), QStringLiteral(")"), 400))->Successful());
 }
 
 TEST(SQLiteBaseParser, ParsesLongOperatorChainsWithLoops) {
@@ -209,4 +211,152 @@ TEST(SQLiteBaseParser, ShortensTheListingOfTreeTextsToFifteenLines) {
     EXPECT_EQ(Str(Lines.front()), "Parsing unsuccessful:    11  + 11");
     EXPECT_EQ(Str(Lines.back()), "*****  ^ invalid operand_inner");
   }
+}
+
+namespace {
+
+// Random statements of a small grammar of expressions and queries, from a fixed seed, so that every run
+// checks the same texts. Many of them are not valid SQLite (type errors, misplaced COLLATE, ...); SQLite
+// decides which ones are checked.
+class TStatementGenerator {
+public:
+  explicit TStatementGenerator(unsigned Seed) : FRandom(Seed) {}
+
+  QString Statement() {
+    switch (Pick(9)) {
+    case 0:
+      return QStringLiteral("SELECT %1, %2 FROM t WHERE %3 ORDER BY %4 LIMIT 3")
+          .arg(Expression(3), Expression(2), Expression(3), Expression(2));
+    case 1:
+      return QStringLiteral("SELECT DISTINCT %1 FROM t AS x %2 JOIN u ON %3 GROUP BY %4 HAVING %5")
+          .arg(Expression(2), Pick({"LEFT", "RIGHT", "FULL OUTER", "INNER", "CROSS"}), Expression(2), Expression(1),
+               Expression(2));
+    case 2:
+      return QStringLiteral("UPDATE t SET a = %1, (b, c) = (%2, %3) WHERE %4")
+          .arg(Expression(2), Expression(1), Expression(1), Expression(3));
+    case 3:
+      return QStringLiteral("DELETE FROM t WHERE %1 RETURNING %2").arg(Expression(3), Expression(2));
+    case 4:
+      return QStringLiteral("WITH c(v) AS (SELECT %1 FROM u) SELECT v, %2 FROM c WHERE %3")
+          .arg(Expression(2), Expression(2), Expression(2));
+    case 5:
+      return QStringLiteral("SELECT %1 FROM t %2 SELECT %3 FROM u ORDER BY 1 %4")
+          .arg(Expression(2), Pick({"UNION", "UNION ALL", "INTERSECT", "EXCEPT"}), Expression(2),
+               Pick({"DESC", "NULLS LAST", "COLLATE nocase", "ASC NULLS FIRST"}));
+    case 6:
+      return QStringLiteral("SELECT %1(%2) OVER (PARTITION BY %3 ORDER BY %4 %5) FROM t")
+          .arg(Pick({"sum", "count", "max", "row_number", "lag"}), Pick(2) == 0 ? Expression(1) : QString(),
+               Expression(1), Expression(1),
+               Pick({"", "ROWS BETWEEN 1 PRECEDING AND CURRENT ROW", "RANGE UNBOUNDED PRECEDING",
+                     "GROUPS BETWEEN CURRENT ROW AND UNBOUNDED FOLLOWING EXCLUDE TIES"}));
+    case 7:
+      return QStringLiteral("SELECT * FROM (SELECT %1 AS v FROM t) AS s LEFT JOIN u ON s.v = u.b WHERE %2")
+          .arg(Expression(2), Expression(2));
+    default:
+      return QStringLiteral("INSERT INTO t (a, b) SELECT %1, %2 FROM u WHERE %3 ON CONFLICT DO NOTHING")
+          .arg(Expression(2), Expression(2), Expression(2));
+    }
+  }
+
+private:
+  int Pick(int Count) { return std::uniform_int_distribution<int>(0, Count - 1)(FRandom); }
+  QString Pick(std::initializer_list<const char *> Words) {
+    return QString::fromUtf8(Words.begin()[Pick(int(Words.size()))]);
+  }
+
+  QString Expression(int Depth) {
+    if (Depth <= 0 || Pick(4) == 0)
+      return Leaf();
+    const QString A = Expression(Depth - 1);
+    const QString B = Expression(Depth - 1);
+    switch (Pick(16)) {
+    case 0:
+    case 1:
+    case 2:
+      return A + QLatin1Char(' ') +
+             Pick({"+",
+                   "-",
+                   "*",
+                   "/",
+                   "%",
+                   "||",
+                   "=",
+                   "==",
+                   "!=",
+                   "<>",
+                   "<",
+                   "<=",
+                   ">",
+                   ">=",
+                   "<<",
+                   ">>",
+                   "&",
+                   "|",
+                   "AND",
+                   "OR",
+                   "IS",
+                   "IS NOT",
+                   "IS DISTINCT FROM",
+                   "IS NOT DISTINCT FROM",
+                   "->",
+                   "->>"}) +
+             QLatin1Char(' ') + B;
+    case 3:
+      return Pick({"-", "+", "~", "NOT ", "NOT -"}) + A;
+    case 4:
+      return QLatin1Char('(') + A + QLatin1Char(')');
+    case 5:
+      return A + QStringLiteral(" COLLATE ") + Pick({"nocase", "binary", "rtrim"});
+    case 6:
+      return A + Pick({" BETWEEN ", " NOT BETWEEN "}) + B + QStringLiteral(" AND ") + Expression(Depth - 1);
+    case 7:
+      return A + Pick({" IN (", " NOT IN ("}) + B + QStringLiteral(", ") + Leaf() + QLatin1Char(')');
+    case 8:
+      return A + Pick({" IN (SELECT b FROM u WHERE ", " IN (SELECT c FROM t1 WHERE "}) + B + QLatin1Char(')');
+    case 9:
+      return A + Pick({" LIKE ", " NOT LIKE ", " GLOB "}) + B +
+             (Pick(2) == 0 ? QStringLiteral(" ESCAPE '!'") : QString());
+    case 10:
+      return A + Pick({" ISNULL", " NOTNULL", " IS NULL", " NOT NULL", " IS NOT NULL"});
+    case 11:
+      return QStringLiteral("CASE WHEN %1 THEN %2 ELSE %3 END").arg(A, B, Leaf());
+    case 12:
+      return QStringLiteral("CAST(%1 AS %2)")
+          .arg(A, Pick({"INT", "TEXT", "REAL", "NUMERIC", "VARCHAR(10)", "UNSIGNED BIG INT"}));
+    case 13:
+      return Pick({"abs(", "coalesce(", "max(", "ifnull(", "length("}) + A +
+             (Pick(2) == 0 ? QStringLiteral(", ") + B : QString()) + QLatin1Char(')');
+    case 14:
+      return QStringLiteral("EXISTS (SELECT 1 FROM u WHERE %1)").arg(A);
+    default:
+      return QStringLiteral("(SELECT max(b) FROM u WHERE %1)").arg(A);
+    }
+  }
+
+  QString Leaf() {
+    return Pick({"a", "b", "c", "x", "n", "t.a", "main.t.b", "1", "2.5", "'s'", "'it''s'", "NULL", "x'0A'", "TRUE",
+                 "?1", ":p", "-1", "CURRENT_DATE", "\"name\""});
+  }
+
+  std::mt19937 FRandom;
+};
+
+} // namespace
+
+TEST(SQLiteBaseParser, AgreesWithSQLiteOnGeneratedStatements) {
+  TStatementGenerator Generator(20240611);
+  int Checked = 0;
+  constexpr int Count = 800;
+  for (int Index = 0; Index < Count; ++Index) {
+    const QString SQL = Generator.Statement();
+    if (!TOracle::Instance().PrepareError(SQL).isEmpty())
+      continue;
+    ++Checked;
+    SCOPED_TRACE(Str(SQL));
+    CheckAgainstOracle(SQL, mcProgram);
+    if (HasFailure())
+      break;
+  }
+  // Enough of the generated statements must be valid for the comparison to mean something.
+  EXPECT_GT(Checked, Count / 4);
 }

@@ -149,6 +149,12 @@ TEST_F(TConnectionTest, CreateDatabaseAppliesParametersAndCleansUpAfterFailure) 
   EXPECT_FALSE(Bad->GetConnected());
   EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("bad.db"))));
 
+  auto Keyed = Make(QStringLiteral("keyed.db"));
+  E = Catch([&] { Keyed->CreateDatabase(0, 4096, QString(), QByteArray("k")); });
+  EXPECT_EQ(E.Message(), QStringLiteral("SQLite library does not support encryption."));
+  EXPECT_TRUE(E.IsFatal());
+  EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("keyed.db"))));
+
   auto Memory = Make(QStringLiteral(":memory:"));
   Memory->CreateDatabase(0, 4096, QStringLiteral("UTF-8"), QByteArray());
   EXPECT_TRUE(Memory->GetConnected());
@@ -812,6 +818,27 @@ TEST_F(TConnectionTest, BackupReportsProgressAndNeverReportsACancelledCopyAsDone
 
   EXPECT_EQ(Db->Backup(Path(QStringLiteral("cancelled.db")), [](int, int, bool &Cancel) { Cancel = true; }), 4);
   EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("cancelled.db"))));
+
+  // A destination another process keeps locked is retried until the caller gives up; the file it held stays.
+  QProcess Holder;
+  Holder.start(QStringLiteral("sqlite3"), {Path(QStringLiteral("copy.db"))});
+  ASSERT_TRUE(Holder.waitForStarted());
+  Holder.write("begin exclusive;\ndelete from t;\n.print locked\n");
+  QDeadlineTimer Deadline(30000);
+  QByteArray Out;
+  while (!Out.contains("locked") && !Deadline.hasExpired() && Holder.waitForReadyRead(1000))
+    Out += Holder.readAllStandardOutput();
+  ASSERT_TRUE(Out.contains("locked"));
+  int Calls = 0;
+  EXPECT_EQ(Db->Backup(Path(QStringLiteral("copy.db")), [&](int, int, bool &Cancel) { Cancel = ++Calls == 3; }), 4);
+  EXPECT_EQ(Calls, 3);
+  Holder.write("rollback;\n.quit\n");
+  Holder.closeWriteChannel();
+  Holder.waitForFinished(30000);
+  auto Copy = Make(QStringLiteral("copy.db"));
+  Copy->SetConnected(true);
+  EXPECT_EQ(Copy->GetStringValue(QStringLiteral("select count(*) from t")),
+            Db->GetStringValue(QStringLiteral("select count(*) from t")));
 }
 
 // ---------------------------------------------------------------------------------------------------------

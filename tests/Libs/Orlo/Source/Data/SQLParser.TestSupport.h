@@ -288,8 +288,8 @@ private:
     Bind(FColumnText, "sqlite3_column_text");
     Bind(FColumnCount, "sqlite3_column_count");
     Bind(FClose, "sqlite3_close");
-    if (!FOpen || !FExec || !FFree || !FErrMsg || !FFinalize || !FPrepare || !FStep || !FColumnText ||
-        !FColumnCount || !FClose) {
+    if (!FOpen || !FExec || !FFree || !FErrMsg || !FFinalize || !FPrepare || !FStep || !FColumnText || !FColumnCount ||
+        !FClose) {
       FLoadError = QStringLiteral("libsqlite3.so.0 lacks an entry point");
       return;
     }

@@ -64,7 +64,11 @@ public:
 
 private:
   TReferenceSQLite() {
-    FHandle = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
+    // By path first: a bare name would also match a copy of the library that another test has loaded from a
+    // temporary folder (same soname), whose engine the drivers of those tests shut down and unload.
+    FHandle = dlopen("/usr/lib/x86_64-linux-gnu/libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (FHandle == nullptr)
+      FHandle = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
     if (FHandle == nullptr)
       return;
     Bind(FComplete16, "sqlite3_complete16");
