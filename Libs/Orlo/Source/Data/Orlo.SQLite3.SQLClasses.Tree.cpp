@@ -247,7 +247,7 @@ bool IsTokenValue(TSQLToken Kind, const QString &Value) {
   case stFunction:
     return IsNameToken(Value);
   case stBindParam:
-    return QStringView(u"?:@$").contains(Value.front()) &&
+    return QStringView(u"?:@$#").contains(Value.front()) &&
            std::none_of(Value.begin(), Value.end(), [](QChar C) { return IsBlank(C.unicode()); }) &&
            IsSafeFragment(Value, TFragmentRules());
   case stDot:
@@ -988,11 +988,12 @@ QString TSelectCore::Text() const {
         Builder.Append(CrLf() + Spaces(10) + FGroupByTerms.Items(Index)->Text());
       }
     }
-    if (FHaving != nullptr) {
-      Builder.Append(CrLf());
-      Builder.AppendKeyword(QStringLiteral("HAVING "));
-      AppendAligned(Builder, FHaving->Text());
-    }
+  }
+  // SQLite accepts HAVING without GROUP BY (the whole result is one group); dropping it would lose the filter.
+  if (FHaving != nullptr) {
+    Builder.Append(CrLf());
+    Builder.AppendKeyword(QStringLiteral("HAVING "));
+    AppendAligned(Builder, FHaving->Text());
   }
   if (!FWindowDefns.IsEmpty()) {
     Builder.Append(CrLf());

@@ -194,13 +194,14 @@ const Case SelectCases[] = {
        auto First = Core({QStringLiteral("a")}, QStringLiteral("t"));
        First->GroupByTerms().Add(Expr(QStringLiteral("a")));
        auto Statement = Select(std::move(First));
-       auto Second = Core({QStringLiteral("b")}, QStringLiteral("u"));
-       Second->SetHaving(Expr(QStringLiteral("b > 1")));
+       auto Second = Core({QStringLiteral("F:count ( * )")}, QStringLiteral("u"));
+       Second->SetHaving(Expr(QStringLiteral("F:count ( * ) > 1")));
        Statement->CompoundSelectCores().Add(
            std::make_unique<TCompoundSelectCore>(QStringLiteral("union all"), std::move(Second)));
        return Statement;
      },
-     "SELECT [a]\nFROM   [t]\nGROUP  BY [a]\nUNION ALL\nSELECT [b]\nFROM   [u]"},
+     // HAVING without GROUP BY makes the whole result one group; it is written back, never dropped.
+     "SELECT [a]\nFROM   [t]\nGROUP  BY [a]\nUNION ALL\nSELECT COUNT (*)\nFROM   [u]\nHAVING COUNT (*) > 1"},
     {"CompoundParts",
      [] {
        auto Statement = Select({QStringLiteral("a")}, QStringLiteral("t"));
