@@ -7,6 +7,7 @@
 #include "Orlo.SQLite3.Driver.Hack.Extensions.h"
 #include "Orlo.SQLite3.Driver.h"
 #include "Orlo.SQLite3.Extensions.h"
+#include "Orlo.SQLite3.Parser.h"
 
 void RegisterOrloData() {
   InitializeTypeMappings();
@@ -19,6 +20,7 @@ void RegisterOrloData() {
 }
 
 void UnregisterOrloData() {
+  FinalizeSQLiteParser();
   FinalizeSQLiteBaseParser();
   FinalizeSQLite3Extensions();
   FinalizeSQLite3Driver();

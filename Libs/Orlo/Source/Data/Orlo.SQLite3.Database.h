@@ -17,6 +17,7 @@
 #include <vector>
 
 class IAsync;
+class IRecordSet;
 class TDLSQLiteDatabase;
 class TDLTypeMappings;
 class TSQLite3Driver;
@@ -41,6 +42,9 @@ using TProgressProc = std::function<void(int Remaining, int PageCount, bool &Can
 
 /// The state a connection reports for its file.
 enum TDatabaseStatus { dsConnected, dsDisconnected, dsUnavailable, dsAccessError };
+
+/// The text encoding of a database.
+enum TSQLiteTextEncoding { teUTF8, teUTF16LE, teUTF16BE };
 
 /// Options for the text fields of the connection's datasets; a set with bit = ordinal.
 enum TStringOption { soUseMemo = 0x01, soUseDefaultSize = 0x02 };
@@ -524,6 +528,100 @@ public:
   /// Re-reads `Databases`.
   void RefreshDatabaseList();
 
+  // --- catalog -------------------------------------------------------------------------------------------
+  // Object names are matched exactly (as the engine does: letter case ignored, "_" and "%" plain characters).
+  // An unqualified name looks in "main", then in "temp". Main thread.
+
+  /// Appends the table names of one schema (empty: "main"), sorted case-insensitively with ordinary tables
+  /// before virtual ones. SystemTables adds "sqlite_master" and "sqlite_temp_master" first (not for "temp")
+  /// and keeps the names beginning with "sqlite_"; without ShadowTables the shadow tables of FTS and R-tree
+  /// tables are left out; names of schemas other than "main" are qualified when QualifyTableNames. Raises the
+  /// engine's error for an unknown schema.
+  void GetTableNames(const QString &DatabaseName, QStringList &TableNames, bool SystemTables, bool ShadowTables,
+                     bool QualifyTableNames);
+  /// Appends the table names of every schema, shadow tables left out, qualified outside "main".
+  void GetTableNames(QStringList &List, bool SystemTables);
+  /// Appends the view names of one schema, sorted by their unquoted names; qualified as table names are.
+  void GetViewNames(const QString &DatabaseName, QStringList &ViewNames, bool QualifyViewNames);
+  /// Appends the view names of every schema, qualified outside "main".
+  void GetViewNames(QStringList &List);
+  /// Appends the trigger names of one schema, sorted by their unquoted names; qualified as table names are.
+  void GetTriggerNames(const QString &DatabaseName, QStringList &TriggerNames, bool QualifyTriggerNames);
+  /// Appends the trigger names of every schema, qualified outside "main".
+  void GetTriggerNames(QStringList &List);
+  /// Appends, unsorted, the triggers stored with the table in its own schema (none for a "temp" table or an
+  /// unattached schema). Raises "Database not connected." while closed.
+  void GetTriggerNames(const QString &TableName, QStringList &TriggerNames);
+  /// Appends the temporary triggers that act on the table (for a table outside "temp", those whose target
+  /// names its schema; an unqualified target counts as "main"). Raises "Database not connected." while closed.
+  void GetTemporaryTriggerNames(const QString &TableName, QStringList &TriggerNames);
+  /// The stored SQL of an object; empty when it has none or does not exist. The schema is that of OwnerName
+  /// when given (unqualified: "main"), else that of ObjectName. Found objects are cached until the schema
+  /// changes; a miss is never cached. Raises "Database not connected." while closed.
+  QString GetObjectDDL(const QString &OwnerName, const QString &ObjectName);
+  /// The stored SQL of a trigger, read from "sqlite_temp_master" when IsTemporary; not cached.
+  QString GetTriggerDDL(const QString &OwnerName, const QString &ObjectName, bool IsTemporary);
+  /// Whether the view exists; false while closed or for an unattached schema.
+  bool ViewExists(const QString &ViewName);
+  /// Whether an object of that name exists in its schema. Raises "Database not connected." while closed.
+  bool ObjectExists(const QString &ObjectName);
+  /// The name's schema is "temp"; the catalog is not consulted.
+  bool IsTemporaryTable(const QString &TableName) const;
+  /// The name's schema is "temp"; the catalog is not consulted.
+  bool IsTemporaryView(const QString &ViewName) const;
+  /// A trigger of that name is stored in "sqlite_temp_master".
+  bool IsTempTrigger(const QString &TriggerName);
+  /// The table's stored SQL creates a virtual table.
+  bool IsVirtualTable(const QString &TableName);
+  /// As `IsVirtualTable`; ModuleName receives the module (empty when not virtual).
+  bool IsVirtualTable(const QString &TableName, QString &ModuleName);
+  /// A virtual table of module fts3, fts4 or fts5.
+  bool IsFtsVirtualTable(const QString &TableName);
+  /// A shadow table of an FTS virtual table (docs_content of the fts4 table docs, ...).
+  bool IsFtsShadowTable(const QString &TableName);
+  /// A shadow table of an R-tree (t_node, t_rowid, t_parent of the rtree table t).
+  bool IsRtreeShadowTable(const QString &TableName);
+  /// The name as given begins with "sqlite_" (any case).
+  static bool IsSystemTable(const QString &TableName);
+  /// The table's stored SQL declares it WITHOUT ROWID; false without stored SQL.
+  bool IsWithoutRowID(const QString &TableName);
+  /// False for system tables and shadow tables.
+  bool CanModifyTable(const QString &TableName);
+  /// The first name Prefix + k (k = 1, 2, ...) for which no table exists in the schema; unqualified.
+  QString GetUniqueTableName(const QString &DatabaseName, const QString &Prefix);
+
+  // --- statements as text -------------------------------------------------------------------------------
+
+  /// Whether the statement returns rows: EXPLAIN and PRAGMA always, a SELECT unless it only calls
+  /// icu_load_collation, a statement with RETURNING or of unknown kind when it prepares with columns.
+  /// Raises the engine's error when a statement that must be prepared does not prepare.
+  bool HasSQLCursor(const QString &SQL);
+  /// The number of rows the statement returns; 0 for a statement without rows. Raises the engine's error.
+  qint64 GetRecordCount(const QString &SQL);
+  /// Appends the first column's text of every row. Raises "Database not connected." while closed.
+  void GetValues(const QString &SQL, QStringList &Values);
+  /// Every row of the first statement of SQL as text (NULL as the empty text); an empty set for blank text.
+  /// Raises the engine's error.
+  std::shared_ptr<IRecordSet> GetRecordSet(const QString &SQL);
+  /// Appends the sorted names of the installed collations.
+  void GetCollations(const QString &DatabaseName, QStringList &Collations);
+
+  // --- connection information ---------------------------------------------------------------------------
+
+  /// List becomes a copy of `Databases`.
+  void GetDatabases(QStringList &List) const { List = FDatabases; }
+  /// Clears List; while connected adds the schema names in order.
+  void GetDatabaseNames(QStringList &List) const;
+  /// True when the engine reports the schema read-only; false while closed or for an unknown schema.
+  bool DatabaseReadOnly(const QString &Database) const;
+  /// FileName is ":memory:" (any ASCII case) or an existing file.
+  bool Exists() const;
+  /// The text encoding of the main schema, read once and kept until a statement mentioning "encoding" runs or
+  /// the connection opens again. Raises "Database not connected." while closed.
+  TSQLiteTextEncoding Encoding();
+  /// Changes since the last commit: more total changes, or another schema version.
+  bool HasPendingChanges();
+
   // --- backup -------------------------------------------------------------------------------------------
 
   /// Copies the main database into FileName, 5 pages per step, calling Progress after every step; returns
@@ -567,6 +665,12 @@ private:
   void RemoveKey(const QString &DatabaseName);
   QString SQLForEvents(const QString &SQL) const;
   void RekeyVerified(const QString &DatabaseName, const QByteArray &Value);
+  bool IsAttachedSchema(const QString &Schema) const;
+  QStringList QueryColumn(const QString &SQL, const QVariantList &Values);
+  bool LookupDDL(const QString &Schema, const QString &Name, QString &DDL);
+  bool CatalogHas(const QString &Schema, const QString &Name, const char *Type);
+  bool IsShadowTable(const QString &TableName, bool Rtree);
+  qint64 CountRows(const QString &SQL);
 
   TSQLite3Driver *FSQLite3Driver = nullptr;
   bool FCorruptedFile = false;
@@ -612,4 +716,5 @@ private:
   std::vector<qint64> FScratchSchema;
   std::vector<qint64> FScratchData;
   bool FDestroying = false;
+  int FEncoding = -1;
 };

@@ -77,7 +77,19 @@ int TOrloObjectListBase::Add(QObject *Item) {
 int TOrloObjectListBase::Add(std::unique_ptr<QObject> Item) {
   if (!FOwnsObjects)
     throw EListError(QStringLiteral("Cannot add an owned object to a list that does not own its items"));
-  return Add(Item.release());
+  // A descendant's Add may refuse the item (a duplicate, say) and answer -1, and an observer may raise after
+  // the item went in: the list owns the item exactly when it holds it afterwards.
+  QObject *Raw = Item.get();
+  try {
+    const int Index = Add(Raw);
+    if (FItems.contains(Raw))
+      Item.release();
+    return Index;
+  } catch (...) {
+    if (FItems.contains(Raw))
+      Item.release();
+    throw;
+  }
 }
 
 void TOrloObjectListBase::Insert(int Index, QObject *Item) {

@@ -616,3 +616,27 @@ TEST_F(OrloObjectList, ServesTheObjectListInterface) {
 } // namespace
 
 #include "Orlo.System.Collections.Test.moc"
+
+namespace {
+// A list that refuses a second item of the same name, as the extension list refuses duplicates.
+class TUniqueNameList : public TOrloObjectList<TTestItem> {
+public:
+  int Add(QObject *Item) override {
+    for (TTestItem *Existing : *this)
+      if (Existing->Name() == static_cast<TTestItem *>(Item)->Name())
+        return -1;
+    return TOrloObjectList<TTestItem>::Add(Item);
+  }
+  using TOrloObjectList<TTestItem>::Add;
+};
+} // namespace
+
+TEST_F(OrloObjectList, OwnedItemRefusedByADescendantIsFreedNotLeaked) {
+  TUniqueNameList List;
+  QPointer<TTestItem> Refused = new TTestItem(QStringLiteral("a"));
+  std::unique_ptr<QObject> Owned(Refused.data());
+  EXPECT_EQ(List.Add(std::make_unique<TTestItem>(QStringLiteral("a"))), 0);
+  EXPECT_EQ(List.TOrloObjectListBase::Add(std::move(Owned)), -1);
+  EXPECT_TRUE(Refused.isNull()) << "the refused item is freed by its owner, not leaked";
+  EXPECT_EQ(List.Count(), 1);
+}
