@@ -26,12 +26,15 @@ bool IsStar(QStringView Name) { return TrimBlanksAndControls(Name) == u"*"; }
 
 // Quotes a name whose text is raw (already unquoted): it is never taken for a quoted identifier again, and
 // a star here is a name ("*" written in quotes), not the wildcard.
-QString QuoteRawName(const QString &Name) {
+// The process-wide pair, or double quotes when it is not two characters (cleared at shutdown, or a bad
+// setting): a name is never written unquoted, since a raw name from a database file could end the identifier
+// and inject SQL.
+QString QuotePairInUse() {
   const QString Pair = IdentifierQuoteChars();
-  if (Pair.size() != 2)
-    return Name;
-  return QuoteWithChars(Name, Pair);
+  return Pair.size() == 2 ? Pair : QStringLiteral("\"\"");
 }
+
+QString QuoteRawName(const QString &Name) { return QuoteWithChars(Name, QuotePairInUse()); }
 
 QString QuoteRawNameIfNeeded(const QString &Name) {
   if (IsPlainIdentifier(Name))
@@ -255,14 +258,12 @@ QString QuoteWithChars(const QString &Name, const QString &Pair) {
   return Open + Inner + Close;
 }
 
-QString QuoteWithIdentifierChars(const QString &Name) { return QuoteWithChars(Name, IdentifierQuoteChars()); }
+QString QuoteWithIdentifierChars(const QString &Name) { return QuoteWithChars(Name, QuotePairInUse()); }
 
 QString QuoteIdentifier(const QString &Name) {
   if (IsStar(Name))
     return Name;
-  const QString Pair = IdentifierQuoteChars();
-  if (Pair.size() != 2)
-    return Name;
+  const QString Pair = QuotePairInUse();
   if (IsQuotedIdentifier(Name)) {
     if (Name.front() != QLatin1Char('\''))
       return Name;

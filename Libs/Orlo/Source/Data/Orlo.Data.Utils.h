@@ -41,9 +41,10 @@ QString QuoteWithChars(const QString &Name, const QString &Pair);
 /// `QuoteWithChars` with the process-wide pair.
 QString QuoteWithIdentifierChars(const QString &Name);
 /// Name unchanged when its trimmed text is "*", when it already is a quoted identifier in brackets, double
-/// quotes or back quotes, or when quoting is switched off; a name in single quotes (which SQLite would read
+/// quotes or back quotes; a name in single quotes (which SQLite would read
 /// as a string in an expression) is unquoted and quoted again with the pair; any other name is enclosed in
-/// the pair (`QuoteWithIdentifierChars`). The empty name gives the bare pair.
+/// the pair (`QuoteWithIdentifierChars`). The empty name gives the bare pair. When the process-wide pair is not
+/// two characters (cleared at shutdown), double quotes stand in: a name is never written unquoted.
 QString QuoteIdentifier(const QString &Name);
 /// The text between the quotes of a quoted identifier, doubled quote characters undoubled (brackets hold
 /// their text unchanged); any other Name (also a malformed one such as `"a"b"`) unchanged.

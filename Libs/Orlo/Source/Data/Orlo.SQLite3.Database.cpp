@@ -5,6 +5,7 @@
 #include "Orlo.Data.Utils.h"
 #include "Orlo.DbCommon.TypeMapping.h"
 #include "Orlo.SQLite3.Driver.h"
+#include "Orlo.SQLite3.RecordSet.h"
 #include "Orlo.SQLite3.TinyParser.h"
 #include "Orlo.System.Async.h"
 #include "Orlo.System.Logging.h"
@@ -581,6 +582,7 @@ void TDLSQLiteDatabase::OpenDatabase(bool Create) {
     }
   }
   FDDLCache.clear();
+  FEncoding = -1;
 }
 
 void TDLSQLiteDatabase::ApplyMainKey() {
@@ -1264,6 +1266,8 @@ void TDLSQLiteDatabase::DoBeforeExecute(const QString &SQL, const TSQLStatementF
 }
 
 void TDLSQLiteDatabase::DoAfterExecute(const QString &SQL, const TSQLStatementFacts &Facts) {
+  if (SQL.contains(QLatin1String("encoding"), Qt::CaseInsensitive))
+    FEncoding = -1;
   switch (Facts.Command) {
   case scAttach:
     if (!Facts.HasAttachKey)
@@ -1906,4 +1910,554 @@ int TDLSQLiteDatabase::Backup(const QString &FileName, const TProgressProc &Prog
   if (Rc != SQLITE_OK && Created)
     QFile::remove(FileName);
   return Rc;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Catalog
+// ---------------------------------------------------------------------------------------------------------
+
+namespace {
+
+QString CatalogTable(const QString &Schema) {
+  const QString S = SchemaOrMain(Schema);
+  return SameIdentifier(S, QStringLiteral("temp")) ? QStringLiteral("sqlite_temp_master")
+                                                   : QuoteObjectName(S, QStringLiteral("sqlite_master"));
+}
+
+// Schemas an unqualified name is looked up in, in order.
+QStringList LookupSchemas(const QString &Schema) {
+  if (!Schema.isEmpty())
+    return {Schema};
+  return {QStringLiteral("main"), QStringLiteral("temp")};
+}
+
+bool IsWord(TToken *Token, QLatin1String Word) {
+  return !Token->FIsIdent && Token->FTokenType == ttUnknown && Token->FValue.compare(Word, Qt::CaseInsensitive) == 0;
+}
+
+// The module of a CREATE VIRTUAL TABLE text; empty for any other text.
+QString VirtualTableModule(const QString &DDL) {
+  const QString Upper = DDL.toUpper();
+  if (!Upper.contains(QLatin1String("USING")) || !Upper.contains(QLatin1String("VIRTUAL")))
+    return QString();
+  TTokenizer Tokens;
+  Tokens.SetText(DDL);
+  const qsizetype Count = Tokens.TokenCount();
+  if (Count < 5 || !IsWord(Tokens.GetTokens(0), QLatin1String("create")) ||
+      !IsWord(Tokens.GetTokens(1), QLatin1String("virtual")) || !IsWord(Tokens.GetTokens(2), QLatin1String("table")))
+    return QString();
+  for (qsizetype I = 3; I + 1 < Count; ++I) {
+    TToken *Token = Tokens.GetTokens(I);
+    if (Token->FTokenType == ttOpenParen)
+      return QString();
+    if (IsWord(Token, QLatin1String("using")))
+      return UnquoteIdentifier(Tokens.GetTokens(I + 1)->FValue);
+  }
+  return QString();
+}
+
+// True for a CREATE TABLE text whose options after the column list say WITHOUT ROWID.
+bool DeclaresWithoutRowID(const QString &DDL) {
+  TTokenizer Tokens;
+  Tokens.SetText(DDL);
+  const qsizetype Count = Tokens.TokenCount();
+  if (Count < 3 || !IsWord(Tokens.GetTokens(0), QLatin1String("create")))
+    return false;
+  int Depth = 0;
+  bool BodySeen = false;
+  for (qsizetype I = 1; I < Count; ++I) {
+    TToken *Token = Tokens.GetTokens(I);
+    if (Token->FTokenType == ttOpenParen) {
+      ++Depth;
+    } else if (Token->FTokenType == ttCloseParen) {
+      if (--Depth == 0)
+        BodySeen = true;
+    } else if (Depth == 0 && !BodySeen && IsWord(Token, QLatin1String("as"))) {
+      return false;
+    } else if (Depth == 0 && BodySeen && I + 1 < Count && IsWord(Token, QLatin1String("without")) &&
+               IsWord(Tokens.GetTokens(I + 1), QLatin1String("rowid"))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The schema and table a CREATE TRIGGER text acts on (after ON); unquoted, schema empty when not written.
+bool TriggerTarget(const QString &DDL, QString &Schema, QString &Table) {
+  TTokenizer Tokens;
+  Tokens.SetText(DDL);
+  const qsizetype Count = Tokens.TokenCount();
+  for (qsizetype I = 0; I + 1 < Count; ++I) {
+    if (!IsWord(Tokens.GetTokens(I), QLatin1String("on")))
+      continue;
+    if (I + 3 < Count && Tokens.GetTokens(I + 2)->FTokenType == ttDot) {
+      Schema = UnquoteIdentifier(Tokens.GetTokens(I + 1)->FValue);
+      Table = UnquoteIdentifier(Tokens.GetTokens(I + 3)->FValue);
+    } else {
+      Schema.clear();
+      Table = UnquoteIdentifier(Tokens.GetTokens(I + 1)->FValue);
+    }
+    return true;
+  }
+  return false;
+}
+
+void SortByCollator(QStringList &List) {
+  QCollator Collator;
+  Collator.setCaseSensitivity(Qt::CaseInsensitive);
+  std::stable_sort(List.begin(), List.end(),
+                   [&](const QString &A, const QString &B) { return Collator.compare(A, B) < 0; });
+}
+
+void SortUnquoted(QStringList &List) {
+  std::stable_sort(List.begin(), List.end(), [](const QString &A, const QString &B) {
+    return UnquoteIdentifier(A).compare(UnquoteIdentifier(B), Qt::CaseInsensitive) < 0;
+  });
+}
+
+QString Qualify(const QString &Schema, const QString &Name, bool QualifyNames) {
+  if (!QualifyNames || SameIdentifier(SchemaOrMain(Schema), QStringLiteral("main")))
+    return QuoteObjectNameIfNeeded(QString(), Name);
+  return QuoteObjectNameIfNeeded(Schema, Name);
+}
+
+struct TShadowSuffix {
+  QLatin1String Suffix;
+  std::initializer_list<QLatin1String> Modules;
+};
+
+} // namespace
+
+bool TDLSQLiteDatabase::IsAttachedSchema(const QString &Schema) const {
+  return Schema.isEmpty() || ContainsIdentifier(FSchemaNames, Schema);
+}
+
+QStringList TDLSQLiteDatabase::QueryColumn(const QString &SQL, const QVariantList &Values) {
+  CheckConnected();
+  sqlite3_stmt *Stmt = nullptr;
+  PrepareStatementChecked(SQL, Stmt);
+  QStringList Result;
+  if (!Stmt)
+    return Result;
+  try {
+    BindValues(Stmt, Values, SQL);
+    while (CheckError(FSQLite3Driver->sqlite3_step(Stmt), SQL) == SQLITE_ROW) {
+      const auto *Text = static_cast<const QChar *>(FSQLite3Driver->sqlite3_column_text16(Stmt, 0));
+      Result.append(Text ? QString(Text, FSQLite3Driver->sqlite3_column_bytes16(Stmt, 0) / 2) : QString());
+    }
+  } catch (...) {
+    FSQLite3Driver->sqlite3_finalize(Stmt);
+    throw;
+  }
+  FSQLite3Driver->sqlite3_finalize(Stmt);
+  return Result;
+}
+
+bool TDLSQLiteDatabase::CatalogHas(const QString &Schema, const QString &Name, const char *Type) {
+  const QString SQL = QStringLiteral("select name from %1 where type = '%2' and name = ? collate nocase")
+                          .arg(CatalogTable(Schema), QLatin1String(Type));
+  return !QueryColumn(SQL, {Name}).isEmpty();
+}
+
+void TDLSQLiteDatabase::GetTableNames(const QString &DatabaseName, QStringList &TableNames, bool SystemTables,
+                                      bool ShadowTables, bool QualifyTableNames) {
+  const QString Schema = SchemaOrMain(DatabaseName);
+  QString SQL = QStringLiteral("select name from %1 where type = 'table'").arg(CatalogTable(Schema));
+  if (SystemTables) {
+    if (!SameIdentifier(Schema, QStringLiteral("temp")))
+      TableNames << QStringLiteral("sqlite_master") << QStringLiteral("sqlite_temp_master");
+  } else {
+    SQL += QStringLiteral(" and substr(lower(name), 1, 7) <> 'sqlite_'");
+  }
+  QStringList Names = QueryColumn(SQL, {});
+  if (!ShadowTables) {
+    for (qsizetype I = Names.size() - 1; I >= 0; --I) {
+      const QString Full = QuoteObjectNameIfNeeded(Schema, Names[I]);
+      if (IsFtsShadowTable(Full) || IsRtreeShadowTable(Full))
+        Names.removeAt(I);
+    }
+  }
+  QStringList Plain, Virtual;
+  for (const QString &Name : std::as_const(Names)) {
+    const QString Full = QuoteObjectNameIfNeeded(Schema, Name);
+    const bool Flag = IsVirtualTable(Full) || (ShadowTables && (IsFtsShadowTable(Full) || IsRtreeShadowTable(Full)));
+    (Flag ? Virtual : Plain).append(Qualify(Schema, Name, QualifyTableNames));
+  }
+  SortByCollator(Plain);
+  SortByCollator(Virtual);
+  TableNames << Plain << Virtual;
+}
+
+void TDLSQLiteDatabase::GetTableNames(QStringList &List, bool SystemTables) {
+  const QStringList Schemas = FSchemaNames;
+  for (const QString &Schema : Schemas)
+    GetTableNames(Schema, List, SystemTables, false, true);
+}
+
+void TDLSQLiteDatabase::GetViewNames(const QString &DatabaseName, QStringList &ViewNames, bool QualifyViewNames) {
+  const QString Schema = SchemaOrMain(DatabaseName);
+  QStringList Names = QueryColumn(QStringLiteral("select name from %1 where type = 'view'").arg(CatalogTable(Schema)), {});
+  for (QString &Name : Names)
+    Name = Qualify(Schema, Name, QualifyViewNames);
+  SortUnquoted(Names);
+  ViewNames << Names;
+}
+
+void TDLSQLiteDatabase::GetViewNames(QStringList &List) {
+  const QStringList Schemas = FSchemaNames;
+  for (const QString &Schema : Schemas)
+    GetViewNames(Schema, List, true);
+}
+
+void TDLSQLiteDatabase::GetTriggerNames(const QString &DatabaseName, QStringList &TriggerNames,
+                                        bool QualifyTriggerNames) {
+  const QString Schema = SchemaOrMain(DatabaseName);
+  QStringList Names =
+      QueryColumn(QStringLiteral("select name from %1 where type = 'trigger'").arg(CatalogTable(Schema)), {});
+  for (QString &Name : Names)
+    Name = Qualify(Schema, Name, QualifyTriggerNames);
+  SortUnquoted(Names);
+  TriggerNames << Names;
+}
+
+void TDLSQLiteDatabase::GetTriggerNames(QStringList &List) {
+  const QStringList Schemas = FSchemaNames;
+  for (const QString &Schema : Schemas)
+    GetTriggerNames(Schema, List, true);
+}
+
+void TDLSQLiteDatabase::GetTriggerNames(const QString &TableName, QStringList &TriggerNames) {
+  CheckConnected();
+  QString Schema, Name;
+  SplitObjectName(TableName, Schema, Name);
+  if (SameIdentifier(Schema, QStringLiteral("temp")) || !IsAttachedSchema(Schema))
+    return;
+  TriggerNames << QueryColumn(QStringLiteral("select name from %1 where tbl_name = ? collate nocase and "
+                                             "type = 'trigger'")
+                                  .arg(QuoteObjectName(SchemaOrMain(Schema), QStringLiteral("sqlite_master"))),
+                              {Name});
+}
+
+void TDLSQLiteDatabase::GetTemporaryTriggerNames(const QString &TableName, QStringList &TriggerNames) {
+  CheckConnected();
+  QString Schema, Name;
+  SplitObjectName(TableName, Schema, Name);
+  const QStringList Candidates = QueryColumn(
+      QStringLiteral("select name from sqlite_temp_master where tbl_name = ? collate nocase and type = 'trigger'"),
+      {Name});
+  if (SameIdentifier(Schema, QStringLiteral("temp"))) {
+    TriggerNames << Candidates;
+    return;
+  }
+  for (const QString &Candidate : Candidates) {
+    QString TargetSchema, Target;
+    const QString DDL = GetTriggerDDL(QString(), Candidate, true);
+    if (TriggerTarget(DDL, TargetSchema, Target) && SameIdentifier(SchemaOrMain(TargetSchema), SchemaOrMain(Schema)))
+      TriggerNames << Candidate;
+  }
+}
+
+bool TDLSQLiteDatabase::LookupDDL(const QString &Schema, const QString &Name, QString &DDL) {
+  const QString Key = QuoteIdentifier(Schema) + QLatin1Char('|') + QuoteIdentifier(Name);
+  if (auto It = FDDLCache.constFind(Key); It != FDDLCache.constEnd()) {
+    DDL = *It;
+    return true;
+  }
+  const QString SQL = QStringLiteral("select coalesce(sql, '') from %1 where name = ? collate nocase")
+                          .arg(CatalogTable(Schema));
+  const QStringList Rows = QueryColumn(SQL, {Name});
+  if (Rows.isEmpty())
+    return false;
+  DDL = Rows.first();
+  FDDLCache.insert(Key, DDL);
+  return true;
+}
+
+QString TDLSQLiteDatabase::GetObjectDDL(const QString &OwnerName, const QString &ObjectName) {
+  CheckConnected();
+  QString Schema, Name;
+  SplitObjectName(ObjectName, Schema, Name);
+  if (!OwnerName.isEmpty()) {
+    QString OwnerObject;
+    SplitObjectName(OwnerName, Schema, OwnerObject);
+    Schema = SchemaOrMain(Schema);
+  }
+  if (Name.isEmpty() || !IsAttachedSchema(Schema))
+    return QString();
+  QString DDL;
+  for (const QString &S : LookupSchemas(Schema))
+    if (LookupDDL(S, Name, DDL))
+      return DDL;
+  return QString();
+}
+
+QString TDLSQLiteDatabase::GetTriggerDDL(const QString &OwnerName, const QString &ObjectName, bool IsTemporary) {
+  CheckConnected();
+  QString Schema, Name;
+  SplitObjectName(ObjectName, Schema, Name);
+  if (!OwnerName.isEmpty()) {
+    QString OwnerObject;
+    SplitObjectName(OwnerName, Schema, OwnerObject);
+  }
+  const QString Catalog = IsTemporary ? QStringLiteral("sqlite_temp_master") : CatalogTable(Schema);
+  const QStringList Rows = QueryColumn(
+      QStringLiteral("select coalesce(sql, '') from %1 where name = ? collate nocase and type = 'trigger'").arg(Catalog),
+      {Name});
+  return Rows.isEmpty() ? QString() : Rows.first();
+}
+
+bool TDLSQLiteDatabase::ViewExists(const QString &ViewName) {
+  if (!GetConnected())
+    return false;
+  QString Schema, Name;
+  SplitObjectName(ViewName, Schema, Name);
+  if (Name.isEmpty() || !IsAttachedSchema(Schema))
+    return false;
+  for (const QString &S : LookupSchemas(Schema))
+    if (CatalogHas(S, Name, "view"))
+      return true;
+  return false;
+}
+
+bool TDLSQLiteDatabase::ObjectExists(const QString &ObjectName) {
+  CheckConnected();
+  QString Schema, Name;
+  SplitObjectName(ObjectName, Schema, Name);
+  if (Name.isEmpty() || !IsAttachedSchema(Schema))
+    return false;
+  for (const QString &S : LookupSchemas(Schema))
+    if (!QueryColumn(QStringLiteral("select name from %1 where name = ? collate nocase").arg(CatalogTable(S)), {Name})
+             .isEmpty())
+      return true;
+  return false;
+}
+
+bool TDLSQLiteDatabase::IsTemporaryTable(const QString &TableName) const {
+  QString Schema, Name;
+  SplitObjectName(TableName, Schema, Name);
+  return SameIdentifier(Schema, QStringLiteral("temp"));
+}
+
+bool TDLSQLiteDatabase::IsTemporaryView(const QString &ViewName) const { return IsTemporaryTable(ViewName); }
+
+bool TDLSQLiteDatabase::IsTempTrigger(const QString &TriggerName) {
+  QString Schema, Name;
+  SplitObjectName(TriggerName, Schema, Name);
+  return CatalogHas(QStringLiteral("temp"), Name, "trigger");
+}
+
+bool TDLSQLiteDatabase::IsVirtualTable(const QString &TableName) {
+  QString Module;
+  return IsVirtualTable(TableName, Module);
+}
+
+bool TDLSQLiteDatabase::IsVirtualTable(const QString &TableName, QString &ModuleName) {
+  ModuleName = VirtualTableModule(GetObjectDDL(QString(), TableName));
+  return !ModuleName.isEmpty();
+}
+
+bool TDLSQLiteDatabase::IsFtsVirtualTable(const QString &TableName) {
+  QString Module;
+  if (!IsVirtualTable(TableName, Module))
+    return false;
+  return Module.compare(QLatin1String("fts3"), Qt::CaseInsensitive) == 0 ||
+         Module.compare(QLatin1String("fts4"), Qt::CaseInsensitive) == 0 ||
+         Module.compare(QLatin1String("fts5"), Qt::CaseInsensitive) == 0;
+}
+
+bool TDLSQLiteDatabase::IsShadowTable(const QString &TableName, bool Rtree) {
+  static const TShadowSuffix Fts[] = {
+      {QLatin1String("_content"), {QLatin1String("fts3"), QLatin1String("fts4"), QLatin1String("fts5")}},
+      {QLatin1String("_segdir"), {QLatin1String("fts3"), QLatin1String("fts4")}},
+      {QLatin1String("_segments"), {QLatin1String("fts3"), QLatin1String("fts4")}},
+      {QLatin1String("_stat"), {QLatin1String("fts4")}},
+      {QLatin1String("_docsize"), {QLatin1String("fts4"), QLatin1String("fts5")}},
+      {QLatin1String("_config"), {QLatin1String("fts5")}},
+      {QLatin1String("_data"), {QLatin1String("fts5")}},
+      {QLatin1String("_idx"), {QLatin1String("fts5")}},
+  };
+  static const TShadowSuffix RtreeSuffixes[] = {
+      {QLatin1String("_node"), {QLatin1String("rtree")}},
+      {QLatin1String("_rowid"), {QLatin1String("rtree")}},
+      {QLatin1String("_parent"), {QLatin1String("rtree")}},
+  };
+  QString Schema, Name;
+  SplitObjectName(TableName, Schema, Name);
+  const auto Check = [&](const TShadowSuffix &Entry) {
+    if (!Name.endsWith(Entry.Suffix, Qt::CaseInsensitive) || Name.size() == Entry.Suffix.size())
+      return false;
+    const QString Base = Name.left(Name.size() - Entry.Suffix.size());
+    QString Module;
+    if (!IsVirtualTable(Schema.isEmpty() ? QuoteIdentifier(Base) : QuoteObjectName(Schema, Base), Module))
+      return false;
+    for (const QLatin1String &M : Entry.Modules)
+      if (Module.compare(M, Qt::CaseInsensitive) == 0)
+        return true;
+    return false;
+  };
+  if (Rtree)
+    return std::any_of(std::begin(RtreeSuffixes), std::end(RtreeSuffixes), Check);
+  return std::any_of(std::begin(Fts), std::end(Fts), Check);
+}
+
+bool TDLSQLiteDatabase::IsFtsShadowTable(const QString &TableName) { return IsShadowTable(TableName, false); }
+
+bool TDLSQLiteDatabase::IsRtreeShadowTable(const QString &TableName) { return IsShadowTable(TableName, true); }
+
+bool TDLSQLiteDatabase::IsSystemTable(const QString &TableName) {
+  return TableName.left(7).toLower() == QLatin1String("sqlite_");
+}
+
+bool TDLSQLiteDatabase::IsWithoutRowID(const QString &TableName) {
+  const QString DDL = GetObjectDDL(QString(), TableName);
+  return !DDL.isEmpty() && DeclaresWithoutRowID(DDL);
+}
+
+bool TDLSQLiteDatabase::CanModifyTable(const QString &TableName) {
+  return !IsSystemTable(TableName) && !IsFtsShadowTable(TableName) && !IsRtreeShadowTable(TableName);
+}
+
+QString TDLSQLiteDatabase::GetUniqueTableName(const QString &DatabaseName, const QString &Prefix) {
+  for (int K = 1;; ++K) {
+    const QString Name = Prefix + QString::number(K);
+    if (!TableExists(QuoteObjectName(DatabaseName, Name)))
+      return Name;
+  }
+}
+
+bool TDLSQLiteDatabase::HasSQLCursor(const QString &SQL) {
+  const TSQLCommand Command = ReadStatementFacts(SQL).Command;
+  const auto Prepared = [&] {
+    CheckConnected();
+    sqlite3_stmt *Stmt = nullptr;
+    PrepareStatementChecked(SQL, Stmt);
+    if (!Stmt)
+      return false;
+    const bool Result = FSQLite3Driver->sqlite3_column_count(Stmt) > 0;
+    FSQLite3Driver->sqlite3_finalize(Stmt);
+    return Result;
+  };
+  switch (Command) {
+  case scExplain:
+  case scPragma:
+    return true;
+  case scSelect: {
+    TTokenizer Tokens;
+    Tokens.SetText(SQL);
+    if (Tokens.TokenCount() < 2)
+      return false;
+    return Tokens.GetTokens(1)->FValue.compare(QLatin1String("icu_load_collation"), Qt::CaseInsensitive) != 0;
+  }
+  case scUnknown:
+    return Prepared();
+  default:
+    // INSERT, UPDATE and DELETE return rows with a RETURNING clause.
+    return SQL.contains(QLatin1String("returning"), Qt::CaseInsensitive) && Prepared();
+  }
+}
+
+qint64 TDLSQLiteDatabase::CountRows(const QString &SQL) {
+  CheckConnected();
+  if (ReadStatementFacts(SQL).Command == scSelect) {
+    try {
+      bool Ok = false;
+      const qint64 Count =
+          GetStringValue(QStringLiteral("select count(*) from (%1\n)").arg(SQL)).toLongLong(&Ok);
+      if (Ok && Count >= 0)
+        return Count;
+    } catch (const Exception &) {
+      // The text does not nest as a subquery (a trailing semicolon or comment): count by stepping.
+    }
+  }
+  sqlite3_stmt *Stmt = nullptr;
+  PrepareStatementChecked(SQL, Stmt);
+  if (!Stmt)
+    return 0;
+  qint64 Rows = 0;
+  try {
+    while (CheckError(FSQLite3Driver->sqlite3_step(Stmt), SQL) == SQLITE_ROW)
+      ++Rows;
+  } catch (...) {
+    FSQLite3Driver->sqlite3_finalize(Stmt);
+    throw;
+  }
+  FSQLite3Driver->sqlite3_finalize(Stmt);
+  return Rows;
+}
+
+qint64 TDLSQLiteDatabase::GetRecordCount(const QString &SQL) { return HasSQLCursor(SQL) ? CountRows(SQL) : 0; }
+
+void TDLSQLiteDatabase::GetValues(const QString &SQL, QStringList &Values) {
+  CheckConnected();
+  GetColumnValues(SQL, Values, 0);
+}
+
+std::shared_ptr<IRecordSet> TDLSQLiteDatabase::GetRecordSet(const QString &SQL) {
+  auto Result = NewRecordSet();
+  auto Handle = CreateSQLHandle(SQL);
+  Prepare(Handle.get());
+  auto *Own = static_cast<TSQLiteSQLHandle *>(Handle.get());
+  sqlite3_stmt *Stmt = Own->Statement();
+  if (!Stmt)
+    return Result;
+  const int Columns = FSQLite3Driver->sqlite3_column_count(Stmt);
+  for (int C = 0; C < Columns; ++C)
+    Result->AddField(QString(static_cast<const QChar *>(FSQLite3Driver->sqlite3_column_name16(Stmt, C))));
+  while (CheckError(FSQLite3Driver->sqlite3_step(Stmt), Handle->CurrentStatement()) == SQLITE_ROW) {
+    Result->Append();
+    const int Row = Result->GetRecordCount() - 1;
+    for (int C = 0; C < Columns; ++C) {
+      const auto *Text = static_cast<const QChar *>(FSQLite3Driver->sqlite3_column_text16(Stmt, C));
+      if (Text)
+        Result->SetValue(Row, C, QString(Text, FSQLite3Driver->sqlite3_column_bytes16(Stmt, C) / 2));
+    }
+  }
+  return Result;
+}
+
+void TDLSQLiteDatabase::GetCollations(const QString &DatabaseName, QStringList &Collations) {
+  const QString SQL = DatabaseName.isEmpty()
+                          ? QStringLiteral("pragma collation_list")
+                          : QStringLiteral("pragma %1.collation_list").arg(QuoteIdentifier(DatabaseName));
+  auto Set = GetRecordSet(SQL);
+  QStringList Names;
+  for (int Row = 0; Row < Set->GetRecordCount(); ++Row)
+    Names.append(Set->GetValueByName(Row, QStringLiteral("name")));
+  SortByCollator(Names);
+  Collations << Names;
+}
+
+void TDLSQLiteDatabase::GetDatabaseNames(QStringList &List) const {
+  List.clear();
+  if (GetConnected())
+    List = FSchemaNames;
+}
+
+bool TDLSQLiteDatabase::DatabaseReadOnly(const QString &Database) const {
+  if (!FDB || !FSQLite3Driver->sqlite3_db_readonly)
+    return false;
+  return FSQLite3Driver->sqlite3_db_readonly(FDB, Database.toUtf8().constData()) == 1;
+}
+
+bool TDLSQLiteDatabase::Exists() const {
+  return FFileName.compare(QLatin1String(":memory:"), Qt::CaseInsensitive) == 0 || QFileInfo::exists(FFileName);
+}
+
+TSQLiteTextEncoding TDLSQLiteDatabase::Encoding() {
+  CheckConnected();
+  if (FEncoding < 0) {
+    const QString Name = FDatabaseParams->Encoding();
+    if (Name.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0)
+      FEncoding = teUTF8;
+    else if (Name.compare(QLatin1String("UTF-16"), Qt::CaseInsensitive) == 0 ||
+             Name.compare(QLatin1String("UTF-16le"), Qt::CaseInsensitive) == 0)
+      FEncoding = teUTF16LE;
+    else
+      FEncoding = teUTF16BE;
+  }
+  return static_cast<TSQLiteTextEncoding>(FEncoding);
+}
+
+bool TDLSQLiteDatabase::HasPendingChanges() {
+  return GetTotalChanges() > FCommittedChanges || GetSchemaVersion() != FCommittedSchemaVersion;
 }

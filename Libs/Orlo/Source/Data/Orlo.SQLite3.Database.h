@@ -555,7 +555,7 @@ public:
   /// Appends the temporary triggers that act on the table (for a table outside "temp", those whose target
   /// names its schema; an unqualified target counts as "main"). Raises "Database not connected." while closed.
   void GetTemporaryTriggerNames(const QString &TableName, QStringList &TriggerNames);
-  /// The stored SQL of an object; empty when it has none or does not exist. The schema is that of OwnerName
+  /// The stored SQL of an object; empty when it has none, does not exist or its schema is not attached. The schema is that of OwnerName
   /// when given (unqualified: "main"), else that of ObjectName. Found objects are cached until the schema
   /// changes; a miss is never cached. Raises "Database not connected." while closed.
   QString GetObjectDDL(const QString &OwnerName, const QString &ObjectName);

@@ -7,6 +7,7 @@
 #include "Orlo.SQLite3.SQLClasses.Tree.h"
 #include "Orlo.SQLite3.TinyParser.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -414,8 +415,14 @@ void TSQLiteParser::SplitSelectStatement(QString &SelectClause, QString &SQLTail
 
 QString TSQLiteParser::PostProcessBuilderOutput() {
   if (!IsEmptySQL() && GetSQLCommand() == scSelect) {
+    // The builder writes "schema.table.*", which SQLite's grammar refuses, so the runs are looked for in the
+    // tokens of a failed parse too; but only the text as written is cut, never its normalized form.
+    const bool Normalize = FNormalizeOnFailure;
+    FNormalizeOnFailure = false;
+    if (FPreprocessedSQL != FSQL)
+      Parse(FSQL);
     bool Found = true;
-    while (Found && ParsedAsWritten()) {
+    while (Found) {
       Found = false;
       for (size_t Index = 0; Index + 4 < FTokens.size(); ++Index) {
         if (FTokens[Index].InputSymbol == IdentSymbol() && FTokens[Index + 1].InputSymbol == PointSymbol() &&
@@ -429,6 +436,7 @@ QString TSQLiteParser::PostProcessBuilderOutput() {
         }
       }
     }
+    FNormalizeOnFailure = Normalize;
   }
   return FormatSQLScript(FSQL);
 }
@@ -496,8 +504,15 @@ QString TSQLiteParser::FormattedScript() const {
   const qsizetype Count = SQLList().Count();
   for (qsizetype Index = 0; Index < Count; ++Index) {
     // A comment inside a statement cannot stay where it was; it goes before the statement's new text.
-    if (static_cast<size_t>(Index) < FStatementEnds.size())
-      EmitCommentsBefore(FStatementEnds[static_cast<size_t>(Index)]);
+    if (static_cast<size_t>(Index) < FStatementEnds.size()) {
+      // A comment before the statement's ";" belongs to it too.
+      qsizetype End = FStatementEnds[static_cast<size_t>(Index)];
+      const auto Next = std::lower_bound(FTokens.begin(), FTokens.end(), End,
+                                         [](const TTokenInfo &Token, qsizetype Pos) { return Token.Position < Pos; });
+      if (Next != FTokens.end() && Next->InputSymbol == sySemicolon)
+        End = Next->Position + Next->Len;
+      EmitCommentsBefore(End);
+    }
     Builder.Append(SQLList().Items(Index)->Text());
     Builder.Append(QStringLiteral(";\r\n\r\n"));
   }

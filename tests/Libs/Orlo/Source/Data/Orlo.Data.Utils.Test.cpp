@@ -30,12 +30,12 @@ QString Hex(const QByteArray &Bytes) { return QString::fromLatin1(Bytes.toHex())
 
 } // namespace
 
-TEST(IdentifierQuoting, QuotePairStartsAsBracketsAndCanBeSwitchedOff) {
+TEST(IdentifierQuoting, QuotePairStartsAsBracketsAndClearingItKeepsQuoting) {
   EXPECT_EQ(IdentifierQuoteChars(), Brackets);
   TQuotePair Off(QString{});
   EXPECT_EQ(IdentifierQuoteChars(), QString());
-  EXPECT_EQ(QuoteIdentifier(QStringLiteral("a b")), QStringLiteral("a b"));
-  EXPECT_EQ(QuoteQualifiedName(QStringLiteral("main.[a b]")), QStringLiteral("main.a b"));
+  EXPECT_EQ(QuoteIdentifier(QStringLiteral("a b")), QStringLiteral("\"a b\""));
+  EXPECT_EQ(QuoteQualifiedName(QStringLiteral("main.[a b]")), QStringLiteral("\"main\".\"a b\""));
 }
 
 TEST(IdentifierQuoting, QuotesWithEitherPair) {
@@ -469,4 +469,13 @@ TEST(SQLLiterals, MaxBlobSizeStartsAt100000) {
   SetMaxBlobSize(5);
   EXPECT_EQ(MaxBlobSize(), 5);
   SetMaxBlobSize(100000);
+}
+
+TEST(IdentifierQuoting, WithoutAUsablePairNamesAreStillQuoted) {
+  for (const QString &Pair : {QString(), QStringLiteral("["), QStringLiteral("[[]")}) {
+    SCOPED_TRACE(Pair.toStdString());
+    const TQuotePair Quotes(Pair);
+    EXPECT_EQ(QuoteIdentifier(QStringLiteral("a\"; DROP TABLE x; --")), QStringLiteral("\"a\"\"; DROP TABLE x; --\""));
+    EXPECT_EQ(QuoteIdentifier(QStringLiteral("t")), QStringLiteral("\"t\""));
+  }
 }
