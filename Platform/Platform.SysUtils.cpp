@@ -22,6 +22,7 @@ QString EConvertError::ClassName() const { return QStringLiteral("EConvertError"
 QString EArgumentOutOfRangeException::ClassName() const { return QStringLiteral("EArgumentOutOfRangeException"); }
 QString EArgumentException::ClassName() const { return QStringLiteral("EArgumentException"); }
 QString EListError::ClassName() const { return QStringLiteral("EListError"); }
+QString ERangeError::ClassName() const { return QStringLiteral("ERangeError"); }
 QString EInOutError::ClassName() const { return QStringLiteral("EInOutError"); }
 QString ENotSupportedException::ClassName() const { return QStringLiteral("ENotSupportedException"); }
 QString EOutOfResources::ClassName() const { return QStringLiteral("EOutOfResources"); }

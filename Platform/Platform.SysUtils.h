@@ -66,6 +66,13 @@ public:
   QString ClassName() const override;
 };
 
+/// A value or index outside the range an operation accepts.
+class ERangeError : public Exception {
+public:
+  using Exception::Exception;
+  QString ClassName() const override;
+};
+
 /// A file or stream operation failed.
 class EInOutError : public Exception {
 public:

@@ -1920,8 +1920,9 @@ namespace {
 
 QString CatalogTable(const QString &Schema) {
   const QString S = SchemaOrMain(Schema);
-  return SameIdentifier(S, QStringLiteral("temp")) ? QStringLiteral("sqlite_temp_master")
-                                                   : QuoteObjectName(S, QStringLiteral("sqlite_master"));
+  return SameIdentifier(S, QStringLiteral("temp"))
+             ? QStringLiteral("sqlite_temp_master")
+             : QuoteObjectName(S, QStringLiteral("sqlite_master"));
 }
 
 // Schemas an unqualified name is looked up in, in order.
@@ -1932,19 +1933,22 @@ QStringList LookupSchemas(const QString &Schema) {
 }
 
 bool IsWord(TToken *Token, QLatin1String Word) {
-  return !Token->FIsIdent && Token->FTokenType == ttUnknown && Token->FValue.compare(Word, Qt::CaseInsensitive) == 0;
+  return !Token->FIsIdent && Token->FTokenType == ttUnknown &&
+         Token->FValue.compare(Word, Qt::CaseInsensitive) == 0;
 }
 
 // The module of a CREATE VIRTUAL TABLE text; empty for any other text.
 QString VirtualTableModule(const QString &DDL) {
   const QString Upper = DDL.toUpper();
-  if (!Upper.contains(QLatin1String("USING")) || !Upper.contains(QLatin1String("VIRTUAL")))
+  if (!Upper.contains(QLatin1String("USING")) ||
+      !Upper.contains(QLatin1String("VIRTUAL")))
     return QString();
   TTokenizer Tokens;
   Tokens.SetText(DDL);
   const qsizetype Count = Tokens.TokenCount();
   if (Count < 5 || !IsWord(Tokens.GetTokens(0), QLatin1String("create")) ||
-      !IsWord(Tokens.GetTokens(1), QLatin1String("virtual")) || !IsWord(Tokens.GetTokens(2), QLatin1String("table")))
+      !IsWord(Tokens.GetTokens(1), QLatin1String("virtual")) ||
+      !IsWord(Tokens.GetTokens(2), QLatin1String("table")))
     return QString();
   for (qsizetype I = 3; I + 1 < Count; ++I) {
     TToken *Token = Tokens.GetTokens(I);
@@ -1956,7 +1960,8 @@ QString VirtualTableModule(const QString &DDL) {
   return QString();
 }
 
-// True for a CREATE TABLE text whose options after the column list say WITHOUT ROWID.
+// True for a CREATE TABLE text whose options after the column list say WITHOUT
+// ROWID.
 bool DeclaresWithoutRowID(const QString &DDL) {
   TTokenizer Tokens;
   Tokens.SetText(DDL);
@@ -1974,7 +1979,8 @@ bool DeclaresWithoutRowID(const QString &DDL) {
         BodySeen = true;
     } else if (Depth == 0 && !BodySeen && IsWord(Token, QLatin1String("as"))) {
       return false;
-    } else if (Depth == 0 && BodySeen && I + 1 < Count && IsWord(Token, QLatin1String("without")) &&
+    } else if (Depth == 0 && BodySeen && I + 1 < Count &&
+               IsWord(Token, QLatin1String("without")) &&
                IsWord(Tokens.GetTokens(I + 1), QLatin1String("rowid"))) {
       return true;
     }
@@ -1982,7 +1988,8 @@ bool DeclaresWithoutRowID(const QString &DDL) {
   return false;
 }
 
-// The schema and table a CREATE TRIGGER text acts on (after ON); unquoted, schema empty when not written.
+// The schema and table a CREATE TRIGGER text acts on (after ON); unquoted,
+// schema empty when not written.
 bool TriggerTarget(const QString &DDL, QString &Schema, QString &Table) {
   TTokenizer Tokens;
   Tokens.SetText(DDL);
@@ -2006,17 +2013,22 @@ void SortByCollator(QStringList &List) {
   QCollator Collator;
   Collator.setCaseSensitivity(Qt::CaseInsensitive);
   std::stable_sort(List.begin(), List.end(),
-                   [&](const QString &A, const QString &B) { return Collator.compare(A, B) < 0; });
+                   [&](const QString &A, const QString &B) {
+                     return Collator.compare(A, B) < 0;
+                   });
 }
 
 void SortUnquoted(QStringList &List) {
-  std::stable_sort(List.begin(), List.end(), [](const QString &A, const QString &B) {
-    return UnquoteIdentifier(A).compare(UnquoteIdentifier(B), Qt::CaseInsensitive) < 0;
-  });
+  std::stable_sort(List.begin(), List.end(),
+                   [](const QString &A, const QString &B) {
+                     return UnquoteIdentifier(A).compare(
+                                UnquoteIdentifier(B), Qt::CaseInsensitive) < 0;
+                   });
 }
 
 QString Qualify(const QString &Schema, const QString &Name, bool QualifyNames) {
-  if (!QualifyNames || SameIdentifier(SchemaOrMain(Schema), QStringLiteral("main")))
+  if (!QualifyNames ||
+      SameIdentifier(SchemaOrMain(Schema), QStringLiteral("main")))
     return QuoteObjectNameIfNeeded(QString(), Name);
   return QuoteObjectNameIfNeeded(Schema, Name);
 }
@@ -2032,7 +2044,8 @@ bool TDLSQLiteDatabase::IsAttachedSchema(const QString &Schema) const {
   return Schema.isEmpty() || ContainsIdentifier(FSchemaNames, Schema);
 }
 
-QStringList TDLSQLiteDatabase::QueryColumn(const QString &SQL, const QVariantList &Values) {
+QStringList TDLSQLiteDatabase::QueryColumn(const QString &SQL,
+                                           const QVariantList &Values) {
   CheckConnected();
   sqlite3_stmt *Stmt = nullptr;
   PrepareStatementChecked(SQL, Stmt);
@@ -2042,8 +2055,12 @@ QStringList TDLSQLiteDatabase::QueryColumn(const QString &SQL, const QVariantLis
   try {
     BindValues(Stmt, Values, SQL);
     while (CheckError(FSQLite3Driver->sqlite3_step(Stmt), SQL) == SQLITE_ROW) {
-      const auto *Text = static_cast<const QChar *>(FSQLite3Driver->sqlite3_column_text16(Stmt, 0));
-      Result.append(Text ? QString(Text, FSQLite3Driver->sqlite3_column_bytes16(Stmt, 0) / 2) : QString());
+      const auto *Text = static_cast<const QChar *>(
+          FSQLite3Driver->sqlite3_column_text16(Stmt, 0));
+      Result.append(
+          Text ? QString(Text,
+                         FSQLite3Driver->sqlite3_column_bytes16(Stmt, 0) / 2)
+               : QString());
     }
   } catch (...) {
     FSQLite3Driver->sqlite3_finalize(Stmt);
@@ -2053,19 +2070,26 @@ QStringList TDLSQLiteDatabase::QueryColumn(const QString &SQL, const QVariantLis
   return Result;
 }
 
-bool TDLSQLiteDatabase::CatalogHas(const QString &Schema, const QString &Name, const char *Type) {
-  const QString SQL = QStringLiteral("select name from %1 where type = '%2' and name = ? collate nocase")
-                          .arg(CatalogTable(Schema), QLatin1String(Type));
+bool TDLSQLiteDatabase::CatalogHas(const QString &Schema, const QString &Name,
+                                   const char *Type) {
+  const QString SQL =
+      QStringLiteral(
+          "select name from %1 where type = '%2' and name = ? collate nocase")
+          .arg(CatalogTable(Schema), QLatin1String(Type));
   return !QueryColumn(SQL, {Name}).isEmpty();
 }
 
-void TDLSQLiteDatabase::GetTableNames(const QString &DatabaseName, QStringList &TableNames, bool SystemTables,
-                                      bool ShadowTables, bool QualifyTableNames) {
+void TDLSQLiteDatabase::GetTableNames(const QString &DatabaseName,
+                                      QStringList &TableNames,
+                                      bool SystemTables, bool ShadowTables,
+                                      bool QualifyTableNames) {
   const QString Schema = SchemaOrMain(DatabaseName);
-  QString SQL = QStringLiteral("select name from %1 where type = 'table'").arg(CatalogTable(Schema));
+  QString SQL = QStringLiteral("select name from %1 where type = 'table'")
+                    .arg(CatalogTable(Schema));
   if (SystemTables) {
     if (!SameIdentifier(Schema, QStringLiteral("temp")))
-      TableNames << QStringLiteral("sqlite_master") << QStringLiteral("sqlite_temp_master");
+      TableNames << QStringLiteral("sqlite_master")
+                 << QStringLiteral("sqlite_temp_master");
   } else {
     SQL += QStringLiteral(" and substr(lower(name), 1, 7) <> 'sqlite_'");
   }
@@ -2080,7 +2104,9 @@ void TDLSQLiteDatabase::GetTableNames(const QString &DatabaseName, QStringList &
   QStringList Plain, Virtual;
   for (const QString &Name : std::as_const(Names)) {
     const QString Full = QuoteObjectNameIfNeeded(Schema, Name);
-    const bool Flag = IsVirtualTable(Full) || (ShadowTables && (IsFtsShadowTable(Full) || IsRtreeShadowTable(Full)));
+    const bool Flag =
+        IsVirtualTable(Full) ||
+        (ShadowTables && (IsFtsShadowTable(Full) || IsRtreeShadowTable(Full)));
     (Flag ? Virtual : Plain).append(Qualify(Schema, Name, QualifyTableNames));
   }
   SortByCollator(Plain);
@@ -2094,9 +2120,14 @@ void TDLSQLiteDatabase::GetTableNames(QStringList &List, bool SystemTables) {
     GetTableNames(Schema, List, SystemTables, false, true);
 }
 
-void TDLSQLiteDatabase::GetViewNames(const QString &DatabaseName, QStringList &ViewNames, bool QualifyViewNames) {
+void TDLSQLiteDatabase::GetViewNames(const QString &DatabaseName,
+                                     QStringList &ViewNames,
+                                     bool QualifyViewNames) {
   const QString Schema = SchemaOrMain(DatabaseName);
-  QStringList Names = QueryColumn(QStringLiteral("select name from %1 where type = 'view'").arg(CatalogTable(Schema)), {});
+  QStringList Names =
+      QueryColumn(QStringLiteral("select name from %1 where type = 'view'")
+                      .arg(CatalogTable(Schema)),
+                  {});
   for (QString &Name : Names)
     Name = Qualify(Schema, Name, QualifyViewNames);
   SortUnquoted(Names);
@@ -2109,11 +2140,14 @@ void TDLSQLiteDatabase::GetViewNames(QStringList &List) {
     GetViewNames(Schema, List, true);
 }
 
-void TDLSQLiteDatabase::GetTriggerNames(const QString &DatabaseName, QStringList &TriggerNames,
+void TDLSQLiteDatabase::GetTriggerNames(const QString &DatabaseName,
+                                        QStringList &TriggerNames,
                                         bool QualifyTriggerNames) {
   const QString Schema = SchemaOrMain(DatabaseName);
   QStringList Names =
-      QueryColumn(QStringLiteral("select name from %1 where type = 'trigger'").arg(CatalogTable(Schema)), {});
+      QueryColumn(QStringLiteral("select name from %1 where type = 'trigger'")
+                      .arg(CatalogTable(Schema)),
+                  {});
   for (QString &Name : Names)
     Name = Qualify(Schema, Name, QualifyTriggerNames);
   SortUnquoted(Names);
@@ -2126,24 +2160,31 @@ void TDLSQLiteDatabase::GetTriggerNames(QStringList &List) {
     GetTriggerNames(Schema, List, true);
 }
 
-void TDLSQLiteDatabase::GetTriggerNames(const QString &TableName, QStringList &TriggerNames) {
+void TDLSQLiteDatabase::GetTriggerNames(const QString &TableName,
+                                        QStringList &TriggerNames) {
   CheckConnected();
   QString Schema, Name;
   SplitObjectName(TableName, Schema, Name);
-  if (SameIdentifier(Schema, QStringLiteral("temp")) || !IsAttachedSchema(Schema))
+  if (SameIdentifier(Schema, QStringLiteral("temp")) ||
+      !IsAttachedSchema(Schema))
     return;
-  TriggerNames << QueryColumn(QStringLiteral("select name from %1 where tbl_name = ? collate nocase and "
-                                             "type = 'trigger'")
-                                  .arg(QuoteObjectName(SchemaOrMain(Schema), QStringLiteral("sqlite_master"))),
-                              {Name});
+  TriggerNames << QueryColumn(
+      QStringLiteral(
+          "select name from %1 where tbl_name = ? collate nocase and "
+          "type = 'trigger'")
+          .arg(QuoteObjectName(SchemaOrMain(Schema),
+                               QStringLiteral("sqlite_master"))),
+      {Name});
 }
 
-void TDLSQLiteDatabase::GetTemporaryTriggerNames(const QString &TableName, QStringList &TriggerNames) {
+void TDLSQLiteDatabase::GetTemporaryTriggerNames(const QString &TableName,
+                                                 QStringList &TriggerNames) {
   CheckConnected();
   QString Schema, Name;
   SplitObjectName(TableName, Schema, Name);
   const QStringList Candidates = QueryColumn(
-      QStringLiteral("select name from sqlite_temp_master where tbl_name = ? collate nocase and type = 'trigger'"),
+      QStringLiteral("select name from sqlite_temp_master where tbl_name = ? "
+                     "collate nocase and type = 'trigger'"),
       {Name});
   if (SameIdentifier(Schema, QStringLiteral("temp"))) {
     TriggerNames << Candidates;
@@ -2152,19 +2193,24 @@ void TDLSQLiteDatabase::GetTemporaryTriggerNames(const QString &TableName, QStri
   for (const QString &Candidate : Candidates) {
     QString TargetSchema, Target;
     const QString DDL = GetTriggerDDL(QString(), Candidate, true);
-    if (TriggerTarget(DDL, TargetSchema, Target) && SameIdentifier(SchemaOrMain(TargetSchema), SchemaOrMain(Schema)))
+    if (TriggerTarget(DDL, TargetSchema, Target) &&
+        SameIdentifier(SchemaOrMain(TargetSchema), SchemaOrMain(Schema)))
       TriggerNames << Candidate;
   }
 }
 
-bool TDLSQLiteDatabase::LookupDDL(const QString &Schema, const QString &Name, QString &DDL) {
-  const QString Key = QuoteIdentifier(Schema) + QLatin1Char('|') + QuoteIdentifier(Name);
+bool TDLSQLiteDatabase::LookupDDL(const QString &Schema, const QString &Name,
+                                  QString &DDL) {
+  const QString Key =
+      QuoteIdentifier(Schema) + QLatin1Char('|') + QuoteIdentifier(Name);
   if (auto It = FDDLCache.constFind(Key); It != FDDLCache.constEnd()) {
     DDL = *It;
     return true;
   }
-  const QString SQL = QStringLiteral("select coalesce(sql, '') from %1 where name = ? collate nocase")
-                          .arg(CatalogTable(Schema));
+  const QString SQL =
+      QStringLiteral(
+          "select coalesce(sql, '') from %1 where name = ? collate nocase")
+          .arg(CatalogTable(Schema));
   const QStringList Rows = QueryColumn(SQL, {Name});
   if (Rows.isEmpty())
     return false;
@@ -2173,7 +2219,8 @@ bool TDLSQLiteDatabase::LookupDDL(const QString &Schema, const QString &Name, QS
   return true;
 }
 
-QString TDLSQLiteDatabase::GetObjectDDL(const QString &OwnerName, const QString &ObjectName) {
+QString TDLSQLiteDatabase::GetObjectDDL(const QString &OwnerName,
+                                        const QString &ObjectName) {
   CheckConnected();
   QString Schema, Name;
   SplitObjectName(ObjectName, Schema, Name);
@@ -2191,7 +2238,9 @@ QString TDLSQLiteDatabase::GetObjectDDL(const QString &OwnerName, const QString 
   return QString();
 }
 
-QString TDLSQLiteDatabase::GetTriggerDDL(const QString &OwnerName, const QString &ObjectName, bool IsTemporary) {
+QString TDLSQLiteDatabase::GetTriggerDDL(const QString &OwnerName,
+                                         const QString &ObjectName,
+                                         bool IsTemporary) {
   CheckConnected();
   QString Schema, Name;
   SplitObjectName(ObjectName, Schema, Name);
@@ -2199,10 +2248,13 @@ QString TDLSQLiteDatabase::GetTriggerDDL(const QString &OwnerName, const QString
     QString OwnerObject;
     SplitObjectName(OwnerName, Schema, OwnerObject);
   }
-  const QString Catalog = IsTemporary ? QStringLiteral("sqlite_temp_master") : CatalogTable(Schema);
-  const QStringList Rows = QueryColumn(
-      QStringLiteral("select coalesce(sql, '') from %1 where name = ? collate nocase and type = 'trigger'").arg(Catalog),
-      {Name});
+  const QString Catalog =
+      IsTemporary ? QStringLiteral("sqlite_temp_master") : CatalogTable(Schema);
+  const QStringList Rows =
+      QueryColumn(QStringLiteral("select coalesce(sql, '') from %1 where name "
+                                 "= ? collate nocase and type = 'trigger'")
+                      .arg(Catalog),
+                  {Name});
   return Rows.isEmpty() ? QString() : Rows.first();
 }
 
@@ -2226,7 +2278,10 @@ bool TDLSQLiteDatabase::ObjectExists(const QString &ObjectName) {
   if (Name.isEmpty() || !IsAttachedSchema(Schema))
     return false;
   for (const QString &S : LookupSchemas(Schema))
-    if (!QueryColumn(QStringLiteral("select name from %1 where name = ? collate nocase").arg(CatalogTable(S)), {Name})
+    if (!QueryColumn(
+             QStringLiteral("select name from %1 where name = ? collate nocase")
+                 .arg(CatalogTable(S)),
+             {Name})
              .isEmpty())
       return true;
   return false;
@@ -2238,7 +2293,9 @@ bool TDLSQLiteDatabase::IsTemporaryTable(const QString &TableName) const {
   return SameIdentifier(Schema, QStringLiteral("temp"));
 }
 
-bool TDLSQLiteDatabase::IsTemporaryView(const QString &ViewName) const { return IsTemporaryTable(ViewName); }
+bool TDLSQLiteDatabase::IsTemporaryView(const QString &ViewName) const {
+  return IsTemporaryTable(ViewName);
+}
 
 bool TDLSQLiteDatabase::IsTempTrigger(const QString &TriggerName) {
   QString Schema, Name;
@@ -2251,7 +2308,8 @@ bool TDLSQLiteDatabase::IsVirtualTable(const QString &TableName) {
   return IsVirtualTable(TableName, Module);
 }
 
-bool TDLSQLiteDatabase::IsVirtualTable(const QString &TableName, QString &ModuleName) {
+bool TDLSQLiteDatabase::IsVirtualTable(const QString &TableName,
+                                       QString &ModuleName) {
   ModuleName = VirtualTableModule(GetObjectDDL(QString(), TableName));
   return !ModuleName.isEmpty();
 }
@@ -2267,11 +2325,15 @@ bool TDLSQLiteDatabase::IsFtsVirtualTable(const QString &TableName) {
 
 bool TDLSQLiteDatabase::IsShadowTable(const QString &TableName, bool Rtree) {
   static const TShadowSuffix Fts[] = {
-      {QLatin1String("_content"), {QLatin1String("fts3"), QLatin1String("fts4"), QLatin1String("fts5")}},
-      {QLatin1String("_segdir"), {QLatin1String("fts3"), QLatin1String("fts4")}},
-      {QLatin1String("_segments"), {QLatin1String("fts3"), QLatin1String("fts4")}},
+      {QLatin1String("_content"),
+       {QLatin1String("fts3"), QLatin1String("fts4"), QLatin1String("fts5")}},
+      {QLatin1String("_segdir"),
+       {QLatin1String("fts3"), QLatin1String("fts4")}},
+      {QLatin1String("_segments"),
+       {QLatin1String("fts3"), QLatin1String("fts4")}},
       {QLatin1String("_stat"), {QLatin1String("fts4")}},
-      {QLatin1String("_docsize"), {QLatin1String("fts4"), QLatin1String("fts5")}},
+      {QLatin1String("_docsize"),
+       {QLatin1String("fts4"), QLatin1String("fts5")}},
       {QLatin1String("_config"), {QLatin1String("fts5")}},
       {QLatin1String("_data"), {QLatin1String("fts5")}},
       {QLatin1String("_idx"), {QLatin1String("fts5")}},
@@ -2284,11 +2346,14 @@ bool TDLSQLiteDatabase::IsShadowTable(const QString &TableName, bool Rtree) {
   QString Schema, Name;
   SplitObjectName(TableName, Schema, Name);
   const auto Check = [&](const TShadowSuffix &Entry) {
-    if (!Name.endsWith(Entry.Suffix, Qt::CaseInsensitive) || Name.size() == Entry.Suffix.size())
+    if (!Name.endsWith(Entry.Suffix, Qt::CaseInsensitive) ||
+        Name.size() == Entry.Suffix.size())
       return false;
     const QString Base = Name.left(Name.size() - Entry.Suffix.size());
     QString Module;
-    if (!IsVirtualTable(Schema.isEmpty() ? QuoteIdentifier(Base) : QuoteObjectName(Schema, Base), Module))
+    if (!IsVirtualTable(Schema.isEmpty() ? QuoteIdentifier(Base)
+                                         : QuoteObjectName(Schema, Base),
+                        Module))
       return false;
     for (const QLatin1String &M : Entry.Modules)
       if (Module.compare(M, Qt::CaseInsensitive) == 0)
@@ -2296,13 +2361,18 @@ bool TDLSQLiteDatabase::IsShadowTable(const QString &TableName, bool Rtree) {
     return false;
   };
   if (Rtree)
-    return std::any_of(std::begin(RtreeSuffixes), std::end(RtreeSuffixes), Check);
+    return std::any_of(std::begin(RtreeSuffixes), std::end(RtreeSuffixes),
+                       Check);
   return std::any_of(std::begin(Fts), std::end(Fts), Check);
 }
 
-bool TDLSQLiteDatabase::IsFtsShadowTable(const QString &TableName) { return IsShadowTable(TableName, false); }
+bool TDLSQLiteDatabase::IsFtsShadowTable(const QString &TableName) {
+  return IsShadowTable(TableName, false);
+}
 
-bool TDLSQLiteDatabase::IsRtreeShadowTable(const QString &TableName) { return IsShadowTable(TableName, true); }
+bool TDLSQLiteDatabase::IsRtreeShadowTable(const QString &TableName) {
+  return IsShadowTable(TableName, true);
+}
 
 bool TDLSQLiteDatabase::IsSystemTable(const QString &TableName) {
   return TableName.left(7).toLower() == QLatin1String("sqlite_");
@@ -2314,10 +2384,12 @@ bool TDLSQLiteDatabase::IsWithoutRowID(const QString &TableName) {
 }
 
 bool TDLSQLiteDatabase::CanModifyTable(const QString &TableName) {
-  return !IsSystemTable(TableName) && !IsFtsShadowTable(TableName) && !IsRtreeShadowTable(TableName);
+  return !IsSystemTable(TableName) && !IsFtsShadowTable(TableName) &&
+         !IsRtreeShadowTable(TableName);
 }
 
-QString TDLSQLiteDatabase::GetUniqueTableName(const QString &DatabaseName, const QString &Prefix) {
+QString TDLSQLiteDatabase::GetUniqueTableName(const QString &DatabaseName,
+                                              const QString &Prefix) {
   for (int K = 1;; ++K) {
     const QString Name = Prefix + QString::number(K);
     if (!TableExists(QuoteObjectName(DatabaseName, Name)))
@@ -2346,13 +2418,15 @@ bool TDLSQLiteDatabase::HasSQLCursor(const QString &SQL) {
     Tokens.SetText(SQL);
     if (Tokens.TokenCount() < 2)
       return false;
-    return Tokens.GetTokens(1)->FValue.compare(QLatin1String("icu_load_collation"), Qt::CaseInsensitive) != 0;
+    return Tokens.GetTokens(1)->FValue.compare(
+               QLatin1String("icu_load_collation"), Qt::CaseInsensitive) != 0;
   }
   case scUnknown:
     return Prepared();
   default:
     // INSERT, UPDATE and DELETE return rows with a RETURNING clause.
-    return SQL.contains(QLatin1String("returning"), Qt::CaseInsensitive) && Prepared();
+    return SQL.contains(QLatin1String("returning"), Qt::CaseInsensitive) &&
+           Prepared();
   }
 }
 
@@ -2362,11 +2436,13 @@ qint64 TDLSQLiteDatabase::CountRows(const QString &SQL) {
     try {
       bool Ok = false;
       const qint64 Count =
-          GetStringValue(QStringLiteral("select count(*) from (%1\n)").arg(SQL)).toLongLong(&Ok);
+          GetStringValue(QStringLiteral("select count(*) from (%1\n)").arg(SQL))
+              .toLongLong(&Ok);
       if (Ok && Count >= 0)
         return Count;
     } catch (const Exception &) {
-      // The text does not nest as a subquery (a trailing semicolon or comment): count by stepping.
+      // The text does not nest as a subquery (a trailing semicolon or comment):
+      // count by stepping.
     }
   }
   sqlite3_stmt *Stmt = nullptr;
@@ -2385,14 +2461,17 @@ qint64 TDLSQLiteDatabase::CountRows(const QString &SQL) {
   return Rows;
 }
 
-qint64 TDLSQLiteDatabase::GetRecordCount(const QString &SQL) { return HasSQLCursor(SQL) ? CountRows(SQL) : 0; }
+qint64 TDLSQLiteDatabase::GetRecordCount(const QString &SQL) {
+  return HasSQLCursor(SQL) ? CountRows(SQL) : 0;
+}
 
 void TDLSQLiteDatabase::GetValues(const QString &SQL, QStringList &Values) {
   CheckConnected();
   GetColumnValues(SQL, Values, 0);
 }
 
-std::shared_ptr<IRecordSet> TDLSQLiteDatabase::GetRecordSet(const QString &SQL) {
+std::shared_ptr<IRecordSet>
+TDLSQLiteDatabase::GetRecordSet(const QString &SQL) {
   auto Result = NewRecordSet();
   auto Handle = CreateSQLHandle(SQL);
   Prepare(Handle.get());
@@ -2402,23 +2481,30 @@ std::shared_ptr<IRecordSet> TDLSQLiteDatabase::GetRecordSet(const QString &SQL) 
     return Result;
   const int Columns = FSQLite3Driver->sqlite3_column_count(Stmt);
   for (int C = 0; C < Columns; ++C)
-    Result->AddField(QString(static_cast<const QChar *>(FSQLite3Driver->sqlite3_column_name16(Stmt, C))));
-  while (CheckError(FSQLite3Driver->sqlite3_step(Stmt), Handle->CurrentStatement()) == SQLITE_ROW) {
+    Result->AddField(QString(static_cast<const QChar *>(
+        FSQLite3Driver->sqlite3_column_name16(Stmt, C))));
+  while (CheckError(FSQLite3Driver->sqlite3_step(Stmt),
+                    Handle->CurrentStatement()) == SQLITE_ROW) {
     Result->Append();
     const int Row = Result->GetRecordCount() - 1;
     for (int C = 0; C < Columns; ++C) {
-      const auto *Text = static_cast<const QChar *>(FSQLite3Driver->sqlite3_column_text16(Stmt, C));
+      const auto *Text = static_cast<const QChar *>(
+          FSQLite3Driver->sqlite3_column_text16(Stmt, C));
       if (Text)
-        Result->SetValue(Row, C, QString(Text, FSQLite3Driver->sqlite3_column_bytes16(Stmt, C) / 2));
+        Result->SetValue(
+            Row, C,
+            QString(Text, FSQLite3Driver->sqlite3_column_bytes16(Stmt, C) / 2));
     }
   }
   return Result;
 }
 
-void TDLSQLiteDatabase::GetCollations(const QString &DatabaseName, QStringList &Collations) {
+void TDLSQLiteDatabase::GetCollations(const QString &DatabaseName,
+                                      QStringList &Collations) {
   const QString SQL = DatabaseName.isEmpty()
                           ? QStringLiteral("pragma collation_list")
-                          : QStringLiteral("pragma %1.collation_list").arg(QuoteIdentifier(DatabaseName));
+                          : QStringLiteral("pragma %1.collation_list")
+                                .arg(QuoteIdentifier(DatabaseName));
   auto Set = GetRecordSet(SQL);
   QStringList Names;
   for (int Row = 0; Row < Set->GetRecordCount(); ++Row)
@@ -2436,11 +2522,14 @@ void TDLSQLiteDatabase::GetDatabaseNames(QStringList &List) const {
 bool TDLSQLiteDatabase::DatabaseReadOnly(const QString &Database) const {
   if (!FDB || !FSQLite3Driver->sqlite3_db_readonly)
     return false;
-  return FSQLite3Driver->sqlite3_db_readonly(FDB, Database.toUtf8().constData()) == 1;
+  return FSQLite3Driver->sqlite3_db_readonly(
+             FDB, Database.toUtf8().constData()) == 1;
 }
 
 bool TDLSQLiteDatabase::Exists() const {
-  return FFileName.compare(QLatin1String(":memory:"), Qt::CaseInsensitive) == 0 || QFileInfo::exists(FFileName);
+  return FFileName.compare(QLatin1String(":memory:"), Qt::CaseInsensitive) ==
+             0 ||
+         QFileInfo::exists(FFileName);
 }
 
 TSQLiteTextEncoding TDLSQLiteDatabase::Encoding() {
@@ -2459,5 +2548,174 @@ TSQLiteTextEncoding TDLSQLiteDatabase::Encoding() {
 }
 
 bool TDLSQLiteDatabase::HasPendingChanges() {
-  return GetTotalChanges() > FCommittedChanges || GetSchemaVersion() != FCommittedSchemaVersion;
+  return GetTotalChanges() > FCommittedChanges ||
+         GetSchemaVersion() != FCommittedSchemaVersion;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Index information
+// ---------------------------------------------------------------------------------------------------------
+
+QString TDLSQLiteDatabase::TableSchema(const QString &Schema, const QString &Name) {
+  if (!Schema.isEmpty())
+    return Schema;
+  if (!CatalogHas(QStringLiteral("main"), Name, "table") && CatalogHas(QStringLiteral("temp"), Name, "table"))
+    return QStringLiteral("temp");
+  return QStringLiteral("main");
+}
+
+std::shared_ptr<IRecordSet> TDLSQLiteDatabase::TablePragma(const QString &Pragma, const QString &TableName,
+                                                           QString *Name) {
+  QString Schema, Object;
+  SplitObjectName(TableName, Schema, Object);
+  Schema = TableSchema(Schema, Object);
+  if (Name)
+    *Name = Object;
+  return GetRecordSet(
+      QStringLiteral("pragma %1.%2(%3)").arg(QuoteIdentifier(Schema), Pragma, QuoteIdentifier(Object)));
+}
+
+namespace {
+
+// The primary-key columns of a table_info answer, in key order.
+QStringList KeyColumns(IRecordSet &TableInfo) {
+  std::vector<std::pair<int, QString>> Keys;
+  for (int Row = 0; Row < TableInfo.GetRecordCount(); ++Row) {
+    const int Position = TableInfo.GetValueByName(Row, QStringLiteral("pk")).toInt();
+    if (Position != 0)
+      Keys.emplace_back(Position, TableInfo.GetValueByName(Row, QStringLiteral("name")));
+  }
+  std::stable_sort(Keys.begin(), Keys.end(), [](const auto &A, const auto &B) { return A.first < B.first; });
+  QStringList Result;
+  for (const auto &Key : Keys)
+    Result.append(Key.second);
+  return Result;
+}
+
+// The column of a lone INTEGER primary key, which the engine keeps as the rowid; empty otherwise.
+QString RowIDKey(IRecordSet &TableInfo, IRecordSet &IndexList) {
+  QString Column;
+  int Count = 0;
+  for (int Row = 0; Row < TableInfo.GetRecordCount(); ++Row)
+    if (TableInfo.GetValueByName(Row, QStringLiteral("pk")) != QLatin1String("0")) {
+      ++Count;
+      if (TableInfo.GetValueByName(Row, QStringLiteral("type")).toUpper() == QLatin1String("INTEGER"))
+        Column = TableInfo.GetValueByName(Row, QStringLiteral("name"));
+    }
+  if (Count != 1)
+    return QString();
+  // INTEGER PRIMARY KEY DESC and WITHOUT ROWID tables keep their key in an index of their own.
+  for (int Row = 0; Row < IndexList.GetRecordCount(); ++Row)
+    if (IndexList.GetValueByName(Row, QStringLiteral("origin")) == QLatin1String("pk"))
+      return QString();
+  return Column;
+}
+
+bool IsPrimaryIndex(IRecordSet &IndexList, int Row) {
+  return IndexList.GetValueByName(Row, QStringLiteral("origin")) == QLatin1String("pk");
+}
+
+} // namespace
+
+void TDLSQLiteDatabase::GetIndexNames(const QString &TableName, QStringList &IndexNames) {
+  CheckConnected();
+  QString Schema, Name;
+  SplitObjectName(TableName, Schema, Name);
+  if (!IsAttachedSchema(Schema))
+    return;
+  IndexNames << QueryColumn(QStringLiteral("select name from %1 where tbl_name = ? collate nocase and type = 'index'")
+                                .arg(CatalogTable(TableSchema(Schema, Name))),
+                            {Name});
+}
+
+void TDLSQLiteDatabase::GetIndexNames(const QString &DatabaseName, QStringList &IndexNames, bool SystemIndexes,
+                                      bool QualifyIndexNames) {
+  const QString Schema = SchemaOrMain(DatabaseName);
+  QString SQL = QStringLiteral("select name from %1 where type = 'index'").arg(CatalogTable(Schema));
+  if (!SystemIndexes)
+    SQL += QStringLiteral(" and substr(lower(name), 1, 7) <> 'sqlite_'");
+  QStringList Names = QueryColumn(SQL, {});
+  for (QString &Name : Names)
+    Name = Qualify(Schema, Name, QualifyIndexNames);
+  SortByCollator(Names);
+  IndexNames << Names;
+}
+
+void TDLSQLiteDatabase::GetIndexNames(QStringList &List, bool SystemIndexes) {
+  const QStringList Schemas = FSchemaNames;
+  for (const QString &Schema : Schemas)
+    GetIndexNames(Schema, List, SystemIndexes, true);
+}
+
+void TDLSQLiteDatabase::GetIndexes(const QString &TableName, QStringList &Indexes) {
+  QString Schema, Name;
+  SplitObjectName(TableName, Schema, Name);
+  if (!IsAttachedSchema(Schema))
+    return;
+  Indexes << QueryColumn(QStringLiteral("select name from %1 where tbl_name = ? collate nocase and type = 'index' "
+                                        "and sql is not null")
+                             .arg(CatalogTable(TableSchema(Schema, Name))),
+                         {Name});
+}
+
+void TDLSQLiteDatabase::GetIndexes(const QString &TableName, TIndexRecordArray &IndexRecs) {
+  IndexRecs.clear();
+  auto TableInfo = TablePragma(QStringLiteral("table_info"), TableName);
+  auto IndexList = TablePragma(QStringLiteral("index_list"), TableName);
+  if (TableInfo->GetRecordCount() == 0)
+    return;
+  if (!RowIDKey(*TableInfo, *IndexList).isEmpty())
+    IndexRecs.push_back({QString(), TIndexOptions(ixPrimary) | ixUnique});
+  for (int Row = 0; Row < IndexList->GetRecordCount(); ++Row) {
+    TIndexOptions Options;
+    if (IsPrimaryIndex(*IndexList, Row))
+      Options |= ixPrimary;
+    if (IndexList->GetValueByName(Row, QStringLiteral("unique")) == QLatin1String("1"))
+      Options |= ixUnique;
+    IndexRecs.push_back({IndexList->GetValueByName(Row, QStringLiteral("name")), Options});
+  }
+  QCollator Collator;
+  Collator.setCaseSensitivity(Qt::CaseInsensitive);
+  std::stable_sort(IndexRecs.begin(), IndexRecs.end(), [&](const TIndexRecord &A, const TIndexRecord &B) {
+    const bool PA = A.Options.testFlag(ixPrimary), PB = B.Options.testFlag(ixPrimary);
+    if (PA != PB)
+      return PA;
+    return Collator.compare(A.IndexName, B.IndexName) < 0;
+  });
+}
+
+void TDLSQLiteDatabase::GetIndexFields(const QString &TableName, const QString &IndexName, QStringList &Fields) {
+  if (IndexName.isEmpty()) {
+    auto TableInfo = TablePragma(QStringLiteral("table_info"), TableName);
+    Fields << KeyColumns(*TableInfo);
+    if (TableInfo->GetRecordCount() > 0)
+      return;
+  }
+  QString Schema, Name;
+  SplitObjectName(TableName, Schema, Name);
+  Schema = TableSchema(Schema, Name);
+  auto IndexInfo = GetRecordSet(
+      QStringLiteral("pragma %1.index_info(%2)").arg(QuoteIdentifier(Schema), QuoteIdentifier(IndexName)));
+  for (int Row = 0; Row < IndexInfo->GetRecordCount(); ++Row)
+    Fields << IndexInfo->GetValueByName(Row, QStringLiteral("name"));
+}
+
+void TDLSQLiteDatabase::UpdateIndexDefs(const QString &TableName, TIndexDefs &IndexDefs) {
+  IndexDefs.Clear();
+  auto TableInfo = TablePragma(QStringLiteral("table_info"), TableName);
+  auto IndexList = TablePragma(QStringLiteral("index_list"), TableName);
+  const QString PKField = RowIDKey(*TableInfo, *IndexList);
+  if (!PKField.isEmpty())
+    IndexDefs.Add(QString(), PKField, TIndexOptions(ixPrimary) | ixUnique);
+  for (int Row = 0; Row < IndexList->GetRecordCount(); ++Row) {
+    TIndexOptions Options;
+    if (IndexList->GetValueByName(Row, QStringLiteral("unique")) == QLatin1String("1"))
+      Options |= ixUnique;
+    if (IsPrimaryIndex(*IndexList, Row))
+      Options |= ixPrimary;
+    const QString Name = IndexList->GetValueByName(Row, QStringLiteral("name"));
+    QStringList Columns;
+    GetIndexFields(TableName, Name, Columns);
+    IndexDefs.Add(Name, Columns.join(QLatin1Char(';')), Options);
+  }
 }

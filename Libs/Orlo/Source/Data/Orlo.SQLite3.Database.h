@@ -46,6 +46,15 @@ enum TDatabaseStatus { dsConnected, dsDisconnected, dsUnavailable, dsAccessError
 /// The text encoding of a database.
 enum TSQLiteTextEncoding { teUTF8, teUTF16LE, teUTF16BE };
 
+/// One index of a table as `GetIndexes` lists it: its name (empty for the rowid primary key) and whether it
+/// is the primary key and unique.
+struct TIndexRecord {
+  QString IndexName;
+  TIndexOptions Options;
+};
+/// The indexes of a table.
+using TIndexRecordArray = std::vector<TIndexRecord>;
+
 /// Options for the text fields of the connection's datasets; a set with bit = ordinal.
 enum TStringOption { soUseMemo = 0x01, soUseDefaultSize = 0x02 };
 Q_DECLARE_FLAGS(TStringOptions, TStringOption)
@@ -555,9 +564,9 @@ public:
   /// Appends the temporary triggers that act on the table (for a table outside "temp", those whose target
   /// names its schema; an unqualified target counts as "main"). Raises "Database not connected." while closed.
   void GetTemporaryTriggerNames(const QString &TableName, QStringList &TriggerNames);
-  /// The stored SQL of an object; empty when it has none, does not exist or its schema is not attached. The schema is that of OwnerName
-  /// when given (unqualified: "main"), else that of ObjectName. Found objects are cached until the schema
-  /// changes; a miss is never cached. Raises "Database not connected." while closed.
+  /// The stored SQL of an object; empty when it has none, does not exist or its schema is not attached. The
+  /// schema is that of OwnerName when given (unqualified: "main"), else that of ObjectName. Found objects are
+  /// cached until the schema changes; a miss is never cached. Raises "Database not connected." while closed.
   QString GetObjectDDL(const QString &OwnerName, const QString &ObjectName);
   /// The stored SQL of a trigger, read from "sqlite_temp_master" when IsTemporary; not cached.
   QString GetTriggerDDL(const QString &OwnerName, const QString &ObjectName, bool IsTemporary);
@@ -589,6 +598,30 @@ public:
   bool CanModifyTable(const QString &TableName);
   /// The first name Prefix + k (k = 1, 2, ...) for which no table exists in the schema; unqualified.
   QString GetUniqueTableName(const QString &DatabaseName, const QString &Prefix);
+
+  // --- index information ---------------------------------------------------------------------------------
+  // The primary key is the index the engine reports with origin "pk", or, for a rowid alias (a lone INTEGER
+  // PRIMARY KEY column), an entry with an empty name. Key columns come in primary-key order. Main thread.
+
+  /// Appends, unsorted, the names of the indexes on a table (automatic ones included); nothing for an
+  /// unattached schema. Raises "Database not connected." while closed.
+  void GetIndexNames(const QString &TableName, QStringList &IndexNames);
+  /// Appends the sorted index names of one schema (empty: "main"); without SystemIndexes the names beginning
+  /// with "sqlite_" are left out; qualified outside "main" when QualifyIndexNames.
+  void GetIndexNames(const QString &DatabaseName, QStringList &IndexNames, bool SystemIndexes,
+                     bool QualifyIndexNames);
+  /// Appends the index names of every schema, qualified outside "main".
+  void GetIndexNames(QStringList &List, bool SystemIndexes);
+  /// Appends the names of the table's indexes that have stored SQL (no automatic indexes).
+  void GetIndexes(const QString &TableName, QStringList &Indexes);
+  /// The table's indexes marked `ixPrimary` and `ixUnique`: the primary key first, then the rest by name. Empty
+  /// for a missing table.
+  void GetIndexes(const QString &TableName, TIndexRecordArray &IndexRecs);
+  /// Appends the columns of an index in index order, or, when IndexName is empty, the primary-key columns in
+  /// key order (for a missing table: nothing).
+  void GetIndexFields(const QString &TableName, const QString &IndexName, QStringList &Fields);
+  /// Rebuilds IndexDefs from the table's indexes (fields joined by ";"), the primary key marked `ixPrimary`.
+  void UpdateIndexDefs(const QString &TableName, TIndexDefs &IndexDefs);
 
   // --- statements as text -------------------------------------------------------------------------------
 
@@ -671,6 +704,8 @@ private:
   bool CatalogHas(const QString &Schema, const QString &Name, const char *Type);
   bool IsShadowTable(const QString &TableName, bool Rtree);
   qint64 CountRows(const QString &SQL);
+  QString TableSchema(const QString &Schema, const QString &Name);
+  std::shared_ptr<IRecordSet> TablePragma(const QString &Pragma, const QString &TableName, QString *Name = nullptr);
 
   TSQLite3Driver *FSQLite3Driver = nullptr;
   bool FCorruptedFile = false;

@@ -1,4 +1,5 @@
-// A small table of strings: named columns and rows of text values, filled from a query result.
+// A small table of strings: named columns and rows of text values, filled from
+// a query result.
 #include "Orlo.SQLite3.RecordSet.h"
 
 #include "Platform.SysUtils.h"
@@ -10,7 +11,8 @@ void TRecordSet::Clear() {
 
 void TRecordSet::AddField(const QString &Name) {
   if (!FRecs.empty())
-    throw EAssertionFailed(QStringLiteral("TRecordSet: Adding column is not allowed if result set not empty."));
+    throw EAssertionFailed(QStringLiteral(
+        "TRecordSet: Adding column is not allowed if result set not empty."));
   FNames.append(Name);
 }
 
@@ -22,7 +24,8 @@ void TRecordSet::Append() {
 
 int TRecordSet::FieldIndex(const QString &FieldName) const {
   int Index = 0;
-  while (Index < FNames.size() && FNames[Index].compare(FieldName, Qt::CaseInsensitive) != 0)
+  while (Index < FNames.size() &&
+         FNames[Index].compare(FieldName, Qt::CaseInsensitive) != 0)
     ++Index;
   ORLO_ASSERT(Index < FNames.size());
   return Index;
@@ -37,7 +40,8 @@ QString TRecordSet::GetValueByName(int RecNo, const QString &FieldName) const {
   return GetValue(RecNo, FieldIndex(FieldName));
 }
 
-void TRecordSet::SetValueByName(int RecNo, const QString &FieldName, const QString &Value) {
+void TRecordSet::SetValueByName(int RecNo, const QString &FieldName,
+                                const QString &Value) {
   SetValue(RecNo, FieldIndex(FieldName), Value);
 }
 
@@ -51,4 +55,6 @@ void TRecordSet::SetValue(int RecNo, int FieldNo, const QString &Value) {
   FRecs[static_cast<size_t>(RecNo)][FieldNo] = Value;
 }
 
-std::shared_ptr<IRecordSet> NewRecordSet() { return std::make_shared<TRecordSet>(); }
+std::shared_ptr<IRecordSet> NewRecordSet() {
+  return std::make_shared<TRecordSet>();
+}

@@ -1,4 +1,5 @@
-// A small table of strings: named columns and rows of text values, filled from a query result.
+// A small table of strings: named columns and rows of text values, filled from
+// a query result.
 #pragma once
 
 #include <QString>
@@ -7,9 +8,10 @@
 #include <memory>
 #include <vector>
 
-/// A reference-counted table of text values: named columns in order and rows of one string per column.
-/// Misuse (a column added after rows, an index out of range, an unknown name) raises `EAssertionFailed` and
-/// leaves the set unchanged. Not thread-safe; one thread at a time.
+/// A reference-counted table of text values: named columns in order and rows of
+/// one string per column. Misuse (a column added after rows, an index out of
+/// range, an unknown name) raises `EAssertionFailed` and leaves the set
+/// unchanged. Not thread-safe; one thread at a time.
 class IRecordSet {
 public:
   virtual ~IRecordSet() = default;
@@ -21,19 +23,22 @@ public:
   virtual int GetRecordCount() const = 0;
   /// Removes every column and every row.
   virtual void Clear() = 0;
-  /// Appends a column. Raises `EAssertionFailed` "TRecordSet: Adding column is not allowed if result set not
-  /// empty." while there are rows.
+  /// Appends a column. Raises `EAssertionFailed` "TRecordSet: Adding column is
+  /// not allowed if result set not empty." while there are rows.
   virtual void AddField(const QString &Name) = 0;
   /// Appends a row with one empty value per column.
   virtual void Append() = 0;
-  /// The value in row RecNo of the first column named FieldName (case ignored); raises `EAssertionFailed` for
-  /// an unknown name or a row out of range.
+  /// The value in row RecNo of the first column named FieldName (case ignored);
+  /// raises `EAssertionFailed` for an unknown name or a row out of range.
   virtual QString GetValueByName(int RecNo, const QString &FieldName) const = 0;
   /// Sets the value as `GetValueByName` finds it; raises as `GetValueByName`.
-  virtual void SetValueByName(int RecNo, const QString &FieldName, const QString &Value) = 0;
-  /// The value at row RecNo, column FieldNo (both 0-based); raises `EAssertionFailed` out of range.
+  virtual void SetValueByName(int RecNo, const QString &FieldName,
+                              const QString &Value) = 0;
+  /// The value at row RecNo, column FieldNo (both 0-based); raises
+  /// `EAssertionFailed` out of range.
   virtual QString GetValue(int RecNo, int FieldNo) const = 0;
-  /// Sets the value at row RecNo, column FieldNo; raises `EAssertionFailed` out of range.
+  /// Sets the value at row RecNo, column FieldNo; raises `EAssertionFailed` out
+  /// of range.
   virtual void SetValue(int RecNo, int FieldNo, const QString &Value) = 0;
 };
 
@@ -50,14 +55,19 @@ public:
   void AddField(const QString &Name) override;
   void Append() override;
   QString GetValueByName(int RecNo, const QString &FieldName) const override;
-  void SetValueByName(int RecNo, const QString &FieldName, const QString &Value) override;
+  void SetValueByName(int RecNo, const QString &FieldName,
+                      const QString &Value) override;
   QString GetValue(int RecNo, int FieldNo) const override;
   void SetValue(int RecNo, int FieldNo, const QString &Value) override;
 
   /// Same as `GetValue`.
-  QString Values(int RecNo, int FieldNo) const { return GetValue(RecNo, FieldNo); }
+  QString Values(int RecNo, int FieldNo) const {
+    return GetValue(RecNo, FieldNo);
+  }
   /// Same as `GetValueByName`.
-  QString ValuesByName(int RecNo, const QString &FieldName) const { return GetValueByName(RecNo, FieldName); }
+  QString ValuesByName(int RecNo, const QString &FieldName) const {
+    return GetValueByName(RecNo, FieldName);
+  }
   /// Same as `GetRecordCount`.
   int RecordCount() const { return GetRecordCount(); }
 

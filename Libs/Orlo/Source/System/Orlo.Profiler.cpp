@@ -127,7 +127,11 @@ TProfiler::~TProfiler() {
   FLogData.Clear();
 }
 
-std::shared_ptr<IFunctionCall> TProfiler::BeginProc(const QString &Name, const QString &Params) {
+std::shared_ptr<ILogItem> TProfiler::BeginProc(const QString &Name, const QString &Params) {
+  return BeginCall(Name, Params);
+}
+
+std::shared_ptr<IFunctionCall> TProfiler::BeginCall(const QString &Name, const QString &Params) {
   if (!ProfilingEnabled() || !IsMainThread())
     return nullptr;
   TProfiler *Self = this;

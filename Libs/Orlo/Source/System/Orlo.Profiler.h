@@ -108,7 +108,9 @@ public:
   /// Opens a bracket titled Name + " " + Params, on the main thread while `ProfilingEnabled`; otherwise
   /// answers nullptr and costs nothing. The caller holds the handle for the duration of the work; its end
   /// counts the bracket and logs Name + " exit" with Params.
-  std::shared_ptr<IFunctionCall> BeginProc(const QString &Name, const QString &Params);
+  std::shared_ptr<ILogItem> BeginProc(const QString &Name, const QString &Params) override;
+  /// `BeginProc` with the bracket handle's own type, for callers that end brackets explicitly.
+  std::shared_ptr<IFunctionCall> BeginCall(const QString &Name, const QString &Params);
   /// Adds a finished bracket to the entry of its title (made on first use): one call, its own time
   /// (stop − start − nested time) and its total time.
   void LogCall(const TFunctionCall &Call);

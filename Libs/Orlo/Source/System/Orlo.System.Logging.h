@@ -32,6 +32,9 @@ public:
   static constexpr TGUID IID = TGUID::FromLiteral("{B87BF6F6-CFE5-4310-9024-EF4EE5163412}");
 
   virtual ~IProfiler() = default;
+  /// Opens a timed bracket titled Name + " " + Params and returns its handle (releasing it ends the bracket),
+  /// or nullptr when profiling is off or the caller is not the main thread.
+  virtual std::shared_ptr<ILogItem> BeginProc(const QString &Name, const QString &Params) = 0;
 };
 
 /// Class-only logging front (no instances). `Log` may be called from any thread and never throws.

@@ -92,8 +92,6 @@ qsizetype LengthToNul(std::span<const QChar> Value) {
 
 } // namespace
 
-QString ERangeError::ClassName() const { return QStringLiteral("ERangeError"); }
-
 TStringBuilder::TStringBuilder() : TStringBuilder(DefaultCapacity) {}
 
 TStringBuilder::TStringBuilder(qint32 aCapacity) { SetCapacity(aCapacity); }

@@ -11,14 +11,6 @@
 #include <span>
 #include <vector>
 
-/// A value or index outside the range an operation accepts. Raised by `TStringBuilder` with one of its four
-/// fixed messages.
-class ERangeError : public Exception {
-public:
-  using Exception::Exception;
-  QString ClassName() const override;
-};
-
 /// A growable buffer of UTF-16 characters for texts assembled piece by piece. The buffer (its length is the
 /// `Capacity`) doubles when it must grow and halves when a `Remove` leaves it three-quarters empty;
 /// 0 ≤ `Length` ≤ `Capacity` ≤ `MaxCapacity` holds after every successful call, and a failing call leaves the

@@ -1,5 +1,6 @@
-// Tests of the connection's catalog answers against Debian's SQLite: name lists, exact name look-ups, the DDL
-// cache, object kinds, record counts and connection information.
+// Tests of the connection's catalog answers against Debian's SQLite: name
+// lists, exact name look-ups, the DDL cache, object kinds, record counts and
+// connection information.
 #include "Orlo.SQLite3.Database.h"
 
 #include "Orlo.SQLite3.Driver.h"
@@ -34,7 +35,8 @@ protected:
     Db = Open(QStringLiteral("main.db"));
   }
   // Opens the file, creating it with Encoding when it does not exist.
-  std::unique_ptr<TDLSQLiteDatabase> Open(const QString &Name, const QString &Encoding = QStringLiteral("UTF-8")) {
+  std::unique_ptr<TDLSQLiteDatabase>
+  Open(const QString &Name, const QString &Encoding = QStringLiteral("UTF-8")) {
     auto Result = std::make_unique<TDLSQLiteDatabase>();
     Result->SetSQLite3Driver(&CatalogDriver());
     Result->SetFileName(Dir.filePath(Name));
@@ -44,7 +46,8 @@ protected:
       Result->CreateDatabase(0, 4096, Encoding, QByteArray());
     return Result;
   }
-  QStringList Tables(bool System, bool Shadow, const QString &Schema = QStringLiteral("main")) {
+  QStringList Tables(bool System, bool Shadow,
+                     const QString &Schema = QStringLiteral("main")) {
     QStringList List;
     Db->GetTableNames(Schema, List, System, Shadow, true);
     return List;
@@ -65,19 +68,27 @@ protected:
 } // namespace
 
 TEST_F(CatalogTest, TableListLeavesOutShadowAndSystemTables) {
-  Db->Execute(QStringLiteral("create table zeta(a); create table my_table_content(a); create table Alpha(a);"
-                             "create virtual table docs using fts4(body); create virtual table rt using rtree(id, x0, x1);"
-                             "create index za on zeta(a); insert into zeta values (1); analyze;"));
-  EXPECT_EQ(Tables(false, false),
-            QStringList({QStringLiteral("Alpha"), QStringLiteral("my_table_content"), QStringLiteral("zeta"),
-                         QStringLiteral("docs"), QStringLiteral("rt")}));
+  Db->Execute(QStringLiteral(
+      "create table zeta(a); create table my_table_content(a); create table "
+      "Alpha(a);"
+      "create virtual table docs using fts4(body); create virtual table rt "
+      "using rtree(id, x0, x1);"
+      "create index za on zeta(a); insert into zeta values (1); analyze;"));
+  EXPECT_EQ(
+      Tables(false, false),
+      QStringList({QStringLiteral("Alpha"), QStringLiteral("my_table_content"),
+                   QStringLiteral("zeta"), QStringLiteral("docs"),
+                   QStringLiteral("rt")}));
   const QStringList WithShadow = Tables(false, true);
   EXPECT_EQ(WithShadow.size(), 5 + 5 + 3);
-  EXPECT_EQ(WithShadow.indexOf(QStringLiteral("zeta")), 2) << "ordinary tables first";
+  EXPECT_EQ(WithShadow.indexOf(QStringLiteral("zeta")), 2)
+      << "ordinary tables first";
   EXPECT_TRUE(WithShadow.contains(QStringLiteral("docs_segdir")));
   EXPECT_TRUE(WithShadow.contains(QStringLiteral("rt_node")));
-  EXPECT_EQ(Tables(true, false).mid(0, 3), QStringList({QStringLiteral("sqlite_master"),
-                                                        QStringLiteral("sqlite_temp_master"), QStringLiteral("Alpha")}));
+  EXPECT_EQ(Tables(true, false).mid(0, 3),
+            QStringList({QStringLiteral("sqlite_master"),
+                         QStringLiteral("sqlite_temp_master"),
+                         QStringLiteral("Alpha")}));
   EXPECT_TRUE(Tables(true, false).contains(QStringLiteral("sqlite_stat1")));
   EXPECT_FALSE(Tables(false, false).contains(QStringLiteral("sqlite_stat1")));
 
@@ -85,11 +96,16 @@ TEST_F(CatalogTest, TableListLeavesOutShadowAndSystemTables) {
     const char *Name;
     bool Modifiable, FtsShadow, RtreeShadow, Virtual, Fts;
   } Cases[] = {
-      {"my_table_content", true, false, false, false, false}, {"docs_content", false, true, false, false, false},
-      {"docs_docsize", false, true, false, false, false},      {"docs_stat", false, true, false, false, false},
-      {"rt_parent", false, false, true, false, false},         {"docs", true, false, false, true, true},
-      {"rt", true, false, false, true, false},                 {"sqlite_stat1", false, false, false, false, false},
-      {"main.docs_content", false, true, false, false, false}, {"_content", true, false, false, false, false},
+      {"my_table_content", true, false, false, false, false},
+      {"docs_content", false, true, false, false, false},
+      {"docs_docsize", false, true, false, false, false},
+      {"docs_stat", false, true, false, false, false},
+      {"rt_parent", false, false, true, false, false},
+      {"docs", true, false, false, true, true},
+      {"rt", true, false, false, true, false},
+      {"sqlite_stat1", false, false, false, false, false},
+      {"main.docs_content", false, true, false, false, false},
+      {"_content", true, false, false, false, false},
   };
   for (const auto &C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -106,40 +122,51 @@ TEST_F(CatalogTest, TableListLeavesOutShadowAndSystemTables) {
 }
 
 TEST_F(CatalogTest, AllSchemaListsQualifyAttachedNames) {
-  Db->Execute(QStringLiteral("create table t(a); create view v as select 1; create trigger tr after insert on t "
+  Db->Execute(QStringLiteral("create table t(a); create view v as select 1; "
+                             "create trigger tr after insert on t "
                              "begin select 1; end;"));
-  Db->Attach(Dir.filePath(QStringLiteral("aux.db")), QStringLiteral("aux"), QByteArray());
-  Db->Execute(QStringLiteral("create table aux.[my t](a); create view aux.w as select 2;"
-                             "create trigger aux.tr2 after delete on [my t] begin select 1; end;"));
+  Db->Attach(Dir.filePath(QStringLiteral("aux.db")), QStringLiteral("aux"),
+             QByteArray());
+  Db->Execute(QStringLiteral(
+      "create table aux.[my t](a); create view aux.w as select 2;"
+      "create trigger aux.tr2 after delete on [my t] begin select 1; end;"));
   QStringList List;
   Db->GetTableNames(List, false);
-  EXPECT_EQ(List, QStringList({QStringLiteral("t"), QStringLiteral("aux.[my t]")}));
+  EXPECT_EQ(List,
+            QStringList({QStringLiteral("t"), QStringLiteral("aux.[my t]")}));
   List.clear();
   Db->GetViewNames(List);
   EXPECT_EQ(List, QStringList({QStringLiteral("v"), QStringLiteral("aux.w")}));
   List.clear();
   Db->GetTriggerNames(List);
-  EXPECT_EQ(List, QStringList({QStringLiteral("tr"), QStringLiteral("aux.tr2")}));
+  EXPECT_EQ(List,
+            QStringList({QStringLiteral("tr"), QStringLiteral("aux.tr2")}));
   List = {QStringLiteral("kept")};
   Db->GetTriggerNames(QStringLiteral("aux.[my t]"), List);
   EXPECT_EQ(List, QStringList({QStringLiteral("kept"), QStringLiteral("tr2")}));
 
   QStringList Names;
   Db->GetDatabaseNames(Names);
-  EXPECT_EQ(Names, QStringList({QStringLiteral("main"), QStringLiteral("aux")}));
+  EXPECT_EQ(Names,
+            QStringList({QStringLiteral("main"), QStringLiteral("aux")}));
   QStringList Lines;
   Db->GetDatabases(Lines);
   ASSERT_EQ(Lines.size(), 2);
-  EXPECT_EQ(Lines[1], QStringLiteral("aux=") + Dir.filePath(QStringLiteral("aux.db")));
-  EXPECT_EQ(Db->GetUniqueTableName(QStringLiteral("aux"), QStringLiteral("my t")), QStringLiteral("my t1"));
+  EXPECT_EQ(Lines[1],
+            QStringLiteral("aux=") + Dir.filePath(QStringLiteral("aux.db")));
+  EXPECT_EQ(
+      Db->GetUniqueTableName(QStringLiteral("aux"), QStringLiteral("my t")),
+      QStringLiteral("my t1"));
 }
 
 TEST_F(CatalogTest, NamesAreMatchedExactlyNotAsPatterns) {
-  Db->Execute(QStringLiteral("create table axb(a); create table [p%q](a); create view vxw as select 1;"));
+  Db->Execute(QStringLiteral("create table axb(a); create table [p%q](a); "
+                             "create view vxw as select 1;"));
   const struct {
     const char *Name;
     bool Exists;
-  } Cases[] = {{"axb", true}, {"AXB", true}, {"a_b", false}, {"a%", false}, {"p%q", true}, {"pxq", false},
+  } Cases[] = {{"axb", true},      {"AXB", true},      {"a_b", false},
+               {"a%", false},      {"p%q", true},      {"pxq", false},
                {"main.axb", true}, {"aux.axb", false}, {"", false}};
   for (const auto &C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -155,27 +182,39 @@ TEST_F(CatalogTest, NamesAreMatchedExactlyNotAsPatterns) {
   EXPECT_TRUE(Db->GetObjectDDL(QString(), QStringLiteral("a_b")).isEmpty());
   Db->DisableChangeNotifications();
   Db->Execute(QStringLiteral("create table a_b(z)"));
-  EXPECT_EQ(Db->GetObjectDDL(QString(), QStringLiteral("a_b")), QStringLiteral("CREATE TABLE a_b(z)"));
+  EXPECT_EQ(Db->GetObjectDDL(QString(), QStringLiteral("a_b")),
+            QStringLiteral("CREATE TABLE a_b(z)"));
   Db->EnableChangeNotifications();
 }
 
 TEST_F(CatalogTest, ObjectDDLIsCachedUntilTheSchemaChanges) {
-  Db->Execute(QStringLiteral("create table t(a); create temp table tt(b); create index ti on t(a);"));
-  EXPECT_EQ(Db->GetObjectDDL(QString(), QStringLiteral("t")), QStringLiteral("CREATE TABLE t(a)"));
-  EXPECT_EQ(Db->GetObjectDDL(QString(), QStringLiteral("tt")), QStringLiteral("CREATE TABLE tt(b)"))
+  Db->Execute(QStringLiteral(
+      "create table t(a); create temp table tt(b); create index ti on t(a);"));
+  EXPECT_EQ(Db->GetObjectDDL(QString(), QStringLiteral("t")),
+            QStringLiteral("CREATE TABLE t(a)"));
+  EXPECT_EQ(Db->GetObjectDDL(QString(), QStringLiteral("tt")),
+            QStringLiteral("CREATE TABLE tt(b)"))
       << "an unqualified name looks in temp after main";
-  EXPECT_EQ(Db->GetObjectDDL(QStringLiteral("t"), QStringLiteral("ti")), QStringLiteral("CREATE INDEX ti on t(a)"));
-  EXPECT_TRUE(Db->GetObjectDDL(QStringLiteral("temp.x"), QStringLiteral("t")).isEmpty());
+  EXPECT_EQ(Db->GetObjectDDL(QStringLiteral("t"), QStringLiteral("ti")),
+            QStringLiteral("CREATE INDEX ti on t(a)"));
+  EXPECT_TRUE(Db->GetObjectDDL(QStringLiteral("temp.x"), QStringLiteral("t"))
+                  .isEmpty());
   EXPECT_TRUE(Db->DDLCache().contains(QStringLiteral("[main]|[t]")));
 
-  // Another connection changes the table; the cache answers until this connection sees the new schema.
+  // Another connection changes the table; the cache answers until this
+  // connection sees the new schema.
   auto Other = Open(QStringLiteral("main.db"));
   Other->Execute(QStringLiteral("drop table t; create table t(a, b)"));
-  EXPECT_EQ(Db->GetObjectDDL(QString(), QStringLiteral("t")), QStringLiteral("CREATE TABLE t(a)"));
+  EXPECT_EQ(Db->GetObjectDDL(QString(), QStringLiteral("t")),
+            QStringLiteral("CREATE TABLE t(a)"));
   Db->CheckForChanges();
-  EXPECT_EQ(Db->GetObjectDDL(QString(), QStringLiteral("t")), QStringLiteral("CREATE TABLE t(a, b)"));
+  EXPECT_EQ(Db->GetObjectDDL(QString(), QStringLiteral("t")),
+            QStringLiteral("CREATE TABLE t(a, b)"));
 
-  EXPECT_EQ(Message([&] { Db->SetConnected(false), Db->GetObjectDDL(QString(), QStringLiteral("t")); }),
+  EXPECT_EQ(Message([&] {
+              Db->SetConnected(false),
+                  Db->GetObjectDDL(QString(), QStringLiteral("t"));
+            }),
             QStringLiteral("Database not connected."));
 }
 
@@ -194,8 +233,10 @@ TEST_F(CatalogTest, ObjectKinds) {
   EXPECT_TRUE(Db->IsTempTrigger(QStringLiteral("TTR")));
   EXPECT_FALSE(Db->IsTempTrigger(QStringLiteral("t_r")));
   EXPECT_TRUE(CatalogTest::Message([] {}).startsWith(QLatin1Char('<')));
-  EXPECT_TRUE(TDLSQLiteDatabase::IsSystemTable(QStringLiteral("SQLITE_master")));
-  EXPECT_FALSE(TDLSQLiteDatabase::IsSystemTable(QStringLiteral("main.sqlite_master")));
+  EXPECT_TRUE(
+      TDLSQLiteDatabase::IsSystemTable(QStringLiteral("SQLITE_master")));
+  EXPECT_FALSE(
+      TDLSQLiteDatabase::IsSystemTable(QStringLiteral("main.sqlite_master")));
 
   QStringList Triggers;
   Db->GetTemporaryTriggerNames(QStringLiteral("plain"), Triggers);
@@ -206,16 +247,21 @@ TEST_F(CatalogTest, ObjectKinds) {
   Triggers.clear();
   Db->GetTriggerNames(QStringLiteral("temp.tt"), Triggers);
   EXPECT_TRUE(Triggers.isEmpty());
-  EXPECT_EQ(Db->GetTriggerDDL(QString(), QStringLiteral("ttr"), true),
-            QStringLiteral("CREATE TRIGGER ttr after insert on main.plain begin select 1; end"));
+  EXPECT_EQ(
+      Db->GetTriggerDDL(QString(), QStringLiteral("ttr"), true),
+      QStringLiteral(
+          "CREATE TRIGGER ttr after insert on main.plain begin select 1; end"));
 
-  EXPECT_EQ(Db->GetUniqueTableName(QString(), QStringLiteral("Table")), QStringLiteral("Table1"));
+  EXPECT_EQ(Db->GetUniqueTableName(QString(), QStringLiteral("Table")),
+            QStringLiteral("Table1"));
   Db->Execute(QStringLiteral("create table Table1(a); create table Table2(a)"));
-  EXPECT_EQ(Db->GetUniqueTableName(QString(), QStringLiteral("Table")), QStringLiteral("Table3"));
+  EXPECT_EQ(Db->GetUniqueTableName(QString(), QStringLiteral("Table")),
+            QStringLiteral("Table3"));
 }
 
 TEST_F(CatalogTest, StatementsWithRowsAndTheirCounts) {
-  Db->Execute(QStringLiteral("create table t(a); insert into t values (1), (2), (3);"));
+  Db->Execute(
+      QStringLiteral("create table t(a); insert into t values (1), (2), (3);"));
   const struct {
     const char *SQL;
     bool Cursor;
@@ -243,31 +289,40 @@ TEST_F(CatalogTest, StatementsWithRowsAndTheirCounts) {
       EXPECT_GT(Db->GetRecordCount(SQL), 0);
   }
   EXPECT_EQ(Db->GetRecordCount(QStringLiteral("select count(*) from t")), 1);
-  EXPECT_EQ(Db->GetStringValue(QStringLiteral("select count(*) from t")), QStringLiteral("3"))
+  EXPECT_EQ(Db->GetStringValue(QStringLiteral("select count(*) from t")),
+            QStringLiteral("3"))
       << "counting ran nothing twice";
-  const QString Error = Message([&] { Db->GetRecordCount(QStringLiteral("select * from missing")); });
-  EXPECT_TRUE(Error.contains(QStringLiteral("no such table: missing"))) << Error.toStdString();
+  const QString Error = Message(
+      [&] { Db->GetRecordCount(QStringLiteral("select * from missing")); });
+  EXPECT_TRUE(Error.contains(QStringLiteral("no such table: missing")))
+      << Error.toStdString();
 }
 
 TEST_F(CatalogTest, RecordSetsValuesAndCollations) {
-  Db->Execute(QStringLiteral("create table t(a, b); insert into t values (1, 'x'), (null, 'y');"));
-  auto Set = Db->GetRecordSet(QStringLiteral("select a, b as Bee from t order by b"));
-  EXPECT_EQ(Set->GetNames(), QStringList({QStringLiteral("a"), QStringLiteral("Bee")}));
+  Db->Execute(QStringLiteral(
+      "create table t(a, b); insert into t values (1, 'x'), (null, 'y');"));
+  auto Set =
+      Db->GetRecordSet(QStringLiteral("select a, b as Bee from t order by b"));
+  EXPECT_EQ(Set->GetNames(),
+            QStringList({QStringLiteral("a"), QStringLiteral("Bee")}));
   ASSERT_EQ(Set->GetRecordCount(), 2);
   EXPECT_EQ(Set->GetValue(0, 0), QStringLiteral("1"));
   EXPECT_EQ(Set->GetValue(1, 0), QString());
   EXPECT_EQ(Set->GetValueByName(1, QStringLiteral("bee")), QStringLiteral("y"));
-  EXPECT_EQ(Db->GetRecordSet(QStringLiteral("  -- nothing")) ->GetNames().size(), 0);
+  EXPECT_EQ(Db->GetRecordSet(QStringLiteral("  -- nothing"))->GetNames().size(),
+            0);
 
   QStringList Values{QStringLiteral("kept")};
   Db->GetValues(QStringLiteral("select b from t order by b"), Values);
-  EXPECT_EQ(Values, QStringList({QStringLiteral("kept"), QStringLiteral("x"), QStringLiteral("y")}));
+  EXPECT_EQ(Values, QStringList({QStringLiteral("kept"), QStringLiteral("x"),
+                                 QStringLiteral("y")}));
 
   QStringList Collations;
   Db->GetCollations(QString(), Collations);
   EXPECT_TRUE(Collations.contains(QStringLiteral("NOCASE")));
   EXPECT_TRUE(Collations.contains(QStringLiteral("BINARY")));
-  EXPECT_LT(Collations.indexOf(QStringLiteral("BINARY")), Collations.indexOf(QStringLiteral("NOCASE")));
+  EXPECT_LT(Collations.indexOf(QStringLiteral("BINARY")),
+            Collations.indexOf(QStringLiteral("NOCASE")));
 }
 
 TEST_F(CatalogTest, ConnectionInformation) {
@@ -295,14 +350,19 @@ TEST_F(CatalogTest, ConnectionInformation) {
   const struct {
     const char *Encoding;
     TSQLiteTextEncoding Expected;
-  } Cases[] = {{"UTF-16be", teUTF16BE}, {"UTF-16le", teUTF16LE}, {"UTF-16", teUTF16LE}, {"UTF-8", teUTF8}};
+  } Cases[] = {{"UTF-16be", teUTF16BE},
+               {"UTF-16le", teUTF16LE},
+               {"UTF-16", teUTF16LE},
+               {"UTF-8", teUTF8}};
   int N = 0;
   for (const auto &C : Cases) {
     SCOPED_TRACE(C.Encoding);
-    auto Fresh = Open(QStringLiteral("enc%1.db").arg(++N), QString::fromUtf8(C.Encoding));
+    auto Fresh = Open(QStringLiteral("enc%1.db").arg(++N),
+                      QString::fromUtf8(C.Encoding));
     EXPECT_EQ(Fresh->Encoding(), C.Expected);
     Fresh->SetConnected(false);
-    EXPECT_EQ(Message([&] { Fresh->Encoding(); }), QStringLiteral("Database not connected."));
+    EXPECT_EQ(Message([&] { Fresh->Encoding(); }),
+              QStringLiteral("Database not connected."));
   }
 
   auto ReadOnly = std::make_unique<TDLSQLiteDatabase>();

@@ -541,3 +541,42 @@ TEST(SQLiteParser, ErrorListingMasksKeys) {
   EXPECT_TRUE(Parser->ErrorMessage().contains(QLatin1String("'***'")));
   EXPECT_FALSE(Parser->FriendlyErrorMessage().contains(QLatin1String("topsecret")));
 }
+TEST(SQLiteParser, NormalizedSecondParseClassifiesButIsNeverEditable) {
+  const QString Written = QStringLiteral("SELECT a FROM t \x01");
+  const auto Parser = Parsed(Written);
+  ASSERT_TRUE(Parser->Successful());
+  EXPECT_EQ(Parser->SQL(), Written);
+  EXPECT_EQ(Parser->PreprocessedSQL(), QStringLiteral("SELECT a FROM t"));
+  EXPECT_EQ(Parser->Tokens().back().Position, 14);
+  EXPECT_EQ(Parser->GetSQLCommand(), scSelect);
+  EXPECT_EQ(Parser->GetFirstTableName(), QStringLiteral("t"));
+  // The engine runs the text as written, so nothing that edits or rewrites it comes from the normalized one.
+  EXPECT_FALSE(Parser->IsSimpleSelect());
+  QString Select;
+  QString Tail;
+  Parser->SplitSelectStatement(Select, Tail);
+  EXPECT_TRUE(Select.isEmpty());
+  TFieldInfoRecs Fields;
+  TTableInfoRecs Tables;
+  Parser->GetFieldInfo(Fields, Tables);
+  EXPECT_TRUE(Fields.isEmpty());
+
+  TSQLiteParser Strict;
+  Strict.SetNormalizeOnFailure(false);
+  Strict.SetSQL(Written);
+  EXPECT_FALSE(Strict.Successful());
+  EXPECT_EQ(Strict.PreprocessedSQL(), Written);
+}
+
+TEST(SQLiteParser, LongChainsAnswerWithoutDeepRecursion) {
+  QString SQL = QStringLiteral("SELECT a FROM t WHERE a = 0");
+  for (int Index = 1; Index < 20000; ++Index)
+    SQL += QStringLiteral(" OR a = %1").arg(Index);
+  const auto Parser = Parsed(SQL + QStringLiteral(" ORDER BY a"));
+  ASSERT_TRUE(Parser->Successful());
+  EXPECT_TRUE(Parser->IsSimpleSelect());
+  EXPECT_EQ(Parser->GetTableCount(), 1);
+  EXPECT_EQ(Parser->GetOrderBy(), QStringLiteral("[a]"));
+  EXPECT_EQ(Parser->Tokens().size(), size_t(8 + 19999 * 4 + 3));
+  EXPECT_EQ(FilterToSQLExpression(SQL.mid(22), {}).size(), SQL.size() - 22);
+}

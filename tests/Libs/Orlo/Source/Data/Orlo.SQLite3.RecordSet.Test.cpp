@@ -1,4 +1,5 @@
-// Tests of the record set: columns, rows, lookups by name and the misuse checks.
+// Tests of the record set: columns, rows, lookups by name and the misuse
+// checks.
 #include "Orlo.SQLite3.RecordSet.h"
 
 #include "Platform.SysUtils.h"
@@ -35,11 +36,13 @@ TEST(RecordSet, AppendedRowsHoldEmptyValuesAndNamesIgnoreCase) {
   EXPECT_EQ(Set->GetValue(0, 1), QString());
   Set->SetValueByName(0, QStringLiteral("VALUE"), QStringLiteral("x"));
   EXPECT_EQ(Set->GetValue(0, 1), QStringLiteral("x"));
-  EXPECT_EQ(Set->GetValueByName(0, QStringLiteral("value")), QStringLiteral("x"));
+  EXPECT_EQ(Set->GetValueByName(0, QStringLiteral("value")),
+            QStringLiteral("x"));
   Set->Append();
   Set->SetValue(1, 0, QStringLiteral("second"));
   EXPECT_EQ(Set->GetRecordCount(), 2);
-  EXPECT_EQ(Set->GetRecs()[1], QStringList({QStringLiteral("second"), QString()}));
+  EXPECT_EQ(Set->GetRecs()[1],
+            QStringList({QStringLiteral("second"), QString()}));
   EXPECT_EQ(Set->GetValue(0, 0), QString());
 }
 
@@ -58,8 +61,10 @@ TEST(RecordSet, AddFieldAfterRowsFailsUntilCleared) {
   auto Set = NewRecordSet();
   Set->AddField(QStringLiteral("a"));
   Set->Append();
-  EXPECT_EQ(AssertionMessage([&] { Set->AddField(QStringLiteral("b")); }),
-            QStringLiteral("TRecordSet: Adding column is not allowed if result set not empty."));
+  EXPECT_EQ(
+      AssertionMessage([&] { Set->AddField(QStringLiteral("b")); }),
+      QStringLiteral(
+          "TRecordSet: Adding column is not allowed if result set not empty."));
   EXPECT_EQ(Set->GetNames(), QStringList{QStringLiteral("a")});
   Set->Clear();
   EXPECT_EQ(Set->GetRecordCount(), 0);
@@ -83,11 +88,15 @@ TEST(RecordSet, OutOfRangeAndUnknownNamesFail) {
       {"negative row", [&] { Set.SetValue(-1, 0, QStringLiteral("x")); }},
       {"set past last field", [&] { Set.SetValue(0, 2, QStringLiteral("x")); }},
       {"unknown name", [&] { Set.GetValueByName(0, QStringLiteral("c")); }},
-      {"unknown name on set", [&] { Set.SetValueByName(0, QStringLiteral("c"), QStringLiteral("x")); }},
+      {"unknown name on set",
+       [&] {
+         Set.SetValueByName(0, QStringLiteral("c"), QStringLiteral("x"));
+       }},
   };
   for (const auto &C : Cases) {
     SCOPED_TRACE(C.Case);
-    EXPECT_TRUE(AssertionMessage(C.Body).startsWith(QStringLiteral("Assertion failure")));
+    EXPECT_TRUE(AssertionMessage(C.Body).startsWith(
+        QStringLiteral("Assertion failure")));
   }
   EXPECT_EQ(Set.GetRecs()[0], QStringList({QString(), QString()}));
 }

@@ -211,8 +211,8 @@ TEST(Profiler, OutOfOrderEndRaisesAndLeavesTheBracketOpen) {
   const TScopedProfiling Profiling;
   TFakeClock Clock;
   auto Profiler = std::make_shared<TProfiler>(Clock.Counter(), 1000);
-  auto Outer = Profiler->BeginProc(QStringLiteral("Outer"), QStringLiteral("1"));
-  auto Inner = Profiler->BeginProc(QStringLiteral("Inner"), QStringLiteral("2"));
+  auto Outer = Profiler->BeginCall(QStringLiteral("Outer"), QStringLiteral("1"));
+  auto Inner = Profiler->BeginCall(QStringLiteral("Inner"), QStringLiteral("2"));
   try {
     Outer->End();
     FAIL() << "ending the outer bracket first must fail";
@@ -227,13 +227,13 @@ TEST(Profiler, OutOfOrderEndRaisesAndLeavesTheBracketOpen) {
   EXPECT_EQ(Entry(*Profiler, QStringLiteral("Outer 1"))->Time(), 6);
 
   // A handle released out of order cannot raise: it leaves the stack uncounted, and the rest goes on.
-  auto First = Profiler->BeginProc(QStringLiteral("First"), QString());
-  auto Second = Profiler->BeginProc(QStringLiteral("Second"), QString());
+  auto First = Profiler->BeginCall(QStringLiteral("First"), QString());
+  auto Second = Profiler->BeginCall(QStringLiteral("Second"), QString());
   First.reset();
   Second.reset();
   EXPECT_EQ(Entry(*Profiler, QStringLiteral("First ")), nullptr);
   EXPECT_NE(Entry(*Profiler, QStringLiteral("Second ")), nullptr);
-  auto Third = Profiler->BeginProc(QStringLiteral("Third"), QString());
+  auto Third = Profiler->BeginCall(QStringLiteral("Third"), QString());
   Third->End();
   EXPECT_NE(Entry(*Profiler, QStringLiteral("Third ")), nullptr);
 }
@@ -246,7 +246,7 @@ TEST(Profiler, GivesNoBracketWhenOffOrOffTheMainThread) {
   bool Asked = false;
   std::shared_ptr<IFunctionCall> FromWorker;
   std::unique_ptr<QThread> Worker(QThread::create([&Profiler, &FromWorker, &Asked] {
-    FromWorker = Profiler->BeginProc(QStringLiteral("W"), QString());
+    FromWorker = Profiler->BeginCall(QStringLiteral("W"), QString());
     Asked = true;
   }));
   Worker->start();
@@ -361,6 +361,24 @@ TEST(Profiler, StartsFromTheStartupFileAndWritesNothingWhenIdle) {
 
   TLogging::SetLoggingEnabled(WasLogging);
   SetExecutableFileName(QString());
+}
+
+TEST(Profiler, InstalledProfilerIsReachedThroughTheLoggingFront) {
+  const TScopedProfiling Profiling;
+  TFakeClock Clock;
+  auto Profiler = std::make_shared<TProfiler>(Clock.Counter(), 1000);
+  TLogging::SetGlobalProfiler(Profiler);
+  {
+    const std::shared_ptr<IProfiler> Installed = TLogging::GlobalProfiler();
+    ASSERT_NE(Installed, nullptr);
+    auto Bracket = Installed->BeginProc(QStringLiteral("Refresh"), QStringLiteral("tree"));
+    ASSERT_NE(Bracket, nullptr);
+    Clock.Now = 3;
+  }
+  TLogging::SetGlobalProfiler(nullptr);
+  const TProfilerEntry *Refresh = Entry(*Profiler, QStringLiteral("Refresh tree"));
+  ASSERT_NE(Refresh, nullptr);
+  EXPECT_EQ(Refresh->TotalTime(), 3);
 }
 
 TEST(Profiler, WithoutReportFileWritesNothingIntoTheCurrentFolder) {
