@@ -6,6 +6,10 @@
 #include "Orlo.SQLite3.ParserTools.h"
 #include "Orlo.SQLite3.SQLClasses.Tree.h"
 #include "Orlo.SQLite3.TinyParser.h"
+#include "Platform.SysUtils.h"
+
+#include <QCoreApplication>
+#include <QThread>
 
 #include <algorithm>
 #include <limits>
@@ -19,6 +23,9 @@ struct TParserCache {
 
 TParserCache &ParserCache() {
   static TParserCache Cache;
+  // The cache is unguarded: only the thread of the application object may use it.
+  ORLO_ASSERT(QCoreApplication::instance() == nullptr ||
+              QThread::currentThread() == QCoreApplication::instance()->thread());
   return Cache;
 }
 
@@ -486,7 +493,8 @@ void TSQLiteParser::GetExtensionInfo(TExtensionList &Extensions) const {
       continue;
     QString EntryPoint;
     if (Index + 5 < Count && FTokens[Index + 3].CurrentString == QLatin1String(",") &&
-        FTokens[Index + 4].InputSymbol == StringLiteralSymbol() && FTokens[Index + 5].CurrentString == QLatin1String(")"))
+        FTokens[Index + 4].InputSymbol == StringLiteralSymbol() &&
+        FTokens[Index + 5].CurrentString == QLatin1String(")"))
       EntryPoint = UnquoteStringLiteral(FTokens[Index + 4].CurrentString);
     Extensions.Add(
         std::make_unique<TSQLiteExtension>(UnquoteStringLiteral(FTokens[Index + 2].CurrentString), EntryPoint, false));

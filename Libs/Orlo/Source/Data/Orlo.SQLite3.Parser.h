@@ -124,6 +124,7 @@ public:
 /// Owns its statements, tokens and listing. One thread at a time (the main thread for cached parsers).
 class TSQLiteParser : public TSQLiteBaseParser, public ISQLiteParser {
 public:
+  /// An empty parser: `SQL` empty, nothing parsed yet.
   TSQLiteParser();
   ~TSQLiteParser() override;
 
@@ -148,6 +149,7 @@ public:
   /// last statement.
   QString FormattedScript() const;
 
+  // The questions of ISQLiteParser, documented there.
   QString SQL() const override { return FSQL; }
   void SetSQL(const QString &Value) override;
   QString ErrorMessage() const override;

@@ -1942,6 +1942,16 @@ QString PragmaValueText(const QString &Value) {
   return QLatin1Char('\'') + Value + QLatin1Char('\'');
 }
 
+// "Keyword [FullWord]Name": a statement of one keyword, its optional long-form word and one quoted name.
+QString KeywordAndName(const QString &Keyword, bool FullForm, const QString &FullWord, const QString &Name) {
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(Keyword);
+  if (FullForm)
+    Builder.AppendKeyword(FullWord);
+  Builder.AppendIdentifier(Name);
+  return Builder.ToString();
+}
+
 } // namespace
 
 TCreateIndexStmt::TCreateIndexStmt() : TSQLStmt(scCreateIndex), FWhere(std::make_unique<TExpr>()) {}
@@ -2293,19 +2303,11 @@ QString TRollbackStmt::Text() const {
 }
 
 QString TSavepointStmt::Text() const {
-  TSQLBuilder Builder;
-  Builder.AppendKeyword(QStringLiteral("SAVEPOINT "));
-  Builder.AppendIdentifier(FSavepointName);
-  return Builder.ToString();
+  return KeywordAndName(QStringLiteral("SAVEPOINT "), false, QString(), FSavepointName);
 }
 
 QString TReleaseStmt::Text() const {
-  TSQLBuilder Builder;
-  Builder.AppendKeyword(QStringLiteral("RELEASE "));
-  if (FFullForm)
-    Builder.AppendKeyword(QStringLiteral("SAVEPOINT "));
-  Builder.AppendIdentifier(FSavepointName);
-  return Builder.ToString();
+  return KeywordAndName(QStringLiteral("RELEASE "), FFullForm, QStringLiteral("SAVEPOINT "), FSavepointName);
 }
 
 void TAttachStmt::SetFileName(const QString &Value) {
@@ -2331,12 +2333,7 @@ QString TAttachStmt::Text() const {
 }
 
 QString TDetachStmt::Text() const {
-  TSQLBuilder Builder;
-  Builder.AppendKeyword(QStringLiteral("DETACH "));
-  if (FFullForm)
-    Builder.AppendKeyword(QStringLiteral("DATABASE "));
-  Builder.AppendIdentifier(FDatabaseName);
-  return Builder.ToString();
+  return KeywordAndName(QStringLiteral("DETACH "), FFullForm, QStringLiteral("DATABASE "), FDatabaseName);
 }
 
 QString TAnalyzeStmt::Text() const {

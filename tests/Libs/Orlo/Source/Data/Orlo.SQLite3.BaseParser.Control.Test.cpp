@@ -181,14 +181,7 @@ TEST(SQLiteControlGrammar, ReadsPragmasReindexAndVacuum) {
 }
 
 TEST(SQLiteControlGrammar, ReportsErrorsWithTheirTexts) {
-  struct Case {
-    const char *Name;
-    QString SQL;
-    QString Error;
-    qint32 Col;
-    qsizetype Count;
-  };
-  const Case Cases[] = {
+  const TParseErrorCountCase Cases[] = {
       {"ExplainExplain", QStringLiteral("EXPLAIN EXPLAIN SELECT 1"), QStringLiteral("invalid explain_stmt"), 9, 1},
       {"ExplainQueryWithoutPlan", QStringLiteral("EXPLAIN QUERY SELECT 1"), QStringLiteral("\"PLAN\" expected"), 15, 1},
       {"AttachKeyNumber", QStringLiteral("ATTACH 'a.db' AS aux KEY 1"), QStringLiteral("invalid attach_stmt"), 26, 1},
@@ -202,14 +195,7 @@ TEST(SQLiteControlGrammar, ReportsErrorsWithTheirTexts) {
       {"VacuumIntoNothing", QStringLiteral("VACUUM INTO"), QStringLiteral("invalid operand_inner"), 12, 1},
       {"BeginWhat", QStringLiteral("BEGIN LATER"), QStringLiteral("EOF expected"), 7, 1},
   };
-  for (const Case &C : Cases) {
-    SCOPED_TRACE(C.Name);
-    const auto Parser = Parse(C.SQL);
-    ASSERT_FALSE(Parser->Successful());
-    EXPECT_EQ(Str(FirstError(*Parser)), Str(C.Error));
-    EXPECT_EQ(Parser->Errors().front().Col, C.Col);
-    EXPECT_EQ(Parser->SQLList().Count(), C.Count);
-  }
+  ExpectParseErrors(Cases);
 }
 
 TEST(SQLiteControlGrammar, AcceptsWhatSQLiteAccepts) {
@@ -265,8 +251,5 @@ TEST(SQLiteControlGrammar, AcceptsWhatSQLiteAccepts) {
       "VACUUM INTO 'copy.db'",
       "VACUUM main INTO 'copy.db'",
   };
-  for (const char *Seed : Seeds) {
-    SCOPED_TRACE(Seed);
-    CheckAgainstOracle(QString::fromUtf8(Seed), mcPrepareOnly);
-  }
+  CheckSeedsAgainstOracle(Seeds, mcPrepareOnly);
 }

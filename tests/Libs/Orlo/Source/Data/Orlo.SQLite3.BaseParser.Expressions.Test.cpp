@@ -118,13 +118,7 @@ TEST(SQLiteExpressionGrammar, WritesExpressionsBack) {
 }
 
 TEST(SQLiteExpressionGrammar, ReportsErrorsWithTheirTexts) {
-  struct Case {
-    const char *Name;
-    QString SQL;
-    QString Error;
-    qint32 Col;
-  };
-  const Case Cases[] = {
+  const TParseErrorCase Cases[] = {
       {"NothingAfterOperator", QStringLiteral("SELECT 1 +"), QStringLiteral("invalid operand_inner"), 11},
       {"CloseParenWithoutOpen", QStringLiteral("SELECT )"), QStringLiteral("invalid operand_inner"), 8},
       {"UnclosedRowValue", QStringLiteral("SELECT (1, 2"), QStringLiteral("\")\" expected"), 13},
@@ -150,13 +144,7 @@ TEST(SQLiteExpressionGrammar, ReportsErrorsWithTheirTexts) {
       {"DotWithoutName", QStringLiteral("SELECT t.+"), QStringLiteral("ident expected"), 10},
       {"UnrecognizedToken", QStringLiteral("SELECT 1 + 1abc"), QStringLiteral("invalid operand_inner"), 12},
   };
-  for (const Case &C : Cases) {
-    SCOPED_TRACE(C.Name);
-    const auto Parser = Parse(C.SQL);
-    ASSERT_FALSE(Parser->Successful());
-    EXPECT_EQ(Str(FirstError(*Parser)), Str(C.Error));
-    EXPECT_EQ(Parser->Errors().front().Col, C.Col);
-  }
+  ExpectParseErrors(Cases);
 }
 
 TEST(SQLiteExpressionGrammar, AcceptsWhatSQLiteAccepts) {
@@ -216,10 +204,7 @@ TEST(SQLiteExpressionGrammar, AcceptsWhatSQLiteAccepts) {
       "SELECT 10 % 3, 10 / 3., 2 * -3, iif(a > 0, 'p', 'n') FROM t",
       "SELECT strftime('%Y', 'now'), date('now', '-1 day')",
   };
-  for (const char *Seed : Seeds) {
-    SCOPED_TRACE(Seed);
-    CheckAgainstOracle(QString::fromUtf8(Seed), mcProgram);
-  }
+  CheckSeedsAgainstOracle(Seeds, mcProgram);
 }
 
 TEST(SQLiteExpressionGrammar, AcceptsHashParameters) {

@@ -221,12 +221,7 @@ TEST(SQLiteQueryGrammar, ReadsDataChangingStatements) {
 }
 
 TEST(SQLiteQueryGrammar, WritesTheLayoutsOfTheTree) {
-  struct Case {
-    const char *Name;
-    QString SQL;
-    QString Written;
-  };
-  const Case Cases[] = {
+  const TWrittenCase Cases[] = {
       {"SimpleSelect", QStringLiteral("select a from t where a = 1"),
        QStringLiteral("SELECT [a]\r\nFROM   [t]\r\nWHERE  [a] = 1")},
       {"Join", QStringLiteral("select * from t right join u on u.b = t.b"),
@@ -236,20 +231,11 @@ TEST(SQLiteQueryGrammar, WritesTheLayoutsOfTheTree) {
       {"Delete", QStringLiteral("delete from t where a = 1 returning *"),
        QStringLiteral("DELETE FROM\r\n  [t]\r\nWHERE\r\n  [a] = 1\r\nRETURNING *")},
   };
-  for (const Case &C : Cases) {
-    SCOPED_TRACE(C.Name);
-    EXPECT_EQ(Str(WriteOne(C.SQL)), Str(C.Written));
-  }
+  ExpectWrittenBack(Cases);
 }
 
 TEST(SQLiteQueryGrammar, ReportsErrorsWithTheirTexts) {
-  struct Case {
-    const char *Name;
-    QString SQL;
-    QString Error;
-    qint32 Col;
-  };
-  const Case Cases[] = {
+  const TParseErrorCase Cases[] = {
       {"NoColumns", QStringLiteral("SELECT FROM t"), QStringLiteral("ident expected"), 8},
       {"NoCore", QStringLiteral("SELECT 1 UNION 2"), QStringLiteral("invalid select_core"), 16},
       {"NaturalWhat", QStringLiteral("SELECT * FROM t NATURAL u"), QStringLiteral("invalid join_op"), 25},
@@ -274,13 +260,7 @@ TEST(SQLiteQueryGrammar, ReportsErrorsWithTheirTexts) {
       {"OrderTermCollateInside", QStringLiteral("SELECT a FROM t ORDER BY a COLLATE"), QStringLiteral("ident expected"),
        35},
   };
-  for (const Case &C : Cases) {
-    SCOPED_TRACE(C.Name);
-    const auto Parser = Parse(C.SQL);
-    ASSERT_FALSE(Parser->Successful());
-    EXPECT_EQ(Str(FirstError(*Parser)), Str(C.Error));
-    EXPECT_EQ(Parser->Errors().front().Col, C.Col);
-  }
+  ExpectParseErrors(Cases);
 }
 
 TEST(SQLiteQueryGrammar, AcceptsWhatSQLiteAccepts) {
@@ -357,10 +337,7 @@ TEST(SQLiteQueryGrammar, AcceptsWhatSQLiteAccepts) {
       "SELECT 1 WHERE 1",
       "SELECT * FROM t ORDER BY a LIMIT -1",
   };
-  for (const char *Seed : Seeds) {
-    SCOPED_TRACE(Seed);
-    CheckAgainstOracle(QString::fromUtf8(Seed), mcProgram);
-  }
+  CheckSeedsAgainstOracle(Seeds, mcProgram);
 }
 
 TEST(SQLiteQueryGrammar, WritesHavingWithoutGroupByBack) {

@@ -182,14 +182,7 @@ TEST(SQLiteSchemaGrammar, ReadsAlterAndDrop) {
 }
 
 TEST(SQLiteSchemaGrammar, ReportsErrorsWithTheirTexts) {
-  struct Case {
-    const char *Name;
-    QString SQL;
-    QString Error;
-    qint32 Col;
-    qsizetype Count; // statements built
-  };
-  const Case Cases[] = {
+  const TParseErrorCountCase Cases[] = {
       {"TempIndex", QStringLiteral("CREATE TEMP INDEX i ON t (a)"), QStringLiteral("invalid create_stmt"), 13, 0},
       {"UnknownObject", QStringLiteral("CREATE FUNCTION f"), QStringLiteral("invalid create_stmt"), 8, 0},
       {"TableWithoutBody", QStringLiteral("CREATE TABLE t"), QStringLiteral("invalid create_table_stmt"), 15, 1},
@@ -223,33 +216,18 @@ TEST(SQLiteSchemaGrammar, ReportsErrorsWithTheirTexts) {
        QStringLiteral("\")\" expected"), 37, 1},
       {"ViewWithoutAs", QStringLiteral("CREATE VIEW v SELECT 1"), QStringLiteral("\"AS\" expected"), 15, 1},
   };
-  for (const Case &C : Cases) {
-    SCOPED_TRACE(C.Name);
-    const auto Parser = Parse(C.SQL);
-    ASSERT_FALSE(Parser->Successful());
-    EXPECT_EQ(Str(FirstError(*Parser)), Str(C.Error));
-    EXPECT_EQ(Parser->Errors().front().Col, C.Col);
-    EXPECT_EQ(Parser->SQLList().Count(), C.Count);
-  }
+  ExpectParseErrors(Cases);
 }
 
 TEST(SQLiteSchemaGrammar, WritesTheLayoutsOfTheTree) {
-  struct Case {
-    const char *Name;
-    QString SQL;
-    QString Written;
-  };
-  const Case Cases[] = {
+  const TWrittenCase Cases[] = {
       {"Index", QStringLiteral("create unique index if not exists i on t (a desc)"),
        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS [i] ON [t]([a] DESC)")},
       {"DropTable", QStringLiteral("drop table if exists main.t"), QStringLiteral("DROP TABLE IF EXISTS [main].[t]")},
       {"StrictTable", QStringLiteral("create table s (id integer primary key, v any) strict, without rowid"),
        QStringLiteral("CREATE TABLE [s](\r\n  [id] integer PRIMARY KEY, \r\n  [v] any) STRICT, WITHOUT ROWID")},
   };
-  for (const Case &C : Cases) {
-    SCOPED_TRACE(C.Name);
-    EXPECT_EQ(Str(WriteOne(C.SQL)), Str(C.Written));
-  }
+  ExpectWrittenBack(Cases);
 }
 
 TEST(SQLiteSchemaGrammar, AcceptsWhatSQLiteAccepts) {

@@ -188,6 +188,15 @@ TEST_F(ParserCacheTest, RotationStartsAtSecondSlotAndNeverReparsesAHeldParser) {
   EXPECT_EQ(Held[0]->SQL(), Text(0));
 }
 
+TEST_F(ParserCacheTest, HugeTextsAreNotCached) {
+  const QString Huge = QStringLiteral("SELECT 1 /*") + QString(TSQLiteParser::ParserCacheTextLimit, QLatin1Char('x')) +
+                       QStringLiteral("*/");
+  const std::shared_ptr<ISQLiteParser> First = TSQLiteParser::GetParser(Huge);
+  EXPECT_TRUE(First->Successful());
+  EXPECT_EQ(First->GetSQLCommand(), scSelect);
+  EXPECT_NE(TSQLiteParser::GetParser(Huge), First);
+}
+
 TEST(SQLiteParser, StatementKindsAgreeWithTheEngine) {
   struct TCase {
     const char *SQL;

@@ -37,7 +37,8 @@ TEST(FriendlyErrorMessage, CutsAfterFirstMarkerKeepingFifteenLines) {
   } Cases[] = {
       {QString(), QString()},
       {QStringLiteral("    1  SELECT 1\r\n\r\n    0 errors\r\n"), QString()},
-      {QStringLiteral("    1  SELECT\n*****  ^ x\r\n    2  more\r\n"), QStringLiteral("    1  SELECT\r\n*****  ^ x\r\n")},
+      {QStringLiteral("    1  SELECT\n*****  ^ x\r\n    2  more\r\n"),
+       QStringLiteral("    1  SELECT\r\n*****  ^ x\r\n")},
       {Long.join(QStringLiteral("\r\n")), Kept.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")},
   };
   for (const TCase &Case : Cases) {

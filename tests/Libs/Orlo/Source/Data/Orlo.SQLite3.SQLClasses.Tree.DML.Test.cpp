@@ -64,9 +64,7 @@ std::unique_ptr<TSelectStmt> ValuesOf(const QStringList &Values) {
     Row->Add(Expr(Words));
   auto Core = std::make_unique<TSelectCore>();
   Core->Values().Add(std::move(Row));
-  auto Select = std::make_unique<TSelectStmt>();
-  Select->SetSelectCore(std::move(Core));
-  return Select;
+  return SelectWithFrom(std::move(Core), QString());
 }
 
 std::unique_ptr<TOrderingTerm> Term(const QString &Words) {
@@ -82,13 +80,7 @@ std::unique_ptr<TInsertStmt> Insert(const QString &Table, const QStringList &Col
   return Statement;
 }
 
-struct Case {
-  const char *Name;
-  std::function<std::unique_ptr<TSQLStmt>()> Build;
-  const char *Layout;
-};
-
-const Case DmlCases[] = {
+const TLayoutCase DmlCases[] = {
     {"UpdateReturning",
      [] {
        auto Statement = std::make_unique<TUpdateStmt>();
@@ -146,14 +138,7 @@ const Case DmlCases[] = {
        auto Column = std::make_unique<TResultColumn>();
        Column->SetColumnName(QStringLiteral("b"));
        Core->Columns().Add(std::move(Column));
-       auto Source = std::make_unique<TSingleSourceTable>();
-       Source->SetTableName(QStringLiteral("u"));
-       auto From = std::make_unique<TJoinSource>();
-       From->SetSingleSource(std::move(Source));
-       Core->SetJoinSource(std::move(From));
-       auto Select = std::make_unique<TSelectStmt>();
-       Select->SetSelectCore(std::move(Core));
-       Statement->SetSelectStmt(std::move(Select));
+       Statement->SetSelectStmt(SelectWithFrom(std::move(Core), QStringLiteral("u")));
        return Statement;
      },
      "INSERT OR REPLACE INTO [main].[t] AS [x]\n  ([b])\n  SELECT [b]\nFROM   [u]"},
@@ -197,11 +182,7 @@ const Case DmlCases[] = {
        Table->SetDatabaseName(QStringLiteral("main"));
        Statement->SetQualifiedTableName(std::move(Table));
        Statement->UpdateList().Add(AssignRow({QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("( 1 , 2 )")));
-       auto Source = std::make_unique<TSingleSourceTable>();
-       Source->SetTableName(QStringLiteral("u"));
-       auto From = std::make_unique<TJoinSource>();
-       From->SetSingleSource(std::move(Source));
-       Statement->SetJoinSource(std::move(From));
+       Statement->SetJoinSource(FromTable(QStringLiteral("u")));
        Statement->SetWhereExpression(Expr(QStringLiteral("x . id = u . b")));
        Statement->SetReturningClause(Returning({QStringLiteral("a")}, QStringLiteral("r")));
        return Statement;
@@ -217,10 +198,8 @@ const Case DmlCases[] = {
        Statement->UpdateList().Add(Assign(QStringLiteral("c"), QStringLiteral("1")));
        Statement->OrderingTerms().Add(Term(QStringLiteral("a")));
        Statement->OrderingTerms().Add(Term(QStringLiteral("b")));
-       Statement->SetLimit(QStringLiteral("LIMIT"));
-       Statement->SetLimitExpr(Expr(QStringLiteral("10")));
-       Statement->SetOffset(QStringLiteral("OFFSET"));
-       Statement->SetOffsetExpr(Expr(QStringLiteral("5")));
+       SetLimitAndOffset(*Statement, QStringLiteral("LIMIT"), QStringLiteral("10"),
+                         QStringLiteral("OFFSET"), QStringLiteral("5"));
        return Statement;
      },
      "UPDATE\n  [t] NOT INDEXED \nSET\n  [c] = 1\nORDER BY\n  [a], \n  [b]\n{LIMIT} 10\n{OFFSET} 5"},
@@ -232,10 +211,8 @@ const Case DmlCases[] = {
        Statement->SetQualifiedTableName(std::move(Table));
        Statement->SetWhereExpression(Expr(QStringLiteral("b > 0")));
        Statement->OrderingTerms().Add(Term(QStringLiteral("b")));
-       Statement->SetLimit(QStringLiteral("limit"));
-       Statement->SetLimitExpr(Expr(QStringLiteral("10")));
-       Statement->SetOffset(QStringLiteral("offset"));
-       Statement->SetOffsetExpr(Expr(QStringLiteral("5")));
+       SetLimitAndOffset(*Statement, QStringLiteral("limit"), QStringLiteral("10"),
+                         QStringLiteral("offset"), QStringLiteral("5"));
        return Statement;
      },
      "DELETE FROM\n  [t] INDEXED BY [ix]\nWHERE\n  [b] > 0\nORDER BY [b]\n{limit} 10 {offset} 5"},
@@ -252,17 +229,7 @@ const Case DmlCases[] = {
 } // namespace
 
 TEST(SQLTreeDataChange, WritesEveryLayoutAcceptedBySQLite) {
-  ASSERT_TRUE(TPrepareEngine::Instance().Loaded());
-  for (const Case &C : DmlCases) {
-    SCOPED_TRACE(C.Name);
-    ForEachVariant([&](const TVariant &Variant) {
-      SCOPED_TRACE(Variant.Name);
-      const std::unique_ptr<TSQLStmt> Statement = C.Build();
-      const QString Written = Statement->Text();
-      EXPECT_EQ(Str(Written), Str(Layout(QString::fromUtf8(C.Layout), Variant.Case, Variant.Brackets)));
-      EXPECT_EQ(Str(TPrepareEngine::Instance().PrepareError(QString::fromUtf8(DmlSetup), Written)), "");
-    });
-  }
+  ExpectLayoutsAcceptedBySQLite(DmlCases, DmlSetup);
 }
 
 TEST(SQLTreeDataChange, KindsAndDefaults) {
@@ -295,15 +262,7 @@ TEST(SQLTreeDataChange, RefusesKindsThatCouldCarryMoreSQL) {
       {"UpdateLimit", [] { TUpdateStmt().SetLimit(QStringLiteral("LIMIT -1;")); }, "Invalid LIMIT keyword: LIMIT -1;"},
       {"DeleteOffset", [] { TDeleteStmt().SetOffset(QStringLiteral("OFFSET 1")); }, "Invalid OFFSET keyword: OFFSET 1"},
   };
-  for (const Case &C : Cases) {
-    SCOPED_TRACE(C.Name);
-    try {
-      C.Set();
-      ADD_FAILURE() << "accepted";
-    } catch (const EArgumentException &E) {
-      EXPECT_EQ(Str(E.Message()), C.Message);
-    }
-  }
+  ExpectArgumentRefusals(Cases);
 }
 
 TEST(SQLTreeDataChange, PlainSetItemNeedsExactlyOneColumn) {

@@ -24,16 +24,7 @@ std::unique_ptr<TSelectStmt> Select(const QStringList &Columns, const QString &T
     Column->SetExpr(Expr(Words));
     Core->Columns().Add(std::move(Column));
   }
-  if (!Table.isEmpty()) {
-    auto Source = std::make_unique<TSingleSourceTable>();
-    Source->SetTableName(Table);
-    auto From = std::make_unique<TJoinSource>();
-    From->SetSingleSource(std::move(Source));
-    Core->SetJoinSource(std::move(From));
-  }
-  auto Statement = std::make_unique<TSelectStmt>();
-  Statement->SetSelectCore(std::move(Core));
-  return Statement;
+  return SelectWithFrom(std::move(Core), Table);
 }
 
 std::unique_ptr<TUpdateStmt> UpdateCounter() {
@@ -86,30 +77,13 @@ bool BodyParser(const QString &SQL, TSQLStmtList &Statements, QString &ErrorMess
   return false;
 }
 
-class TParserScope {
-public:
-  explicit TParserScope(TSQLTreeParser Parser) : FPrevious(SQLTreeParser()) { SetSQLTreeParser(Parser); }
-  ~TParserScope() { SetSQLTreeParser(FPrevious); }
-  TParserScope(const TParserScope &) = delete;
-  TParserScope &operator=(const TParserScope &) = delete;
-
-private:
-  TSQLTreeParser FPrevious;
-};
-
 template <class TStatement> std::unique_ptr<TSQLStmt> Configured(const std::function<void(TStatement &)> &Set) {
   auto Statement = std::make_unique<TStatement>();
   Set(*Statement);
   return Statement;
 }
 
-struct Case {
-  const char *Name;
-  std::function<std::unique_ptr<TSQLStmt>()> Build;
-  const char *Layout;
-};
-
-const Case SchemaCases[] = {
+const TLayoutCase SchemaCases[] = {
     {"ShortIndexOnOneLine", [] { return CreateIndex(QStringLiteral("ixnew"), QStringLiteral("t"), {QStringLiteral("a")}); },
      "CREATE INDEX [ixnew] ON [t]([a])"},
     {"UniquePartialIndex",
@@ -428,17 +402,7 @@ const Case SchemaCases[] = {
 } // namespace
 
 TEST(SQLTreeSchemaStatements, WritesEveryLayoutAcceptedBySQLite) {
-  ASSERT_TRUE(TPrepareEngine::Instance().Loaded());
-  for (const Case &C : SchemaCases) {
-    SCOPED_TRACE(C.Name);
-    ForEachVariant([&](const TVariant &Variant) {
-      SCOPED_TRACE(Variant.Name);
-      const std::unique_ptr<TSQLStmt> Statement = C.Build();
-      const QString Written = Statement->Text();
-      EXPECT_EQ(Str(Written), Str(Layout(QString::fromUtf8(C.Layout), Variant.Case, Variant.Brackets)));
-      EXPECT_EQ(Str(TPrepareEngine::Instance().PrepareError(QString::fromUtf8(SchemaSetup), Written)), "");
-    });
-  }
+  ExpectLayoutsAcceptedBySQLite(SchemaCases, SchemaSetup);
 }
 
 TEST(SQLTreeSchemaStatements, EveryConstructorSetsItsKind) {
@@ -604,15 +568,7 @@ TEST(SQLTreeSchemaStatements, ValuesWrittenUnchangedCannotCarryAnotherStatement)
        "Invalid trigger action: FOR EACH"},
       {"TriggerTime", [] { TCreateTriggerStmt().SetWhenClause(QStringLiteral("AFTER;")); }, "Invalid trigger time: AFTER;"},
   };
-  for (const Case &C : Cases) {
-    SCOPED_TRACE(C.Name);
-    try {
-      C.Set();
-      ADD_FAILURE() << "accepted";
-    } catch (const EArgumentException &E) {
-      EXPECT_EQ(Str(E.Message()), C.Message);
-    }
-  }
+  ExpectArgumentRefusals(Cases);
   // A value without quotes becomes a string literal, whatever it holds.
   TFormatScope Scope(lcUpperCase, true);
   TPragmaStmt Pragma;

@@ -89,13 +89,7 @@ std::unique_ptr<TExprList> Row(const QStringList &Values) {
 
 const QString LongCondition = QStringLiteral("a > 1 AND b > 2 AND name = 'a_long_enough_text_to_break_the_line'");
 
-struct Case {
-  const char *Name;
-  std::function<std::unique_ptr<TSQLStmt>()> Build;
-  const char *Layout;
-};
-
-const Case SelectCases[] = {
+const TLayoutCase SelectCases[] = {
     {"FullQuery",
      [] {
        auto First = Core({QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("t1"));
@@ -106,10 +100,8 @@ const Case SelectCases[] = {
        auto Statement = Select(std::move(First));
        Statement->OrderingTerms().Add(Term(QStringLiteral("a")));
        Statement->OrderingTerms().Add(Term(QStringLiteral("b")));
-       Statement->SetLimit(QStringLiteral("LIMIT"));
-       Statement->SetLimitExpr(Expr(QStringLiteral("10")));
-       Statement->SetOffset(QStringLiteral("OFFSET"));
-       Statement->SetOffsetExpr(Expr(QStringLiteral("5")));
+       SetLimitAndOffset(*Statement, QStringLiteral("LIMIT"), QStringLiteral("10"),
+                         QStringLiteral("OFFSET"), QStringLiteral("5"));
        return Statement;
      },
      "SELECT \n       [a], \n       [b]\nFROM   [t1]\n       JOIN [t2] ON [t1].[id] = [t2].[id]\nWHERE  [a] > 1\n"
@@ -210,10 +202,8 @@ const Case SelectCases[] = {
        Statement->CompoundSelectCores().Add(
            std::make_unique<TCompoundSelectCore>(QStringLiteral("EXCEPT"), Core({QStringLiteral("1")})));
        Statement->OrderingTerms().Add(Term(QStringLiteral("1")));
-       Statement->SetLimit(QStringLiteral("limit"));
-       Statement->SetLimitExpr(Expr(QStringLiteral("10")));
-       Statement->SetOffset(QStringLiteral(","));
-       Statement->SetOffsetExpr(Expr(QStringLiteral("5")));
+       SetLimitAndOffset(*Statement, QStringLiteral("limit"), QStringLiteral("10"),
+                         QStringLiteral(","), QStringLiteral("5"));
        return Statement;
      },
      "SELECT [a]\nFROM   [t]\nINTERSECT\nSELECT [b]\nFROM   [u]\nEXCEPT\nSELECT 1\nORDER  BY 1\n{limit} 10\n, 5"},
@@ -334,17 +324,7 @@ const Case SelectCases[] = {
 } // namespace
 
 TEST(SQLTreeSelect, WritesEveryLayoutAcceptedBySQLite) {
-  ASSERT_TRUE(TPrepareEngine::Instance().Loaded());
-  for (const Case &C : SelectCases) {
-    SCOPED_TRACE(C.Name);
-    ForEachVariant([&](const TVariant &Variant) {
-      SCOPED_TRACE(Variant.Name);
-      const std::unique_ptr<TSQLStmt> Statement = C.Build();
-      const QString Written = Statement->Text();
-      EXPECT_EQ(Str(Written), Str(Layout(QString::fromUtf8(C.Layout), Variant.Case, Variant.Brackets)));
-      EXPECT_EQ(Str(TPrepareEngine::Instance().PrepareError(QString::fromUtf8(SelectSetup), Written)), "");
-    });
-  }
+  ExpectLayoutsAcceptedBySQLite(SelectCases, SelectSetup);
 }
 
 TEST(SQLTreeSelect, KindsAndOwnership) {
@@ -384,15 +364,7 @@ TEST(SQLTreeSelect, KeywordTextsThatCouldCarryMoreSQLAreRefused) {
       {"OffsetKeyword", [] { TSelectStmt().SetOffset(QStringLiteral("; OFFSET")); },
        "Invalid OFFSET keyword: ; OFFSET"},
   };
-  for (const Case &C : Cases) {
-    SCOPED_TRACE(C.Name);
-    try {
-      C.Set();
-      ADD_FAILURE() << "accepted";
-    } catch (const EArgumentException &E) {
-      EXPECT_EQ(E.Message(), QString::fromUtf8(C.Message));
-    }
-  }
+  ExpectArgumentRefusals(Cases);
 }
 
 TEST(SQLTreeSelect, NamesAndAliasesFromOutsideStayQuoted) {

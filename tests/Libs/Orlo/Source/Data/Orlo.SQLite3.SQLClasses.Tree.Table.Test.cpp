@@ -53,13 +53,7 @@ std::unique_ptr<TAlterTableStmt> Alter(const QString &Table) {
   return Statement;
 }
 
-struct Case {
-  const char *Name;
-  std::function<std::unique_ptr<TSQLStmt>()> Build;
-  const char *Layout;
-};
-
-const Case TableCases[] = {
+const TLayoutCase TableCases[] = {
     {"GroupedConstraints",
      [] {
        auto Statement = CreateTable(QStringLiteral("t"));
@@ -125,14 +119,7 @@ const Case TableCases[] = {
        auto Column = std::make_unique<TResultColumn>();
        Column->SetColumnName(QStringLiteral("a"));
        Core->Columns().Add(std::move(Column));
-       auto Source = std::make_unique<TSingleSourceTable>();
-       Source->SetTableName(QStringLiteral("t0"));
-       auto From = std::make_unique<TJoinSource>();
-       From->SetSingleSource(std::move(Source));
-       Core->SetJoinSource(std::move(From));
-       auto Select = std::make_unique<TSelectStmt>();
-       Select->SetSelectCore(std::move(Core));
-       Statement->SetAsSelectStmt(std::move(Select));
+       Statement->SetAsSelectStmt(SelectWithFrom(std::move(Core), QStringLiteral("t0")));
        return Statement;
      },
      "CREATE TEMPORARY TABLE [t] AS SELECT [a]\nFROM   [t0]"},
@@ -287,17 +274,7 @@ const Case TableCases[] = {
 } // namespace
 
 TEST(SQLTreeCreateTable, WritesEveryLayoutAcceptedBySQLite) {
-  ASSERT_TRUE(TPrepareEngine::Instance().Loaded());
-  for (const Case &C : TableCases) {
-    SCOPED_TRACE(C.Name);
-    ForEachVariant([&](const TVariant &Variant) {
-      SCOPED_TRACE(Variant.Name);
-      const std::unique_ptr<TSQLStmt> Statement = C.Build();
-      const QString Written = Statement->Text();
-      EXPECT_EQ(Str(Written), Str(Layout(QString::fromUtf8(C.Layout), Variant.Case, Variant.Brackets)));
-      EXPECT_EQ(Str(TPrepareEngine::Instance().PrepareError(QString::fromUtf8(TableSetup), Written)), "");
-    });
-  }
+  ExpectLayoutsAcceptedBySQLite(TableCases, TableSetup);
 }
 
 TEST(SQLTreeCreateTable, KindsAndTableOptions) {

@@ -21,16 +21,7 @@ std::unique_ptr<TSelectStmt> SelectOf(std::unique_ptr<TExpr> Column, const QStri
   auto Result = std::make_unique<TResultColumn>();
   Result->SetExpr(std::move(Column));
   Core->Columns().Add(std::move(Result));
-  if (!Table.isEmpty()) {
-    auto Source = std::make_unique<TSingleSourceTable>();
-    Source->SetTableName(Table);
-    auto From = std::make_unique<TJoinSource>();
-    From->SetSingleSource(std::move(Source));
-    Core->SetJoinSource(std::move(From));
-  }
-  auto Select = std::make_unique<TSelectStmt>();
-  Select->SetSelectCore(std::move(Core));
-  return Select;
+  return SelectWithFrom(std::move(Core), Table);
 }
 
 // Stands in for the SQL parser: knows a few texts and builds their trees; anything else is a syntax error.
@@ -79,18 +70,6 @@ bool FakeParser(const QString &SQL, TSQLStmtList &Statements, QString &ErrorMess
   ErrorMessage = QStringLiteral("    1  ") + SQL + QStringLiteral("\r\n*****  ^ ident expected\r\n");
   return false;
 }
-
-// Installs a parser for the lifetime of the object and restores the previous one.
-class TParserScope {
-public:
-  explicit TParserScope(TSQLTreeParser Parser) : FPrevious(SQLTreeParser()) { SetSQLTreeParser(Parser); }
-  ~TParserScope() { SetSQLTreeParser(FPrevious); }
-  TParserScope(const TParserScope &) = delete;
-  TParserScope &operator=(const TParserScope &) = delete;
-
-private:
-  TSQLTreeParser FPrevious;
-};
 
 // x = 0 OR x = 1 OR ... built the way the parser nests operator chains: each OR holds the rest as one item.
 std::unique_ptr<TExpr> NestedOrChain(int Terms) {

@@ -361,4 +361,59 @@ inline void CheckAgainstOracle(const QString &SQL, TMeaningCheck Meaning, const 
   }
 }
 
+/// `CheckAgainstOracle` for every seed of Seeds (texts of one statement each), traced by the seed's text.
+template <class TSeeds> void CheckSeedsAgainstOracle(const TSeeds &Seeds, TMeaningCheck Meaning) {
+  for (const char *Seed : Seeds) {
+    SCOPED_TRACE(Seed);
+    CheckAgainstOracle(QString::fromUtf8(Seed), Meaning);
+  }
+}
+
+/// A text that must not parse, with the text and column of its first error.
+struct TParseErrorCase {
+  const char *Name;
+  QString SQL;
+  QString Error;
+  qint32 Col;
+};
+
+/// A text that must not parse, with its first error and the number of statements built all the same.
+struct TParseErrorCountCase {
+  const char *Name;
+  QString SQL;
+  QString Error;
+  qint32 Col;
+  qsizetype Count;
+};
+
+/// A statement and the text it is written back as.
+struct TWrittenCase {
+  const char *Name;
+  QString SQL;
+  QString Written;
+};
+
+/// Checks a table of texts that must not parse (`TParseErrorCase` or, checking the Count of statements still
+/// listed too, `TParseErrorCountCase`): the first error's text and column, traced by the case's name.
+template <class TCases> void ExpectParseErrors(const TCases &Cases) {
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const auto Parser = Parse(C.SQL);
+    ASSERT_FALSE(Parser->Successful());
+    EXPECT_EQ(Str(FirstError(*Parser)), Str(C.Error));
+    EXPECT_EQ(Parser->Errors().front().Col, C.Col);
+    if constexpr (requires { C.Count; }) {
+      EXPECT_EQ(Parser->SQLList().Count(), C.Count);
+    }
+  }
+}
+
+/// Checks a table of statements written back (see `WriteOne`).
+template <class TCases> void ExpectWrittenBack(const TCases &Cases) {
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(Str(WriteOne(C.SQL)), Str(C.Written));
+  }
+}
+
 } // namespace SQLParserTest

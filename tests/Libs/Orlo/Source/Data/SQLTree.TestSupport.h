@@ -4,11 +4,13 @@
 
 #include "Orlo.Data.Utils.h"
 #include "Orlo.SQLite3.SQLClasses.Tree.h"
+#include "Platform.SysUtils.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -232,11 +234,88 @@ inline std::unique_ptr<TExpr> Expr(const QString &Words) {
   return Result;
 }
 
+/// Sets the LIMIT and OFFSET keywords (as written) and their expressions (see `Expr`) of Statement.
+template <class TStatement>
+void SetLimitAndOffset(TStatement &Statement, const QString &Limit, const QString &LimitWords, const QString &Offset,
+                       const QString &OffsetWords) {
+  Statement.SetLimit(Limit);
+  Statement.SetLimitExpr(Expr(LimitWords));
+  Statement.SetOffset(Offset);
+  Statement.SetOffsetExpr(Expr(OffsetWords));
+}
+
 /// Runs Check once per variant, with the variant's options set.
 inline void ForEachVariant(const std::function<void(const TVariant &)> &Check) {
   for (const TVariant &Variant : Variants()) {
     TFormatScope Scope(Variant.Case, Variant.Brackets);
     Check(Variant);
+  }
+}
+
+/// A FROM clause of the one table Name.
+inline std::unique_ptr<TJoinSource> FromTable(const QString &Name) {
+  auto Source = std::make_unique<TSingleSourceTable>();
+  Source->SetTableName(Name);
+  auto From = std::make_unique<TJoinSource>();
+  From->SetSingleSource(std::move(Source));
+  return From;
+}
+
+/// A SELECT statement of Core, reading FROM Table unless Table is empty.
+inline std::unique_ptr<TSelectStmt> SelectWithFrom(std::unique_ptr<TSelectCore> Core, const QString &Table) {
+  if (!Table.isEmpty())
+    Core->SetJoinSource(FromTable(Table));
+  auto Statement = std::make_unique<TSelectStmt>();
+  Statement->SetSelectCore(std::move(Core));
+  return Statement;
+}
+
+/// Installs a parser for the lifetime of the object and restores the previous one.
+class TParserScope {
+public:
+  explicit TParserScope(TSQLTreeParser Parser) : FPrevious(SQLTreeParser()) { SetSQLTreeParser(Parser); }
+  ~TParserScope() { SetSQLTreeParser(FPrevious); }
+  TParserScope(const TParserScope &) = delete;
+  TParserScope &operator=(const TParserScope &) = delete;
+
+private:
+  TSQLTreeParser FPrevious;
+};
+
+/// One case of a layout table: a statement and the layout template (see `Layout`) of its text.
+struct TLayoutCase {
+  const char *Name;
+  std::function<std::unique_ptr<TSQLStmt>()> Build;
+  const char *Layout;
+};
+
+/// Checks every case of a layout table in every variant: the written text must match the case's layout, and
+/// SQLite must accept it after Setup.
+template <class TCases> void ExpectLayoutsAcceptedBySQLite(const TCases &Cases, const char *Setup) {
+  ASSERT_TRUE(TPrepareEngine::Instance().Loaded());
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ForEachVariant([&](const TVariant &Variant) {
+      SCOPED_TRACE(Variant.Name);
+      const std::unique_ptr<TSQLStmt> Statement = C.Build();
+      const QString Written = Statement->Text();
+      EXPECT_EQ(Str(Written), Str(Layout(QString::fromUtf8(C.Layout), Variant.Case, Variant.Brackets)));
+      EXPECT_EQ(Str(TPrepareEngine::Instance().PrepareError(QString::fromUtf8(Setup), Written)), "");
+    });
+  }
+}
+
+/// Checks a table of refused values (items with Name, Set and Message): Set must throw EArgumentException
+/// with Message as its text.
+template <class TCases> void ExpectArgumentRefusals(const TCases &Cases) {
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    try {
+      C.Set();
+      ADD_FAILURE() << "accepted";
+    } catch (const EArgumentException &E) {
+      EXPECT_EQ(Str(E.Message()), C.Message);
+    }
   }
 }
 

@@ -1,0 +1,184 @@
+// The connection the application opens for each database: loaded extensions, file watching and background
+// query threads on top of the SQLite connection.
+#include "Orlo.SQLite3.DatabaseExt.h"
+
+#include "Orlo.FileNotification.h"
+#include "Orlo.SQLite3.Driver.Hack.Extensions.h"
+#include "Orlo.SQLite3.Driver.h"
+#include "Orlo.SQLite3.Extensions.h"
+#include "Orlo.SQLite3.QueryQueue.h"
+#include "Orlo.SQLite3.TinyParser.h"
+#include "Orlo.System.Async.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr int QueryThreads = 4;
+constexpr int ChangeCheckDelayMs = 250;
+
+QString LiteralText(const TToken *Token) {
+  if (Token->FTokenType != ttLiteral || Token->FValue.size() < 2)
+    return QString();
+  return Token->FValue.mid(1, Token->FValue.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+}
+
+} // namespace
+
+TDLSQLiteDatabaseExt::TDLSQLiteDatabaseExt(QObject *Owner)
+    : TDLSQLiteDatabase(Owner), FExtensions(std::make_unique<TExtensionList>()), FChangeAsync(CreateAsync()) {}
+
+TDLSQLiteDatabaseExt::~TDLSQLiteDatabaseExt() {
+  try {
+    SetConnected(false);
+  } catch (...) {
+    // Closing on destruction cannot report anything.
+  }
+  FChangeAsync.reset();
+  FFileNotifications.clear();
+  FThreadPool.reset();
+}
+
+QStringList TDLSQLiteDatabaseExt::WatchedFiles() const {
+  QStringList Result;
+  for (const auto &Watcher : FFileNotifications)
+    Result << Watcher->FileName();
+  return Result;
+}
+
+int TDLSQLiteDatabaseExt::QueryThreadCount() const { return FThreadPool ? FThreadPool->ThreadCount() : 0; }
+
+void TDLSQLiteDatabaseExt::InitializeQueryQueue() {
+  if (!GetConnected())
+    return;
+  FinalizeQueryQueue();
+  FThreadPool = std::make_unique<TThreadPool>();
+  if (FileName().compare(QLatin1String(":memory:"), Qt::CaseInsensitive) == 0 || !QFileInfo::exists(FileName()))
+    return;
+  for (int I = 0; I < QueryThreads; ++I) {
+    auto Queue = std::make_unique<TQueryQueue>(SQLite3Driver(), FileName(), GetEncryptionKeys(QStringLiteral("main")));
+    Queue->start();
+    FThreadPool->AddQueue(std::move(Queue));
+  }
+}
+
+void TDLSQLiteDatabaseExt::FinalizeQueryQueue() {
+  std::unique_ptr<TThreadPool> Pool = std::move(FThreadPool);
+  Pool.reset();
+}
+
+bool TDLSQLiteDatabaseExt::RunAsyncTask(std::unique_ptr<TBaseQueryTask> &Task, bool HighPriority) {
+  if (!GetConnected() || !Task)
+    return false;
+  if (!FThreadPool)
+    InitializeQueryQueue();
+  std::unique_ptr<TThreadTask> Handed(Task.release());
+  const bool Taken = FThreadPool->AddTask(Handed, HighPriority);
+  if (!Taken)
+    Task.reset(static_cast<TBaseQueryTask *>(Handed.release()));
+  return Taken;
+}
+
+void TDLSQLiteDatabaseExt::LoadExtension(const QString &FileName, const QString &EntryPoint) {
+  CheckConnected();
+  if (FExtensions->Find(FileName, EntryPoint))
+    return;
+  TSQLite3Driver *Driver = SQLite3Driver();
+  char *Error = nullptr;
+  const QByteArray File = FileName.toUtf8();
+  const QByteArray Entry = EntryPoint.toUtf8();
+  const int Rc = Driver->sqlite3_load_extension(Handle(), File.constData(),
+                                                EntryPoint.isEmpty() ? nullptr : Entry.constData(), &Error);
+  const QString Message = Error ? QString::fromUtf8(Error) : QString();
+  if (Error)
+    Driver->sqlite3_free(Error);
+  if (Rc != 0)
+    throw Exception(Message.isEmpty() ? QStringLiteral("Cannot load extension %1").arg(FileName) : Message);
+  RecordExtension(FileName, EntryPoint, false);
+}
+
+void TDLSQLiteDatabaseExt::SetEncryptionKeys(const QString &DatabaseName, const QByteArray &Value) {
+  const QByteArray Old = GetEncryptionKeys(DatabaseName);
+  TDLSQLiteDatabase::SetEncryptionKeys(DatabaseName, Value);
+  if (Old != Value && GetConnected())
+    InitializeQueryQueue();
+}
+
+void TDLSQLiteDatabaseExt::DoConnect() {
+  if (GetConnected())
+    return;
+  FExtensions->Clear();
+  TDLSQLiteDatabase::DoConnect();
+  if (auto *Hack = dynamic_cast<TSQLite3DriverHackExtensions *>(SQLite3Driver())) {
+    TExtensionList *Auto = Hack->AutoExtensions();
+    for (int I = 0; I < Auto->Count(); ++I)
+      RecordExtension(Auto->Items(I)->FileName(), Auto->Items(I)->EntryPoint(), true);
+  }
+  WatchDatabaseFiles();
+}
+
+void TDLSQLiteDatabaseExt::DoDisconnect() {
+  FFileNotifications.clear();
+  FinalizeQueryQueue();
+  FExtensions->Clear();
+  TDLSQLiteDatabase::DoDisconnect();
+}
+
+void TDLSQLiteDatabaseExt::OpenDatabase(bool Create) {
+  TDLSQLiteDatabase::OpenDatabase(Create);
+  InitializeQueryQueue();
+}
+
+void TDLSQLiteDatabaseExt::DoAfterExecute(const QString &SQL, const TSQLStatementFacts &Facts) {
+  TDLSQLiteDatabase::DoAfterExecute(SQL, Facts);
+  if (Facts.Command == scAttach || Facts.Command == scDetach)
+    WatchDatabaseFiles();
+  else if (Facts.Command == scSelect && SQL.contains(QLatin1String("load_extension"), Qt::CaseInsensitive))
+    RecordExtensionCalls(SQL);
+}
+
+void TDLSQLiteDatabaseExt::RecordExtensionCalls(const QString &SQL) {
+  TTokenizer Tokens;
+  Tokens.SetText(SQL);
+  const qsizetype Count = Tokens.TokenCount();
+  for (qsizetype I = 0; I + 2 < Count; ++I) {
+    TToken *Name = Tokens.GetTokens(I);
+    if (Name->FIsIdent || Name->FValue.compare(QLatin1String("load_extension"), Qt::CaseInsensitive) != 0 ||
+        Tokens.GetTokens(I + 1)->FTokenType != ttOpenParen)
+      continue;
+    const QString File = LiteralText(Tokens.GetTokens(I + 2));
+    if (File.isEmpty())
+      continue;
+    QString Entry;
+    if (I + 4 < Count && Tokens.GetTokens(I + 3)->FTokenType == ttComma)
+      Entry = LiteralText(Tokens.GetTokens(I + 4));
+    RecordExtension(File, Entry, false);
+  }
+}
+
+void TDLSQLiteDatabaseExt::RecordExtension(const QString &FileName, const QString &EntryPoint, bool Auto) {
+  FExtensions->Add(std::make_unique<TSQLiteExtension>(FileName, EntryPoint, Auto));
+  DoOnLoadExtension();
+}
+
+void TDLSQLiteDatabaseExt::WatchDatabaseFiles() {
+  FFileNotifications.clear();
+  QStringList Names;
+  GetDatabaseNames(Names);
+  const QStringList &Lines = Databases();
+  for (qsizetype I = 0; I < Lines.size() && I < Names.size(); ++I) {
+    const QString File = Lines[I].mid(Names[I].size() + 1);
+    if (File.isEmpty() || !QFileInfo::exists(File))
+      continue;
+    auto Watcher = std::make_unique<TOrloFileNotification>();
+    Watcher->SetFileName(File);
+    Watcher->SetOnChanged(TNotifyEvent(this, &TDLSQLiteDatabaseExt::FileChanged));
+    Watcher->SetEnabled(true);
+    FFileNotifications.push_back(std::move(Watcher));
+  }
+}
+
+void TDLSQLiteDatabaseExt::FileChanged(QObject *) {
+  FChangeAsync->DoAfter(static_cast<TDLSQLiteDatabase *>(this), &TDLSQLiteDatabase::CheckForChanges,
+                        ChangeCheckDelayMs, toIfNotQueued);
+}

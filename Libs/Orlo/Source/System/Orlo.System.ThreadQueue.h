@@ -1,0 +1,118 @@
+// Worker threads with a task queue each, a pool that deals tasks to them in turn, and the hand-back of finished
+// tasks to the thread that made the queue.
+#pragma once
+
+#include "Orlo.System.Deque.h"
+#include "Orlo.System.ThreadAllocHWND.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <memory>
+#include <vector>
+
+class TThreadQueue;
+
+/// The message a queue's hidden window receives when tasks have finished.
+inline constexpr quint32 WM_THREADQUEUE_TASKDONE = WM_USER + 20;
+
+/// One unit of work: `ExecuteTask` runs on a worker thread, `OnTerminate` afterwards on the thread that made
+/// the queue, which then deletes the task.
+class TThreadTask : public QObject {
+  Q_OBJECT
+public:
+  TThreadTask() = default;
+  ~TThreadTask() override = default;
+  /// The work, on the worker thread; exceptions are discarded. Empty here.
+  virtual void ExecuteTask() {}
+  /// Called with the task as sender on the queue's thread once the task has run.
+  const TNotifyEvent &OnTerminate() const { return FOnTerminate; }
+  void SetOnTerminate(const TNotifyEvent &Value) { FOnTerminate = Value; }
+  /// The queue that runs the task; null before it is queued.
+  TThreadQueue *Queue() const { return FQueue; }
+
+private:
+  friend class TThreadQueue;
+  TNotifyEvent FOnTerminate;
+  TThreadQueue *FQueue = nullptr;
+};
+
+/// A locked list of tasks (not owning). Any thread.
+class TTaskList {
+public:
+  /// Puts Task at the front when HighPriority, else at the back.
+  void Add(TThreadTask *Task, bool HighPriority);
+  /// Takes the front task off; nullptr when empty.
+  TThreadTask *Get();
+  bool IsEmpty() const;
+  int Count() const;
+
+private:
+  TDeque<TThreadTask> FList{false};
+  mutable QMutex FCriticalSection;
+};
+
+/// One worker thread that runs its tasks in queue order and reports each finished task on the thread that
+/// made the queue (through a posted message, drained in batches). The owner calls `start()` after creation.
+/// Tasks still waiting or unreported when the queue is destroyed are deleted without running or reporting.
+class TThreadQueue : public QThread {
+  Q_OBJECT
+public:
+  /// A queue whose finished tasks are reported on the calling thread.
+  TThreadQueue();
+  /// `Terminate`, waits for the worker, then deletes the tasks left.
+  ~TThreadQueue() override;
+
+  /// Queues Task (the queue owns it from now on): at the front when HighPriority. Any thread.
+  virtual void AddTask(TThreadTask *Task, bool HighPriority);
+  /// Asks the worker to stop after its current task and wakes it.
+  void Terminate();
+  /// Waiting plus finished but unreported tasks.
+  int ActiveTasks() const { return FNewTasks.Count() + FFinishedTasks.Count(); }
+
+protected:
+  void run() override;
+  /// On the worker thread before the loop. Empty here.
+  virtual void DoThreadStart() {}
+  /// On the worker thread after the loop. Empty here.
+  virtual void DoThreadStop() {}
+
+private:
+  void NotifyHandler(TMessage &Message);
+  void DeleteTasks(TTaskList &List);
+
+  TTaskList FNewTasks;
+  TTaskList FFinishedTasks;
+  QMutex FWakeLock;
+  QWaitCondition FWakeUp;
+  bool FSignalled = false;
+  bool FTerminated = false;
+  std::unique_ptr<THiddenWindow> FNotify;
+};
+
+/// Worker queues that take tasks in strict rotation.
+class TThreadPool {
+public:
+  TThreadPool() = default;
+  /// Asks every queue to stop, then deletes them in order.
+  ~TThreadPool();
+  TThreadPool(const TThreadPool &) = delete;
+  TThreadPool &operator=(const TThreadPool &) = delete;
+
+  /// Adds Queue; the pool owns it.
+  void AddQueue(std::unique_ptr<TThreadQueue> Queue);
+  /// Hands Task to the next queue in turn and leaves Task empty; returns false and leaves Task with the caller
+  /// when the pool has no queue.
+  bool AddTask(std::unique_ptr<TThreadTask> &Task, bool HighPriority);
+  int ThreadCount() const { return static_cast<int>(FThreads.size()); }
+  /// The queue at Index.
+  TThreadQueue *Threads(int Index) const { return FThreads.at(static_cast<size_t>(Index)).get(); }
+  /// The sum of the queues' active tasks.
+  int ActiveTasks() const;
+
+private:
+  std::vector<std::unique_ptr<TThreadQueue>> FThreads;
+  int FCurrent = 0;
+};

@@ -1,0 +1,178 @@
+// Tests of the extended connection against Debian's SQLite: another process's write noticed through the file
+// watcher, worker threads and their tasks, and the record of loaded extensions.
+#include "Orlo.SQLite3.DatabaseExt.h"
+
+#include "Orlo.SQLite3.Driver.h"
+#include "Orlo.SQLite3.Extensions.h"
+#include "Orlo.SQLite3.QueryQueue.h"
+#include "Orlo.SQLite3.TestLibraries.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+TSQLite3Driver &ExtDriver() {
+  // Kept for the whole run: the engine stays loaded until the process ends.
+  static auto *Driver = [] {
+    auto *D = new TSQLite3Driver;
+    D->SetManagesKeywords(false);
+    D->sqlite3drv_load_library(SQLiteTestLibraries::SQLite());
+    return D;
+  }();
+  return *Driver;
+}
+
+template <typename F> bool WaitFor(F Done, int TimeoutMs = 30000) {
+  const QDeadlineTimer Deadline(TimeoutMs);
+  while (!Done()) {
+    if (Deadline.hasExpired())
+      return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+class TCounter : public QObject {
+public:
+  void Changed(QObject *) { ++Changes; }
+  void Loaded(QObject *) { ++Loads; }
+  void Done(QObject *Sender) {
+    Results << static_cast<TQueryTask *>(Sender)->Result();
+    Threads << QThread::currentThread();
+  }
+  int Changes = 0;
+  int Loads = 0;
+  QVariantList Results;
+  QList<QThread *> Threads;
+};
+
+class DatabaseExtTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(Dir.isValid());
+    Db.SetSQLite3Driver(&ExtDriver());
+    Db.SetFileName(Dir.filePath(QStringLiteral("ext.db")));
+    Db.CreateDatabase(0, 4096, QStringLiteral("UTF-8"), QByteArray());
+    Db.Execute(QStringLiteral("create table t(a); insert into t values (1), (2);"));
+    Db.SetConnected(false);
+    Db.SetOnChange(TNotifyEvent(&Counter, &TCounter::Changed));
+    Db.SetOnLoadExtension(TNotifyEvent(&Counter, &TCounter::Loaded));
+    Db.SetConnected(true);
+  }
+
+  QTemporaryDir Dir;
+  TCounter Counter;
+  TDLSQLiteDatabaseExt Db;
+};
+
+} // namespace
+
+TEST_F(DatabaseExtTest, NoticesAnotherProcessWriting) {
+  EXPECT_EQ(Db.WatchedFiles(), QStringList{Db.FileName()});
+  const int Before = Counter.Changes;
+  QProcess Sqlite;
+  Sqlite.start(QStringLiteral("sqlite3"), {Db.FileName(), QStringLiteral("insert into t values (3);")});
+  ASSERT_TRUE(Sqlite.waitForFinished(30000));
+  ASSERT_EQ(Sqlite.exitCode(), 0);
+  ASSERT_TRUE(WaitFor([&] { return Counter.Changes > Before; }));
+  EXPECT_EQ(Counter.Changes, Before + 1);
+}
+
+TEST_F(DatabaseExtTest, AttachRenewsTheWatchers) {
+  {
+    // A connection opened without the create flag attaches existing files only.
+    TDLSQLiteDatabase Maker;
+    Maker.SetSQLite3Driver(&ExtDriver());
+    Maker.SetFileName(Dir.filePath(QStringLiteral("aux.db")));
+    Maker.CreateDatabase(0, 4096, QStringLiteral("UTF-8"), QByteArray());
+  }
+  Db.Attach(Dir.filePath(QStringLiteral("aux.db")), QStringLiteral("aux"), QByteArray());
+  Db.Execute(QStringLiteral("create table aux.u(x)"));
+  Db.Detach(QStringLiteral("aux"));
+  EXPECT_EQ(Db.WatchedFiles(), QStringList{Db.FileName()});
+  Db.Attach(Dir.filePath(QStringLiteral("aux.db")), QStringLiteral("aux"), QByteArray());
+  Db.Attach(QStringLiteral(":memory:"), QStringLiteral("mem"), QByteArray());
+  EXPECT_EQ(Db.WatchedFiles(), QStringList({Db.FileName(), Dir.filePath(QStringLiteral("aux.db"))}));
+  Db.Detach(QStringLiteral("aux"));
+  EXPECT_EQ(Db.WatchedFiles(), QStringList{Db.FileName()});
+  Db.SetConnected(false);
+  EXPECT_TRUE(Db.WatchedFiles().isEmpty());
+  EXPECT_EQ(Db.QueryThreadCount(), 0);
+}
+
+TEST_F(DatabaseExtTest, TasksRunOnWorkersAndReportOnTheMainThread) {
+  EXPECT_EQ(Db.QueryThreadCount(), 4);
+  for (int I = 0; I < 5; ++I) {
+    std::unique_ptr<TBaseQueryTask> Task =
+        std::make_unique<TQueryTask>(QStringLiteral("select count(*) from t"), TNotifyEvent(&Counter, &TCounter::Done));
+    EXPECT_TRUE(Db.RunAsyncTask(Task, I == 4));
+    EXPECT_EQ(Task, nullptr);
+  }
+  ASSERT_TRUE(WaitFor([&] { return Counter.Results.size() == 5; }));
+  for (const QVariant &Result : std::as_const(Counter.Results))
+    EXPECT_EQ(Result, QVariant(qint64(2)));
+  for (QThread *Thread : std::as_const(Counter.Threads))
+    EXPECT_EQ(Thread, QThread::currentThread());
+
+  // A task the connection cannot run stays with the caller.
+  TDLSQLiteDatabaseExt Memory;
+  Memory.SetSQLite3Driver(&ExtDriver());
+  Memory.SetFileName(QStringLiteral(":memory:"));
+  std::unique_ptr<TBaseQueryTask> Task =
+      std::make_unique<TQueryTask>(QStringLiteral("select 1"), TNotifyEvent(&Counter, &TCounter::Done));
+  EXPECT_FALSE(Memory.RunAsyncTask(Task, false)) << "closed";
+  Memory.SetConnected(true);
+  EXPECT_EQ(Memory.QueryThreadCount(), 0);
+  EXPECT_FALSE(Memory.RunAsyncTask(Task, false)) << "no file";
+  EXPECT_NE(Task, nullptr);
+}
+
+TEST_F(DatabaseExtTest, LoadedExtensionsAreRecordedOnce) {
+  Db.SetLoadExtensionEnabled(true);
+  const QString Library = SQLiteTestLibraries::TestExtension();
+  const int Loads = Counter.Loads;
+  Db.LoadExtension(Library, QStringLiteral("sqlite3_tmtestext_init"));
+  ASSERT_EQ(Db.Extensions()->Count(), 1);
+  EXPECT_FALSE(Db.Extensions()->Items(0)->Auto());
+  EXPECT_EQ(Counter.Loads, Loads + 1);
+  Db.LoadExtension(Library, QStringLiteral("SQLITE3_TMTESTEXT_INIT"));
+  EXPECT_EQ(Db.Extensions()->Count(), 1);
+  EXPECT_EQ(Counter.Loads, Loads + 1) << "a recorded extension is not loaded again";
+  EXPECT_EQ(Db.GetStringValue(QStringLiteral("select typeof(tm_test_ext())")).isEmpty(), false);
+
+  try {
+    Db.LoadExtension(Dir.filePath(QStringLiteral("missing.so")), QString());
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception &E) {
+    EXPECT_TRUE(E.Message().contains(QStringLiteral("missing.so"))) << E.Message().toStdString();
+  }
+  EXPECT_EQ(Db.Extensions()->Count(), 1);
+  Db.SetConnected(false);
+  EXPECT_EQ(Db.Extensions()->Count(), 0);
+}
+
+TEST_F(DatabaseExtTest, SelectThatLoadsAnExtensionIsRecorded) {
+  Db.SetLoadExtensionEnabled(true);
+  const QString Library = SQLiteTestLibraries::TestExtension();
+  const QString SQL = QStringLiteral("select load_extension('%1', 'sqlite3_tmtestext_init')").arg(Library);
+  try {
+    Db.Execute(SQL);
+  } catch (const Exception &E) {
+    GTEST_SKIP() << "this library keeps load_extension() from SQL: " << E.Message().toStdString();
+  }
+  const int Loads = Counter.Loads;
+  ASSERT_EQ(Db.Extensions()->Count(), 1);
+  EXPECT_EQ(Db.Extensions()->Items(0)->FileName(), Library);
+  EXPECT_EQ(Db.Extensions()->Items(0)->EntryPoint(), QStringLiteral("sqlite3_tmtestext_init"));
+  Db.Execute(SQL);
+  EXPECT_EQ(Db.Extensions()->Count(), 1);
+  EXPECT_EQ(Counter.Loads, Loads + 1) << "a second load still tells the listeners";
+}

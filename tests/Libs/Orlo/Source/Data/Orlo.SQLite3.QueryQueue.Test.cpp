@@ -1,0 +1,127 @@
+// Tests of the background query workers against Debian's SQLite: values of every storage class, failures that
+// leave the result unset, delivery on the main thread and the retry while another connection holds a lock.
+#include "Orlo.SQLite3.QueryQueue.h"
+
+#include "Orlo.SQLite3.Database.h"
+#include "Orlo.SQLite3.Driver.h"
+#include "Orlo.SQLite3.TestLibraries.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+TSQLite3Driver &QueueDriver() {
+  // Kept for the whole run: the engine stays loaded until the process ends.
+  static auto *Driver = [] {
+    auto *D = new TSQLite3Driver;
+    D->SetManagesKeywords(false);
+    D->sqlite3drv_load_library(SQLiteTestLibraries::SQLite());
+    return D;
+  }();
+  return *Driver;
+}
+
+template <typename F> bool WaitFor(F Done, int TimeoutMs = 30000) {
+  const QDeadlineTimer Deadline(TimeoutMs);
+  while (!Done()) {
+    if (Deadline.hasExpired())
+      return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+// Collects what the tasks report and on which thread.
+class TReceiver : public QObject {
+public:
+  void Done(QObject *Sender) {
+    auto *Task = static_cast<TQueryTask *>(Sender);
+    Results.insert(Task->SQL(), Task->Result());
+    Threads << QThread::currentThread();
+  }
+  QHash<QString, QVariant> Results;
+  QList<QThread *> Threads;
+};
+
+class QueryQueueTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(Dir.isValid());
+    Db.SetSQLite3Driver(&QueueDriver());
+    Db.SetFileName(Dir.filePath(QStringLiteral("queue.db")));
+    Db.CreateDatabase(0, 4096, QStringLiteral("UTF-8"), QByteArray());
+    Db.Execute(QStringLiteral("create table t(i, r, s, b, n); insert into t values (7, 2.5, 'text', x'01', null);"
+                              "insert into t values (8, 0, '', x'', null);"));
+  }
+  std::unique_ptr<TQueryQueue> StartQueue(const QString &File) {
+    auto Queue = std::make_unique<TQueryQueue>(&QueueDriver(), File, QByteArray());
+    Queue->start();
+    return Queue;
+  }
+  void Add(TQueryQueue &Queue, const QString &SQL) {
+    Queue.AddTask(new TQueryTask(SQL, TNotifyEvent(&Receiver, &TReceiver::Done)), false);
+  }
+
+  QTemporaryDir Dir;
+  TDLSQLiteDatabase Db;
+  TReceiver Receiver;
+};
+
+} // namespace
+
+TEST_F(QueryQueueTest, FirstValueByStorageClassOnTheMainThread) {
+  auto Queue = StartQueue(Db.FileName());
+  const struct {
+    const char *SQL;
+    QVariant Expected;
+  } Cases[] = {
+      {"select count(*) from t", QVariant(qint64(2))},
+      {"select i from t order by i desc", QVariant(qint64(8))},
+      {"select r from t where i = 7", QVariant(2.5)},
+      {"select s from t where i = 7", QVariant(QStringLiteral("text"))},
+      {"select b from t", QVariant()},
+      {"select n from t", QVariant()},
+      {"select i from t where 0", QVariant()},
+      {"select * from missing", QVariant()},
+      {"insert into t values (1, 2, 3, 4, 5)", QVariant()},
+  };
+  for (const auto &C : Cases)
+    Add(*Queue, QString::fromUtf8(C.SQL));
+  ASSERT_TRUE(WaitFor([&] { return Receiver.Results.size() == int(std::size(Cases)); }));
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.SQL);
+    const QVariant Result = Receiver.Results.value(QString::fromUtf8(C.SQL), QStringLiteral("<missing>"));
+    EXPECT_EQ(Result.metaType(), C.Expected.metaType());
+    EXPECT_EQ(Result, C.Expected);
+  }
+  for (QThread *Thread : std::as_const(Receiver.Threads))
+    EXPECT_EQ(Thread, QThread::currentThread());
+  EXPECT_EQ(Db.GetStringValue(QStringLiteral("select count(*) from t")), QStringLiteral("2"))
+      << "the worker's connection is read-only";
+}
+
+TEST_F(QueryQueueTest, MissingFileLeavesResultsUnset) {
+  auto Queue = StartQueue(Dir.filePath(QStringLiteral("none.db")));
+  Add(*Queue, QStringLiteral("select 1"));
+  ASSERT_TRUE(WaitFor([&] { return Receiver.Results.size() == 1; }));
+  EXPECT_FALSE(Receiver.Results.value(QStringLiteral("select 1")).isValid());
+  EXPECT_FALSE(QFileInfo::exists(Dir.filePath(QStringLiteral("none.db"))));
+}
+
+TEST_F(QueryQueueTest, RetriesWhileAnotherConnectionHoldsTheLock) {
+  auto Queue = StartQueue(Db.FileName());
+  Db.Execute(QStringLiteral("begin exclusive; insert into t(i) values (9);"));
+  Add(*Queue, QStringLiteral("select count(*) from t"));
+  ASSERT_TRUE(WaitFor([&] { return Queue->BusyRetries() >= 1; }));
+  EXPECT_TRUE(Receiver.Results.isEmpty());
+  Db.Commit();
+  ASSERT_TRUE(WaitFor([&] { return Receiver.Results.size() == 1; }));
+  EXPECT_EQ(Receiver.Results.value(QStringLiteral("select count(*) from t")), QVariant(qint64(3)));
+}

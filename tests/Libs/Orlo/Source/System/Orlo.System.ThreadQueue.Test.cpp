@@ -1,0 +1,147 @@
+// Tests of the worker queues and the pool: order of work, priority, rotation and the hand-back of finished tasks
+// on the thread that made the queue.
+#include "Orlo.System.ThreadQueue.h"
+
+#include "TestEventWait.h"
+
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Shared by the tasks of one test: the order they ran in, the thread they were reported on, and a gate that
+// holds a blocking task until the test opens it.
+struct TLog {
+  QMutex Lock;
+  QWaitCondition Changed;
+  QStringList Ran;
+  QStringList Reported;
+  QList<QThread *> ReportThreads;
+  bool GateOpen = false;
+  bool Blocked = false;
+  int Live = 0;
+};
+
+class TLogTask : public TThreadTask {
+public:
+  TLogTask(TLog &Log, const QString &Name, bool Block = false, bool Throw = false)
+      : FLog(Log), FName(Name), FBlock(Block), FThrow(Throw) {
+    ++FLog.Live;
+    SetOnTerminate(TNotifyEvent(this, &TLogTask::Done));
+  }
+  ~TLogTask() override { --FLog.Live; }
+  void ExecuteTask() override {
+    QMutexLocker Lock(&FLog.Lock);
+    if (FBlock) {
+      FLog.Blocked = true;
+      FLog.Changed.wakeAll();
+      while (!FLog.GateOpen)
+        FLog.Changed.wait(&FLog.Lock);
+    }
+    FLog.Ran << FName;
+    if (FThrow)
+      throw std::runtime_error("task failed");
+  }
+  void Done(QObject *Sender) {
+    EXPECT_EQ(Sender, this);
+    FLog.Reported << FName;
+    FLog.ReportThreads << QThread::currentThread();
+    if (FThrow)
+      throw std::runtime_error("receiver failed");
+  }
+
+private:
+  TLog &FLog;
+  QString FName;
+  bool FBlock;
+  bool FThrow;
+};
+
+void WaitBlocked(TLog &Log) {
+  QMutexLocker Lock(&Log.Lock);
+  while (!Log.Blocked)
+    Log.Changed.wait(&Log.Lock);
+}
+
+void OpenGate(TLog &Log) {
+  QMutexLocker Lock(&Log.Lock);
+  Log.GateOpen = true;
+  Log.Changed.wakeAll();
+}
+
+} // namespace
+
+TEST(ThreadQueue, HighPriorityTaskRunsFirstAndResultsArriveOnTheMakingThread) {
+  TLog Log;
+  {
+    TThreadQueue Queue;
+    Queue.start();
+    Queue.AddTask(new TLogTask(Log, QStringLiteral("busy"), true), false);
+    WaitBlocked(Log);
+    Queue.AddTask(new TLogTask(Log, QStringLiteral("A")), false);
+    Queue.AddTask(new TLogTask(Log, QStringLiteral("B"), false, true), false);
+    Queue.AddTask(new TLogTask(Log, QStringLiteral("C")), true);
+    EXPECT_EQ(Queue.ActiveTasks(), 3);
+    OpenGate(Log);
+    ASSERT_TRUE(WaitUntil([&] { return Log.Reported.size() == 4; }));
+    EXPECT_EQ(Queue.ActiveTasks(), 0);
+  }
+  EXPECT_EQ(Log.Ran, QStringList({QStringLiteral("busy"), QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B")}));
+  EXPECT_EQ(Log.Reported, Log.Ran) << "a failing task and a failing receiver do not stop the others";
+  for (QThread *Thread : std::as_const(Log.ReportThreads))
+    EXPECT_EQ(Thread, QThread::currentThread());
+  EXPECT_EQ(Log.Live, 0);
+}
+
+TEST(ThreadQueue, TasksLeftAtDestructionAreFreedWithoutReport) {
+  TLog Log;
+  {
+    TThreadQueue Queue;
+    Queue.start();
+    Queue.AddTask(new TLogTask(Log, QStringLiteral("busy"), true), false);
+    WaitBlocked(Log);
+    Queue.AddTask(new TLogTask(Log, QStringLiteral("waiting")), false);
+    Queue.Terminate();
+    OpenGate(Log);
+  }
+  EXPECT_EQ(Log.Ran, QStringList{QStringLiteral("busy")});
+  EXPECT_TRUE(Log.Reported.isEmpty());
+  EXPECT_EQ(Log.Live, 0);
+}
+
+TEST(ThreadPool, DealsTasksInRotationAndHandsBackWhatItCannotTake) {
+  TLog Log;
+  {
+    TThreadPool Empty;
+    std::unique_ptr<TThreadTask> Task = std::make_unique<TLogTask>(Log, QStringLiteral("none"));
+    EXPECT_FALSE(Empty.AddTask(Task, false));
+    EXPECT_NE(Task, nullptr) << "the caller keeps a task the pool cannot take";
+  }
+  EXPECT_EQ(Log.Live, 0);
+
+  TThreadPool Pool;
+  std::vector<TThreadQueue *> Queues;
+  for (int I = 0; I < 4; ++I) {
+    auto Queue = std::make_unique<TThreadQueue>();
+    Queue->start();
+    Queues.push_back(Queue.get());
+    Pool.AddQueue(std::move(Queue));
+  }
+  EXPECT_EQ(Pool.ThreadCount(), 4);
+  std::vector<TThreadQueue *> Dealt;
+  for (int I = 1; I <= 5; ++I) {
+    auto *Raw = new TLogTask(Log, QString::number(I));
+    std::unique_ptr<TThreadTask> Task(Raw);
+    EXPECT_TRUE(Pool.AddTask(Task, false));
+    EXPECT_EQ(Task, nullptr);
+    Dealt.push_back(Raw->Queue());
+  }
+  EXPECT_EQ(Dealt, (std::vector<TThreadQueue *>{Queues[0], Queues[1], Queues[2], Queues[3], Queues[0]}));
+  ASSERT_TRUE(WaitUntil([&] { return Log.Reported.size() == 5; }));
+  EXPECT_EQ(Pool.ActiveTasks(), 0);
+}
