@@ -5,6 +5,7 @@
 #include "Orlo.Data.Utils.h"
 #include "Orlo.DbCommon.TypeMapping.h"
 #include "Orlo.SQLite3.Driver.h"
+#include "Orlo.SQLite3.Parser.h"
 #include "Orlo.SQLite3.RecordSet.h"
 #include "Orlo.SQLite3.TinyParser.h"
 #include "Orlo.System.Async.h"
@@ -2465,6 +2466,18 @@ qint64 TDLSQLiteDatabase::GetRecordCount(const QString &SQL) {
   return HasSQLCursor(SQL) ? CountRows(SQL) : 0;
 }
 
+bool TDLSQLiteDatabase::IsSelectSQL(const QString &SQL) {
+  return TSQLiteParser::GetParser(SQL)->IsSelectSQL();
+}
+
+bool TDLSQLiteDatabase::IsSimpleSelect(const QString &SQL) {
+  return TSQLiteParser::GetParser(SQL)->IsSimpleSelect();
+}
+
+bool TDLSQLiteDatabase::HasOrderBy(const QString &SQL) {
+  return TSQLiteParser::GetParser(SQL)->HasOrderBy();
+}
+
 void TDLSQLiteDatabase::GetValues(const QString &SQL, QStringList &Values) {
   CheckConnected();
   GetColumnValues(SQL, Values, 0);
@@ -2556,23 +2569,27 @@ bool TDLSQLiteDatabase::HasPendingChanges() {
 // Index information
 // ---------------------------------------------------------------------------------------------------------
 
-QString TDLSQLiteDatabase::TableSchema(const QString &Schema, const QString &Name) {
+QString TDLSQLiteDatabase::TableSchema(const QString &Schema,
+                                       const QString &Name) {
   if (!Schema.isEmpty())
     return Schema;
-  if (!CatalogHas(QStringLiteral("main"), Name, "table") && CatalogHas(QStringLiteral("temp"), Name, "table"))
+  if (!CatalogHas(QStringLiteral("main"), Name, "table") &&
+      CatalogHas(QStringLiteral("temp"), Name, "table"))
     return QStringLiteral("temp");
   return QStringLiteral("main");
 }
 
-std::shared_ptr<IRecordSet> TDLSQLiteDatabase::TablePragma(const QString &Pragma, const QString &TableName,
-                                                           QString *Name) {
+std::shared_ptr<IRecordSet>
+TDLSQLiteDatabase::TablePragma(const QString &Pragma, const QString &TableName,
+                               QString *Name) {
   QString Schema, Object;
   SplitObjectName(TableName, Schema, Object);
   Schema = TableSchema(Schema, Object);
   if (Name)
     *Name = Object;
   return GetRecordSet(
-      QStringLiteral("pragma %1.%2(%3)").arg(QuoteIdentifier(Schema), Pragma, QuoteIdentifier(Object)));
+      QStringLiteral("pragma %1.%2(%3)")
+          .arg(QuoteIdentifier(Schema), Pragma, QuoteIdentifier(Object)));
 }
 
 namespace {
@@ -2581,57 +2598,73 @@ namespace {
 QStringList KeyColumns(IRecordSet &TableInfo) {
   std::vector<std::pair<int, QString>> Keys;
   for (int Row = 0; Row < TableInfo.GetRecordCount(); ++Row) {
-    const int Position = TableInfo.GetValueByName(Row, QStringLiteral("pk")).toInt();
+    const int Position =
+        TableInfo.GetValueByName(Row, QStringLiteral("pk")).toInt();
     if (Position != 0)
-      Keys.emplace_back(Position, TableInfo.GetValueByName(Row, QStringLiteral("name")));
+      Keys.emplace_back(Position,
+                        TableInfo.GetValueByName(Row, QStringLiteral("name")));
   }
-  std::stable_sort(Keys.begin(), Keys.end(), [](const auto &A, const auto &B) { return A.first < B.first; });
+  std::stable_sort(Keys.begin(), Keys.end(), [](const auto &A, const auto &B) {
+    return A.first < B.first;
+  });
   QStringList Result;
   for (const auto &Key : Keys)
     Result.append(Key.second);
   return Result;
 }
 
-// The column of a lone INTEGER primary key, which the engine keeps as the rowid; empty otherwise.
+// The column of a lone INTEGER primary key, which the engine keeps as the
+// rowid; empty otherwise.
 QString RowIDKey(IRecordSet &TableInfo, IRecordSet &IndexList) {
   QString Column;
   int Count = 0;
   for (int Row = 0; Row < TableInfo.GetRecordCount(); ++Row)
-    if (TableInfo.GetValueByName(Row, QStringLiteral("pk")) != QLatin1String("0")) {
+    if (TableInfo.GetValueByName(Row, QStringLiteral("pk")) !=
+        QLatin1String("0")) {
       ++Count;
-      if (TableInfo.GetValueByName(Row, QStringLiteral("type")).toUpper() == QLatin1String("INTEGER"))
+      if (TableInfo.GetValueByName(Row, QStringLiteral("type")).toUpper() ==
+          QLatin1String("INTEGER"))
         Column = TableInfo.GetValueByName(Row, QStringLiteral("name"));
     }
   if (Count != 1)
     return QString();
-  // INTEGER PRIMARY KEY DESC and WITHOUT ROWID tables keep their key in an index of their own.
+  // INTEGER PRIMARY KEY DESC and WITHOUT ROWID tables keep their key in an
+  // index of their own.
   for (int Row = 0; Row < IndexList.GetRecordCount(); ++Row)
-    if (IndexList.GetValueByName(Row, QStringLiteral("origin")) == QLatin1String("pk"))
+    if (IndexList.GetValueByName(Row, QStringLiteral("origin")) ==
+        QLatin1String("pk"))
       return QString();
   return Column;
 }
 
 bool IsPrimaryIndex(IRecordSet &IndexList, int Row) {
-  return IndexList.GetValueByName(Row, QStringLiteral("origin")) == QLatin1String("pk");
+  return IndexList.GetValueByName(Row, QStringLiteral("origin")) ==
+         QLatin1String("pk");
 }
 
 } // namespace
 
-void TDLSQLiteDatabase::GetIndexNames(const QString &TableName, QStringList &IndexNames) {
+void TDLSQLiteDatabase::GetIndexNames(const QString &TableName,
+                                      QStringList &IndexNames) {
   CheckConnected();
   QString Schema, Name;
   SplitObjectName(TableName, Schema, Name);
   if (!IsAttachedSchema(Schema))
     return;
-  IndexNames << QueryColumn(QStringLiteral("select name from %1 where tbl_name = ? collate nocase and type = 'index'")
-                                .arg(CatalogTable(TableSchema(Schema, Name))),
-                            {Name});
+  IndexNames << QueryColumn(
+      QStringLiteral("select name from %1 where tbl_name = ? collate nocase "
+                     "and type = 'index'")
+          .arg(CatalogTable(TableSchema(Schema, Name))),
+      {Name});
 }
 
-void TDLSQLiteDatabase::GetIndexNames(const QString &DatabaseName, QStringList &IndexNames, bool SystemIndexes,
+void TDLSQLiteDatabase::GetIndexNames(const QString &DatabaseName,
+                                      QStringList &IndexNames,
+                                      bool SystemIndexes,
                                       bool QualifyIndexNames) {
   const QString Schema = SchemaOrMain(DatabaseName);
-  QString SQL = QStringLiteral("select name from %1 where type = 'index'").arg(CatalogTable(Schema));
+  QString SQL = QStringLiteral("select name from %1 where type = 'index'")
+                    .arg(CatalogTable(Schema));
   if (!SystemIndexes)
     SQL += QStringLiteral(" and substr(lower(name), 1, 7) <> 'sqlite_'");
   QStringList Names = QueryColumn(SQL, {});
@@ -2647,18 +2680,21 @@ void TDLSQLiteDatabase::GetIndexNames(QStringList &List, bool SystemIndexes) {
     GetIndexNames(Schema, List, SystemIndexes, true);
 }
 
-void TDLSQLiteDatabase::GetIndexes(const QString &TableName, QStringList &Indexes) {
+void TDLSQLiteDatabase::GetIndexes(const QString &TableName,
+                                   QStringList &Indexes) {
   QString Schema, Name;
   SplitObjectName(TableName, Schema, Name);
   if (!IsAttachedSchema(Schema))
     return;
-  Indexes << QueryColumn(QStringLiteral("select name from %1 where tbl_name = ? collate nocase and type = 'index' "
+  Indexes << QueryColumn(QStringLiteral("select name from %1 where tbl_name = "
+                                        "? collate nocase and type = 'index' "
                                         "and sql is not null")
                              .arg(CatalogTable(TableSchema(Schema, Name))),
                          {Name});
 }
 
-void TDLSQLiteDatabase::GetIndexes(const QString &TableName, TIndexRecordArray &IndexRecs) {
+void TDLSQLiteDatabase::GetIndexes(const QString &TableName,
+                                   TIndexRecordArray &IndexRecs) {
   IndexRecs.clear();
   auto TableInfo = TablePragma(QStringLiteral("table_info"), TableName);
   auto IndexList = TablePragma(QStringLiteral("index_list"), TableName);
@@ -2670,21 +2706,27 @@ void TDLSQLiteDatabase::GetIndexes(const QString &TableName, TIndexRecordArray &
     TIndexOptions Options;
     if (IsPrimaryIndex(*IndexList, Row))
       Options |= ixPrimary;
-    if (IndexList->GetValueByName(Row, QStringLiteral("unique")) == QLatin1String("1"))
+    if (IndexList->GetValueByName(Row, QStringLiteral("unique")) ==
+        QLatin1String("1"))
       Options |= ixUnique;
-    IndexRecs.push_back({IndexList->GetValueByName(Row, QStringLiteral("name")), Options});
+    IndexRecs.push_back(
+        {IndexList->GetValueByName(Row, QStringLiteral("name")), Options});
   }
   QCollator Collator;
   Collator.setCaseSensitivity(Qt::CaseInsensitive);
-  std::stable_sort(IndexRecs.begin(), IndexRecs.end(), [&](const TIndexRecord &A, const TIndexRecord &B) {
-    const bool PA = A.Options.testFlag(ixPrimary), PB = B.Options.testFlag(ixPrimary);
-    if (PA != PB)
-      return PA;
-    return Collator.compare(A.IndexName, B.IndexName) < 0;
-  });
+  std::stable_sort(IndexRecs.begin(), IndexRecs.end(),
+                   [&](const TIndexRecord &A, const TIndexRecord &B) {
+                     const bool PA = A.Options.testFlag(ixPrimary),
+                                PB = B.Options.testFlag(ixPrimary);
+                     if (PA != PB)
+                       return PA;
+                     return Collator.compare(A.IndexName, B.IndexName) < 0;
+                   });
 }
 
-void TDLSQLiteDatabase::GetIndexFields(const QString &TableName, const QString &IndexName, QStringList &Fields) {
+void TDLSQLiteDatabase::GetIndexFields(const QString &TableName,
+                                       const QString &IndexName,
+                                       QStringList &Fields) {
   if (IndexName.isEmpty()) {
     auto TableInfo = TablePragma(QStringLiteral("table_info"), TableName);
     Fields << KeyColumns(*TableInfo);
@@ -2695,12 +2737,14 @@ void TDLSQLiteDatabase::GetIndexFields(const QString &TableName, const QString &
   SplitObjectName(TableName, Schema, Name);
   Schema = TableSchema(Schema, Name);
   auto IndexInfo = GetRecordSet(
-      QStringLiteral("pragma %1.index_info(%2)").arg(QuoteIdentifier(Schema), QuoteIdentifier(IndexName)));
+      QStringLiteral("pragma %1.index_info(%2)")
+          .arg(QuoteIdentifier(Schema), QuoteIdentifier(IndexName)));
   for (int Row = 0; Row < IndexInfo->GetRecordCount(); ++Row)
     Fields << IndexInfo->GetValueByName(Row, QStringLiteral("name"));
 }
 
-void TDLSQLiteDatabase::UpdateIndexDefs(const QString &TableName, TIndexDefs &IndexDefs) {
+void TDLSQLiteDatabase::UpdateIndexDefs(const QString &TableName,
+                                        TIndexDefs &IndexDefs) {
   IndexDefs.Clear();
   auto TableInfo = TablePragma(QStringLiteral("table_info"), TableName);
   auto IndexList = TablePragma(QStringLiteral("index_list"), TableName);
@@ -2709,7 +2753,8 @@ void TDLSQLiteDatabase::UpdateIndexDefs(const QString &TableName, TIndexDefs &In
     IndexDefs.Add(QString(), PKField, TIndexOptions(ixPrimary) | ixUnique);
   for (int Row = 0; Row < IndexList->GetRecordCount(); ++Row) {
     TIndexOptions Options;
-    if (IndexList->GetValueByName(Row, QStringLiteral("unique")) == QLatin1String("1"))
+    if (IndexList->GetValueByName(Row, QStringLiteral("unique")) ==
+        QLatin1String("1"))
       Options |= ixUnique;
     if (IsPrimaryIndex(*IndexList, Row))
       Options |= ixPrimary;

@@ -631,6 +631,12 @@ public:
   bool HasSQLCursor(const QString &SQL);
   /// The number of rows the statement returns; 0 for a statement without rows. Raises the engine's error.
   qint64 GetRecordCount(const QString &SQL);
+  /// The main statement of SQL is a SELECT (the parser's answer). Never raises.
+  static bool IsSelectSQL(const QString &SQL);
+  /// SQL parses as a single-table SELECT of plain columns (the parser's answer). Never raises.
+  static bool IsSimpleSelect(const QString &SQL);
+  /// A SELECT of SQL has an ORDER BY (the parser's answer). Never raises.
+  static bool HasOrderBy(const QString &SQL);
   /// Appends the first column's text of every row. Raises "Database not connected." while closed.
   void GetValues(const QString &SQL, QStringList &Values);
   /// Every row of the first statement of SQL as text (NULL as the empty text); an empty set for blank text.

@@ -1,5 +1,5 @@
-// The connection the application opens for each database: loaded extensions, file watching and background
-// query threads on top of the SQLite connection.
+// The connection the application opens for each database: loaded extensions,
+// file watching and background query threads on top of the SQLite connection.
 #include "Orlo.SQLite3.DatabaseExt.h"
 
 #include "Orlo.FileNotification.h"
@@ -20,13 +20,15 @@ constexpr int ChangeCheckDelayMs = 250;
 QString LiteralText(const TToken *Token) {
   if (Token->FTokenType != ttLiteral || Token->FValue.size() < 2)
     return QString();
-  return Token->FValue.mid(1, Token->FValue.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+  return Token->FValue.mid(1, Token->FValue.size() - 2)
+      .replace(QLatin1String("''"), QLatin1String("'"));
 }
 
 } // namespace
 
 TDLSQLiteDatabaseExt::TDLSQLiteDatabaseExt(QObject *Owner)
-    : TDLSQLiteDatabase(Owner), FExtensions(std::make_unique<TExtensionList>()), FChangeAsync(CreateAsync()) {}
+    : TDLSQLiteDatabase(Owner), FExtensions(std::make_unique<TExtensionList>()),
+      FChangeAsync(CreateAsync()) {}
 
 TDLSQLiteDatabaseExt::~TDLSQLiteDatabaseExt() {
   try {
@@ -46,17 +48,21 @@ QStringList TDLSQLiteDatabaseExt::WatchedFiles() const {
   return Result;
 }
 
-int TDLSQLiteDatabaseExt::QueryThreadCount() const { return FThreadPool ? FThreadPool->ThreadCount() : 0; }
+int TDLSQLiteDatabaseExt::QueryThreadCount() const {
+  return FThreadPool ? FThreadPool->ThreadCount() : 0;
+}
 
 void TDLSQLiteDatabaseExt::InitializeQueryQueue() {
   if (!GetConnected())
     return;
   FinalizeQueryQueue();
   FThreadPool = std::make_unique<TThreadPool>();
-  if (FileName().compare(QLatin1String(":memory:"), Qt::CaseInsensitive) == 0 || !QFileInfo::exists(FileName()))
+  if (FileName().compare(QLatin1String(":memory:"), Qt::CaseInsensitive) == 0 ||
+      !QFileInfo::exists(FileName()))
     return;
   for (int I = 0; I < QueryThreads; ++I) {
-    auto Queue = std::make_unique<TQueryQueue>(SQLite3Driver(), FileName(), GetEncryptionKeys(QStringLiteral("main")));
+    auto Queue = std::make_unique<TQueryQueue>(
+        SQLite3Driver(), FileName(), GetEncryptionKeys(QStringLiteral("main")));
     Queue->start();
     FThreadPool->AddQueue(std::move(Queue));
   }
@@ -67,7 +73,8 @@ void TDLSQLiteDatabaseExt::FinalizeQueryQueue() {
   Pool.reset();
 }
 
-bool TDLSQLiteDatabaseExt::RunAsyncTask(std::unique_ptr<TBaseQueryTask> &Task, bool HighPriority) {
+bool TDLSQLiteDatabaseExt::RunAsyncTask(std::unique_ptr<TBaseQueryTask> &Task,
+                                        bool HighPriority) {
   if (!GetConnected() || !Task)
     return false;
   if (!FThreadPool)
@@ -79,7 +86,8 @@ bool TDLSQLiteDatabaseExt::RunAsyncTask(std::unique_ptr<TBaseQueryTask> &Task, b
   return Taken;
 }
 
-void TDLSQLiteDatabaseExt::LoadExtension(const QString &FileName, const QString &EntryPoint) {
+void TDLSQLiteDatabaseExt::LoadExtension(const QString &FileName,
+                                         const QString &EntryPoint) {
   CheckConnected();
   if (FExtensions->Find(FileName, EntryPoint))
     return;
@@ -87,17 +95,22 @@ void TDLSQLiteDatabaseExt::LoadExtension(const QString &FileName, const QString 
   char *Error = nullptr;
   const QByteArray File = FileName.toUtf8();
   const QByteArray Entry = EntryPoint.toUtf8();
-  const int Rc = Driver->sqlite3_load_extension(Handle(), File.constData(),
-                                                EntryPoint.isEmpty() ? nullptr : Entry.constData(), &Error);
+  const int Rc = Driver->sqlite3_load_extension(
+      Handle(), File.constData(),
+      EntryPoint.isEmpty() ? nullptr : Entry.constData(), &Error);
   const QString Message = Error ? QString::fromUtf8(Error) : QString();
   if (Error)
     Driver->sqlite3_free(Error);
   if (Rc != 0)
-    throw Exception(Message.isEmpty() ? QStringLiteral("Cannot load extension %1").arg(FileName) : Message);
+    throw Exception(
+        Message.isEmpty()
+            ? QStringLiteral("Cannot load extension %1").arg(FileName)
+            : Message);
   RecordExtension(FileName, EntryPoint, false);
 }
 
-void TDLSQLiteDatabaseExt::SetEncryptionKeys(const QString &DatabaseName, const QByteArray &Value) {
+void TDLSQLiteDatabaseExt::SetEncryptionKeys(const QString &DatabaseName,
+                                             const QByteArray &Value) {
   const QByteArray Old = GetEncryptionKeys(DatabaseName);
   TDLSQLiteDatabase::SetEncryptionKeys(DatabaseName, Value);
   if (Old != Value && GetConnected())
@@ -109,10 +122,12 @@ void TDLSQLiteDatabaseExt::DoConnect() {
     return;
   FExtensions->Clear();
   TDLSQLiteDatabase::DoConnect();
-  if (auto *Hack = dynamic_cast<TSQLite3DriverHackExtensions *>(SQLite3Driver())) {
+  if (auto *Hack =
+          dynamic_cast<TSQLite3DriverHackExtensions *>(SQLite3Driver())) {
     TExtensionList *Auto = Hack->AutoExtensions();
     for (int I = 0; I < Auto->Count(); ++I)
-      RecordExtension(Auto->Items(I)->FileName(), Auto->Items(I)->EntryPoint(), true);
+      RecordExtension(Auto->Items(I)->FileName(), Auto->Items(I)->EntryPoint(),
+                      true);
   }
   WatchDatabaseFiles();
 }
@@ -129,11 +144,13 @@ void TDLSQLiteDatabaseExt::OpenDatabase(bool Create) {
   InitializeQueryQueue();
 }
 
-void TDLSQLiteDatabaseExt::DoAfterExecute(const QString &SQL, const TSQLStatementFacts &Facts) {
+void TDLSQLiteDatabaseExt::DoAfterExecute(const QString &SQL,
+                                          const TSQLStatementFacts &Facts) {
   TDLSQLiteDatabase::DoAfterExecute(SQL, Facts);
   if (Facts.Command == scAttach || Facts.Command == scDetach)
     WatchDatabaseFiles();
-  else if (Facts.Command == scSelect && SQL.contains(QLatin1String("load_extension"), Qt::CaseInsensitive))
+  else if (Facts.Command == scSelect &&
+           SQL.contains(QLatin1String("load_extension"), Qt::CaseInsensitive))
     RecordExtensionCalls(SQL);
 }
 
@@ -143,7 +160,9 @@ void TDLSQLiteDatabaseExt::RecordExtensionCalls(const QString &SQL) {
   const qsizetype Count = Tokens.TokenCount();
   for (qsizetype I = 0; I + 2 < Count; ++I) {
     TToken *Name = Tokens.GetTokens(I);
-    if (Name->FIsIdent || Name->FValue.compare(QLatin1String("load_extension"), Qt::CaseInsensitive) != 0 ||
+    if (Name->FIsIdent ||
+        Name->FValue.compare(QLatin1String("load_extension"),
+                             Qt::CaseInsensitive) != 0 ||
         Tokens.GetTokens(I + 1)->FTokenType != ttOpenParen)
       continue;
     const QString File = LiteralText(Tokens.GetTokens(I + 2));
@@ -156,8 +175,11 @@ void TDLSQLiteDatabaseExt::RecordExtensionCalls(const QString &SQL) {
   }
 }
 
-void TDLSQLiteDatabaseExt::RecordExtension(const QString &FileName, const QString &EntryPoint, bool Auto) {
-  FExtensions->Add(std::make_unique<TSQLiteExtension>(FileName, EntryPoint, Auto));
+void TDLSQLiteDatabaseExt::RecordExtension(const QString &FileName,
+                                           const QString &EntryPoint,
+                                           bool Auto) {
+  FExtensions->Add(
+      std::make_unique<TSQLiteExtension>(FileName, EntryPoint, Auto));
   DoOnLoadExtension();
 }
 
@@ -172,13 +194,15 @@ void TDLSQLiteDatabaseExt::WatchDatabaseFiles() {
       continue;
     auto Watcher = std::make_unique<TOrloFileNotification>();
     Watcher->SetFileName(File);
-    Watcher->SetOnChanged(TNotifyEvent(this, &TDLSQLiteDatabaseExt::FileChanged));
+    Watcher->SetOnChanged(
+        TNotifyEvent(this, &TDLSQLiteDatabaseExt::FileChanged));
     Watcher->SetEnabled(true);
     FFileNotifications.push_back(std::move(Watcher));
   }
 }
 
 void TDLSQLiteDatabaseExt::FileChanged(QObject *) {
-  FChangeAsync->DoAfter(static_cast<TDLSQLiteDatabase *>(this), &TDLSQLiteDatabase::CheckForChanges,
-                        ChangeCheckDelayMs, toIfNotQueued);
+  FChangeAsync->DoAfter(static_cast<TDLSQLiteDatabase *>(this),
+                        &TDLSQLiteDatabase::CheckForChanges, ChangeCheckDelayMs,
+                        toIfNotQueued);
 }

@@ -1,5 +1,5 @@
-// The connection the application opens for each database: loaded extensions, file watching and background
-// query threads on top of the SQLite connection.
+// The connection the application opens for each database: loaded extensions,
+// file watching and background query threads on top of the SQLite connection.
 #pragma once
 
 #include "Orlo.SQLite3.Database.h"
@@ -13,46 +13,56 @@ class TExtensionList;
 class TOrloFileNotification;
 class TThreadPool;
 
-/// A `TDLSQLiteDatabase` that records the extensions loaded into it, watches the files of its schemas (and
-/// their "-wal" files) so that another process's writes lead to one change check 250 ms later, and runs query
-/// tasks on four worker threads with read-only connections opened with the main key (none for a database
-/// without a file). Main thread.
+/// A `TDLSQLiteDatabase` that records the extensions loaded into it, watches
+/// the files of its schemas (and their "-wal" files) so that another process's
+/// writes lead to one change check 250 ms later, and runs query tasks on four
+/// worker threads with read-only connections opened with the main key (none for
+/// a database without a file). Main thread.
 class TDLSQLiteDatabaseExt : public TDLSQLiteDatabase {
   Q_OBJECT
 public:
   explicit TDLSQLiteDatabaseExt(QObject *Owner = nullptr);
-  /// Closes first, so that watchers and worker threads stop before anything else is freed.
+  /// Closes first, so that watchers and worker threads stop before anything
+  /// else is freed.
   ~TDLSQLiteDatabaseExt() override;
 
-  /// The extensions known to be loaded (automatic ones with `Auto` true). Owned by the connection.
+  /// The extensions known to be loaded (automatic ones with `Auto` true). Owned
+  /// by the connection.
   TExtensionList *Extensions() const { return FExtensions.get(); }
   /// The files being watched, in schema order.
   QStringList WatchedFiles() const;
-  /// The number of worker threads (0 while closed or for a database without a file).
+  /// The number of worker threads (0 while closed or for a database without a
+  /// file).
   int QueryThreadCount() const;
 
-  /// Restarts the worker threads with the current main key; nothing while closed.
+  /// Restarts the worker threads with the current main key; nothing while
+  /// closed.
   void InitializeQueryQueue();
   /// Stops and frees the worker threads (waiting for the running tasks).
   void FinalizeQueryQueue();
-  /// Hands Task to the next worker (at the front of its queue when HighPriority) and leaves Task empty; its
-  /// `OnTerminate` runs later on this thread, then it is freed. Returns false, leaving Task with the caller,
+  /// Hands Task to the next worker (at the front of its queue when
+  /// HighPriority) and leaves Task empty; its `OnTerminate` runs later on this
+  /// thread, then it is freed. Returns false, leaving Task with the caller,
   /// when the connection is closed or has no worker (":memory:").
   bool RunAsyncTask(std::unique_ptr<TBaseQueryTask> &Task, bool HighPriority);
-  /// Loads an extension library into the connection (EntryPoint empty: the engine's default) unless that file
-  /// and entry point are recorded already, and records it. Raises "Database not connected." while closed, and
+  /// Loads an extension library into the connection (EntryPoint empty: the
+  /// engine's default) unless that file and entry point are recorded already,
+  /// and records it. Raises "Database not connected." while closed, and
   /// `Exception` with the engine's message when the engine refuses.
   void LoadExtension(const QString &FileName, const QString &EntryPoint);
-  void SetEncryptionKeys(const QString &DatabaseName, const QByteArray &Value) override;
+  void SetEncryptionKeys(const QString &DatabaseName,
+                         const QByteArray &Value) override;
 
 protected:
   void DoConnect() override;
   void DoDisconnect() override;
   void OpenDatabase(bool Create) override;
-  void DoAfterExecute(const QString &SQL, const TSQLStatementFacts &Facts) override;
+  void DoAfterExecute(const QString &SQL,
+                      const TSQLStatementFacts &Facts) override;
 
 private:
-  void RecordExtension(const QString &FileName, const QString &EntryPoint, bool Auto);
+  void RecordExtension(const QString &FileName, const QString &EntryPoint,
+                       bool Auto);
   void WatchDatabaseFiles();
   void FileChanged(QObject *Sender);
   void RecordExtensionCalls(const QString &SQL);

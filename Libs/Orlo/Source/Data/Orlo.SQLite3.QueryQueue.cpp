@@ -1,5 +1,6 @@
-// Background queries: worker threads with their own read-only connection to a database file, and the tasks
-// that run one statement there and hand its first value back.
+// Background queries: worker threads with their own read-only connection to a
+// database file, and the tasks that run one statement there and hand its first
+// value back.
 #include "Orlo.SQLite3.QueryQueue.h"
 
 #include "Orlo.SQLite3.Driver.h"
@@ -19,7 +20,9 @@ constexpr int TypeText = 3;
 
 } // namespace
 
-TBaseQueryTask::TBaseQueryTask(const QString &SQL, const TNotifyEvent &OnTerminate) : FSQL(SQL) {
+TBaseQueryTask::TBaseQueryTask(const QString &SQL,
+                               const TNotifyEvent &OnTerminate)
+    : FSQL(SQL) {
   SetOnTerminate(OnTerminate);
 }
 
@@ -31,20 +34,25 @@ TQueryQueue *TBaseQueryTask::QueryQueue() const {
 
 sqlite3 *TBaseQueryTask::QueueDB() const { return QueryQueue()->DB(); }
 
-TSQLite3Driver *TBaseQueryTask::QueueDriver() const { return QueryQueue()->SQLite3Driver(); }
+TSQLite3Driver *TBaseQueryTask::QueueDriver() const {
+  return QueryQueue()->SQLite3Driver();
+}
 
-TQueryTask::TQueryTask(const QString &SQL, const TNotifyEvent &OnTerminate) : TBaseQueryTask(SQL, OnTerminate) {}
+TQueryTask::TQueryTask(const QString &SQL, const TNotifyEvent &OnTerminate)
+    : TBaseQueryTask(SQL, OnTerminate) {}
 
 void TQueryTask::ExecuteTask() {
   sqlite3 *DB = QueueDB();
   TSQLite3Driver *Driver = QueueDriver();
   if (!DB)
     return;
-  // A fresh connection reads the schema while preparing, so a lock held elsewhere can stop the prepare as well
-  // as the step; both share one retry budget.
+  // A fresh connection reads the schema while preparing, so a lock held
+  // elsewhere can stop the prepare as well as the step; both share one retry
+  // budget.
   int Retries = 0;
   const auto Retry = [&](int Rc) {
-    if ((Rc != ResultBusy && Rc != ResultLocked) || Retries >= TQueryQueue::BusyRetryCount)
+    if ((Rc != ResultBusy && Rc != ResultLocked) ||
+        Retries >= TQueryQueue::BusyRetryCount)
       return false;
     ++Retries;
     QueryQueue()->CountBusyRetry();
@@ -76,7 +84,8 @@ void TQueryTask::ExecuteTask() {
       FResult = Driver->sqlite3_column_double(Stmt, 0);
       break;
     case TypeText: {
-      const auto *Text = static_cast<const QChar *>(Driver->sqlite3_column_text16(Stmt, 0));
+      const auto *Text =
+          static_cast<const QChar *>(Driver->sqlite3_column_text16(Stmt, 0));
       FResult = QString(Text, Driver->sqlite3_column_bytes16(Stmt, 0) / 2);
       break;
     }
@@ -88,18 +97,23 @@ void TQueryTask::ExecuteTask() {
   Driver->sqlite3_finalize(Stmt);
 }
 
-TQueryQueue::TQueryQueue(TSQLite3Driver *SQLite3Driver, const QString &DBFileName, const QByteArray &EncryptionKey)
-    : FDBFileName(DBFileName), FEncryptionKey(EncryptionKey), FSQLite3Driver(SQLite3Driver) {}
+TQueryQueue::TQueryQueue(TSQLite3Driver *SQLite3Driver,
+                         const QString &DBFileName,
+                         const QByteArray &EncryptionKey)
+    : FDBFileName(DBFileName), FEncryptionKey(EncryptionKey),
+      FSQLite3Driver(SQLite3Driver) {}
 
 TQueryQueue::~TQueryQueue() {
-  // The worker must stop (and close its connection) while this object is still a TQueryQueue.
+  // The worker must stop (and close its connection) while this object is still
+  // a TQueryQueue.
   Terminate();
   wait();
 }
 
 void TQueryQueue::DoThreadStart() {
   FDB = nullptr;
-  if (FSQLite3Driver->sqlite3_open_v2(FDBFileName.toUtf8().constData(), &FDB, OpenReadOnlyFullMutex, nullptr) != 0 &&
+  if (FSQLite3Driver->sqlite3_open_v2(FDBFileName.toUtf8().constData(), &FDB,
+                                      OpenReadOnlyFullMutex, nullptr) != 0 &&
       FDB) {
     FSQLite3Driver->sqlite3_close(FDB);
     FDB = nullptr;
@@ -107,9 +121,11 @@ void TQueryQueue::DoThreadStart() {
   if (!FDB || FEncryptionKey.isEmpty())
     return;
   if (FSQLite3Driver->sqlite3_key)
-    FSQLite3Driver->sqlite3_key(FDB, FEncryptionKey.constData(), static_cast<int>(FEncryptionKey.size()));
+    FSQLite3Driver->sqlite3_key(FDB, FEncryptionKey.constData(),
+                                static_cast<int>(FEncryptionKey.size()));
   else if (FSQLite3Driver->sqlite3_key_v2)
-    FSQLite3Driver->sqlite3_key_v2(FDB, "main", FEncryptionKey.constData(), static_cast<int>(FEncryptionKey.size()));
+    FSQLite3Driver->sqlite3_key_v2(FDB, "main", FEncryptionKey.constData(),
+                                   static_cast<int>(FEncryptionKey.size()));
 }
 
 void TQueryQueue::DoThreadStop() {

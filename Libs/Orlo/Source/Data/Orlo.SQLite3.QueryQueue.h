@@ -1,5 +1,6 @@
-// Background queries: worker threads with their own read-only connection to a database file, and the tasks
-// that run one statement there and hand its first value back.
+// Background queries: worker threads with their own read-only connection to a
+// database file, and the tasks that run one statement there and hand its first
+// value back.
 #pragma once
 
 #include "Orlo.System.ThreadQueue.h"
@@ -23,7 +24,8 @@ public:
   const QString &SQL() const { return FSQL; }
 
 protected:
-  /// The connection of the queue that runs the task (worker thread; the task must run on a `TQueryQueue`).
+  /// The connection of the queue that runs the task (worker thread; the task
+  /// must run on a `TQueryQueue`).
   sqlite3 *QueueDB() const;
   /// The driver of that queue.
   TSQLite3Driver *QueueDriver() const;
@@ -34,9 +36,10 @@ private:
   QString FSQL;
 };
 
-/// A task whose `Result` is the first column of the statement's first row: a 64-bit integer, a double or a
-/// text; null for a blob, a NULL, no row, a statement that does not prepare, no connection, or a database that
-/// stays busy or locked through every retry.
+/// A task whose `Result` is the first column of the statement's first row: a
+/// 64-bit integer, a double or a text; null for a blob, a NULL, no row, a
+/// statement that does not prepare, no connection, or a database that stays
+/// busy or locked through every retry.
 class TQueryTask : public TBaseQueryTask {
   Q_OBJECT
 public:
@@ -49,24 +52,29 @@ private:
   QVariant FResult;
 };
 
-/// A worker with its own read-only connection (full mutex) to DBFileName, opened with the main key when given.
-/// A busy or locked database (at prepare or step) is retried up to `BusyRetryCount` times per task,
-/// `BusyRetryMs` apart.
+/// A worker with its own read-only connection (full mutex) to DBFileName,
+/// opened with the main key when given. A busy or locked database (at prepare
+/// or step) is retried up to `BusyRetryCount` times per task, `BusyRetryMs`
+/// apart.
 class TQueryQueue : public TThreadQueue {
   Q_OBJECT
 public:
   static constexpr int BusyRetryCount = 100;
   static constexpr int BusyRetryMs = 100;
 
-  /// Keeps the driver (not owned), the file and a copy of the key; the caller starts the thread.
-  TQueryQueue(TSQLite3Driver *SQLite3Driver, const QString &DBFileName, const QByteArray &EncryptionKey);
+  /// Keeps the driver (not owned), the file and a copy of the key; the caller
+  /// starts the thread.
+  TQueryQueue(TSQLite3Driver *SQLite3Driver, const QString &DBFileName,
+              const QByteArray &EncryptionKey);
   ~TQueryQueue() override;
 
-  /// The worker's connection; null when it could not be opened. Worker thread only.
+  /// The worker's connection; null when it could not be opened. Worker thread
+  /// only.
   sqlite3 *DB() const { return FDB; }
   TSQLite3Driver *SQLite3Driver() const { return FSQLite3Driver; }
   const QString &DBFileName() const { return FDBFileName; }
-  /// How many times a statement of this queue has found the database busy or locked. Any thread.
+  /// How many times a statement of this queue has found the database busy or
+  /// locked. Any thread.
   int BusyRetries() const { return FBusyRetries.load(); }
   /// Counts one busy retry (worker thread).
   void CountBusyRetry() { ++FBusyRetries; }

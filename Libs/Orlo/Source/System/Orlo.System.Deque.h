@@ -5,13 +5,16 @@
 
 #include <functional>
 
-/// A double-ended queue of objects of type T. An owning deque deletes the items it removes (`RemoveFront`,
-/// `RemoveBack`, `Clear`, destruction); extracted items go back to the caller. Observers hear `qnAdded` after a
-/// push, `qnRemoved` before an owned item is deleted and `qnExtracted` on an extract. Not thread-safe.
+/// A double-ended queue of objects of type T. An owning deque deletes the items
+/// it removes (`RemoveFront`, `RemoveBack`, `Clear`, destruction); extracted
+/// items go back to the caller. Observers hear `qnAdded` after a push,
+/// `qnRemoved` before an owned item is deleted and `qnExtracted` on an extract.
+/// Not thread-safe.
 template <typename T> class TDeque {
 public:
   /// (deque, item, action).
-  using TNotify = std::function<void(TDeque &, T *, TOrloCollectionNotification)>;
+  using TNotify =
+      std::function<void(TDeque &, T *, TOrloCollectionNotification)>;
 
   /// An empty deque; OwnsValues makes it delete the items it removes.
   explicit TDeque(bool OwnsValues) : FOwnsValues(OwnsValues) {}
@@ -42,8 +45,8 @@ public:
     ++FCount;
     Notify(Item, qnAdded);
   }
-  /// Takes the front item off and removes it (an owning deque deletes it and answers nullptr); nullptr when
-  /// empty.
+  /// Takes the front item off and removes it (an owning deque deletes it and
+  /// answers nullptr); nullptr when empty.
   T *RemoveFront() { return Take(true, qnRemoved); }
   /// As `RemoveFront` at the back.
   T *RemoveBack() { return Take(false, qnRemoved); }
@@ -58,7 +61,8 @@ public:
   }
 
 protected:
-  /// Tells the observer, then deletes Value when it was removed from an owning deque.
+  /// Tells the observer, then deletes Value when it was removed from an owning
+  /// deque.
   virtual void Notify(T *Value, TOrloCollectionNotification Action) {
     if (FOnValueNotify)
       FOnValueNotify(*this, Value, Action);

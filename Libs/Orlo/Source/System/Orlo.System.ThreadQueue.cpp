@@ -1,5 +1,5 @@
-// Worker threads with a task queue each, a pool that deals tasks to them in turn, and the hand-back of finished
-// tasks to the thread that made the queue.
+// Worker threads with a task queue each, a pool that deals tasks to them in
+// turn, and the hand-back of finished tasks to the thread that made the queue.
 #include "Orlo.System.ThreadQueue.h"
 
 #include <QMutexLocker>
@@ -27,7 +27,9 @@ int TTaskList::Count() const {
   return FList.Count();
 }
 
-TThreadQueue::TThreadQueue() : FNotify(ThreadAllocateHWnd(TWndMethod(this, &TThreadQueue::NotifyHandler))) {}
+TThreadQueue::TThreadQueue()
+    : FNotify(
+          ThreadAllocateHWnd(TWndMethod(this, &TThreadQueue::NotifyHandler))) {}
 
 TThreadQueue::~TThreadQueue() {
   Terminate();
@@ -98,7 +100,8 @@ void TThreadQueue::NotifyHandler(TMessage &Message) {
       if (Task->OnTerminate())
         Task->OnTerminate()(Task);
     } catch (...) {
-      // The receiver's failure must not stop the other tasks from being reported.
+      // The receiver's failure must not stop the other tasks from being
+      // reported.
     }
     delete Task;
   }
@@ -110,12 +113,16 @@ TThreadPool::~TThreadPool() {
   FThreads.clear();
 }
 
-void TThreadPool::AddQueue(std::unique_ptr<TThreadQueue> Queue) { FThreads.push_back(std::move(Queue)); }
+void TThreadPool::AddQueue(std::unique_ptr<TThreadQueue> Queue) {
+  FThreads.push_back(std::move(Queue));
+}
 
-bool TThreadPool::AddTask(std::unique_ptr<TThreadTask> &Task, bool HighPriority) {
+bool TThreadPool::AddTask(std::unique_ptr<TThreadTask> &Task,
+                          bool HighPriority) {
   if (FThreads.empty() || !Task)
     return false;
-  FThreads[static_cast<size_t>(FCurrent)]->AddTask(Task.release(), HighPriority);
+  FThreads[static_cast<size_t>(FCurrent)]->AddTask(Task.release(),
+                                                   HighPriority);
   FCurrent = (FCurrent + 1) % static_cast<int>(FThreads.size());
   return true;
 }

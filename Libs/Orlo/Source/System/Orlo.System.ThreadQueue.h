@@ -1,5 +1,5 @@
-// Worker threads with a task queue each, a pool that deals tasks to them in turn, and the hand-back of finished
-// tasks to the thread that made the queue.
+// Worker threads with a task queue each, a pool that deals tasks to them in
+// turn, and the hand-back of finished tasks to the thread that made the queue.
 #pragma once
 
 #include "Orlo.System.Deque.h"
@@ -18,8 +18,8 @@ class TThreadQueue;
 /// The message a queue's hidden window receives when tasks have finished.
 inline constexpr quint32 WM_THREADQUEUE_TASKDONE = WM_USER + 20;
 
-/// One unit of work: `ExecuteTask` runs on a worker thread, `OnTerminate` afterwards on the thread that made
-/// the queue, which then deletes the task.
+/// One unit of work: `ExecuteTask` runs on a worker thread, `OnTerminate`
+/// afterwards on the thread that made the queue, which then deletes the task.
 class TThreadTask : public QObject {
   Q_OBJECT
 public:
@@ -27,7 +27,8 @@ public:
   ~TThreadTask() override = default;
   /// The work, on the worker thread; exceptions are discarded. Empty here.
   virtual void ExecuteTask() {}
-  /// Called with the task as sender on the queue's thread once the task has run.
+  /// Called with the task as sender on the queue's thread once the task has
+  /// run.
   const TNotifyEvent &OnTerminate() const { return FOnTerminate; }
   void SetOnTerminate(const TNotifyEvent &Value) { FOnTerminate = Value; }
   /// The queue that runs the task; null before it is queued.
@@ -54,9 +55,11 @@ private:
   mutable QMutex FCriticalSection;
 };
 
-/// One worker thread that runs its tasks in queue order and reports each finished task on the thread that
-/// made the queue (through a posted message, drained in batches). The owner calls `start()` after creation.
-/// Tasks still waiting or unreported when the queue is destroyed are deleted without running or reporting.
+/// One worker thread that runs its tasks in queue order and reports each
+/// finished task on the thread that made the queue (through a posted message,
+/// drained in batches). The owner calls `start()` after creation. Tasks still
+/// waiting or unreported when the queue is destroyed are deleted without
+/// running or reporting.
 class TThreadQueue : public QThread {
   Q_OBJECT
 public:
@@ -65,7 +68,8 @@ public:
   /// `Terminate`, waits for the worker, then deletes the tasks left.
   ~TThreadQueue() override;
 
-  /// Queues Task (the queue owns it from now on): at the front when HighPriority. Any thread.
+  /// Queues Task (the queue owns it from now on): at the front when
+  /// HighPriority. Any thread.
   virtual void AddTask(TThreadTask *Task, bool HighPriority);
   /// Asks the worker to stop after its current task and wakes it.
   void Terminate();
@@ -103,12 +107,14 @@ public:
 
   /// Adds Queue; the pool owns it.
   void AddQueue(std::unique_ptr<TThreadQueue> Queue);
-  /// Hands Task to the next queue in turn and leaves Task empty; returns false and leaves Task with the caller
-  /// when the pool has no queue.
+  /// Hands Task to the next queue in turn and leaves Task empty; returns false
+  /// and leaves Task with the caller when the pool has no queue.
   bool AddTask(std::unique_ptr<TThreadTask> &Task, bool HighPriority);
   int ThreadCount() const { return static_cast<int>(FThreads.size()); }
   /// The queue at Index.
-  TThreadQueue *Threads(int Index) const { return FThreads.at(static_cast<size_t>(Index)).get(); }
+  TThreadQueue *Threads(int Index) const {
+    return FThreads.at(static_cast<size_t>(Index)).get();
+  }
   /// The sum of the queues' active tasks.
   int ActiveTasks() const;
 

@@ -372,3 +372,25 @@ TEST_F(CatalogTest, ConnectionInformation) {
   ReadOnly->SetConnected(true);
   EXPECT_TRUE(ReadOnly->DatabaseReadOnly(QStringLiteral("main")));
 }
+
+TEST(CatalogStatements, ParserQuestions) {
+  const struct {
+    const char *SQL;
+    bool Select, Simple, OrderBy;
+  } Cases[] = {
+      {"select a, b from t", true, true, false},
+      {"select a from t order by a", true, true, true},
+      {"select a + 1 from t", true, false, false},
+      {"select a from t join u on t.a = u.a", true, false, false},
+      {"update t set a = 1", false, false, false},
+      {"select from where", true, false, false},
+      {"", false, false, false},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.SQL);
+    const QString SQL = QString::fromUtf8(C.SQL);
+    EXPECT_EQ(TDLSQLiteDatabase::IsSelectSQL(SQL), C.Select);
+    EXPECT_EQ(TDLSQLiteDatabase::IsSimpleSelect(SQL), C.Simple);
+    EXPECT_EQ(TDLSQLiteDatabase::HasOrderBy(SQL), C.OrderBy);
+  }
+}

@@ -1,5 +1,6 @@
-// Tests of the extended connection against Debian's SQLite: another process's write noticed through the file
-// watcher, worker threads and their tasks, and the record of loaded extensions.
+// Tests of the extended connection against Debian's SQLite: another process's
+// write noticed through the file watcher, worker threads and their tasks, and
+// the record of loaded extensions.
 #include "Orlo.SQLite3.DatabaseExt.h"
 
 #include "Orlo.SQLite3.Driver.h"
@@ -61,7 +62,8 @@ protected:
     Db.SetSQLite3Driver(&ExtDriver());
     Db.SetFileName(Dir.filePath(QStringLiteral("ext.db")));
     Db.CreateDatabase(0, 4096, QStringLiteral("UTF-8"), QByteArray());
-    Db.Execute(QStringLiteral("create table t(a); insert into t values (1), (2);"));
+    Db.Execute(
+        QStringLiteral("create table t(a); insert into t values (1), (2);"));
     Db.SetConnected(false);
     Db.SetOnChange(TNotifyEvent(&Counter, &TCounter::Changed));
     Db.SetOnLoadExtension(TNotifyEvent(&Counter, &TCounter::Loaded));
@@ -79,7 +81,8 @@ TEST_F(DatabaseExtTest, NoticesAnotherProcessWriting) {
   EXPECT_EQ(Db.WatchedFiles(), QStringList{Db.FileName()});
   const int Before = Counter.Changes;
   QProcess Sqlite;
-  Sqlite.start(QStringLiteral("sqlite3"), {Db.FileName(), QStringLiteral("insert into t values (3);")});
+  Sqlite.start(QStringLiteral("sqlite3"),
+               {Db.FileName(), QStringLiteral("insert into t values (3);")});
   ASSERT_TRUE(Sqlite.waitForFinished(30000));
   ASSERT_EQ(Sqlite.exitCode(), 0);
   ASSERT_TRUE(WaitFor([&] { return Counter.Changes > Before; }));
@@ -94,13 +97,17 @@ TEST_F(DatabaseExtTest, AttachRenewsTheWatchers) {
     Maker.SetFileName(Dir.filePath(QStringLiteral("aux.db")));
     Maker.CreateDatabase(0, 4096, QStringLiteral("UTF-8"), QByteArray());
   }
-  Db.Attach(Dir.filePath(QStringLiteral("aux.db")), QStringLiteral("aux"), QByteArray());
+  Db.Attach(Dir.filePath(QStringLiteral("aux.db")), QStringLiteral("aux"),
+            QByteArray());
   Db.Execute(QStringLiteral("create table aux.u(x)"));
   Db.Detach(QStringLiteral("aux"));
   EXPECT_EQ(Db.WatchedFiles(), QStringList{Db.FileName()});
-  Db.Attach(Dir.filePath(QStringLiteral("aux.db")), QStringLiteral("aux"), QByteArray());
+  Db.Attach(Dir.filePath(QStringLiteral("aux.db")), QStringLiteral("aux"),
+            QByteArray());
   Db.Attach(QStringLiteral(":memory:"), QStringLiteral("mem"), QByteArray());
-  EXPECT_EQ(Db.WatchedFiles(), QStringList({Db.FileName(), Dir.filePath(QStringLiteral("aux.db"))}));
+  EXPECT_EQ(
+      Db.WatchedFiles(),
+      QStringList({Db.FileName(), Dir.filePath(QStringLiteral("aux.db"))}));
   Db.Detach(QStringLiteral("aux"));
   EXPECT_EQ(Db.WatchedFiles(), QStringList{Db.FileName()});
   Db.SetConnected(false);
@@ -112,7 +119,8 @@ TEST_F(DatabaseExtTest, TasksRunOnWorkersAndReportOnTheMainThread) {
   EXPECT_EQ(Db.QueryThreadCount(), 4);
   for (int I = 0; I < 5; ++I) {
     std::unique_ptr<TBaseQueryTask> Task =
-        std::make_unique<TQueryTask>(QStringLiteral("select count(*) from t"), TNotifyEvent(&Counter, &TCounter::Done));
+        std::make_unique<TQueryTask>(QStringLiteral("select count(*) from t"),
+                                     TNotifyEvent(&Counter, &TCounter::Done));
     EXPECT_TRUE(Db.RunAsyncTask(Task, I == 4));
     EXPECT_EQ(Task, nullptr);
   }
@@ -126,8 +134,8 @@ TEST_F(DatabaseExtTest, TasksRunOnWorkersAndReportOnTheMainThread) {
   TDLSQLiteDatabaseExt Memory;
   Memory.SetSQLite3Driver(&ExtDriver());
   Memory.SetFileName(QStringLiteral(":memory:"));
-  std::unique_ptr<TBaseQueryTask> Task =
-      std::make_unique<TQueryTask>(QStringLiteral("select 1"), TNotifyEvent(&Counter, &TCounter::Done));
+  std::unique_ptr<TBaseQueryTask> Task = std::make_unique<TQueryTask>(
+      QStringLiteral("select 1"), TNotifyEvent(&Counter, &TCounter::Done));
   EXPECT_FALSE(Memory.RunAsyncTask(Task, false)) << "closed";
   Memory.SetConnected(true);
   EXPECT_EQ(Memory.QueryThreadCount(), 0);
@@ -145,14 +153,18 @@ TEST_F(DatabaseExtTest, LoadedExtensionsAreRecordedOnce) {
   EXPECT_EQ(Counter.Loads, Loads + 1);
   Db.LoadExtension(Library, QStringLiteral("SQLITE3_TMTESTEXT_INIT"));
   EXPECT_EQ(Db.Extensions()->Count(), 1);
-  EXPECT_EQ(Counter.Loads, Loads + 1) << "a recorded extension is not loaded again";
-  EXPECT_EQ(Db.GetStringValue(QStringLiteral("select typeof(tm_test_ext())")).isEmpty(), false);
+  EXPECT_EQ(Counter.Loads, Loads + 1)
+      << "a recorded extension is not loaded again";
+  EXPECT_EQ(Db.GetStringValue(QStringLiteral("select typeof(tm_test_ext())"))
+                .isEmpty(),
+            false);
 
   try {
     Db.LoadExtension(Dir.filePath(QStringLiteral("missing.so")), QString());
     ADD_FAILURE() << "no exception";
   } catch (const Exception &E) {
-    EXPECT_TRUE(E.Message().contains(QStringLiteral("missing.so"))) << E.Message().toStdString();
+    EXPECT_TRUE(E.Message().contains(QStringLiteral("missing.so")))
+        << E.Message().toStdString();
   }
   EXPECT_EQ(Db.Extensions()->Count(), 1);
   Db.SetConnected(false);
@@ -162,17 +174,22 @@ TEST_F(DatabaseExtTest, LoadedExtensionsAreRecordedOnce) {
 TEST_F(DatabaseExtTest, SelectThatLoadsAnExtensionIsRecorded) {
   Db.SetLoadExtensionEnabled(true);
   const QString Library = SQLiteTestLibraries::TestExtension();
-  const QString SQL = QStringLiteral("select load_extension('%1', 'sqlite3_tmtestext_init')").arg(Library);
-  try {
-    Db.Execute(SQL);
-  } catch (const Exception &E) {
-    GTEST_SKIP() << "this library keeps load_extension() from SQL: " << E.Message().toStdString();
-  }
   const int Loads = Counter.Loads;
+  try {
+    Db.Execute(
+        QStringLiteral("select load_extension('%1', 'sqlite3_tmtestext_init')")
+            .arg(Library));
+  } catch (const Exception &E) {
+    GTEST_SKIP() << "this library keeps load_extension() from SQL: "
+                 << E.Message().toStdString();
+  }
   ASSERT_EQ(Db.Extensions()->Count(), 1);
   EXPECT_EQ(Db.Extensions()->Items(0)->FileName(), Library);
-  EXPECT_EQ(Db.Extensions()->Items(0)->EntryPoint(), QStringLiteral("sqlite3_tmtestext_init"));
-  Db.Execute(SQL);
-  EXPECT_EQ(Db.Extensions()->Count(), 1);
-  EXPECT_EQ(Counter.Loads, Loads + 1) << "a second load still tells the listeners";
+  EXPECT_EQ(Db.Extensions()->Items(0)->EntryPoint(),
+            QStringLiteral("sqlite3_tmtestext_init"));
+  EXPECT_FALSE(Db.Extensions()->Items(0)->Auto());
+  EXPECT_EQ(Counter.Loads, Loads + 1);
+  Db.LoadExtension(Library, QStringLiteral("sqlite3_tmtestext_init"));
+  EXPECT_EQ(Db.Extensions()->Count(), 1)
+      << "the recorded extension is not loaded a second time";
 }

@@ -1,5 +1,6 @@
-// Tests of the background query workers against Debian's SQLite: values of every storage class, failures that
-// leave the result unset, delivery on the main thread and the retry while another connection holds a lock.
+// Tests of the background query workers against Debian's SQLite: values of
+// every storage class, failures that leave the result unset, delivery on the
+// main thread and the retry while another connection holds a lock.
 #include "Orlo.SQLite3.QueryQueue.h"
 
 #include "Orlo.SQLite3.Database.h"
@@ -57,16 +58,19 @@ protected:
     Db.SetSQLite3Driver(&QueueDriver());
     Db.SetFileName(Dir.filePath(QStringLiteral("queue.db")));
     Db.CreateDatabase(0, 4096, QStringLiteral("UTF-8"), QByteArray());
-    Db.Execute(QStringLiteral("create table t(i, r, s, b, n); insert into t values (7, 2.5, 'text', x'01', null);"
+    Db.Execute(QStringLiteral("create table t(i, r, s, b, n); insert into t "
+                              "values (7, 2.5, 'text', x'01', null);"
                               "insert into t values (8, 0, '', x'', null);"));
   }
   std::unique_ptr<TQueryQueue> StartQueue(const QString &File) {
-    auto Queue = std::make_unique<TQueryQueue>(&QueueDriver(), File, QByteArray());
+    auto Queue =
+        std::make_unique<TQueryQueue>(&QueueDriver(), File, QByteArray());
     Queue->start();
     return Queue;
   }
   void Add(TQueryQueue &Queue, const QString &SQL) {
-    Queue.AddTask(new TQueryTask(SQL, TNotifyEvent(&Receiver, &TReceiver::Done)), false);
+    Queue.AddTask(
+        new TQueryTask(SQL, TNotifyEvent(&Receiver, &TReceiver::Done)), false);
   }
 
   QTemporaryDir Dir;
@@ -94,16 +98,19 @@ TEST_F(QueryQueueTest, FirstValueByStorageClassOnTheMainThread) {
   };
   for (const auto &C : Cases)
     Add(*Queue, QString::fromUtf8(C.SQL));
-  ASSERT_TRUE(WaitFor([&] { return Receiver.Results.size() == int(std::size(Cases)); }));
+  ASSERT_TRUE(WaitFor(
+      [&] { return Receiver.Results.size() == int(std::size(Cases)); }));
   for (const auto &C : Cases) {
     SCOPED_TRACE(C.SQL);
-    const QVariant Result = Receiver.Results.value(QString::fromUtf8(C.SQL), QStringLiteral("<missing>"));
+    const QVariant Result = Receiver.Results.value(QString::fromUtf8(C.SQL),
+                                                   QStringLiteral("<missing>"));
     EXPECT_EQ(Result.metaType(), C.Expected.metaType());
     EXPECT_EQ(Result, C.Expected);
   }
   for (QThread *Thread : std::as_const(Receiver.Threads))
     EXPECT_EQ(Thread, QThread::currentThread());
-  EXPECT_EQ(Db.GetStringValue(QStringLiteral("select count(*) from t")), QStringLiteral("2"))
+  EXPECT_EQ(Db.GetStringValue(QStringLiteral("select count(*) from t")),
+            QStringLiteral("2"))
       << "the worker's connection is read-only";
 }
 
@@ -123,5 +130,6 @@ TEST_F(QueryQueueTest, RetriesWhileAnotherConnectionHoldsTheLock) {
   EXPECT_TRUE(Receiver.Results.isEmpty());
   Db.Commit();
   ASSERT_TRUE(WaitFor([&] { return Receiver.Results.size() == 1; }));
-  EXPECT_EQ(Receiver.Results.value(QStringLiteral("select count(*) from t")), QVariant(qint64(3)));
+  EXPECT_EQ(Receiver.Results.value(QStringLiteral("select count(*) from t")),
+            QVariant(qint64(3)));
 }

@@ -27,7 +27,8 @@ TEST(Deque, BothEndsKeepOrder) {
   EXPECT_EQ(Deque.Count(), 3);
   EXPECT_EQ(Deque.ExtractFront(), &C);
   EXPECT_EQ(Deque.ExtractBack(), &B);
-  EXPECT_EQ(Deque.RemoveFront(), &A) << "a deque that does not own its items hands them back";
+  EXPECT_EQ(Deque.RemoveFront(), &A)
+      << "a deque that does not own its items hands them back";
   EXPECT_TRUE(Deque.IsEmpty());
   Deque.PushFront(&A);
   EXPECT_EQ(Deque.ExtractBack(), &A);
@@ -39,8 +40,11 @@ TEST(Deque, OwningDequeFreesRemovedItemsOnly) {
   std::vector<std::string> Heard;
   {
     TDeque<TCounted> Deque(true);
-    Deque.SetOnValueNotify([&](TDeque<TCounted> &, TCounted *, TOrloCollectionNotification Action) {
-      Heard.push_back(Action == qnAdded ? "added" : Action == qnRemoved ? "removed" : "extracted");
+    Deque.SetOnValueNotify([&](TDeque<TCounted> &, TCounted *,
+                               TOrloCollectionNotification Action) {
+      Heard.push_back(Action == qnAdded     ? "added"
+                      : Action == qnRemoved ? "removed"
+                                            : "extracted");
     });
     Deque.PushBack(new TCounted(Live));
     Deque.PushBack(new TCounted(Live));
@@ -53,5 +57,7 @@ TEST(Deque, OwningDequeFreesRemovedItemsOnly) {
     delete Kept;
   }
   EXPECT_EQ(Live, 0) << "the last item is freed with the deque";
-  EXPECT_EQ(Heard, (std::vector<std::string>{"added", "added", "added", "removed", "extracted", "removed"}));
+  EXPECT_EQ(Heard,
+            (std::vector<std::string>{"added", "added", "added", "removed",
+                                      "extracted", "removed"}));
 }

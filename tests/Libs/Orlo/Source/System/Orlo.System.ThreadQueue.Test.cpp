@@ -1,5 +1,5 @@
-// Tests of the worker queues and the pool: order of work, priority, rotation and the hand-back of finished tasks
-// on the thread that made the queue.
+// Tests of the worker queues and the pool: order of work, priority, rotation
+// and the hand-back of finished tasks on the thread that made the queue.
 #include "Orlo.System.ThreadQueue.h"
 
 #include "TestEventWait.h"
@@ -14,8 +14,8 @@
 
 namespace {
 
-// Shared by the tasks of one test: the order they ran in, the thread they were reported on, and a gate that
-// holds a blocking task until the test opens it.
+// Shared by the tasks of one test: the order they ran in, the thread they were
+// reported on, and a gate that holds a blocking task until the test opens it.
 struct TLog {
   QMutex Lock;
   QWaitCondition Changed;
@@ -29,7 +29,8 @@ struct TLog {
 
 class TLogTask : public TThreadTask {
 public:
-  TLogTask(TLog &Log, const QString &Name, bool Block = false, bool Throw = false)
+  TLogTask(TLog &Log, const QString &Name, bool Block = false,
+           bool Throw = false)
       : FLog(Log), FName(Name), FBlock(Block), FThrow(Throw) {
     ++FLog.Live;
     SetOnTerminate(TNotifyEvent(this, &TLogTask::Done));
@@ -91,8 +92,10 @@ TEST(ThreadQueue, HighPriorityTaskRunsFirstAndResultsArriveOnTheMakingThread) {
     ASSERT_TRUE(WaitUntil([&] { return Log.Reported.size() == 4; }));
     EXPECT_EQ(Queue.ActiveTasks(), 0);
   }
-  EXPECT_EQ(Log.Ran, QStringList({QStringLiteral("busy"), QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B")}));
-  EXPECT_EQ(Log.Reported, Log.Ran) << "a failing task and a failing receiver do not stop the others";
+  EXPECT_EQ(Log.Ran, QStringList({QStringLiteral("busy"), QStringLiteral("C"),
+                                  QStringLiteral("A"), QStringLiteral("B")}));
+  EXPECT_EQ(Log.Reported, Log.Ran)
+      << "a failing task and a failing receiver do not stop the others";
   for (QThread *Thread : std::as_const(Log.ReportThreads))
     EXPECT_EQ(Thread, QThread::currentThread());
   EXPECT_EQ(Log.Live, 0);
@@ -118,7 +121,8 @@ TEST(ThreadPool, DealsTasksInRotationAndHandsBackWhatItCannotTake) {
   TLog Log;
   {
     TThreadPool Empty;
-    std::unique_ptr<TThreadTask> Task = std::make_unique<TLogTask>(Log, QStringLiteral("none"));
+    std::unique_ptr<TThreadTask> Task =
+        std::make_unique<TLogTask>(Log, QStringLiteral("none"));
     EXPECT_FALSE(Empty.AddTask(Task, false));
     EXPECT_NE(Task, nullptr) << "the caller keeps a task the pool cannot take";
   }
@@ -141,7 +145,8 @@ TEST(ThreadPool, DealsTasksInRotationAndHandsBackWhatItCannotTake) {
     EXPECT_EQ(Task, nullptr);
     Dealt.push_back(Raw->Queue());
   }
-  EXPECT_EQ(Dealt, (std::vector<TThreadQueue *>{Queues[0], Queues[1], Queues[2], Queues[3], Queues[0]}));
+  EXPECT_EQ(Dealt, (std::vector<TThreadQueue *>{Queues[0], Queues[1], Queues[2],
+                                                Queues[3], Queues[0]}));
   ASSERT_TRUE(WaitUntil([&] { return Log.Reported.size() == 5; }));
   EXPECT_EQ(Pool.ActiveTasks(), 0);
 }
