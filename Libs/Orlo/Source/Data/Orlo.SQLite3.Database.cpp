@@ -7,6 +7,7 @@
 #include "Orlo.SQLite3.Driver.h"
 #include "Orlo.SQLite3.Parser.h"
 #include "Orlo.SQLite3.RecordSet.h"
+#include "Orlo.SQLite3.SQLClasses.Tree.h"
 #include "Orlo.SQLite3.TinyParser.h"
 #include "Orlo.System.Async.h"
 #include "Orlo.System.Logging.h"
@@ -23,6 +24,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -189,13 +191,11 @@ QString PragmaKeyName(const QString &Name) { return Name.toLower(); }
 // Statement facts
 // ---------------------------------------------------------------------------------------------------------
 
-TSQLStatementFacts ReadStatementFacts(QStringView SQL) {
-  TSQLStatementFacts Facts;
-  bool Decided = false;
-  Facts.Command = CommandOfFirstWord(FirstWord(SQL), Decided);
-  if (Decided)
-    return Facts;
+namespace {
 
+// The facts the light tokens give; used when the parser cannot read the statement.
+TSQLStatementFacts ReadTokenFacts(QStringView SQL) {
+  TSQLStatementFacts Facts;
   TFactTokens T(SQL);
   if (T.Count() == 0)
     return Facts;
@@ -300,6 +300,74 @@ TSQLStatementFacts ReadStatementFacts(QStringView SQL) {
     }
   }
   return Facts;
+}
+
+// The parser cache belongs to the main thread; elsewhere a private parser reads the statement.
+std::shared_ptr<ISQLiteParser> ParserFor(QStringView SQL) {
+  const QCoreApplication *App = QCoreApplication::instance();
+  if (App && App->thread() == QThread::currentThread())
+    return TSQLiteParser::GetParser(SQL.toString());
+  auto Parser = std::make_shared<TSQLiteParser>();
+  Parser->SetSQL(SQL.toString().trimmed());
+  return Parser;
+}
+
+// The facts of a full parse; nullopt when the statement does not parse.
+std::optional<TSQLStatementFacts> ReadParsedFacts(QStringView SQL) {
+  std::shared_ptr<ISQLiteParser> Parser;
+  try {
+    Parser = ParserFor(SQL);
+  } catch (...) {
+    // A text the parser's tree refuses is left to the token reader.
+    return std::nullopt;
+  }
+  if (!Parser->Successful() || Parser->MainSQLCommand() == scUnknown)
+    return std::nullopt;
+  TSQLStatementFacts Facts;
+  Facts.Command = Parser->MainSQLCommand();
+  switch (Facts.Command) {
+  case scAttach:
+  case scDetach:
+    Facts.DatabaseName = UnquoteIdentifier(Parser->GetDatabaseName());
+    break;
+  case scSavepoint:
+  case scRelease:
+  case scRollback:
+    Facts.SavepointName = UnquoteIdentifier(Parser->GetSavepointName());
+    break;
+  case scPragma:
+    if (const auto *Pragma = dynamic_cast<const TPragmaStmt *>(Parser->MainStmt())) {
+      Facts.DatabaseName = UnquoteIdentifier(Pragma->DatabaseName());
+      Facts.PragmaName = UnquoteIdentifier(Pragma->PragmaName());
+      Facts.PragmaValue = Pragma->Value();
+    }
+    break;
+  default:
+    break;
+  }
+  return Facts;
+}
+
+} // namespace
+
+TSQLStatementFacts ReadStatementFacts(QStringView SQL) {
+  bool Decided = false;
+  const TSQLCommand Command = CommandOfFirstWord(FirstWord(SQL), Decided);
+  if (Decided) {
+    TSQLStatementFacts Facts;
+    Facts.Command = Command;
+    return Facts;
+  }
+  std::optional<TSQLStatementFacts> Parsed = ReadParsedFacts(SQL);
+  if (!Parsed)
+    return ReadTokenFacts(SQL);
+  if (Parsed->Command == scAttach) {
+    // The parser keeps only the key's bytes and rejects a bound key; the tokens keep the key as written.
+    const TSQLStatementFacts Tokens = ReadTokenFacts(SQL);
+    Parsed->HasAttachKey = Tokens.HasAttachKey;
+    Parsed->AttachKey = Tokens.AttachKey;
+  }
+  return *Parsed;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1367,31 +1435,6 @@ void TDLSQLiteDatabase::Rollback() {
   ExecuteSingle(QStringLiteral("ROLLBACK"));
 }
 
-bool TDLSQLiteDatabase::TableExists(const QString &TableName) {
-  CheckConnected();
-  QString Schema, Name;
-  SplitObjectName(TableName, Schema, Name);
-  const QString Master = Schema.isEmpty() ? QStringLiteral("sqlite_master")
-                         : SameTextLower(Schema, u"temp")
-                             ? QStringLiteral("sqlite_temp_master")
-                             : QuoteIdentifier(Schema) + QStringLiteral(".sqlite_master");
-  const QString SQL = QStringLiteral("select count(*) from %1 where type = 'table' and name = ? collate nocase")
-                          .arg(Master);
-  sqlite3_stmt *Stmt = nullptr;
-  PrepareStatementChecked(SQL, Stmt);
-  bool Exists = false;
-  try {
-    BindValues(Stmt, {Name}, SQL);
-    if (CheckError(FSQLite3Driver->sqlite3_step(Stmt), SQL) == SQLITE_ROW)
-      Exists = FSQLite3Driver->sqlite3_column_int(Stmt, 0) > 0;
-  } catch (...) {
-    FSQLite3Driver->sqlite3_finalize(Stmt);
-    throw;
-  }
-  FSQLite3Driver->sqlite3_finalize(Stmt);
-  return Exists;
-}
-
 void TDLSQLiteDatabase::DropTable(const QString &TableName) {
   ExecuteSingle(QStringLiteral("drop table ") + QuoteQualifiedName(TableName));
 }
@@ -2257,6 +2300,27 @@ QString TDLSQLiteDatabase::GetTriggerDDL(const QString &OwnerName,
                       .arg(Catalog),
                   {Name});
   return Rows.isEmpty() ? QString() : Rows.first();
+}
+
+bool TDLSQLiteDatabase::TableExists(const QString &TableName) {
+  if (!GetConnected())
+    return false;
+  QString Schema, Name;
+  SplitObjectName(TableName, Schema, Name);
+  // The catalog tables are not listed in the catalog.
+  if (SameIdentifier(SchemaOrMain(Schema), QStringLiteral("main")) &&
+      (SameIdentifier(Name, QStringLiteral("sqlite_master")) ||
+       SameIdentifier(Name, QStringLiteral("sqlite_temp_master"))))
+    return true;
+  if (Name.isEmpty() || !IsAttachedSchema(Schema))
+    return false;
+  if (!Schema.isEmpty())
+    return CatalogHas(Schema, Name, "table");
+  // Reading sqlite_temp_master would create the temp schema (and add it to the schema list); until it
+  // exists it holds no table.
+  return CatalogHas(QStringLiteral("main"), Name, "table") ||
+         (ContainsIdentifier(FSchemaNames, QStringLiteral("temp")) &&
+          CatalogHas(QStringLiteral("temp"), Name, "table"));
 }
 
 bool TDLSQLiteDatabase::ViewExists(const QString &ViewName) {

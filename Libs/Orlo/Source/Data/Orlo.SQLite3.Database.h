@@ -80,12 +80,12 @@ struct TSQLStatementFacts {
   bool HasAttachKey = false;
 };
 
-/// The facts of the first statement of SQL, read from its first light tokens (comments and blanks skipped,
-/// names unquoted, words compared in ASCII case): the statement kind decides itself from the leading keywords
-/// for every kind this connection keeps books on. Text that is not a statement gives `scUnknown`. Never
-/// raises. The parser facade answers the same questions from a full parse once it exists; this reader covers
-/// only what the first tokens decide (it does not look inside expressions, and a WITH clause is skipped by
-/// parenthesis depth). Any thread.
+/// The facts of the first statement of SQL (comments and blanks skipped, names unquoted). A leading keyword
+/// that decides the kind alone (SELECT, VALUES, INSERT, REPLACE, UPDATE, DELETE, EXPLAIN, BEGIN, COMMIT ...)
+/// gives the kind at once without a parse; any other statement is read by the SQLite parser (the cached one
+/// on the main thread, a private one elsewhere), and, when it does not parse, from its light tokens (a WITH
+/// clause then skipped by parenthesis depth). The ATTACH key is always read from the tokens, so a bound
+/// key is seen too. Text that is not a statement gives `scUnknown`. Never raises. Any thread.
 TSQLStatementFacts ReadStatementFacts(QStringView SQL);
 
 /// A prepared script on a connection: the statements in turn, the current statement and its open engine
@@ -462,6 +462,11 @@ public:
   void Commit() override;
   /// Raises "No open transaction" outside a transaction; else runs "ROLLBACK".
   void Rollback() override;
+  /// True when TableName names a table: "sqlite_master" and "sqlite_temp_master" (of main) at once; else the
+  /// schema's catalog, matched exactly ignoring ASCII case, an unqualified name in main, then in temp (once
+  /// the temp schema exists; the look-up never creates it). False when the connection is closed, the name is
+  /// empty or its schema is not attached. Raises `ESQLiteException` when the catalog cannot be read. Main
+  /// thread.
   bool TableExists(const QString &TableName) override;
   void DropTable(const QString &TableName) override;
   void DropView(const QString &ViewName) override;

@@ -306,6 +306,52 @@ TEST(StatementFacts, ReadFromTheFirstTokens) {
   EXPECT_EQ(ReadStatementFacts(QStringLiteral("attach 'f' as a key x'0102'")).AttachKey, QStringLiteral("x'0102'"));
 }
 
+TEST(StatementFacts, ReadFromTheParseWhereTheFirstWordDoesNotDecide) {
+  struct TCase {
+    const char *SQL;
+    TSQLCommand Command;
+    const char *Database;
+    const char *Savepoint;
+    const char *PragmaName;
+    const char *PragmaValue;
+  } const Cases[] = {
+      {"/* c */ with a as (select 1) insert into t select * from a", scInsert, "", "", "", ""},
+      {"-- c\nWITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3) SELECT x FROM c", scSelect,
+       "", "", "", ""},
+      {"with u as materialized (select 1) update t set a = (select * from u)", scUpdate, "", "", "", ""},
+      {"/* c */ pragma cache_size = +5", scPragma, "", "", "cache_size", "+5"},
+      {"pragma \"my\"\"aux\".\"page_size\" = 4096", scPragma, "my\"aux", "", "page_size", "4096"},
+      {"pragma [a b].cache_size(-10)", scPragma, "a b", "", "cache_size", "-10"},
+      {"pragma main.user_version", scPragma, "main", "", "user_version", ""},
+      {"-- c\nsavepoint \"a\"\"b\"", scSavepoint, "", "a\"b", "", ""},
+      {"release `s``1`", scRelease, "", "s`1", "", ""},
+      {"ROLLBACK TO \"x y\"", scRollback, "", "x y", "", ""},
+      {"/* c */ attach 'f.db' as \"a\"\"b\"", scAttach, "a\"b", "", "", ""},
+      {"detach database [my aux]", scDetach, "my aux", "", "", ""},
+      {"detach [my aux]", scDetach, "my aux", "", "", ""},
+      {"DETACH \"a\"\"b\"", scDetach, "a\"b", "", "", ""},
+      {"create table \"t\"\"x\"(a)", scCreateTable, "", "", "", ""},
+      {"savepoint /* c */ s1", scSavepoint, "", "s1", "", ""},
+      {"pragma /* c */ main.cache_size /* d */ = /* e */ 5", scPragma, "main", "", "cache_size", "5"},
+      // Not SQL the parser reads: the token reader still answers.
+      {"attach ? as b key ?", scAttach, "b", "", "", ""},
+      {"savepoint", scSavepoint, "", "", "", ""},
+  };
+  for (const TCase &C : Cases) {
+    SCOPED_TRACE(C.SQL);
+    const TSQLStatementFacts F = ReadStatementFacts(QString::fromUtf8(C.SQL));
+    EXPECT_EQ(F.Command, C.Command);
+    EXPECT_EQ(F.DatabaseName, QString::fromUtf8(C.Database));
+    EXPECT_EQ(F.SavepointName, QString::fromUtf8(C.Savepoint));
+    EXPECT_EQ(F.PragmaName, QString::fromUtf8(C.PragmaName));
+    EXPECT_EQ(F.PragmaValue, QString::fromUtf8(C.PragmaValue));
+  }
+  const TSQLStatementFacts Keyed = ReadStatementFacts(QStringLiteral("/* c */ attach 'f' as \"k\"\"1\" key 'se''cret'"));
+  EXPECT_EQ(Keyed.DatabaseName, QStringLiteral("k\"1"));
+  EXPECT_TRUE(Keyed.HasAttachKey);
+  EXPECT_EQ(Keyed.AttachKey, QStringLiteral("'se''cret'"));
+}
+
 TEST_F(TConnectionTest, ExecutesScriptsStatementAfterStatement) {
   auto Db = Make(QStringLiteral(":memory:"));
   Db->SetConnected(true);
@@ -359,6 +405,54 @@ TEST_F(TConnectionTest, ComposedStatementsRunAloneAndTailsAreNeverDropped) {
     Db->ExecuteNext(Handle.get());
   }
   EXPECT_EQ(Db->GetStringValue(QStringLiteral("select group_concat(x) from t where x > 10")), QStringLiteral("11,12"));
+}
+
+TEST_F(TConnectionTest, TableExistsMatchesNamesExactlyInMainThenTemp) {
+  auto Db = Make(QStringLiteral("main.db"));
+  EXPECT_FALSE(Db->TableExists(QStringLiteral("sqlite_master")));
+  Db->CreateDatabase(0, 4096, QString(), QByteArray());
+  Db->SetConnected(false);
+  Db->SetConnected(true);
+  {
+    auto Aux = Make(QStringLiteral("aux.db"));
+    Aux->CreateDatabase(0, 4096, QString(), QByteArray());
+  }
+  Db->Attach(Path(QStringLiteral("aux.db")), QStringLiteral("a x"), QByteArray());
+  // An unqualified look-up does not bring the temp schema into being.
+  EXPECT_FALSE(Db->TableExists(QStringLiteral("tt")));
+  EXPECT_EQ(Db->Databases().size(), 2);
+  Db->Execute(QStringLiteral("create table axb(x); create table \"q\"\"t\"(x); create view v as select 1;"
+                             "create temp table tt(x); create table [a x].at(x)"));
+  struct TCase {
+    const char *Name;
+    bool Exists;
+  } const Cases[] = {
+      {"axb", true},
+      {"AXB", true},
+      {"main.[AxB]", true},
+      {"a_b", false},
+      {"a%", false},
+      {"\"q\"\"t\"", true},
+      {"main.\"Q\"\"T\"", true},
+      {"v", false},
+      {"tt", true},
+      {"temp.tt", true},
+      {"main.tt", false},
+      {"\"a x\".at", true},
+      {"at", false},
+      {"nope.axb", false},
+      {"", false},
+      {"sqlite_master", true},
+      {"main.SQLITE_TEMP_MASTER", true},
+      {"[sqlite_master]", true},
+  };
+  for (const TCase &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(Db->TableExists(QString::fromUtf8(C.Name)), C.Exists);
+  }
+  Db->SetConnected(false);
+  EXPECT_FALSE(Db->TableExists(QStringLiteral("axb")));
+  EXPECT_FALSE(Db->TableExists(QStringLiteral("sqlite_master")));
 }
 
 TEST_F(TConnectionTest, BindParamsByNamePositionAndType) {
