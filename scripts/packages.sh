@@ -5,6 +5,7 @@ TM_PACKAGES=(
   qt6-base-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsqlite3-0 libsqlite3-dev
+  clang libclang-rt-14-dev
   libsqlcipher0 sqlcipher sqlite3
   libssl-dev openssl
   xvfb xauth

@@ -1,0 +1,1 @@
+SELECT CAST(x AS VARCHAR(10)), CASE x WHEN 1 THEN 'a' ELSE 'b' END, -1e10, .5, 0x1F, 1_000, x NOT GLOB 'a*', x ISNULL, x NOTNULL, x IS NOT DISTINCT FROM y, ~x, +x, x COLLATE "binary", json_extract(x, '$') -> 'a', #1, ?;

@@ -1,0 +1,1 @@
+SELECT ((((((((((((((((((((1+2)*3)-4)/5)%6)|7)&8)<<1)>>1)||'a')))))))))), (SELECT (SELECT (SELECT (SELECT 1)))) FROM (SELECT * FROM (SELECT * FROM (SELECT * FROM t))) WHERE a IN (SELECT b FROM (SELECT c AS b FROM u)) AND NOT EXISTS (SELECT 1);
