@@ -504,3 +504,56 @@ TEST(NormalizeSQLTokens, RejoinsTokensAndBreaksLongLines) {
             S("select a.b , x'0A' from main.t ;"));
   EXPECT_EQ(NormalizeSQLTokens(S("-- only")), QString());
 }
+
+TEST(SplitSQLScript, BoundariesAreTheStatementsSQLiteRunsFromPrepareTails) {
+  ASSERT_TRUE(TReferenceSQLite::Instance().Loaded()) << "libsqlite3.so.0 is needed for this test";
+  struct Case {
+    const char *Name;
+    QString Script;
+  };
+  const Case Cases[] = {
+      {"PlainStatements", S("CREATE TABLE t(a, b);\nINSERT INTO t VALUES (1, 'x;y');\nSELECT * FROM t;")},
+      {"CommentsAndQuotes", S("-- first; not a statement\nCREATE TABLE \"q;\"(`c;` TEXT, [d;] INT);\n"
+                              "/* ; */ INSERT INTO \"q;\" VALUES ('it''s; fine', 2); -- tail;\n")},
+      {"TriggerBodyWithSeveralStatements",
+       S("CREATE TABLE t(a);\nCREATE TABLE log(x);\n"
+         "CREATE TRIGGER tr AFTER INSERT ON t BEGIN\n  INSERT INTO log VALUES (new.a);\n"
+         "  UPDATE log SET x = x + 1 WHERE x = 'end;';\n  SELECT CASE WHEN new.a THEN 1 END;\nEND;\n"
+         "INSERT INTO t VALUES (5);")},
+      {"TempTriggerAndLastStatementWithoutSemicolon",
+       S("CREATE TABLE t(a);\nCREATE TEMP TRIGGER tt BEFORE DELETE ON t BEGIN SELECT 1; SELECT 2; END;\n"
+         "DELETE FROM t")},
+      {"SavepointScript", S("CREATE TABLE t(a);\nSAVEPOINT s1;\nINSERT INTO t VALUES (1);\nROLLBACK TO s1;\n"
+                            "RELEASE s1;\nPRAGMA user_version = -3;")},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TReferenceSQLite::TDatabase Database(TReferenceSQLite::Instance());
+    const std::optional<std::vector<qsizetype>> Ends = Database.RunByPrepareTails(C.Script);
+    ASSERT_TRUE(Ends.has_value()) << "the script must run in SQLite";
+    std::vector<qsizetype> Pieces;
+    ForEachSQLStatement(C.Script, [&](QStringView Piece) {
+      // The text after the last statement (blanks and comments only) comes as a piece of its own.
+      const qsizetype Start = Piece.data() - C.Script.constData();
+      if (SkipSpaceAndComments(C.Script, Start) < Start + Piece.size())
+        Pieces.push_back(Start + Piece.size());
+      return true;
+    });
+    ASSERT_EQ(Pieces.size(), Ends->size());
+    for (size_t Index = 0; Index < Pieces.size(); ++Index) {
+      // SQLite's tail after the last statement may include the blanks and comment that follow it.
+      const QStringView Between =
+          QStringView(C.Script).mid(std::min(Pieces[Index], Ends->at(Index)),
+                                    std::abs(Pieces[Index] - Ends->at(Index)));
+      EXPECT_TRUE(Pieces[Index] == Ends->at(Index) || Between.trimmed().isEmpty() ||
+                  Between.trimmed().startsWith(QStringLiteral("--")))
+          << "statement " << Index << ": ours ends at " << Pieces[Index] << ", SQLite's at " << Ends->at(Index);
+    }
+    QStringList List;
+    SplitSQLScript(C.Script, List);
+    qsizetype NonBlank = 0;
+    for (const QString &Piece : List)
+      NonBlank += Piece.trimmed().isEmpty() ? 0 : 1;
+    EXPECT_GE(NonBlank, qsizetype(Ends->size()));
+  }
+}

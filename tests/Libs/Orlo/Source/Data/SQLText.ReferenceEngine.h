@@ -7,6 +7,8 @@
 #include <dlfcn.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 /// Binds the few entry points the SQL text tests compare against. No binary of ours links libsqlite3, so the
 /// library is opened with dlopen and the functions are looked up by name.
@@ -55,6 +57,34 @@ public:
       }
       FLib.FFinalize(Statement);
       return Result;
+    }
+
+    /// Runs Script the way SQLite runs a script: prepare one statement, step it, go on at the tail the
+    /// engine leaves. Answers the end offset (UTF-16 code units) of every statement the engine ran, or
+    /// std::nullopt when a statement fails to prepare.
+    std::optional<std::vector<qsizetype>> RunByPrepareTails(const QString &Script) {
+      std::vector<qsizetype> Ends;
+      const char16_t *Start = reinterpret_cast<const char16_t *>(Script.utf16());
+      const char16_t *Current = Start;
+      const char16_t *End = Start + Script.size();
+      while (Current < End) {
+        void *Statement = nullptr;
+        const void *Tail = nullptr;
+        const int Bytes = int((End - Current) * 2);
+        if (FLib.FPrepare16(FHandle, Current, Bytes, &Statement, &Tail) != 0)
+          return std::nullopt;
+        const auto *Next = static_cast<const char16_t *>(Tail);
+        if (Statement != nullptr) {
+          while (FLib.FStep(Statement) == 100) {
+          }
+          FLib.FFinalize(Statement);
+          Ends.push_back(Next - Start);
+        }
+        if (Next == nullptr || Next <= Current)
+          break;
+        Current = Next;
+      }
+      return Ends;
     }
 
   private:
