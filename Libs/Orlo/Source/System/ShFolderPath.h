@@ -13,7 +13,7 @@ constexpr int CSIDL_COMMON_APPDATA = 0x0023;
 QString GetShellFolder(int CSIDL);
 
 /// The user's data folder without a trailing "/": $XDG_DATA_HOME when it is set to an absolute path,
-/// otherwise $HOME/.local/share (a relative or empty XDG_DATA_HOME is ignored, as the XDG specification asks).
+/// otherwise $HOME/.local/share (a relative or empty XDG_DATA_HOME is ignored, as the XDG base-directory rules ask).
 /// Throws ECustomException ("Cannot determine the user data folder: ...") when neither XDG_DATA_HOME nor HOME
 /// is an absolute path: a relative answer would put user data below the current directory. The environment is
 /// read on every call. Any thread.
