@@ -2,6 +2,7 @@
 
 #include "Orlo.SQLite3.BaseParser.Scanner.h"
 #include "Orlo.SQLite3.BaseParser.Terminals.h"
+#include "Orlo.SQLite3.HelperParser.h"
 #include "Orlo.SQLite3.SQLClasses.Tree.h"
 #include "Orlo.SQLite3.SQLClasses.h"
 
@@ -101,28 +102,6 @@ const QString &Blank() {
   return Value;
 }
 
-// The error listing shortened for a message box: the lines up to the first error marker, at most 15.
-QString ShortErrorListing(const QString &Listing) {
-  QStringList Lines = Listing.split(QStringLiteral("\r\n"));
-  qsizetype Marker = -1;
-  for (qsizetype Index = 0; Index < Lines.size(); ++Index) {
-    if (Lines[Index].startsWith(QLatin1String("****"))) {
-      Marker = Index;
-      break;
-    }
-  }
-  if (Marker < 0)
-    return QString();
-  Lines.erase(Lines.begin() + Marker + 1, Lines.end());
-  constexpr qsizetype MaxLines = 15;
-  if (Lines.size() > MaxLines)
-    Lines.erase(Lines.begin(), Lines.end() - MaxLines);
-  QString Result;
-  for (const QString &Line : Lines)
-    Result += Line + QStringLiteral("\r\n");
-  return Result;
-}
-
 bool ParseForTree(const QString &SQL, TSQLStmtList &Statements, QString &ErrorMessage) {
   TSQLiteBaseParser Parser;
   Parser.SetSource(SQL);
@@ -130,7 +109,8 @@ bool ParseForTree(const QString &SQL, TSQLStmtList &Statements, QString &ErrorMe
   Statements.Clear();
   for (std::unique_ptr<TSQLStmt> &Statement : Parser.SQLList().ExtractAll())
     Statements.Add(std::move(Statement));
-  ErrorMessage = Parser.Successful() ? QString() : ShortErrorListing(Parser.Listing());
+  // The listing echoes the source: keys in it are masked before it can reach a message.
+  ErrorMessage = Parser.Successful() ? QString() : FriendlyErrorMessage(MaskedErrorListing(Parser, SQL));
   return Parser.Successful();
 }
 

@@ -2164,18 +2164,21 @@ void TDLSQLiteDatabase::GetTableNames(QStringList &List, bool SystemTables) {
     GetTableNames(Schema, List, SystemTables, false, true);
 }
 
+void TDLSQLiteDatabase::AddSortedNamesOfType(const QString &DatabaseName, const QString &Type, QStringList &Names,
+                                             bool Qualified) {
+  const QString Schema = SchemaOrMain(DatabaseName);
+  QStringList Found =
+      QueryColumn(QStringLiteral("select name from %1 where type = ?").arg(CatalogTable(Schema)), {Type});
+  for (QString &Name : Found)
+    Name = Qualify(Schema, Name, Qualified);
+  SortUnquoted(Found);
+  Names << Found;
+}
+
 void TDLSQLiteDatabase::GetViewNames(const QString &DatabaseName,
                                      QStringList &ViewNames,
                                      bool QualifyViewNames) {
-  const QString Schema = SchemaOrMain(DatabaseName);
-  QStringList Names =
-      QueryColumn(QStringLiteral("select name from %1 where type = 'view'")
-                      .arg(CatalogTable(Schema)),
-                  {});
-  for (QString &Name : Names)
-    Name = Qualify(Schema, Name, QualifyViewNames);
-  SortUnquoted(Names);
-  ViewNames << Names;
+  AddSortedNamesOfType(DatabaseName, QStringLiteral("view"), ViewNames, QualifyViewNames);
 }
 
 void TDLSQLiteDatabase::GetViewNames(QStringList &List) {
@@ -2187,15 +2190,7 @@ void TDLSQLiteDatabase::GetViewNames(QStringList &List) {
 void TDLSQLiteDatabase::GetTriggerNames(const QString &DatabaseName,
                                         QStringList &TriggerNames,
                                         bool QualifyTriggerNames) {
-  const QString Schema = SchemaOrMain(DatabaseName);
-  QStringList Names =
-      QueryColumn(QStringLiteral("select name from %1 where type = 'trigger'")
-                      .arg(CatalogTable(Schema)),
-                  {});
-  for (QString &Name : Names)
-    Name = Qualify(Schema, Name, QualifyTriggerNames);
-  SortUnquoted(Names);
-  TriggerNames << Names;
+  AddSortedNamesOfType(DatabaseName, QStringLiteral("trigger"), TriggerNames, QualifyTriggerNames);
 }
 
 void TDLSQLiteDatabase::GetTriggerNames(QStringList &List) {

@@ -711,6 +711,7 @@ private:
   void RekeyVerified(const QString &DatabaseName, const QByteArray &Value);
   bool IsAttachedSchema(const QString &Schema) const;
   QStringList QueryColumn(const QString &SQL, const QVariantList &Values);
+  void AddSortedNamesOfType(const QString &DatabaseName, const QString &Type, QStringList &Names, bool Qualified);
   bool LookupDDL(const QString &Schema, const QString &Name, QString &DDL);
   bool CatalogHas(const QString &Schema, const QString &Name, const char *Type);
   bool IsShadowTable(const QString &TableName, bool Rtree);
