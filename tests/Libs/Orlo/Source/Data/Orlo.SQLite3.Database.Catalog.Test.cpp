@@ -17,17 +17,6 @@
 
 namespace {
 
-TSQLite3Driver &CatalogDriver() {
-  // Kept for the whole run: the engine stays loaded until the process ends.
-  static auto *Driver = [] {
-    auto *D = new TSQLite3Driver;
-    D->SetManagesKeywords(false);
-    D->sqlite3drv_load_library(SQLiteTestLibraries::SQLite());
-    return D;
-  }();
-  return *Driver;
-}
-
 class CatalogTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -38,7 +27,7 @@ protected:
   std::unique_ptr<TDLSQLiteDatabase>
   Open(const QString &Name, const QString &Encoding = QStringLiteral("UTF-8")) {
     auto Result = std::make_unique<TDLSQLiteDatabase>();
-    Result->SetSQLite3Driver(&CatalogDriver());
+    Result->SetSQLite3Driver(&SQLiteTestLibraries::SharedSQLiteDriver());
     Result->SetFileName(Dir.filePath(Name));
     if (QFileInfo::exists(Dir.filePath(Name)))
       Result->SetConnected(true);
@@ -337,7 +326,7 @@ TEST_F(CatalogTest, ConnectionInformation) {
   EXPECT_FALSE(Db->HasPendingChanges());
 
   TDLSQLiteDatabase Memory;
-  Memory.SetSQLite3Driver(&CatalogDriver());
+  Memory.SetSQLite3Driver(&SQLiteTestLibraries::SharedSQLiteDriver());
   Memory.SetFileName(QStringLiteral(":MEMORY:"));
   EXPECT_TRUE(Memory.Exists());
   EXPECT_FALSE(Memory.DatabaseReadOnly(QStringLiteral("main")));
@@ -366,7 +355,7 @@ TEST_F(CatalogTest, ConnectionInformation) {
   }
 
   auto ReadOnly = std::make_unique<TDLSQLiteDatabase>();
-  ReadOnly->SetSQLite3Driver(&CatalogDriver());
+  ReadOnly->SetSQLite3Driver(&SQLiteTestLibraries::SharedSQLiteDriver());
   ReadOnly->SetFileName(Dir.filePath(QStringLiteral("main.db")));
   ReadOnly->SetOpenReadOnly(true);
   ReadOnly->SetConnected(true);

@@ -13,22 +13,11 @@
 
 namespace {
 
-TSQLite3Driver &IndexDriver() {
-  // Kept for the whole run: the engine stays loaded until the process ends.
-  static auto *Driver = [] {
-    auto *D = new TSQLite3Driver;
-    D->SetManagesKeywords(false);
-    D->sqlite3drv_load_library(SQLiteTestLibraries::SQLite());
-    return D;
-  }();
-  return *Driver;
-}
-
 class IndexInfoTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(Dir.isValid());
-    Db.SetSQLite3Driver(&IndexDriver());
+    Db.SetSQLite3Driver(&SQLiteTestLibraries::SharedSQLiteDriver());
     Db.SetFileName(Dir.filePath(QStringLiteral("index.db")));
     Db.CreateDatabase(0, 4096, QStringLiteral("UTF-8"), QByteArray());
   }

@@ -20,27 +20,6 @@
 
 namespace {
 
-TSQLite3Driver &ExtDriver() {
-  // Kept for the whole run: the engine stays loaded until the process ends.
-  static auto *Driver = [] {
-    auto *D = new TSQLite3Driver;
-    D->SetManagesKeywords(false);
-    D->sqlite3drv_load_library(SQLiteTestLibraries::SQLite());
-    return D;
-  }();
-  return *Driver;
-}
-
-template <typename F> bool WaitFor(F Done, int TimeoutMs = 30000) {
-  const QDeadlineTimer Deadline(TimeoutMs);
-  while (!Done()) {
-    if (Deadline.hasExpired())
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
-
 class TCounter : public QObject {
 public:
   void Changed(QObject *) { ++Changes; }
@@ -59,7 +38,7 @@ class DatabaseExtTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(Dir.isValid());
-    Db.SetSQLite3Driver(&ExtDriver());
+    Db.SetSQLite3Driver(&SQLiteTestLibraries::SharedSQLiteDriver());
     Db.SetFileName(Dir.filePath(QStringLiteral("ext.db")));
     Db.CreateDatabase(0, 4096, QStringLiteral("UTF-8"), QByteArray());
     Db.Execute(
@@ -85,7 +64,7 @@ TEST_F(DatabaseExtTest, NoticesAnotherProcessWriting) {
                {Db.FileName(), QStringLiteral("insert into t values (3);")});
   ASSERT_TRUE(Sqlite.waitForFinished(30000));
   ASSERT_EQ(Sqlite.exitCode(), 0);
-  ASSERT_TRUE(WaitFor([&] { return Counter.Changes > Before; }));
+  ASSERT_TRUE(SQLiteTestLibraries::WaitFor([&] { return Counter.Changes > Before; }));
   EXPECT_EQ(Counter.Changes, Before + 1);
 }
 
@@ -93,7 +72,7 @@ TEST_F(DatabaseExtTest, AttachRenewsTheWatchers) {
   {
     // A connection opened without the create flag attaches existing files only.
     TDLSQLiteDatabase Maker;
-    Maker.SetSQLite3Driver(&ExtDriver());
+    Maker.SetSQLite3Driver(&SQLiteTestLibraries::SharedSQLiteDriver());
     Maker.SetFileName(Dir.filePath(QStringLiteral("aux.db")));
     Maker.CreateDatabase(0, 4096, QStringLiteral("UTF-8"), QByteArray());
   }
@@ -124,7 +103,7 @@ TEST_F(DatabaseExtTest, TasksRunOnWorkersAndReportOnTheMainThread) {
     EXPECT_TRUE(Db.RunAsyncTask(Task, I == 4));
     EXPECT_EQ(Task, nullptr);
   }
-  ASSERT_TRUE(WaitFor([&] { return Counter.Results.size() == 5; }));
+  ASSERT_TRUE(SQLiteTestLibraries::WaitFor([&] { return Counter.Results.size() == 5; }));
   for (const QVariant &Result : std::as_const(Counter.Results))
     EXPECT_EQ(Result, QVariant(qint64(2)));
   for (QThread *Thread : std::as_const(Counter.Threads))
@@ -132,7 +111,7 @@ TEST_F(DatabaseExtTest, TasksRunOnWorkersAndReportOnTheMainThread) {
 
   // A task the connection cannot run stays with the caller.
   TDLSQLiteDatabaseExt Memory;
-  Memory.SetSQLite3Driver(&ExtDriver());
+  Memory.SetSQLite3Driver(&SQLiteTestLibraries::SharedSQLiteDriver());
   Memory.SetFileName(QStringLiteral(":memory:"));
   std::unique_ptr<TBaseQueryTask> Task = std::make_unique<TQueryTask>(
       QStringLiteral("select 1"), TNotifyEvent(&Counter, &TCounter::Done));

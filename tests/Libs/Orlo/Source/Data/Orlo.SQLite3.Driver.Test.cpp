@@ -146,7 +146,7 @@ TEST(SQLite3Driver, RefusesUnusableLibrariesAndStaysUnloaded) {
 TEST(SQLite3Driver, LoadsLibraryWithoutOptionalEntryPoints) {
   LoadDefaultKeywords();
   TSQLite3Driver Driver;
-  ASSERT_TRUE(Driver.sqlite3drv_load_library(StubEngine()));
+  ASSERT_TRUE(Driver.sqlite3drv_load_library(FakeEngine()));
   EXPECT_TRUE(Driver.DriverLoaded());
   EXPECT_FALSE(Driver.sqlite3drv_supports_backup());
   EXPECT_FALSE(Driver.sqlite3drv_supports_encryption());
@@ -156,7 +156,7 @@ TEST(SQLite3Driver, LoadsLibraryWithoutOptionalEntryPoints) {
   EXPECT_EQ(Driver.sqlite3_backup_init, nullptr);
   EXPECT_EQ(Driver.sqlite3_key, nullptr);
   // Its probes cannot even open a database: no capability words at all.
-  EXPECT_EQ(Driver.GetDescription(), QStringLiteral("libtmstubengine.so 0.0.1 []"));
+  EXPECT_EQ(Driver.GetDescription(), QStringLiteral("libtmfakeengine.so 0.0.1 []"));
   TSQLiteKeywordList Words;
   Words.Add(QStringLiteral("KEEP"));
   EXPECT_FALSE(Driver.GetKeywords(Words));
@@ -289,15 +289,15 @@ protected:
       ASSERT_TRUE(CopyFile(SystemFolder() + QStringLiteral("/libsqlcipher.so.0.8.6"), Path("libsqlcipher.so.0.8.6")));
       ASSERT_TRUE(QFile::link(QStringLiteral("libsqlcipher.so.0.8.6"), Path("libsqlcipher.so.0")));
     }
-    ASSERT_TRUE(CopyFile(StubEngine(), Path("libsqlite-stub.so")));
+    ASSERT_TRUE(CopyFile(FakeEngine(), Path("libsqlite-fake.so")));
     ASSERT_TRUE(CopyFile(IncompleteEngine(), Path("libsqlite-broken.so")));
     ASSERT_TRUE(TestSupport::WriteFile(Path("libsqlite-text.so.1"), "not a library"));
     // A usable engine whose name does not say so is never looked at.
-    ASSERT_TRUE(CopyFile(StubEngine(), Path("libunrelated.so")));
-    ASSERT_TRUE(CopyFile(StubEngine(), Path("sqlite-notes.txt")));
+    ASSERT_TRUE(CopyFile(FakeEngine(), Path("libunrelated.so")));
+    ASSERT_TRUE(CopyFile(FakeEngine(), Path("sqlite-notes.txt")));
     // A link into a folder that anyone may write to.
     ASSERT_TRUE(FOpenFolder.isValid());
-    ASSERT_TRUE(CopyFile(StubEngine(), FOpenFolder.filePath(QStringLiteral("libplanted.so"))));
+    ASSERT_TRUE(CopyFile(FakeEngine(), FOpenFolder.filePath(QStringLiteral("libplanted.so"))));
     ASSERT_EQ(chmod(QFile::encodeName(FOpenFolder.path()).constData(), 0777), 0);
     ASSERT_TRUE(QFile::link(FOpenFolder.filePath(QStringLiteral("libplanted.so")), Path("libsqlite-planted.so")));
   }
@@ -313,7 +313,7 @@ protected:
     QStringList Names;
     if (HasSQLCipher())
       Names << Path("libsqlcipher.so.0");
-    Names << Path("libsqlite-stub.so") << Path("libsqlite3.so.0");
+    Names << Path("libsqlite-fake.so") << Path("libsqlite3.so.0");
     return Names;
   }
 
@@ -322,7 +322,7 @@ protected:
     if (HasSQLCipher())
       Descriptions << QStringLiteral("libsqlcipher.so.0 ") + LibraryVersion(SQLCipher()) +
                           QStringLiteral(" [FTS3 FTS4 RTREE ENC2]");
-    Descriptions << QStringLiteral("libsqlite-stub.so 0.0.1 []")
+    Descriptions << QStringLiteral("libsqlite-fake.so 0.0.1 []")
                  << QStringLiteral("libsqlite3.so.0 ") + LibraryVersion(SQLite()) +
                         QStringLiteral(" [FTS3 FTS4 FTS5 RTREE]");
     return Descriptions;
@@ -356,10 +356,10 @@ TEST_F(SQLite3LibraryScan, SkipsFoldersOthersMayWriteTo) {
     EXPECT_TRUE(Descriptions.isEmpty());
   }
   ASSERT_EQ(chmod(QFile::encodeName(Dir.path()).constData(), 0700), 0);
-  ASSERT_EQ(chmod(QFile::encodeName(Path("libsqlite-stub.so")).constData(), 0666), 0);
+  ASSERT_EQ(chmod(QFile::encodeName(Path("libsqlite-fake.so")).constData(), 0666), 0);
   QStringList FileNames;
   FindSQLite3Libraries(Dir.path(), FileNames, nullptr);
-  EXPECT_FALSE(FileNames.contains(Path("libsqlite-stub.so")));
+  EXPECT_FALSE(FileNames.contains(Path("libsqlite-fake.so")));
   EXPECT_TRUE(FileNames.contains(Path("libsqlite3.so.0")));
 }
 

@@ -198,7 +198,7 @@ TEST(SQLite3DriverHack, CapturesTheRoutineTableAndLeavesNoAutomaticExtension) {
 TEST(SQLite3DriverHack, LoadThatCannotCaptureTheRoutineTableLeavesTheDriverUnloaded) {
   TSQLite3DriverHack Driver;
   try {
-    Driver.sqlite3drv_load_library(StubEngine());
+    Driver.sqlite3drv_load_library(FakeEngine());
     ADD_FAILURE() << "no exception";
   } catch (const EAssertionFailed &E) {
     EXPECT_TRUE(E.Message().startsWith(QStringLiteral("Assertion failure: sqlite3_api_routines != nullptr")))
@@ -208,7 +208,7 @@ TEST(SQLite3DriverHack, LoadThatCannotCaptureTheRoutineTableLeavesTheDriverUnloa
   EXPECT_EQ(Driver.DLLHandle(), nullptr);
   EXPECT_EQ(Driver.sqlite3_api_routines, nullptr);
   EXPECT_EQ(Driver.sqlite3_open, nullptr);
-  EXPECT_FALSE(IsResident(StubEngine()));
+  EXPECT_FALSE(IsResident(FakeEngine()));
   EXPECT_EQ(SQLiteKeywords().Count(), 147);
   // The lock was released (another thread can take it), and a later load captures as usual.
   std::promise<void> Taken;

@@ -18,27 +18,6 @@
 
 namespace {
 
-TSQLite3Driver &QueueDriver() {
-  // Kept for the whole run: the engine stays loaded until the process ends.
-  static auto *Driver = [] {
-    auto *D = new TSQLite3Driver;
-    D->SetManagesKeywords(false);
-    D->sqlite3drv_load_library(SQLiteTestLibraries::SQLite());
-    return D;
-  }();
-  return *Driver;
-}
-
-template <typename F> bool WaitFor(F Done, int TimeoutMs = 30000) {
-  const QDeadlineTimer Deadline(TimeoutMs);
-  while (!Done()) {
-    if (Deadline.hasExpired())
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
-
 // Collects what the tasks report and on which thread.
 class TReceiver : public QObject {
 public:
@@ -55,7 +34,7 @@ class QueryQueueTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(Dir.isValid());
-    Db.SetSQLite3Driver(&QueueDriver());
+    Db.SetSQLite3Driver(&SQLiteTestLibraries::SharedSQLiteDriver());
     Db.SetFileName(Dir.filePath(QStringLiteral("queue.db")));
     Db.CreateDatabase(0, 4096, QStringLiteral("UTF-8"), QByteArray());
     Db.Execute(QStringLiteral("create table t(i, r, s, b, n); insert into t "
@@ -64,7 +43,7 @@ protected:
   }
   std::unique_ptr<TQueryQueue> StartQueue(const QString &File) {
     auto Queue =
-        std::make_unique<TQueryQueue>(&QueueDriver(), File, QByteArray());
+        std::make_unique<TQueryQueue>(&SQLiteTestLibraries::SharedSQLiteDriver(), File, QByteArray());
     Queue->start();
     return Queue;
   }
@@ -98,7 +77,7 @@ TEST_F(QueryQueueTest, FirstValueByStorageClassOnTheMainThread) {
   };
   for (const auto &C : Cases)
     Add(*Queue, QString::fromUtf8(C.SQL));
-  ASSERT_TRUE(WaitFor(
+  ASSERT_TRUE(SQLiteTestLibraries::WaitFor(
       [&] { return Receiver.Results.size() == int(std::size(Cases)); }));
   for (const auto &C : Cases) {
     SCOPED_TRACE(C.SQL);
@@ -117,7 +96,7 @@ TEST_F(QueryQueueTest, FirstValueByStorageClassOnTheMainThread) {
 TEST_F(QueryQueueTest, MissingFileLeavesResultsUnset) {
   auto Queue = StartQueue(Dir.filePath(QStringLiteral("none.db")));
   Add(*Queue, QStringLiteral("select 1"));
-  ASSERT_TRUE(WaitFor([&] { return Receiver.Results.size() == 1; }));
+  ASSERT_TRUE(SQLiteTestLibraries::WaitFor([&] { return Receiver.Results.size() == 1; }));
   EXPECT_FALSE(Receiver.Results.value(QStringLiteral("select 1")).isValid());
   EXPECT_FALSE(QFileInfo::exists(Dir.filePath(QStringLiteral("none.db"))));
 }
@@ -126,10 +105,10 @@ TEST_F(QueryQueueTest, RetriesWhileAnotherConnectionHoldsTheLock) {
   auto Queue = StartQueue(Db.FileName());
   Db.Execute(QStringLiteral("begin exclusive; insert into t(i) values (9);"));
   Add(*Queue, QStringLiteral("select count(*) from t"));
-  ASSERT_TRUE(WaitFor([&] { return Queue->BusyRetries() >= 1; }));
+  ASSERT_TRUE(SQLiteTestLibraries::WaitFor([&] { return Queue->BusyRetries() >= 1; }));
   EXPECT_TRUE(Receiver.Results.isEmpty());
   Db.Commit();
-  ASSERT_TRUE(WaitFor([&] { return Receiver.Results.size() == 1; }));
+  ASSERT_TRUE(SQLiteTestLibraries::WaitFor([&] { return Receiver.Results.size() == 1; }));
   EXPECT_EQ(Receiver.Results.value(QStringLiteral("select count(*) from t")),
             QVariant(qint64(3)));
 }

@@ -1,6 +1,10 @@
 // The engine libraries and test modules the data tests load, and small helpers around them.
 #pragma once
 
+#include "Orlo.SQLite3.Driver.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QString>
 
@@ -26,10 +30,34 @@ inline QString SQLCipher4() {
 #endif
 }
 
+/// One driver of Debian's SQLite kept for the whole run (the engine stays loaded until the process ends), for
+/// tests that only need a working engine. It leaves the shared keyword list alone.
+inline TSQLite3Driver &SharedSQLiteDriver() {
+  static auto *Driver = [] {
+    auto *D = new TSQLite3Driver;
+    D->SetManagesKeywords(false);
+    D->sqlite3drv_load_library(SQLite());
+    return D;
+  }();
+  return *Driver;
+}
+
+/// Handles events until Done answers true; false when TimeoutMs passed first (only a failing test waits
+/// that long).
+template <typename F> bool WaitFor(F Done, int TimeoutMs = 30000) {
+  const QDeadlineTimer Deadline(TimeoutMs);
+  while (!Done()) {
+    if (Deadline.hasExpired())
+      return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
 /// The loadable test extension (entry point "sqlite3_tmtestext_init", SQL function "tm_test_ext").
 inline QString TestExtension() { return QStringLiteral(TM_TEST_EXTENSION_PATH); }
 /// A stand-in engine with every required entry point and no optional one; opening always fails.
-inline QString StubEngine() { return QStringLiteral(TM_STUB_ENGINE_PATH); }
+inline QString FakeEngine() { return QStringLiteral(TM_FAKE_ENGINE_PATH); }
 /// The stand-in engine without "sqlite3_db_readonly".
 inline QString IncompleteEngine() { return QStringLiteral(TM_INCOMPLETE_ENGINE_PATH); }
 

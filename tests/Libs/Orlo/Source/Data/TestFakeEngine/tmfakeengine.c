@@ -1,5 +1,5 @@
 /* A stand-in engine exporting the 98 entry points a driver requires (without sqlite3_db_readonly when
-   TM_STUB_OMIT_DB_READONLY is defined) and none of the optional ones. Nothing works: opening always fails.
+   TM_FAKE_OMIT_DB_READONLY is defined) and none of the optional ones. Nothing works: opening always fails.
    Only the functions a driver calls while loading and describing a library have their real signatures. */
 
 const char *sqlite3_libversion(void) { return "0.0.1"; }
@@ -12,7 +12,7 @@ int sqlite3_close(void *Db) {
   (void)Db;
   return 0;
 }
-#ifndef TM_STUB_OMIT_DB_READONLY
+#ifndef TM_FAKE_OMIT_DB_READONLY
 int sqlite3_db_readonly(void) { return 0; }
 #endif
 
