@@ -2,6 +2,8 @@
 
 #include <QMetaEnum>
 
+#include <array>
+
 namespace {
 
 [[noreturn]] void RaiseIndexError(int Index) {
@@ -236,6 +238,103 @@ std::unique_ptr<TFieldDef> TFieldDefs::NewFieldDef(const QString &Name, TFieldTy
                                                    bool Required, int FieldNo) {
   return std::make_unique<TFieldDef>(this, Name, DataType, Size, Required, FieldNo);
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// TField, TFloatField, the field-class table, TFields, TDataSet
+
+TField::TField(QObject *Owner) : QObject(Owner) {}
+
+TField::~TField() = default;
+
+TFloatField::TFloatField(QObject *Owner) : TField(Owner) { SetDataType(ftFloat); }
+
+TFloatField::~TFloatField() = default;
+
+void TFloatField::SetPrecision(int Value) { FPrecision = (Value < 2 || Value > 15) ? 15 : Value; }
+
+namespace {
+
+std::array<TFieldClass, FieldTypeCount> StartingFieldClasses() {
+  std::array<TFieldClass, FieldTypeCount> Start{};
+  Start.fill(&TField::staticMetaObject);
+  Start[ftUnknown] = nullptr;
+  for (TFieldType FloatType : {ftFloat, ftCurrency, ftExtended, ftSingle})
+    Start[FloatType] = &TFloatField::staticMetaObject;
+  return Start;
+}
+
+std::array<TFieldClass, FieldTypeCount> &FieldClassTable() {
+  static std::array<TFieldClass, FieldTypeCount> Table = StartingFieldClasses();
+  return Table;
+}
+
+bool ValidFieldType(TFieldType FieldType) { return static_cast<int>(FieldType) < FieldTypeCount; }
+
+} // namespace
+
+TFieldClass DefaultFieldClass(TFieldType FieldType) {
+  return ValidFieldType(FieldType) ? FieldClassTable()[FieldType] : nullptr;
+}
+
+void SetDefaultFieldClass(TFieldType FieldType, TFieldClass Class) {
+  if (Class && !Class->inherits(&TField::staticMetaObject))
+    throw EArgumentException(QStringLiteral("%1 is not a field class").arg(QString::fromLatin1(Class->className())));
+  if (ValidFieldType(FieldType))
+    FieldClassTable()[FieldType] = Class;
+}
+
+void ResetDefaultFieldClasses() { FieldClassTable() = StartingFieldClasses(); }
+
+TFields::TFields(TDataSet *DataSet) : FDataSet(DataSet) {}
+
+TFields::~TFields() = default;
+
+TField *TFields::Fields(int Index) const { return ItemAt(FItems, Index); }
+
+TField *TFields::Add(std::unique_ptr<TField> Field) {
+  if (!Field)
+    return nullptr;
+  if (Field->FieldName().isEmpty())
+    throw EDatabaseError(QStringLiteral("Field name missing"));
+  if (IndexOf(Field->FieldName()) >= 0)
+    throw EDatabaseError(QStringLiteral("Duplicate field name '%1'").arg(Field->FieldName()));
+  Field->FDataSet = FDataSet;
+  FItems.push_back(std::move(Field));
+  return FItems.back().get();
+}
+
+void TFields::Clear() { FItems.clear(); }
+
+int TFields::IndexOf(const QString &Name) const {
+  for (int Index = 0; Index < Count(); ++Index)
+    if (SameTextAscii(FItems[static_cast<size_t>(Index)]->FieldName(), Name))
+      return Index;
+  return -1;
+}
+
+TField *TFields::FindField(const QString &Name) const {
+  const int Index = IndexOf(Name);
+  return Index < 0 ? nullptr : FItems[static_cast<size_t>(Index)].get();
+}
+
+TDataSet::TDataSet(QObject *Owner) : QObject(Owner) {}
+
+TDataSet::~TDataSet() = default;
+
+TFieldDefs &TDataSet::FieldDefs() {
+  if (!FFieldDefs)
+    FFieldDefs = CreateFieldDefs();
+  return *FFieldDefs;
+}
+
+TField *TDataSet::FieldByName(const QString &Name) const {
+  TField *Field = FindField(Name);
+  if (!Field)
+    throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(Name));
+  return Field;
+}
+
+std::unique_ptr<TFieldDefs> TDataSet::CreateFieldDefs() { return std::make_unique<TFieldDefs>(); }
 
 // ---------------------------------------------------------------------------------------------------------
 // TIndexDef, TIndexDefs

@@ -403,6 +403,141 @@ private:
   std::vector<std::unique_ptr<TIndexDef>> FItems;
 };
 
+class TDataSet;
+class TFields;
+
+/// One field of a dataset: its name, field type, size, required flag and origin (the source column). Owned by
+/// the `TFields` of its dataset. The dataset engine derives the fields it stores values in. Main thread.
+class TField : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString FieldName READ FieldName WRITE SetFieldName)
+  Q_PROPERTY(PlatformDB::TFieldType DataType READ DataType)
+  Q_PROPERTY(int Size READ Size WRITE SetSize)
+  Q_PROPERTY(bool Required READ Required WRITE SetRequired)
+  Q_PROPERTY(QString Origin READ Origin WRITE SetOrigin)
+public:
+  /// A field of type `ftUnknown` without a name or dataset.
+  Q_INVOKABLE explicit TField(QObject *Owner = nullptr);
+  ~TField() override;
+
+  /// The dataset whose field list holds this field, or null.
+  TDataSet *DataSet() const { return FDataSet; }
+  const QString &FieldName() const { return FFieldName; }
+  void SetFieldName(const QString &Value) { FFieldName = Value; }
+  TFieldType DataType() const { return FDataType; }
+  /// Characters of a text field, bytes of a binary one; 0 when not given.
+  int Size() const { return FSize; }
+  void SetSize(int Value) { FSize = Value; }
+  bool Required() const { return FRequired; }
+  void SetRequired(bool Value) { FRequired = Value; }
+  /// The column the field shows, as "table.column" or a column name; empty when the same as `FieldName`.
+  const QString &Origin() const { return FOrigin; }
+  void SetOrigin(const QString &Value) { FOrigin = Value; }
+
+protected:
+  /// Field classes fix their type in their constructors.
+  void SetDataType(TFieldType Value) { FDataType = Value; }
+
+private:
+  friend class TFields;
+
+  TDataSet *FDataSet = nullptr;
+  QString FFieldName;
+  TFieldType FDataType = ftUnknown;
+  int FSize = 0;
+  bool FRequired = false;
+  QString FOrigin;
+};
+
+/// A field holding a floating-point number, with the number of significant digits it shows.
+class TFloatField : public TField {
+  Q_OBJECT
+  Q_PROPERTY(int Precision READ Precision WRITE SetPrecision)
+public:
+  /// A field of type `ftFloat` with precision 15.
+  Q_INVOKABLE explicit TFloatField(QObject *Owner = nullptr);
+  ~TFloatField() override;
+
+  int Precision() const { return FPrecision; }
+  /// Values below 2 or above 15 become 15.
+  void SetPrecision(int Value);
+
+private:
+  int FPrecision = 15;
+};
+
+/// The class of field made for a field type: a meta-object of `TField` or a descendant with a
+/// `Q_INVOKABLE` constructor taking the owner; null when no field can be made for the type.
+using TFieldClass = const QMetaObject *;
+
+/// The process-wide table of field classes per field type. At start every floating-point type (`ftFloat`,
+/// `ftCurrency`, `ftExtended`, `ftSingle`) has `TFloatField`, `ftUnknown` none and every other type `TField`;
+/// the dataset engine installs its own classes. Out-of-range types give null. Main thread.
+TFieldClass DefaultFieldClass(TFieldType FieldType);
+/// Installs Class for FieldType (null removes the entry). Raises `EArgumentException` when Class is not null
+/// and does not derive from `TField`; an out-of-range type is ignored.
+void SetDefaultFieldClass(TFieldType FieldType, TFieldClass Class);
+/// Puts back the table's starting state.
+void ResetDefaultFieldClasses();
+
+/// The ordered, owning list of a dataset's fields. Names compare without regard to ASCII case.
+class TFields {
+public:
+  /// An empty list for DataSet (not owned).
+  explicit TFields(TDataSet *DataSet);
+  ~TFields();
+  TFields(const TFields &) = delete;
+  TFields &operator=(const TFields &) = delete;
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  /// The field at Index; raises `EListError` for an index out of range.
+  TField *Fields(int Index) const;
+  TField *operator[](int Index) const { return Fields(Index); }
+  /// Takes Field (a null field is ignored) and appends it; the field's dataset becomes this list's. Raises
+  /// `EDatabaseError` "Field name missing" for an empty name and "Duplicate field name '<name>'" when the
+  /// name is taken; the field is freed then.
+  TField *Add(std::unique_ptr<TField> Field);
+  /// Removes and frees every field.
+  void Clear();
+  /// The position of the first field named Name, or -1.
+  int IndexOf(const QString &Name) const;
+  /// The field named Name, or null.
+  TField *FindField(const QString &Name) const;
+
+private:
+  TDataSet *FDataSet = nullptr;
+  std::vector<std::unique_ptr<TField>> FItems;
+};
+
+/// The base of the datasets: the field definitions read from the data source and the fields made from them.
+/// This layer keeps only the definitions and fields; the dataset engine adds records, navigation and editing.
+/// Main thread.
+class TDataSet : public QObject {
+  Q_OBJECT
+public:
+  explicit TDataSet(QObject *Owner = nullptr);
+  ~TDataSet() override;
+
+  /// The field definitions, made on first use by `CreateFieldDefs`.
+  TFieldDefs &FieldDefs();
+  /// The fields.
+  TFields &Fields() { return FFields; }
+  const TFields &Fields() const { return FFields; }
+  int FieldCount() const { return FFields.Count(); }
+  /// The field named Name (ASCII case ignored), or null.
+  TField *FindField(const QString &Name) const { return FFields.FindField(Name); }
+  /// The field named Name; raises `EDatabaseError` "Field '<name>' not found" when absent.
+  TField *FieldByName(const QString &Name) const;
+
+protected:
+  /// Makes the collection of field definitions; descendants return their own collection class.
+  virtual std::unique_ptr<TFieldDefs> CreateFieldDefs();
+
+private:
+  std::unique_ptr<TFieldDefs> FFieldDefs;
+  TFields FFields{this};
+};
+
 /// A connection's change of state as its clients see it: (the connection, true when connecting).
 using TConnectChangeEvent = TMethod<void(QObject *Sender, bool Connecting)>;
 

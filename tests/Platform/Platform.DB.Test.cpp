@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 TEST(FieldType, HasThePlatformsFiftyTwoValuesInOrder) {
   const QMetaEnum Enum = QMetaEnum::fromType<PlatformDB::TFieldType>();
   EXPECT_EQ(Enum.keyCount(), FieldTypeCount);
@@ -249,4 +251,65 @@ TEST(CustomConnection, RunsTheConnectAndDisconnectSequences) {
   EXPECT_EQ(Connection.ClientCount(), 0);
   EXPECT_EQ(Connection.GetDataSetCount(), 0);
   EXPECT_TRUE(Connection.LoginPrompt());
+}
+
+TEST(DataSetFields, HoldUniquelyNamedFieldsOfTheirDataSet) {
+  TDataSet DataSet;
+  auto Make = [](const QString &Name) {
+    auto Field = std::make_unique<TField>();
+    Field->SetFieldName(Name);
+    return Field;
+  };
+  TField *Id = DataSet.Fields().Add(Make(QStringLiteral("Id")));
+  ASSERT_NE(Id, nullptr);
+  EXPECT_EQ(Id->DataSet(), &DataSet);
+  EXPECT_EQ(DataSet.FindField(QStringLiteral("ID")), Id);
+  EXPECT_EQ(DataSet.FindField(QStringLiteral("nope")), nullptr);
+  EXPECT_EQ(DataSet.Fields().Add(nullptr), nullptr);
+  struct TCase {
+    QString Name, Message;
+  } Cases[] = {{QStringLiteral("id"), QStringLiteral("Duplicate field name 'id'")},
+               {QString(), QStringLiteral("Field name missing")}};
+  for (const TCase &Case : Cases) {
+    try {
+      DataSet.Fields().Add(Make(Case.Name));
+      ADD_FAILURE() << "no exception";
+    } catch (const EDatabaseError &E) {
+      EXPECT_EQ(E.Message(), Case.Message);
+    }
+  }
+  EXPECT_EQ(DataSet.FieldCount(), 1);
+  try {
+    DataSet.FieldByName(QStringLiteral("nope"));
+    ADD_FAILURE() << "no exception";
+  } catch (const EDatabaseError &E) {
+    EXPECT_EQ(E.Message(), QStringLiteral("Field 'nope' not found"));
+  }
+  // The definitions are made once, by the dataset's own hook.
+  TFieldDefs &Defs = DataSet.FieldDefs();
+  EXPECT_EQ(&DataSet.FieldDefs(), &Defs);
+}
+
+TEST(DataSetFields, FieldClassTable) {
+  EXPECT_EQ(DefaultFieldClass(ftUnknown), nullptr);
+  EXPECT_EQ(DefaultFieldClass(ftCurrency), &TFloatField::staticMetaObject);
+  EXPECT_EQ(DefaultFieldClass(ftWideMemo), &TField::staticMetaObject);
+  EXPECT_EQ(DefaultFieldClass(static_cast<TFieldType>(FieldTypeCount)), nullptr);
+  SetDefaultFieldClass(ftWideMemo, &TFloatField::staticMetaObject);
+  EXPECT_EQ(DefaultFieldClass(ftWideMemo), &TFloatField::staticMetaObject);
+  EXPECT_THROW(SetDefaultFieldClass(ftWideMemo, &QObject::staticMetaObject), EArgumentException);
+  ResetDefaultFieldClasses();
+  EXPECT_EQ(DefaultFieldClass(ftWideMemo), &TField::staticMetaObject);
+
+  // A field class is made through its invokable constructor.
+  QObject *Made = DefaultFieldClass(ftFloat)->newInstance(Q_ARG(QObject *, nullptr));
+  std::unique_ptr<QObject> Owner(Made);
+  auto *Float = qobject_cast<TFloatField *>(Made);
+  ASSERT_NE(Float, nullptr);
+  EXPECT_EQ(Float->DataType(), ftFloat);
+  EXPECT_EQ(Float->Precision(), 15);
+  Float->SetPrecision(1);
+  EXPECT_EQ(Float->Precision(), 15);
+  Float->SetPrecision(7);
+  EXPECT_EQ(Float->Precision(), 7);
 }

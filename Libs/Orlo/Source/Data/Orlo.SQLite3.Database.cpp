@@ -11,6 +11,7 @@
 #include "Orlo.SQLite3.TinyParser.h"
 #include "Orlo.System.Async.h"
 #include "Orlo.System.Logging.h"
+#include "Orlo.System.Rtti.h"
 #include "Platform.DB.h"
 
 #include <QCollator>
@@ -1969,13 +1970,6 @@ QString CatalogTable(const QString &Schema) {
              : QuoteObjectName(S, QStringLiteral("sqlite_master"));
 }
 
-// Schemas an unqualified name is looked up in, in order.
-QStringList LookupSchemas(const QString &Schema) {
-  if (!Schema.isEmpty())
-    return {Schema};
-  return {QStringLiteral("main"), QStringLiteral("temp")};
-}
-
 bool IsWord(TToken *Token, QLatin1String Word) {
   return !Token->FIsIdent && Token->FTokenType == ttUnknown &&
          Token->FValue.compare(Word, Qt::CaseInsensitive) == 0;
@@ -2360,7 +2354,8 @@ bool TDLSQLiteDatabase::IsTemporaryView(const QString &ViewName) const {
 bool TDLSQLiteDatabase::IsTempTrigger(const QString &TriggerName) {
   QString Schema, Name;
   SplitObjectName(TriggerName, Schema, Name);
-  return CatalogHas(QStringLiteral("temp"), Name, "trigger");
+  return ContainsIdentifier(FSchemaNames, QStringLiteral("temp")) &&
+         CatalogHas(QStringLiteral("temp"), Name, "trigger");
 }
 
 bool TDLSQLiteDatabase::IsVirtualTable(const QString &TableName) {
@@ -2633,6 +2628,7 @@ QString TDLSQLiteDatabase::TableSchema(const QString &Schema,
   if (!Schema.isEmpty())
     return Schema;
   if (!CatalogHas(QStringLiteral("main"), Name, "table") &&
+      ContainsIdentifier(FSchemaNames, QStringLiteral("temp")) &&
       CatalogHas(QStringLiteral("temp"), Name, "table"))
     return QStringLiteral("temp");
   return QStringLiteral("main");
@@ -2822,4 +2818,541 @@ void TDLSQLiteDatabase::UpdateIndexDefs(const QString &TableName,
     GetIndexFields(TableName, Name, Columns);
     IndexDefs.Add(Name, Columns.join(QLatin1Char(';')), Options);
   }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Field information
+// ---------------------------------------------------------------------------------------------------------
+
+TSQLiteFieldDef::TSQLiteFieldDef(TFieldDefs *Owner) : TFieldDef(Owner) {}
+
+TSQLiteFieldDef::TSQLiteFieldDef(TFieldDefs *Owner, const QString &Name, TFieldType DataType, int Size,
+                                 bool Required, int FieldNo)
+    : TFieldDef(Owner, Name, DataType, Size, Required, FieldNo), FScale(-1) {}
+
+TSQLiteFieldDef::~TSQLiteFieldDef() = default;
+
+std::unique_ptr<TFieldDef> TSQLiteFieldDefs::NewFieldDef() { return std::make_unique<TSQLiteFieldDef>(this); }
+
+std::unique_ptr<TFieldDef> TSQLiteFieldDefs::NewFieldDef(const QString &Name, TFieldType DataType, int Size,
+                                                         bool Required, int FieldNo) {
+  return std::make_unique<TSQLiteFieldDef>(this, Name, DataType, Size, Required, FieldNo);
+}
+
+namespace {
+
+// Names of columns and fields compare as the user reads them: case ignored by the locale.
+bool SameTextLocale(const QString &A, const QString &B) {
+  static const QCollator Collator = [] {
+    QCollator C;
+    C.setCaseSensitivity(Qt::CaseInsensitive);
+    return C;
+  }();
+  return Collator.compare(A, B) == 0;
+}
+
+bool ContainsLocale(const QStringList &List, const QString &Name) {
+  return std::any_of(List.begin(), List.end(), [&](const QString &Item) { return SameTextLocale(Item, Name); });
+}
+
+// Whether Obj's class or one of its ancestors has the simple name Name. The datasets that change what the
+// connection does live in a layer above this one, so they are recognised by name.
+bool InheritsClassNamed(const QObject *Obj, const char *Name) {
+  if (!Obj)
+    return false;
+  const QLatin1String Wanted(Name);
+  for (const QMetaObject *Class = Obj->metaObject(); Class; Class = Class->superClass())
+    if (ClassName(Class) == Wanted)
+      return true;
+  return false;
+}
+
+QString ColumnText16(const void *Text) {
+  return Text ? QString(static_cast<const QChar *>(Text)) : QString();
+}
+
+// Base, or Base_1, Base_2, ... when an earlier name is Base already.
+template <typename Same> QString UniqueName(const QString &Base, const QStringList &Earlier, Same SameName) {
+  const auto Taken = [&](const QString &Name) {
+    return std::any_of(Earlier.begin(), Earlier.end(), [&](const QString &E) { return SameName(E, Name); });
+  };
+  QString Name = Base;
+  for (int K = 1; Taken(Name); ++K)
+    Name = QStringLiteral("%1_%2").arg(Base).arg(K);
+  return Name;
+}
+
+bool IsStringFieldTypeWithSize(TFieldType Type) {
+  switch (Type) {
+  case ftString:
+  case ftBCD:
+  case ftBytes:
+  case ftVarBytes:
+  case ftBlob:
+  case ftMemo:
+  case ftGraphic:
+  case ftFmtMemo:
+  case ftParadoxOle:
+  case ftDBaseOle:
+  case ftTypedBinary:
+  case ftWideString:
+  case ftADT:
+  case ftArray:
+  case ftFMTBcd:
+  case ftWideMemo:
+    return true;
+  default:
+    return false;
+  }
+}
+
+} // namespace
+
+QStringList TDLSQLiteDatabase::LookupSchemas(const QString &Schema) const {
+  if (!Schema.isEmpty())
+    return {Schema};
+  // Reading sqlite_temp_master would create the temp schema; until it exists it holds nothing.
+  if (ContainsIdentifier(FSchemaNames, QStringLiteral("temp")))
+    return {QStringLiteral("main"), QStringLiteral("temp")};
+  return {QStringLiteral("main")};
+}
+
+void TDLSQLiteDatabase::GetFieldRecs(const TDataSet *DataSet, TSQLHandle *SQLHandle, TFieldRecordArray &Fields) {
+  CheckConnected();
+  auto *Handle = static_cast<TSQLiteSQLHandle *>(SQLHandle);
+  ORLO_ASSERT(Handle && Handle->Statement());
+  sqlite3_stmt *Stmt = Handle->Statement();
+  const int Count = FSQLite3Driver->sqlite3_column_count(Stmt);
+  Fields.assign(static_cast<size_t>(std::max(Count, 0)), TFieldRecord());
+  QStringList Names;
+  for (int I = 0; I < Count; ++I) {
+    TFieldRecord &Rec = Fields[static_cast<size_t>(I)];
+    Rec.DataType = ftWideString;
+    Rec.FullSQLType = ColumnText16(FSQLite3Driver->sqlite3_column_decltype16(Stmt, I));
+    Rec.OriginalFieldName = ColumnText16(FSQLite3Driver->sqlite3_column_name16(Stmt, I));
+    Rec.FieldName = UniqueName(Rec.OriginalFieldName, Names, SameTextLocale);
+    Names.append(Rec.FieldName);
+  }
+  if (InheritsClassNamed(DataSet, "TDLTable")) {
+    TFieldRecordArray TableFields;
+    GetFields(DataSet->property("TableName").toString(), TableFields);
+    for (TFieldRecord &Rec : Fields)
+      for (const TFieldRecord &Column : TableFields)
+        if (Rec.FieldName == Column.FieldName)
+          Rec.Required = Column.Required;
+  }
+  for (TFieldRecord &Rec : Fields) {
+    Rec.Scale = -1;
+    if (const TField *Field = DataSet ? DataSet->FindField(Rec.FieldName) : nullptr) {
+      Rec.DataType = Field->DataType();
+      Rec.Size = Field->Size();
+      if (const auto *Float = qobject_cast<const TFloatField *>(Field))
+        Rec.Precision = Float->Precision();
+      if (InheritsClassNamed(Field, "TDLFloatField") || InheritsClassNamed(Field, "TDLCurrencyField"))
+        Rec.Scale = Field->property("Scale").toInt();
+      continue;
+    }
+    if (!Rec.FullSQLType.isEmpty()) {
+      SQLStrToDataType(Rec.FullSQLType, Rec.DataType, Rec.Size, Rec.Scale);
+      QString Size, Scale;
+      SQLStrToDataType(Rec.FullSQLType, Rec.SQLType, Size, Scale);
+    }
+    Rec.Precision = Rec.Size;
+  }
+}
+
+void TDLSQLiteDatabase::GetFieldsFromSQL(const QString &SQL, TFieldRecordArray &Fields) {
+  CheckConnected();
+  auto Handle = CreateSQLHandle(SQL);
+  Prepare(Handle.get());
+  if (!static_cast<TSQLiteSQLHandle *>(Handle.get())->Statement()) {
+    Fields.clear();
+    return;
+  }
+  GetFieldRecs(nullptr, Handle.get(), Fields);
+}
+
+void TDLSQLiteDatabase::InitializeFieldDefs(TSQLHandle *SQLHandle, TDataSet *DataSet) {
+  ORLO_ASSERT(DataSet);
+  TFieldDefs &Defs = DataSet->FieldDefs();
+  Defs.Clear();
+  TFieldRecordArray Fields;
+  GetFieldRecs(DataSet, SQLHandle, Fields);
+  for (const TFieldRecord &Rec : Fields) {
+    TFieldType Type = Rec.DataType;
+    int Size = 0;
+    if (IsStringFieldTypeWithSize(Type))
+      Size = Rec.Size;
+    else if (Type == ftGuid)
+      Size = 38;
+    if (Size == 0 && Type == ftString)
+      Type = ftMemo;
+    else if (Size == 0 && Type == ftWideString)
+      Type = ftWideMemo;
+    Defs.Add(Rec.FieldName, Type, Size, Rec.Required);
+    TFieldDef *Def = Defs.Items(Defs.Count() - 1);
+    Def->SetPrecision(Rec.Precision);
+    if (auto *SQLiteDef = dynamic_cast<TSQLiteFieldDef *>(Def)) {
+      SQLiteDef->SetScale(Rec.Scale);
+      SQLiteDef->SetOriginalFieldName(Rec.OriginalFieldName);
+      SQLiteDef->SetFullSQLType(Rec.FullSQLType);
+      SQLiteDef->SetSQLType(Rec.SQLType);
+      SQLiteDef->SetDefaultValue(Rec.DefaultValue);
+    }
+  }
+}
+
+void TDLSQLiteDatabase::GetFieldNamesFromSQL(const QString &SQL, QStringList &List) {
+  List.clear();
+  CheckConnected();
+  sqlite3_stmt *Stmt = nullptr;
+  PrepareStatementChecked(SQL, Stmt);
+  if (!Stmt)
+    return;
+  const int Count = FSQLite3Driver->sqlite3_column_count(Stmt);
+  for (int I = 0; I < Count; ++I)
+    List.append(ColumnText16(FSQLite3Driver->sqlite3_column_name16(Stmt, I)));
+  FSQLite3Driver->sqlite3_finalize(Stmt);
+}
+
+void TDLSQLiteDatabase::GetFieldNamesFromTable(const QString &TableName, QStringList &List) {
+  GetFieldNamesFromSQL(QStringLiteral("select * from ") + QuoteQualifiedName(TableName), List);
+}
+
+void TDLSQLiteDatabase::GetFields(const QString &TableName, TFieldRecordArray &FieldRecs) {
+  QString Schema, Name;
+  SplitObjectName(TableName, Schema, Name);
+  if (Schema.isEmpty())
+    Schema = QStringLiteral("main");
+  auto Info = GetRecordSet(QStringLiteral("pragma %1.table_info(%2)").arg(QuoteIdentifier(Schema), QuoteIdentifier(Name)));
+  FieldRecs.clear();
+  for (int Row = 0; Row < Info->GetRecordCount(); ++Row) {
+    TFieldRecord Rec;
+    Rec.FieldName = Info->GetValueByName(Row, QStringLiteral("name"));
+    Rec.FullSQLType = Info->GetValueByName(Row, QStringLiteral("type"));
+    SQLStrToDataType(Rec.FullSQLType, Rec.DataType, Rec.Size, Rec.Scale);
+    QString Size, Scale;
+    SQLStrToDataType(Rec.FullSQLType, Rec.SQLType, Size, Scale);
+    Rec.Required = Info->GetValueByName(Row, QStringLiteral("notnull")) != QLatin1String("0");
+    Rec.DefaultValue = Info->GetValueByName(Row, QStringLiteral("dflt_value"));
+    FieldRecs.push_back(std::move(Rec));
+  }
+}
+
+void TDLSQLiteDatabase::GetDeclaredTypes(TSQLHandle *SQLHandle, QHash<QString, QString> &DeclaredTypes) {
+  DeclaredTypes.clear();
+  auto *Handle = static_cast<TSQLiteSQLHandle *>(SQLHandle);
+  ORLO_ASSERT(Handle && Handle->Statement());
+  sqlite3_stmt *Stmt = Handle->Statement();
+  const int Count = FSQLite3Driver->sqlite3_column_count(Stmt);
+  for (int I = 0; I < Count; ++I)
+    DeclaredTypes.insert(ColumnText16(FSQLite3Driver->sqlite3_column_name16(Stmt, I)),
+                         ColumnText16(FSQLite3Driver->sqlite3_column_decltype16(Stmt, I)));
+}
+
+bool TDLSQLiteDatabase::IsTable(const QString &TableName) {
+  const QString DDL = GetObjectDDL(QString(), TableName);
+  return !DDL.isEmpty() && ReadStatementFacts(DDL).Command == scCreateTable;
+}
+
+void TDLSQLiteDatabase::GetRowIDFields(const QString &TableName, QStringList &List) {
+  if (!IsTable(TableName) || IsWithoutRowID(TableName))
+    return;
+  QStringList Columns;
+  GetFieldNamesFromTable(TableName, Columns);
+  for (const QString &Alias : {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")})
+    if (!ContainsLocale(Columns, Alias))
+      List.append(Alias);
+}
+
+QString TDLSQLiteDatabase::GetRowIDFieldName(const QString &TableName) {
+  QStringList Aliases;
+  GetRowIDFields(TableName, Aliases);
+  return Aliases.isEmpty() ? QString() : Aliases.first();
+}
+
+bool TDLSQLiteDatabase::IsRowIDField(const QString &TableName, const QString &FieldName) {
+  QStringList Aliases;
+  GetRowIDFields(TableName, Aliases);
+  return ContainsLocale(Aliases, FieldName);
+}
+
+QString TDLSQLiteDatabase::GetKeyFieldNames(const QString &TableName) {
+  const QString RowID = GetRowIDFieldName(TableName);
+  if (!RowID.isEmpty())
+    return RowID;
+  if (!IsTable(TableName))
+    return QString();
+  // table_info lists column-level keys too, in key order; the CREATE TABLE text alone misses them.
+  QStringList Keys;
+  GetIndexFields(TableName, QString(), Keys);
+  QuoteIdentifierListIfNeeded(Keys);
+  return Keys.join(QLatin1Char(';'));
+}
+
+void TDLSQLiteDatabase::SQLStrToDataType(const QString &DeclaredType, QString &DataType, QString &Size,
+                                         QString &Scale) const {
+  DataType.clear();
+  Size.clear();
+  Scale.clear();
+  TDLTypeMappings::SQLStrToDataType(DeclaredType, DataType, Size, Scale);
+}
+
+void TDLSQLiteDatabase::SQLStrToDataType(const QString &DeclaredType, TFieldType &DataType, QString &Size,
+                                         QString &Scale) const {
+  Size.clear();
+  Scale.clear();
+  FTypeMappings->SQLStrToDataType(DeclaredType, DataType, Size, Scale);
+}
+
+void TDLSQLiteDatabase::SQLStrToDataType(const QString &DeclaredType, TFieldType &DataType, int &Size,
+                                         int &Scale) const {
+  FTypeMappings->SQLStrToDataType(DeclaredType, DataType, Size, Scale);
+}
+
+QString TDLSQLiteDatabase::DataTypeToSQLStr(TFieldType DataType) const {
+  return FTypeMappings->DataTypeToSQLStr(DataType);
+}
+
+QString TDLSQLiteDatabase::DataTypeToSQLStr(TFieldType DataType, int Size, int Scale) const {
+  return FTypeMappings->DataTypeToSQLStr(DataType, Size, Scale);
+}
+
+TFieldClass TDLSQLiteDatabase::GetFieldClass(TFieldType FieldType) { return DefaultFieldClass(FieldType); }
+
+void TDLSQLiteDatabase::GetFieldInfoFromSQL(const QString &SQL, TFieldInfoRecs &FieldInfoRecs,
+                                            TTableInfoRecs &TableInfoRecs, const TDataSet *DataSet) {
+  ORLO_ASSERT(DataSet);
+  CheckConnected();
+  const std::shared_ptr<ISQLiteParser> Parser = TSQLiteParser::GetParser(SQL);
+  TFieldInfoRecs Provisional;
+  Parser->GetFieldInfo(Provisional, TableInfoRecs);
+
+  // Every source table's columns, in FROM order.
+  std::vector<QStringList> TableColumns(static_cast<size_t>(TableInfoRecs.size()));
+  for (qsizetype T = 0; T < TableInfoRecs.size(); ++T)
+    GetFieldNamesFromTable(QuoteColumnName(TableInfoRecs[T].DatabaseName, TableInfoRecs[T].TableName),
+                           TableColumns[static_cast<size_t>(T)]);
+  for (TFieldInfoRec &Column : Provisional)
+    if (Column.TableIndex < 0)
+      for (size_t T = 0; T < TableColumns.size(); ++T)
+        if (ContainsLocale(TableColumns[T], Column.FieldName)) {
+          Column.TableIndex = static_cast<qint32>(T);
+          break;
+        }
+
+  FieldInfoRecs.clear();
+  const auto AddColumns = [&](qint32 TableIndex) {
+    for (const QString &Name : TableColumns[static_cast<size_t>(TableIndex)]) {
+      TFieldInfoRec Rec;
+      Rec.TableIndex = TableIndex;
+      Rec.FieldName = Name;
+      FieldInfoRecs.append(Rec);
+    }
+  };
+  for (const TFieldInfoRec &Column : std::as_const(Provisional)) {
+    if (Column.FieldName != QLatin1String("*")) {
+      TFieldInfoRec Rec;
+      Rec.TableIndex = Column.TableIndex;
+      Rec.FieldName = Column.FieldName;
+      Rec.FieldAlias = Column.FieldAlias;
+      FieldInfoRecs.append(Rec);
+    } else if (Column.TableIndex >= 0 && Column.TableIndex < TableInfoRecs.size()) {
+      AddColumns(Column.TableIndex);
+    } else {
+      for (qint32 T = 0; T < TableInfoRecs.size(); ++T)
+        AddColumns(T);
+    }
+  }
+
+  // The engine's names of the result columns, by position.
+  {
+    sqlite3_stmt *Stmt = nullptr;
+    PrepareStatementChecked(SQL, Stmt);
+    const int Count = Stmt ? FSQLite3Driver->sqlite3_column_count(Stmt) : 0;
+    // A column the parser could not read (an expression) has no source.
+    TFieldInfoRec Untraced;
+    Untraced.TableIndex = -1;
+    FieldInfoRecs.resize(Count, Untraced);
+    for (int I = 0; I < Count; ++I)
+      FieldInfoRecs[I].OriginalFieldName =
+          ColumnText16(FSQLite3Driver->sqlite3_column_name16(Stmt, I));
+    if (Stmt)
+      FSQLite3Driver->sqlite3_finalize(Stmt);
+  }
+
+  QStringList FinalNames;
+  for (TFieldInfoRec &Rec : FieldInfoRecs) {
+    Rec.FinalName = UniqueName(Rec.OriginalFieldName, FinalNames,
+                               [](const QString &A, const QString &B) { return SameTextAscii(A, B); });
+    FinalNames.append(Rec.FinalName);
+  }
+
+  const bool PersistentFields = DataSet->FieldCount() > 0;
+  if (PersistentFields)
+    for (qsizetype I = FieldInfoRecs.size() - 1; I >= 0; --I)
+      if (!DataSet->FindField(FieldInfoRecs[I].FinalName))
+        FieldInfoRecs.removeAt(I);
+
+  // Declared types, read from a probe of the traced columns that is prepared but never stepped.
+  if (!TableInfoRecs.isEmpty()) {
+    QStringList Columns, Tables;
+    for (const TFieldInfoRec &Rec : std::as_const(FieldInfoRecs)) {
+      if (Rec.TableIndex < 0)
+        continue;
+      const TTableInfoRec &Table = TableInfoRecs[Rec.TableIndex];
+      QString Item = Table.TableAlias.isEmpty()
+                         ? QuoteColumnName(Table.DatabaseName, Table.TableName, Rec.FieldName)
+                         : QuoteColumnName(Table.TableAlias, Rec.FieldName);
+      if (!Rec.FieldAlias.isEmpty())
+        Item += QLatin1Char(' ') + QuoteIdentifier(Rec.FieldAlias);
+      Columns.append(Item);
+    }
+    for (const TTableInfoRec &Table : std::as_const(TableInfoRecs)) {
+      QString Item = QuoteObjectName(Table.DatabaseName, Table.TableName);
+      if (!Table.TableAlias.isEmpty())
+        Item += QLatin1Char(' ') + QuoteIdentifier(Table.TableAlias);
+      Tables.append(Item);
+    }
+    const QString Probe = QStringLiteral("select ") + Columns.join(QStringLiteral(", ")) + QStringLiteral(" from ") +
+                          Tables.join(QStringLiteral(", "));
+    sqlite3_stmt *Stmt = nullptr;
+    PrepareStatementChecked(Probe, Stmt);
+    try {
+      ORLO_ASSERT(Stmt && FSQLite3Driver->sqlite3_column_count(Stmt) == FieldInfoRecs.size());
+      for (qsizetype I = 0; I < FieldInfoRecs.size(); ++I) {
+        TFieldInfoRec &Rec = FieldInfoRecs[I];
+        Rec.DeclaredType =
+            ColumnText16(FSQLite3Driver->sqlite3_column_decltype16(Stmt, static_cast<int>(I)));
+        QString Size, Scale;
+        SQLStrToDataType(Rec.DeclaredType, Rec.DataType, Size, Scale);
+      }
+    } catch (...) {
+      if (Stmt)
+        FSQLite3Driver->sqlite3_finalize(Stmt);
+      throw;
+    }
+    FSQLite3Driver->sqlite3_finalize(Stmt);
+  }
+
+  // Rowid columns.
+  for (qint32 T = 0; T < TableInfoRecs.size(); ++T) {
+    TTableInfoRec &Table = TableInfoRecs[T];
+    Table.RowIDIndex = -1;
+    Table.RowIDField.clear();
+    const QString Name = QuoteColumnName(Table.DatabaseName, Table.TableName);
+    if (ViewExists(QuoteObjectName(Table.DatabaseName, Table.TableName)))
+      continue;
+    QStringList Aliases;
+    GetRowIDFields(Name, Aliases);
+    if (Aliases.isEmpty())
+      continue;
+    Table.RowIDField = Aliases.first();
+    for (qint32 I = 0; I < FieldInfoRecs.size(); ++I)
+      if (FieldInfoRecs[I].TableIndex == T && ContainsLocale(Aliases, FieldInfoRecs[I].FieldName)) {
+        Table.RowIDIndex = I;
+        Table.RowIDField = FieldInfoRecs[I].FieldName;
+        break;
+      }
+  }
+
+  // Key fields: only for one table whose columns keep their names.
+  if (TableInfoRecs.size() != 1 || !Parser->IsSimpleSelect())
+    return;
+  for (TTableInfoRec &Table : TableInfoRecs)
+    Table.OriginKeyFieldNames.clear();
+  TTableInfoRec &Table = TableInfoRecs.first();
+  const QString TableName = QuoteObjectNameIfNeeded(Table.DatabaseName, Table.TableName);
+  for (qsizetype I = 0; I < FieldInfoRecs.size(); ++I) {
+    const TFieldInfoRec &Rec = FieldInfoRecs[I];
+    if (!Rec.FieldAlias.isEmpty() && !SameTextAscii(Rec.FieldAlias, Rec.FieldName))
+      return;
+    for (qsizetype J = 0; J < I; ++J)
+      if (SameTextLocale(FieldInfoRecs[J].OriginalFieldName, Rec.OriginalFieldName) &&
+          !IsRowIDField(TableName, Rec.OriginalFieldName))
+        return;
+  }
+  if (PersistentFields)
+    for (qsizetype I = FieldInfoRecs.size() - 1; I >= 0; --I)
+      if (FieldInfoRecs[I].FieldName != QLatin1String("*") && !DataSet->FindField(FieldInfoRecs[I].FieldName))
+        FieldInfoRecs[I].FieldName.clear();
+
+  TIndexRecordArray Indexes;
+  GetIndexes(TableName, Indexes);
+  const auto Selected = [&](const QString &Column) {
+    return std::any_of(FieldInfoRecs.begin(), FieldInfoRecs.end(), [&](const TFieldInfoRec &Rec) {
+      return Rec.FieldName == QLatin1String("*") || SameTextAscii(Rec.FieldName, Column);
+    });
+  };
+  for (const TIndexRecord &Index : Indexes) {
+    if (!Index.Options.testFlag(ixPrimary))
+      continue;
+    QStringList Columns;
+    GetIndexFields(TableName, Index.IndexName, Columns);
+    if (!std::all_of(Columns.begin(), Columns.end(), Selected))
+      continue;
+    QString Keys, OriginKeys;
+    for (qsizetype C = 0; C < Columns.size(); ++C) {
+      if (C > 0) {
+        Keys += QLatin1Char(';');
+        OriginKeys += QLatin1Char(';');
+      }
+      OriginKeys += QuoteIdentifier(Columns[C]);
+      for (const TFieldInfoRec &Rec : std::as_const(FieldInfoRecs))
+        if (SameTextAscii(Rec.OriginalFieldName, Columns[C])) {
+          Keys += QuoteIdentifier(Rec.FieldName);
+          break;
+        }
+    }
+    Table.KeyFieldNames = Keys;
+    Table.OriginKeyFieldNames = OriginKeys;
+    break;
+  }
+}
+
+QString TDLSQLiteDatabase::GetSelectSQL(const QString &TableName, const QStringList *Fields) {
+  QString List;
+  if (!Fields || Fields->isEmpty()) {
+    List = QStringLiteral("*");
+  } else {
+    QStringList Quoted = *Fields;
+    QuoteIdentifierList(Quoted);
+    List = Quoted.join(QStringLiteral(", "));
+  }
+  if (TableExists(TableName))
+    if (const QString RowID = GetRowIDFieldName(TableName); !RowID.isEmpty())
+      List = QStringLiteral("%1 as %1, ").arg(RowID) + List;
+  const QString Table = QuoteQualifiedName(TableName);
+  const QString SQL = QStringLiteral("select ") + List + QStringLiteral(" from ") + Table;
+  if (IsValidSQL(SQL))
+    return SQL;
+  QString Schema, Name;
+  SplitObjectName(TableName, Schema, Name);
+  const QString FullText =
+      QStringLiteral("select docid from %1 where %2 match '%'").arg(Table, QuoteIdentifier(Name));
+  return IsValidSQL(FullText) ? FullText : SQL;
+}
+
+QString TDLSQLiteDatabase::FixFilterExpression(const QString &FilterExpression, const TDataSet *DataSet) const {
+  QStringList Names;
+  if (DataSet) {
+    const bool SQLDataSet = InheritsClassNamed(DataSet, "TDLSQLDataSet");
+    for (int I = 0; I < DataSet->FieldCount(); ++I) {
+      const TField *Field = DataSet->Fields()[I];
+      switch (Field->DataType()) {
+      case ftDate:
+      case ftTime:
+      case ftDateTime:
+      case ftGuid:
+        Names.append(Field->FieldName());
+        continue;
+      default:
+        break;
+      }
+      const QString Column = Field->Origin().isEmpty() ? Field->FieldName() : Field->Origin();
+      if (SQLDataSet && Column.compare(Field->FieldName(), Qt::CaseInsensitive) != 0)
+        Names.append(Field->FieldName());
+    }
+  }
+  return FilterToSQLExpression(FilterExpression, Names);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Orlo.DbCommon.BaseDatabase.h"
+#include "Orlo.SQLite3.InfoRecs.h"
 #include "Orlo.SQLite3.SQLClasses.h"
 #include "Orlo.SQLite3.Types.h"
 
@@ -55,10 +56,89 @@ struct TIndexRecord {
 /// The indexes of a table.
 using TIndexRecordArray = std::vector<TIndexRecord>;
 
+/// Holds the connection's option sets so that Qt's meta-object system knows their member names; the names are
+/// brought into the global namespace below.
+namespace SQLiteDatabaseTypes {
+Q_NAMESPACE
+
 /// Options for the text fields of the connection's datasets; a set with bit = ordinal.
 enum TStringOption { soUseMemo = 0x01, soUseDefaultSize = 0x02 };
 Q_DECLARE_FLAGS(TStringOptions, TStringOption)
-Q_DECLARE_OPERATORS_FOR_FLAGS(TStringOptions)
+Q_FLAG_NS(TStringOptions)
+
+} // namespace SQLiteDatabaseTypes
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(SQLiteDatabaseTypes::TStringOptions)
+
+using TStringOption = SQLiteDatabaseTypes::TStringOption;
+using enum SQLiteDatabaseTypes::TStringOption;
+using TStringOptions = SQLiteDatabaseTypes::TStringOptions;
+
+/// One column of a statement or a table as the datasets build their fields from it.
+struct TFieldRecord {
+  /// The field name, unique within the statement.
+  QString FieldName;
+  /// The column name the engine reports.
+  QString OriginalFieldName;
+  /// The declared type as written; empty for an expression.
+  QString FullSQLType;
+  /// The type-name part of the declared type.
+  QString SQLType;
+  TFieldType DataType = ftUnknown;
+  /// Characters of a text type, digits of a number; 0 when not given.
+  int Size = 0;
+  int Precision = 0;
+  /// Digits after the point; -1 when not given.
+  int Scale = 0;
+  /// The column is NOT NULL.
+  bool Required = false;
+  /// The default value's text as the engine stores it.
+  QString DefaultValue;
+};
+/// The columns of a statement or table, in order.
+using TFieldRecordArray = std::vector<TFieldRecord>;
+
+/// A field definition of an SQLite dataset: the platform's definition plus the declared type, its type-name
+/// part, the default value, the engine's column name and the scale.
+class TSQLiteFieldDef : public TFieldDef {
+public:
+  /// A blank definition; `Scale` stays 0 until set.
+  explicit TSQLiteFieldDef(TFieldDefs *Owner = nullptr);
+  /// A definition with the given values and `Scale` -1 (not given).
+  TSQLiteFieldDef(TFieldDefs *Owner, const QString &Name, TFieldType DataType, int Size, bool Required,
+                  int FieldNo);
+  ~TSQLiteFieldDef() override;
+
+  const QString &FullSQLType() const { return FFullSQLType; }
+  void SetFullSQLType(const QString &Value) { FFullSQLType = Value; }
+  const QString &SQLType() const { return FSQLType; }
+  void SetSQLType(const QString &Value) { FSQLType = Value; }
+  const QString &DefaultValue() const { return FDefaultValue; }
+  void SetDefaultValue(const QString &Value) { FDefaultValue = Value; }
+  const QString &OriginalFieldName() const { return FOriginalFieldName; }
+  void SetOriginalFieldName(const QString &Value) { FOriginalFieldName = Value; }
+  int Scale() const { return FScale; }
+  void SetScale(int Value) { FScale = Value; }
+
+private:
+  QString FFullSQLType;
+  QString FSQLType;
+  QString FDefaultValue;
+  QString FOriginalFieldName;
+  int FScale = 0;
+};
+
+/// The field definitions of an SQLite dataset: every definition added is a `TSQLiteFieldDef`.
+class TSQLiteFieldDefs : public TFieldDefs {
+public:
+  /// The definition at Index as the SQLite class (raises `EListError` out of range).
+  TSQLiteFieldDef *SQLiteItems(int Index) const { return static_cast<TSQLiteFieldDef *>(Items(Index)); }
+
+protected:
+  std::unique_ptr<TFieldDef> NewFieldDef() override;
+  std::unique_ptr<TFieldDef> NewFieldDef(const QString &Name, TFieldType DataType, int Size, bool Required,
+                                         int FieldNo) override;
+};
 
 /// What the connection needs to know about one statement to keep its books: its kind and the names it
 /// carries. Read by `ReadStatementFacts`.
@@ -302,6 +382,17 @@ class TDLSQLiteDatabase : public TBaseDatabase {
                  SetAutoInstallGenericCollations)
   Q_PROPERTY(TNotifyEvent OnChange READ OnChange WRITE SetOnChange)
   Q_PROPERTY(TNotifyEvent OnLoadExtension READ OnLoadExtension WRITE SetOnLoadExtension)
+  Q_PROPERTY(SQLiteDatabaseTypes::TStringOptions StringOptions READ StringOptions WRITE SetStringOptions)
+  Q_PROPERTY(TDLTypeMappings *TypeMappings READ TypeMappings)
+  Q_PROPERTY(TSQLEvent BeforeExecute READ BeforeExecute WRITE SetBeforeExecute)
+  Q_PROPERTY(TSQLEvent AfterExecute READ AfterExecute WRITE SetAfterExecute)
+  Q_PROPERTY(TSQLEvent BeforePrepare READ BeforePrepare WRITE SetBeforePrepare)
+  Q_PROPERTY(TSQLAfterEvent AfterPrepare READ AfterPrepare WRITE SetAfterPrepare)
+  Q_PROPERTY(TProgressEvent OnProgress READ OnProgress WRITE SetOnProgress)
+  Q_PROPERTY(TProfileEvent OnProfile READ OnProfile WRITE SetOnProfile)
+  // The type mappings belong to the connection: copying a connection fills the target's own table.
+  Q_CLASSINFO("OwnedProperties", "TypeMappings")
+  Q_MOC_INCLUDE("Orlo.DbCommon.TypeMapping.h")
 public:
   /// A closed connection with no driver, no file and the default type mappings; starts the idle read-lock
   /// reset (every 100 ms on this thread).
@@ -650,6 +741,74 @@ public:
   /// Appends the sorted names of the installed collations.
   void GetCollations(const QString &DatabaseName, QStringList &Collations);
 
+  /// The statement that selects a table's rows: Fields (quoted; every column when null or empty), preceded by
+  /// the table's first usable rowid alias as itself when the table exists and has one. When that statement
+  /// does not prepare (a full-text table), "select docid from <table> where <name> match '%'" is tried and
+  /// returned when it prepares; otherwise the first statement.
+  QString GetSelectSQL(const QString &TableName, const QStringList *Fields);
+  /// The filter turned into an SQL expression, or empty when it refers to a field the SQL cannot compare as
+  /// the dataset does: date, time, date-time and GUID fields and, for the SQL datasets, fields shown under a
+  /// name other than their column's.
+  QString FixFilterExpression(const QString &FilterExpression, const TDataSet *DataSet) const;
+
+  // --- field information ---------------------------------------------------------------------------------
+  // Look-ups of a name in a list of names ignore case by the user's locale; alias comparisons ignore ASCII
+  // case. Main thread.
+
+  /// One record per column of the handle's prepared statement: the engine's name made unique with "_1",
+  /// "_2", ..., its declared type and the type, size and scale the type mappings give; the fields of DataSet
+  /// (may be null), when it has one of that name, decide type and size instead; a table dataset adds the
+  /// table's NOT NULL flags.
+  void GetFieldRecs(const TDataSet *DataSet, TSQLHandle *SQLHandle, TFieldRecordArray &Fields);
+  /// The field records of SQL's first statement, prepared on a handle of its own. Raises "Database not
+  /// connected." while closed and the engine's error when SQL does not prepare.
+  void GetFieldsFromSQL(const QString &SQL, TFieldRecordArray &Fields);
+  /// Rebuilds the field definitions of DataSet from the handle's statement; a text column without a length is
+  /// a memo.
+  void InitializeFieldDefs(TSQLHandle *SQLHandle, TDataSet *DataSet);
+  /// Traces the result columns of a SELECT to their source tables: one record per result column and one per
+  /// source, with declared types, rowid columns and, for a single table whose primary key is selected in
+  /// full under its own names, the key fields. DataSet is required; its persistent fields, when it has any,
+  /// limit the columns. Raises on any failure (an unknown table, a column that cannot be traced: "Assertion
+  /// failure"); the arrays are then not to be used.
+  void GetFieldInfoFromSQL(const QString &SQL, TFieldInfoRecs &FieldInfoRecs, TTableInfoRecs &TableInfoRecs,
+                           const TDataSet *DataSet);
+  /// Clears List, then adds the engine's name of every column of SQL (exactly one statement). Raises
+  /// "Database not connected." while closed and the engine's error.
+  void GetFieldNamesFromSQL(const QString &SQL, QStringList &List);
+  /// `GetFieldNamesFromSQL` of "select * from <table>".
+  void GetFieldNamesFromTable(const QString &TableName, QStringList &List);
+  /// One record per column of the table from its table_info pragma (schema "main" when unqualified).
+  void GetFields(const QString &TableName, TFieldRecordArray &FieldRecs);
+  /// Clears DeclaredTypes, then maps every column name of the handle's statement to its declared type (a later
+  /// column of the same name wins).
+  void GetDeclaredTypes(TSQLHandle *SQLHandle, QHash<QString, QString> &DeclaredTypes);
+  /// Appends the rowid aliases a table offers: "rowid", "_rowid_" and "oid", each unless a column has that
+  /// name; nothing for a view, a virtual table, a WITHOUT ROWID table or an unknown name.
+  void GetRowIDFields(const QString &TableName, QStringList &List);
+  /// The first usable rowid alias; empty when none.
+  QString GetRowIDFieldName(const QString &TableName);
+  /// FieldName is a usable rowid alias of the table.
+  bool IsRowIDField(const QString &TableName, const QString &FieldName);
+  /// The columns that identify a row: the first usable rowid alias, else the primary-key columns in key
+  /// order (column-level keys included), quoted when needed and joined by ";"; empty without either.
+  QString GetKeyFieldNames(const QString &TableName);
+  /// The stored SQL of the name creates a table (not a view, not a virtual table).
+  bool IsTable(const QString &TableName);
+  /// Splits a declared type into its type name, size and scale texts (all empty first).
+  void SQLStrToDataType(const QString &DeclaredType, QString &DataType, QString &Size, QString &Scale) const;
+  /// The field type the type mappings give a declared type, with its size and scale texts. Raises "Error
+  /// reading field size" for a malformed size.
+  void SQLStrToDataType(const QString &DeclaredType, TFieldType &DataType, QString &Size, QString &Scale) const;
+  /// As above with numbers: Size 0 and Scale -1 when not given.
+  void SQLStrToDataType(const QString &DeclaredType, TFieldType &DataType, int &Size, int &Scale) const;
+  /// The declared type the type mappings give a field type.
+  QString DataTypeToSQLStr(TFieldType DataType) const;
+  /// As above with a size and scale.
+  QString DataTypeToSQLStr(TFieldType DataType, int Size, int Scale) const;
+  /// The field class registered for the type in the process-wide field-class table.
+  static TFieldClass GetFieldClass(TFieldType FieldType);
+
   // --- connection information ---------------------------------------------------------------------------
 
   /// List becomes a copy of `Databases`.
@@ -714,6 +873,7 @@ private:
   void AddSortedNamesOfType(const QString &DatabaseName, const QString &Type, QStringList &Names, bool Qualified);
   bool LookupDDL(const QString &Schema, const QString &Name, QString &DDL);
   bool CatalogHas(const QString &Schema, const QString &Name, const char *Type);
+  QStringList LookupSchemas(const QString &Schema) const;
   bool IsShadowTable(const QString &TableName, bool Rtree);
   qint64 CountRows(const QString &SQL);
   QString TableSchema(const QString &Schema, const QString &Name);
