@@ -24,22 +24,12 @@ bool IsEmptyName(const QString &Name) {
 
 bool IsStar(QStringView Name) { return TrimBlanksAndControls(Name) == u"*"; }
 
-// Quotes a name whose text is raw (already unquoted): it is never taken for a quoted identifier again, and
-// a star here is a name ("*" written in quotes), not the wildcard.
 // The process-wide pair, or double quotes when it is not two characters (cleared at shutdown, or a bad
 // setting): a name is never written unquoted, since a raw name from a database file could end the identifier
 // and inject SQL.
 QString QuotePairInUse() {
   const QString Pair = IdentifierQuoteChars();
   return Pair.size() == 2 ? Pair : QStringLiteral("\"\"");
-}
-
-QString QuoteRawName(const QString &Name) { return QuoteWithChars(Name, QuotePairInUse()); }
-
-QString QuoteRawNameIfNeeded(const QString &Name) {
-  if (IsPlainIdentifier(Name))
-    return Name;
-  return QuoteRawName(Name);
 }
 
 // One part of a qualified name as written (quotes still on): a bare star stays the wildcard; anything else is
@@ -280,6 +270,23 @@ QString UnquoteIdentifier(const QString &Name) {
   if (Quote != QLatin1Char('['))
     Inner.replace(QString(2, Quote), QString(Quote));
   return Inner;
+}
+
+QString QuoteRawName(const QString &Name) { return QuoteWithChars(Name, QuotePairInUse()); }
+
+QString QuoteRawNameIfNeeded(const QString &Name) {
+  if (IsPlainIdentifier(Name))
+    return Name;
+  return QuoteRawName(Name);
+}
+
+QString QuoteRawObjectName(const QString &Schema, const QString &Name) {
+  return Schema.isEmpty() ? QuoteRawName(Name) : JoinQualified(QuoteRawName(Schema), QuoteRawName(Name));
+}
+
+QString QuoteRawObjectNameIfNeeded(const QString &Schema, const QString &Name) {
+  return Schema.isEmpty() ? QuoteRawNameIfNeeded(Name)
+                          : JoinQualified(QuoteRawNameIfNeeded(Schema), QuoteRawNameIfNeeded(Name));
 }
 
 QString QuoteIdentifierIfNeeded(const QString &Name) {

@@ -52,6 +52,16 @@ QString UnquoteIdentifier(const QString &Name);
 /// Unquotes Name, then returns the result as it is when it is plain, else enclosed in the pair. The empty
 /// name comes back quoted; a bare "*" stays as it is, while a quoted one (a column named "*") is quoted.
 QString QuoteIdentifierIfNeeded(const QString &Name);
+/// Quotes a raw name (the text as the engine stores it, already unquoted) with the pair, or double quotes
+/// when the pair is cleared. Unlike `QuoteIdentifier`, text that looks quoted ("[x]", "\"x\"") is a name of
+/// its own and is enclosed again, and "*" is a name, not the wildcard.
+QString QuoteRawName(const QString &Name);
+/// A raw name as it is when plain (`IsPlainIdentifier`), else `QuoteRawName`.
+QString QuoteRawNameIfNeeded(const QString &Name);
+/// `QuoteRawName`(Name), preceded by `QuoteRawName`(Schema) and "." unless Schema is empty. Both are raw.
+QString QuoteRawObjectName(const QString &Schema, const QString &Name);
+/// As `QuoteRawObjectName`, each part quoted only when it is not plain.
+QString QuoteRawObjectNameIfNeeded(const QString &Schema, const QString &Name);
 /// As `QuoteIdentifierIfNeeded`, but the empty name stays empty.
 QString QuoteNonEmptyIdentifierIfNeeded(const QString &Name);
 

@@ -1,5 +1,6 @@
 #include "Orlo.DbCommon.TypeMapping.h"
 
+#include "Platform.Interfaces.h"
 #include "Platform.SysUtils.h"
 
 namespace {
@@ -42,6 +43,13 @@ TDLTypeMappings *&DefaultTableSlot() {
 TDLTypeMappings::TDLTypeMappings(QObject *Parent) : QObject(Parent) {}
 
 TDLTypeMappings::~TDLTypeMappings() = default;
+
+void TDLTypeMappings::CopyProperties(QObject *Source) {
+  auto *Table = qobject_cast<TDLTypeMappings *>(Source);
+  if (!Table)
+    throw EInvalidCast();
+  Assign(*Table);
+}
 
 TDLTypeMapping *TDLTypeMappings::Items(int Index) const {
   if (Index < 0 || Index >= Count())

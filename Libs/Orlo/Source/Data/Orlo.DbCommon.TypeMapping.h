@@ -1,6 +1,7 @@
 // The table between declared SQL types and field types, in both directions.
 #pragma once
 
+#include "Orlo.System.Cloneable.h"
 #include "Platform.DB.h"
 
 #include <QObject>
@@ -53,12 +54,15 @@ private:
 /// The ordered, owning table of type mappings (a connection owns one; the process-wide `DefaultTypeMappings`
 /// is copied by every new connection). "The first row" always means the first in table order. Declared types
 /// compare without regard to ASCII case. Main thread.
-class TDLTypeMappings : public QObject {
+class TDLTypeMappings : public QObject, public ICopyProperties {
   Q_OBJECT
 public:
   /// An empty table.
   explicit TDLTypeMappings(QObject *Parent = nullptr);
   ~TDLTypeMappings() override;
+  /// `Assign` of Source, so that copying an object that owns a table copies its rows; raises `EInvalidCast`
+  /// when Source is not a table of type mappings.
+  void CopyProperties(QObject *Source) override;
 
   /// The number of rows.
   int Count() const { return static_cast<int>(FItems.size()); }

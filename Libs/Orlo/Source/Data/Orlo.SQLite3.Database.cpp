@@ -1323,7 +1323,7 @@ QString TDLSQLiteDatabase::FormatFieldsList(const QString &Value) const {
   while (Index <= Value.size()) {
     const QString Item = NextListItem(Value, Index, u';');
     if (!Item.isEmpty())
-      Items.append(QuoteIdentifier(Item));
+      Items.append(QuoteRawName(Item));
   }
   return Items.join(QStringLiteral(", "));
 }
@@ -1585,7 +1585,7 @@ void TDLSQLiteDatabase::TrackKeyFacts(const TSQLStatementFacts &Facts) {
 namespace {
 
 QString PragmaTarget(const QString &Database, const QString &Name) {
-  return Database.isEmpty() ? Name : QuoteIdentifier(Database) + QLatin1Char('.') + Name;
+  return Database.isEmpty() ? Name : QuoteRawName(Database) + QLatin1Char('.') + Name;
 }
 
 bool IsWholeNumber(const QString &Value) {
@@ -1629,7 +1629,7 @@ QString TSQLitePragmaOption::GetValue(const QString &Database) const {
       Db->GetColumnValues(QStringLiteral("pragma ") + Target, Rows, 0);
     }
     for (QString &Row : Rows)
-      Row = QuoteIdentifier(Row);
+      Row = QuoteRawName(Row);
     return Rows.join(QStringLiteral(", "));
   }
   QString Answer = SameTextLower(FName, u"case_sensitive_like")
@@ -1816,7 +1816,7 @@ void TDLSQLiteDatabase::ReadVersions(int Which, std::vector<qint64> &Values) {
   for (int I = 0; I < FSchemaNames.size(); ++I) {
     sqlite3_stmt *&Stmt = Statements[static_cast<size_t>(I)];
     if (!Stmt) {
-      const QString SQL = QStringLiteral("pragma ") + QuoteIdentifier(FSchemaNames[I]) +
+      const QString SQL = QStringLiteral("pragma ") + QuoteRawName(FSchemaNames[I]) +
                           (Which == 0 ? QStringLiteral(".schema_version") : QStringLiteral(".data_version"));
       CheckError(FSQLite3Driver->sqlite3_prepare16_v2(FDB, SQL.utf16(), static_cast<int>(SQL.size() * 2), &Stmt,
                                                       nullptr),
@@ -1967,7 +1967,7 @@ QString CatalogTable(const QString &Schema) {
   const QString S = SchemaOrMain(Schema);
   return SameIdentifier(S, QStringLiteral("temp"))
              ? QStringLiteral("sqlite_temp_master")
-             : QuoteObjectName(S, QStringLiteral("sqlite_master"));
+             : QuoteRawObjectName(S, QStringLiteral("sqlite_master"));
 }
 
 bool IsWord(TToken *Token, QLatin1String Word) {
@@ -2067,8 +2067,8 @@ void SortUnquoted(QStringList &List) {
 QString Qualify(const QString &Schema, const QString &Name, bool QualifyNames) {
   if (!QualifyNames ||
       SameIdentifier(SchemaOrMain(Schema), QStringLiteral("main")))
-    return QuoteObjectNameIfNeeded(QString(), Name);
-  return QuoteObjectNameIfNeeded(Schema, Name);
+    return QuoteRawNameIfNeeded(Name);
+  return QuoteRawObjectNameIfNeeded(Schema, Name);
 }
 
 struct TShadowSuffix {
@@ -2120,28 +2120,32 @@ bool TDLSQLiteDatabase::CatalogHas(const QString &Schema, const QString &Name,
 void TDLSQLiteDatabase::GetTableNames(const QString &DatabaseName,
                                       QStringList &TableNames,
                                       bool SystemTables, bool ShadowTables,
-                                      bool QualifyTableNames) {
+                                      bool QualifyTableNames,
+                                      QList<int> *Flags) {
   const QString Schema = SchemaOrMain(DatabaseName);
   QString SQL = QStringLiteral("select name from %1 where type = 'table'")
                     .arg(CatalogTable(Schema));
   if (SystemTables) {
-    if (!SameIdentifier(Schema, QStringLiteral("temp")))
+    if (!SameIdentifier(Schema, QStringLiteral("temp"))) {
       TableNames << QStringLiteral("sqlite_master")
                  << QStringLiteral("sqlite_temp_master");
+      if (Flags)
+        *Flags << 0 << 0;
+    }
   } else {
     SQL += QStringLiteral(" and substr(lower(name), 1, 7) <> 'sqlite_'");
   }
   QStringList Names = QueryColumn(SQL, {});
   if (!ShadowTables) {
     for (qsizetype I = Names.size() - 1; I >= 0; --I) {
-      const QString Full = QuoteObjectNameIfNeeded(Schema, Names[I]);
+      const QString Full = QuoteRawObjectNameIfNeeded(Schema, Names[I]);
       if (IsFtsShadowTable(Full) || IsRtreeShadowTable(Full))
         Names.removeAt(I);
     }
   }
   QStringList Plain, Virtual;
   for (const QString &Name : std::as_const(Names)) {
-    const QString Full = QuoteObjectNameIfNeeded(Schema, Name);
+    const QString Full = QuoteRawObjectNameIfNeeded(Schema, Name);
     const bool Flag =
         IsVirtualTable(Full) ||
         (ShadowTables && (IsFtsShadowTable(Full) || IsRtreeShadowTable(Full)));
@@ -2150,6 +2154,10 @@ void TDLSQLiteDatabase::GetTableNames(const QString &DatabaseName,
   SortByCollator(Plain);
   SortByCollator(Virtual);
   TableNames << Plain << Virtual;
+  if (Flags) {
+    Flags->append(QList<int>(Plain.size(), 0));
+    Flags->append(QList<int>(Virtual.size(), 1));
+  }
 }
 
 void TDLSQLiteDatabase::GetTableNames(QStringList &List, bool SystemTables) {
@@ -2205,7 +2213,7 @@ void TDLSQLiteDatabase::GetTriggerNames(const QString &TableName,
       QStringLiteral(
           "select name from %1 where tbl_name = ? collate nocase and "
           "type = 'trigger'")
-          .arg(QuoteObjectName(SchemaOrMain(Schema),
+          .arg(QuoteRawObjectName(SchemaOrMain(Schema),
                                QStringLiteral("sqlite_master"))),
       {Name});
 }
@@ -2235,7 +2243,7 @@ void TDLSQLiteDatabase::GetTemporaryTriggerNames(const QString &TableName,
 bool TDLSQLiteDatabase::LookupDDL(const QString &Schema, const QString &Name,
                                   QString &DDL) {
   const QString Key =
-      QuoteIdentifier(Schema) + QLatin1Char('|') + QuoteIdentifier(Name);
+      QuoteRawName(Schema) + QLatin1Char('|') + QuoteRawName(Name);
   if (auto It = FDDLCache.constFind(Key); It != FDDLCache.constEnd()) {
     DDL = *It;
     return true;
@@ -2406,8 +2414,7 @@ bool TDLSQLiteDatabase::IsShadowTable(const QString &TableName, bool Rtree) {
       return false;
     const QString Base = Name.left(Name.size() - Entry.Suffix.size());
     QString Module;
-    if (!IsVirtualTable(Schema.isEmpty() ? QuoteIdentifier(Base)
-                                         : QuoteObjectName(Schema, Base),
+    if (!IsVirtualTable(QuoteRawObjectName(Schema, Base),
                         Module))
       return false;
     for (const QLatin1String &M : Entry.Modules)
@@ -2447,7 +2454,7 @@ QString TDLSQLiteDatabase::GetUniqueTableName(const QString &DatabaseName,
                                               const QString &Prefix) {
   for (int K = 1;; ++K) {
     const QString Name = Prefix + QString::number(K);
-    if (!TableExists(QuoteObjectName(DatabaseName, Name)))
+    if (!TableExists(QuoteRawObjectName(DatabaseName, Name)))
       return Name;
   }
 }
@@ -2571,7 +2578,7 @@ void TDLSQLiteDatabase::GetCollations(const QString &DatabaseName,
   const QString SQL = DatabaseName.isEmpty()
                           ? QStringLiteral("pragma collation_list")
                           : QStringLiteral("pragma %1.collation_list")
-                                .arg(QuoteIdentifier(DatabaseName));
+                                .arg(QuoteRawName(DatabaseName));
   auto Set = GetRecordSet(SQL);
   QStringList Names;
   for (int Row = 0; Row < Set->GetRecordCount(); ++Row)
@@ -2644,7 +2651,7 @@ TDLSQLiteDatabase::TablePragma(const QString &Pragma, const QString &TableName,
     *Name = Object;
   return GetRecordSet(
       QStringLiteral("pragma %1.%2(%3)")
-          .arg(QuoteIdentifier(Schema), Pragma, QuoteIdentifier(Object)));
+          .arg(QuoteRawName(Schema), Pragma, QuoteRawName(Object)));
 }
 
 namespace {
@@ -2793,7 +2800,7 @@ void TDLSQLiteDatabase::GetIndexFields(const QString &TableName,
   Schema = TableSchema(Schema, Name);
   auto IndexInfo = GetRecordSet(
       QStringLiteral("pragma %1.index_info(%2)")
-          .arg(QuoteIdentifier(Schema), QuoteIdentifier(IndexName)));
+          .arg(QuoteRawName(Schema), QuoteRawName(IndexName)));
   for (int Row = 0; Row < IndexInfo->GetRecordCount(); ++Row)
     Fields << IndexInfo->GetValueByName(Row, QStringLiteral("name"));
 }
@@ -3024,7 +3031,7 @@ void TDLSQLiteDatabase::GetFields(const QString &TableName, TFieldRecordArray &F
   SplitObjectName(TableName, Schema, Name);
   if (Schema.isEmpty())
     Schema = QStringLiteral("main");
-  auto Info = GetRecordSet(QStringLiteral("pragma %1.table_info(%2)").arg(QuoteIdentifier(Schema), QuoteIdentifier(Name)));
+  auto Info = GetRecordSet(QStringLiteral("pragma %1.table_info(%2)").arg(QuoteRawName(Schema), QuoteRawName(Name)));
   FieldRecs.clear();
   for (int Row = 0; Row < Info->GetRecordCount(); ++Row) {
     TFieldRecord Rec;
@@ -3086,7 +3093,8 @@ QString TDLSQLiteDatabase::GetKeyFieldNames(const QString &TableName) {
   // table_info lists column-level keys too, in key order; the CREATE TABLE text alone misses them.
   QStringList Keys;
   GetIndexFields(TableName, QString(), Keys);
-  QuoteIdentifierListIfNeeded(Keys);
+  for (QString &Key : Keys)
+    Key = QuoteRawNameIfNeeded(Key);
   return Keys.join(QLatin1Char(';'));
 }
 
@@ -3201,11 +3209,12 @@ void TDLSQLiteDatabase::GetFieldInfoFromSQL(const QString &SQL, TFieldInfoRecs &
       if (Rec.TableIndex < 0)
         continue;
       const TTableInfoRec &Table = TableInfoRecs[Rec.TableIndex];
-      QString Item = Table.TableAlias.isEmpty()
-                         ? QuoteColumnName(Table.DatabaseName, Table.TableName, Rec.FieldName)
-                         : QuoteColumnName(Table.TableAlias, Rec.FieldName);
+      // The table parts come from the parser, quoted where needed; the column and its alias are raw names.
+      QString Item = (Table.TableAlias.isEmpty() ? QuoteObjectName(Table.DatabaseName, Table.TableName)
+                                                 : QuoteIdentifier(Table.TableAlias)) +
+                     QLatin1Char('.') + QuoteRawName(Rec.FieldName);
       if (!Rec.FieldAlias.isEmpty())
-        Item += QLatin1Char(' ') + QuoteIdentifier(Rec.FieldAlias);
+        Item += QLatin1Char(' ') + QuoteRawName(Rec.FieldAlias);
       Columns.append(Item);
     }
     for (const TTableInfoRec &Table : std::as_const(TableInfoRecs)) {
@@ -3297,10 +3306,10 @@ void TDLSQLiteDatabase::GetFieldInfoFromSQL(const QString &SQL, TFieldInfoRecs &
         Keys += QLatin1Char(';');
         OriginKeys += QLatin1Char(';');
       }
-      OriginKeys += QuoteIdentifier(Columns[C]);
+      OriginKeys += QuoteRawName(Columns[C]);
       for (const TFieldInfoRec &Rec : std::as_const(FieldInfoRecs))
         if (SameTextAscii(Rec.OriginalFieldName, Columns[C])) {
-          Keys += QuoteIdentifier(Rec.FieldName);
+          Keys += QuoteRawName(Rec.FieldName);
           break;
         }
     }
@@ -3329,7 +3338,7 @@ QString TDLSQLiteDatabase::GetSelectSQL(const QString &TableName, const QStringL
   QString Schema, Name;
   SplitObjectName(TableName, Schema, Name);
   const QString FullText =
-      QStringLiteral("select docid from %1 where %2 match '%'").arg(Table, QuoteIdentifier(Name));
+      QStringLiteral("select docid from %1 where %2 match '%'").arg(Table, QuoteRawName(Name));
   return IsValidSQL(FullText) ? FullText : SQL;
 }
 

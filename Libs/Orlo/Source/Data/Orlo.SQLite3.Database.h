@@ -641,9 +641,10 @@ public:
   /// before virtual ones. SystemTables adds "sqlite_master" and "sqlite_temp_master" first (not for "temp")
   /// and keeps the names beginning with "sqlite_"; without ShadowTables the shadow tables of FTS and R-tree
   /// tables are left out; names of schemas other than "main" are qualified when QualifyTableNames. Raises the
-  /// engine's error for an unknown schema.
+  /// engine's error for an unknown schema. Flags, when given, receives one entry per appended name: 1 for a
+  /// virtual table (and, with ShadowTables, a shadow table), else 0.
   void GetTableNames(const QString &DatabaseName, QStringList &TableNames, bool SystemTables, bool ShadowTables,
-                     bool QualifyTableNames);
+                     bool QualifyTableNames, QList<int> *Flags = nullptr);
   /// Appends the table names of every schema, shadow tables left out, qualified outside "main".
   void GetTableNames(QStringList &List, bool SystemTables);
   /// Appends the view names of one schema, sorted by their unquoted names; qualified as table names are.

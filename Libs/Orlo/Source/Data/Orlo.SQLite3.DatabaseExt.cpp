@@ -111,7 +111,8 @@ void TDLSQLiteDatabaseExt::LoadExtension(const QString &FileName,
 
 void TDLSQLiteDatabaseExt::SetEncryptionKeys(const QString &DatabaseName,
                                              const QByteArray &Value) {
-  const QByteArray Old = GetEncryptionKeys(DatabaseName);
+  const QByteArray Old = GetEncryptionKeys(
+      DatabaseName.isEmpty() ? QStringLiteral("main") : DatabaseName);
   TDLSQLiteDatabase::SetEncryptionKeys(DatabaseName, Value);
   if (Old != Value && GetConnected())
     InitializeQueryQueue();
@@ -122,13 +123,6 @@ void TDLSQLiteDatabaseExt::DoConnect() {
     return;
   FExtensions->Clear();
   TDLSQLiteDatabase::DoConnect();
-  if (auto *Hack =
-          dynamic_cast<TSQLite3DriverHackExtensions *>(SQLite3Driver())) {
-    TExtensionList *Auto = Hack->AutoExtensions();
-    for (int I = 0; I < Auto->Count(); ++I)
-      RecordExtension(Auto->Items(I)->FileName(), Auto->Items(I)->EntryPoint(),
-                      true);
-  }
   WatchDatabaseFiles();
 }
 
@@ -141,12 +135,33 @@ void TDLSQLiteDatabaseExt::DoDisconnect() {
 
 void TDLSQLiteDatabaseExt::OpenDatabase(bool Create) {
   TDLSQLiteDatabase::OpenDatabase(Create);
+  // Recorded here and not on connect: a created database does not pass through
+  // the connect step, yet the engine ran the automatic extensions for it too.
+  if (auto *Hack =
+          dynamic_cast<TSQLite3DriverHackExtensions *>(SQLite3Driver())) {
+    TExtensionList *Auto = Hack->AutoExtensions();
+    for (int I = 0; I < Auto->Count(); ++I)
+      RecordExtension(Auto->Items(I)->FileName(), Auto->Items(I)->EntryPoint(),
+                      true);
+  }
   InitializeQueryQueue();
+  // The connect step watches an opened database's files; a created one never
+  // reaches it.
+  if (Create) {
+    RefreshDatabaseList();
+    WatchDatabaseFiles();
+  }
 }
 
 void TDLSQLiteDatabaseExt::DoAfterExecute(const QString &SQL,
                                           const TSQLStatementFacts &Facts) {
+  const QByteArray MainKey = GetEncryptionKeys(QStringLiteral("main"));
   TDLSQLiteDatabase::DoAfterExecute(SQL, Facts);
+  // A key pragma of the user's own SQL changes the main key without passing
+  // through SetEncryptionKeys; workers left with the old key would fail.
+  if (Facts.Command == scPragma &&
+      GetEncryptionKeys(QStringLiteral("main")) != MainKey)
+    InitializeQueryQueue();
   if (Facts.Command == scAttach || Facts.Command == scDetach)
     WatchDatabaseFiles();
   else if (Facts.Command == scSelect &&

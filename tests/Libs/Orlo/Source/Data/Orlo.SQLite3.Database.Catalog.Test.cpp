@@ -80,6 +80,13 @@ TEST_F(CatalogTest, TableListLeavesOutShadowAndSystemTables) {
                          QStringLiteral("Alpha")}));
   EXPECT_TRUE(Tables(true, false).contains(QStringLiteral("sqlite_stat1")));
   EXPECT_FALSE(Tables(false, false).contains(QStringLiteral("sqlite_stat1")));
+  // The flags mark the virtual tables, which come last.
+  QStringList Names;
+  QList<int> Flags;
+  Db->GetTableNames(QStringLiteral("main"), Names, true, false, true, &Flags);
+  ASSERT_EQ(Flags.size(), Names.size());
+  EXPECT_EQ(Flags.mid(0, 2), QList<int>({0, 0}));
+  EXPECT_EQ(Flags.mid(Flags.size() - 3), QList<int>({0, 1, 1})) << Names.join(QLatin1Char(',')).toStdString();
 
   const struct {
     const char *Name;

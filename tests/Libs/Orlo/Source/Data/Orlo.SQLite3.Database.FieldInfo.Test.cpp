@@ -3,6 +3,7 @@
 // statement of a table and the filter hand-over.
 #include "Orlo.SQLite3.Database.h"
 
+#include "Orlo.Data.Utils.h"
 #include "Orlo.SQLite3.Driver.h"
 #include "Orlo.SQLite3.TestLibraries.h"
 
@@ -406,6 +407,18 @@ TEST_F(FieldInfoTest, TwoSourcesAndPersistentFields) {
   ASSERT_EQ(Limited.Fields.size(), 1);
   EXPECT_EQ(Limited.Fields[0].FinalName, QStringLiteral("b"));
   EXPECT_EQ(Limited.Fields[0].DeclaredType, QStringLiteral("TEXT"));
+}
+
+TEST_F(FieldInfoTest, NamesThatLookQuotedAreTracedAsThemselves) {
+  Db->Execute(QStringLiteral("create table br (z real); create table \"[br]\" (\"[x]\" text primary key) without rowid"));
+  const TTrace T = Trace(QStringLiteral("select * from \"[br]\""));
+  ASSERT_EQ(T.Fields.size(), 1);
+  EXPECT_EQ(T.Fields[0].FieldName, QStringLiteral("[x]"));
+  EXPECT_EQ(T.Fields[0].DeclaredType, QStringLiteral("TEXT"));
+  ASSERT_EQ(T.Tables.size(), 1);
+  EXPECT_EQ(UnquoteIdentifier(T.Tables[0].TableName), QStringLiteral("[br]"));
+  EXPECT_EQ(T.Tables[0].OriginKeyFieldNames, QStringLiteral("\"[x]\""));
+  EXPECT_EQ(Db->GetKeyFieldNames(QStringLiteral("\"[br]\"")), QStringLiteral("\"[x]\""));
 }
 
 TEST_F(FieldInfoTest, UntraceableSelectsRaise) {

@@ -2,9 +2,11 @@
 // SQLCipher 3, with the sqlite3 and sqlcipher programs as second processes.
 #include "Orlo.SQLite3.Database.h"
 
+#include "Orlo.DbCommon.TypeMapping.h"
 #include "Orlo.SQLite3.Driver.h"
 #include "Orlo.SQLite3.TestLibraries.h"
 #include "Orlo.System.Logging.h"
+#include "Orlo.System.Rtti.h"
 #include "Platform.DB.h"
 #include "TestSupport.h"
 
@@ -174,6 +176,29 @@ TEST_F(TConnectionTest, SettersGuardTheOpenConnection) {
   EXPECT_THROW(Db->SetSQLite3Driver(nullptr), EAssertionFailed);
   Db->SetConnected(false);
   EXPECT_EQ(Catch([&] { Db->Execute(QStringLiteral("select 1")); }).Message(), QStringLiteral("Database not connected."));
+}
+
+TEST_F(TConnectionTest, PublishesItsSettingsAndEvents) {
+  auto Source = Make(QStringLiteral(":memory:"));
+  auto Target = Make(QStringLiteral(":memory:"));
+  QStringList Names;
+  for (const QMetaProperty &Prop : GetPublishedProperties(Source->metaObject()))
+    Names << QString::fromLatin1(Prop.name());
+  for (const char *Name : {"StringOptions", "TypeMappings", "BeforeExecute", "AfterExecute", "BeforePrepare",
+                           "AfterPrepare", "OnProgress", "OnProfile", "OnChange"})
+    EXPECT_TRUE(Names.contains(QLatin1String(Name))) << Name;
+
+  Source->SetStringOptions(soUseDefaultSize);
+  Source->TypeMappings()->Clear();
+  static const int Key = 0;
+  const TSQLEvent Counter(Source.get(), &Key, [](QObject *, const QString &) {});
+  Source->SetBeforePrepare(Counter);
+  CopyObject(Source.get(), Target.get());
+  EXPECT_EQ(Target->StringOptions(), TStringOptions(soUseDefaultSize));
+  // The target keeps its own table, filled with the source's rows.
+  EXPECT_NE(Target->TypeMappings(), Source->TypeMappings());
+  EXPECT_EQ(Target->TypeMappings()->Count(), 0);
+  EXPECT_TRUE(Target->BeforePrepare() == Counter);
 }
 
 TEST_F(TConnectionTest, OpenWaitsForAnotherProcessToReleaseItsLock) {
