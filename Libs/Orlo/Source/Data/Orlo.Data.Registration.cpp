@@ -3,6 +3,7 @@
 #include "Orlo.DbCommon.TypeMapping.h"
 #include "Orlo.DbCommon.TypeMappingExt.h"
 #include "Orlo.SQLite3.BaseParser.h"
+#include "Orlo.SQLite3.Database.h"
 #include "Orlo.SQLite3.Driver.Hack.API.h"
 #include "Orlo.SQLite3.Driver.Hack.Extensions.h"
 #include "Orlo.SQLite3.Driver.h"
@@ -17,9 +18,11 @@ void RegisterOrloData() {
   InitializeSQLite3DriverHackAPI();
   InitializeSQLite3DriverHackExtensions();
   InitializeSQLiteBaseParser();
+  InitializeSQLite3Database();
 }
 
 void UnregisterOrloData() {
+  FinalizeSQLite3Database();
   FinalizeSQLiteParser();
   FinalizeSQLiteBaseParser();
   FinalizeSQLite3Extensions();

@@ -937,7 +937,15 @@ int TDLSQLiteDatabase::PrepareStatement(const QString &SQL, sqlite3_stmt *&Stmt,
   if (TailStart)
     *TailStart = Tail ? static_cast<const char16_t *>(Tail) - reinterpret_cast<const char16_t *>(SQL.utf16())
                       : SQL.size();
-  DoAfterPrepare(SQL, Rc);
+  try {
+    DoAfterPrepare(SQL, Rc);
+  } catch (...) {
+    // The caller never sees the statement when the event raises: it is finalized here.
+    if (Stmt)
+      FSQLite3Driver->sqlite3_finalize(Stmt);
+    Stmt = nullptr;
+    throw;
+  }
   return Rc;
 }
 
@@ -2884,8 +2892,9 @@ template <typename Same> QString UniqueName(const QString &Base, const QStringLi
     return std::any_of(Earlier.begin(), Earlier.end(), [&](const QString &E) { return SameName(E, Name); });
   };
   QString Name = Base;
+  // One-pass arg: chained calls would read a "%1" or "%2" inside Base as a placeholder.
   for (int K = 1; Taken(Name); ++K)
-    Name = QStringLiteral("%1_%2").arg(Base).arg(K);
+    Name = QStringLiteral("%1_%2").arg(Base, QString::number(K));
   return Name;
 }
 
@@ -3013,12 +3022,19 @@ void TDLSQLiteDatabase::GetFieldNamesFromSQL(const QString &SQL, QStringList &Li
   List.clear();
   CheckConnected();
   sqlite3_stmt *Stmt = nullptr;
-  PrepareStatementChecked(SQL, Stmt);
-  if (!Stmt)
-    return;
-  const int Count = FSQLite3Driver->sqlite3_column_count(Stmt);
-  for (int I = 0; I < Count; ++I)
-    List.append(ColumnText16(FSQLite3Driver->sqlite3_column_name16(Stmt, I)));
+  // The prepare sits inside the try: an AfterPrepare handler may raise after the statement was made.
+  try {
+    PrepareStatementChecked(SQL, Stmt);
+    if (!Stmt)
+      return;
+    const int Count = FSQLite3Driver->sqlite3_column_count(Stmt);
+    for (int I = 0; I < Count; ++I)
+      List.append(ColumnText16(FSQLite3Driver->sqlite3_column_name16(Stmt, I)));
+  } catch (...) {
+    if (Stmt)
+      FSQLite3Driver->sqlite3_finalize(Stmt);
+    throw;
+  }
   FSQLite3Driver->sqlite3_finalize(Stmt);
 }
 
@@ -3029,9 +3045,13 @@ void TDLSQLiteDatabase::GetFieldNamesFromTable(const QString &TableName, QString
 void TDLSQLiteDatabase::GetFields(const QString &TableName, TFieldRecordArray &FieldRecs) {
   QString Schema, Name;
   SplitObjectName(TableName, Schema, Name);
-  if (Schema.isEmpty())
-    Schema = QStringLiteral("main");
-  auto Info = GetRecordSet(QStringLiteral("pragma %1.table_info(%2)").arg(QuoteRawName(Schema), QuoteRawName(Name)));
+  // An unqualified name is looked up in main, then temp, like the other catalog look-ups.
+  std::shared_ptr<IRecordSet> Info;
+  for (const QString &S : LookupSchemas(Schema)) {
+    Info = GetRecordSet(QStringLiteral("pragma %1.table_info(%2)").arg(QuoteRawName(S), QuoteRawName(Name)));
+    if (Info->GetRecordCount() > 0)
+      break;
+  }
   FieldRecs.clear();
   for (int Row = 0; Row < Info->GetRecordCount(); ++Row) {
     TFieldRecord Rec;
@@ -3176,15 +3196,21 @@ void TDLSQLiteDatabase::GetFieldInfoFromSQL(const QString &SQL, TFieldInfoRecs &
   // The engine's names of the result columns, by position.
   {
     sqlite3_stmt *Stmt = nullptr;
-    PrepareStatementChecked(SQL, Stmt);
-    const int Count = Stmt ? FSQLite3Driver->sqlite3_column_count(Stmt) : 0;
-    // A column the parser could not read (an expression) has no source.
-    TFieldInfoRec Untraced;
-    Untraced.TableIndex = -1;
-    FieldInfoRecs.resize(Count, Untraced);
-    for (int I = 0; I < Count; ++I)
-      FieldInfoRecs[I].OriginalFieldName =
-          ColumnText16(FSQLite3Driver->sqlite3_column_name16(Stmt, I));
+    try {
+      PrepareStatementChecked(SQL, Stmt);
+      const int Count = Stmt ? FSQLite3Driver->sqlite3_column_count(Stmt) : 0;
+      // A column the parser could not read (an expression) has no source.
+      TFieldInfoRec Untraced;
+      Untraced.TableIndex = -1;
+      FieldInfoRecs.resize(Count, Untraced);
+      for (int I = 0; I < Count; ++I)
+        FieldInfoRecs[I].OriginalFieldName =
+            ColumnText16(FSQLite3Driver->sqlite3_column_name16(Stmt, I));
+    } catch (...) {
+      if (Stmt)
+        FSQLite3Driver->sqlite3_finalize(Stmt);
+      throw;
+    }
     if (Stmt)
       FSQLite3Driver->sqlite3_finalize(Stmt);
   }
@@ -3226,8 +3252,8 @@ void TDLSQLiteDatabase::GetFieldInfoFromSQL(const QString &SQL, TFieldInfoRecs &
     const QString Probe = QStringLiteral("select ") + Columns.join(QStringLiteral(", ")) + QStringLiteral(" from ") +
                           Tables.join(QStringLiteral(", "));
     sqlite3_stmt *Stmt = nullptr;
-    PrepareStatementChecked(Probe, Stmt);
     try {
+      PrepareStatementChecked(Probe, Stmt);
       ORLO_ASSERT(Stmt && FSQLite3Driver->sqlite3_column_count(Stmt) == FieldInfoRecs.size());
       for (qsizetype I = 0; I < FieldInfoRecs.size(); ++I) {
         TFieldInfoRec &Rec = FieldInfoRecs[I];
@@ -3359,9 +3385,14 @@ QString TDLSQLiteDatabase::FixFilterExpression(const QString &FilterExpression, 
         break;
       }
       const QString Column = Field->Origin().isEmpty() ? Field->FieldName() : Field->Origin();
-      if (SQLDataSet && Column.compare(Field->FieldName(), Qt::CaseInsensitive) != 0)
+      // The engine matches column names ignoring ASCII case only ("É" is not "é").
+      if (SQLDataSet && !SameTextAscii(Column, Field->FieldName()))
         Names.append(Field->FieldName());
     }
   }
   return FilterToSQLExpression(FilterExpression, Names);
 }
+
+void InitializeSQLite3Database() { RegisterClass<TDLSQLiteDatabase>(); }
+
+void FinalizeSQLite3Database() { UnregisterClass(&TDLSQLiteDatabase::staticMetaObject); }

@@ -396,7 +396,7 @@ class TDLSQLiteDatabase : public TBaseDatabase {
 public:
   /// A closed connection with no driver, no file and the default type mappings; starts the idle read-lock
   /// reset (every 100 ms on this thread).
-  explicit TDLSQLiteDatabase(QObject *Owner = nullptr);
+  Q_INVOKABLE explicit TDLSQLiteDatabase(QObject *Owner = nullptr);
   /// Closes (events fire), then forgets every live statement handle.
   ~TDLSQLiteDatabase() override;
 
@@ -779,7 +779,8 @@ public:
   void GetFieldNamesFromSQL(const QString &SQL, QStringList &List);
   /// `GetFieldNamesFromSQL` of "select * from <table>".
   void GetFieldNamesFromTable(const QString &TableName, QStringList &List);
-  /// One record per column of the table from its table_info pragma (schema "main" when unqualified).
+  /// One record per column of the table from its table_info pragma; an unqualified name is looked up in main,
+  /// then temp. An unknown name gives no records.
   void GetFields(const QString &TableName, TFieldRecordArray &FieldRecs);
   /// Clears DeclaredTypes, then maps every column name of the handle's statement to its declared type (a later
   /// column of the same name wins).
@@ -926,3 +927,9 @@ private:
   bool FDestroying = false;
   int FEncoding = -1;
 };
+
+/// Initialization of this unit: registers `TDLSQLiteDatabase` for creation by class name. Called by
+/// `RegisterOrloData`.
+void InitializeSQLite3Database();
+/// Finalization of this unit: forgets the registration. Called by `UnregisterOrloData`.
+void FinalizeSQLite3Database();

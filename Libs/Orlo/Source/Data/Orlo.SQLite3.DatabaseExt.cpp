@@ -55,17 +55,32 @@ int TDLSQLiteDatabaseExt::QueryThreadCount() const {
 void TDLSQLiteDatabaseExt::InitializeQueryQueue() {
   if (!GetConnected())
     return;
-  FinalizeQueryQueue();
+  // A restart (a new main key) must not lose tasks: callers such as the record
+  // counter wait for every report. The old workers finish what they run, their
+  // waiting tasks move to the new workers, and everything they finished is
+  // reported here.
+  std::unique_ptr<TThreadPool> Old = std::move(FThreadPool);
+  if (Old)
+    Old->Stop();
   FThreadPool = std::make_unique<TThreadPool>();
-  if (FileName().compare(QLatin1String(":memory:"), Qt::CaseInsensitive) == 0 ||
-      !QFileInfo::exists(FileName()))
+  if (FileName().compare(QLatin1String(":memory:"), Qt::CaseInsensitive) != 0 &&
+      QFileInfo::exists(FileName()))
+    for (int I = 0; I < QueryThreads; ++I) {
+      auto Queue = std::make_unique<TQueryQueue>(
+          SQLite3Driver(), FileName(),
+          GetEncryptionKeys(QStringLiteral("main")));
+      Queue->start();
+      FThreadPool->AddQueue(std::move(Queue));
+    }
+  if (!Old)
     return;
-  for (int I = 0; I < QueryThreads; ++I) {
-    auto Queue = std::make_unique<TQueryQueue>(
-        SQLite3Driver(), FileName(), GetEncryptionKeys(QStringLiteral("main")));
-    Queue->start();
-    FThreadPool->AddQueue(std::move(Queue));
-  }
+  std::vector<std::unique_ptr<TThreadTask>> Unplaced =
+      FThreadPool->TakeOverWaitingTasks(*Old);
+  // Reported only once the new pool is in place, so that a receiver that
+  // queues more work reaches the new workers.
+  Old->ReportFinishedTasks();
+  for (auto &Task : Unplaced)
+    TThreadQueue::ReportTask(std::move(Task));
 }
 
 void TDLSQLiteDatabaseExt::FinalizeQueryQueue() {

@@ -35,10 +35,14 @@ public:
   /// file).
   int QueryThreadCount() const;
 
-  /// Restarts the worker threads with the current main key; nothing while
-  /// closed.
+  /// Starts the worker threads with the current main key, or restarts them:
+  /// the old workers finish their running tasks (blocking until they do),
+  /// every task they finished is reported now, and the tasks still waiting
+  /// move in order to the new workers, or are reported unrun (null result)
+  /// when there is none. Nothing while closed.
   void InitializeQueryQueue();
-  /// Stops and frees the worker threads (waiting for the running tasks).
+  /// Stops and frees the worker threads (waiting for the running tasks); tasks
+  /// still waiting or unreported are freed without a report.
   void FinalizeQueryQueue();
   /// Hands Task to the next worker (at the front of its queue when
   /// HighPriority) and leaves Task empty; its `OnTerminate` runs later on this

@@ -2,6 +2,8 @@
 // turn, and the hand-back of finished tasks to the thread that made the queue.
 #include "Orlo.System.ThreadQueue.h"
 
+#include "Platform.SysUtils.h"
+
 #include <QMutexLocker>
 
 void TTaskList::Add(TThreadTask *Task, bool HighPriority) {
@@ -25,6 +27,15 @@ bool TTaskList::IsEmpty() const {
 int TTaskList::Count() const {
   QMutexLocker Lock(&FCriticalSection);
   return FList.Count();
+}
+
+std::vector<TThreadTask *> TTaskList::TakeAll() {
+  QMutexLocker Lock(&FCriticalSection);
+  std::vector<TThreadTask *> Result;
+  Result.reserve(static_cast<size_t>(FList.Count()));
+  while (TThreadTask *Task = FList.ExtractFront())
+    Result.push_back(Task);
+  return Result;
 }
 
 TThreadQueue::TThreadQueue()
@@ -57,6 +68,38 @@ void TThreadQueue::Terminate() {
   FTerminated = true;
   FSignalled = true;
   FWakeUp.wakeAll();
+}
+
+bool TThreadQueue::Terminated() const {
+  QMutexLocker Lock(&FWakeLock);
+  return FTerminated;
+}
+
+std::vector<std::unique_ptr<TThreadTask>> TThreadQueue::TakeWaitingTasks() {
+  ORLO_ASSERT(!isRunning());
+  std::vector<std::unique_ptr<TThreadTask>> Result;
+  for (TThreadTask *Task : FNewTasks.TakeAll()) {
+    Task->FQueue = nullptr;
+    Result.emplace_back(Task);
+  }
+  return Result;
+}
+
+void TThreadQueue::ReportFinishedTasks() {
+  while (TThreadTask *Task = FFinishedTasks.Get())
+    ReportTask(std::unique_ptr<TThreadTask>(Task));
+}
+
+void TThreadQueue::ReportTask(std::unique_ptr<TThreadTask> Task) {
+  if (!Task)
+    return;
+  try {
+    if (Task->OnTerminate())
+      Task->OnTerminate()(Task.get());
+  } catch (...) {
+    // The receiver's failure must not stop the other tasks from being
+    // reported.
+  }
 }
 
 void TThreadQueue::run() {
@@ -95,16 +138,7 @@ void TThreadQueue::run() {
 void TThreadQueue::NotifyHandler(TMessage &Message) {
   if (Message.Msg != WM_THREADQUEUE_TASKDONE)
     return;
-  while (TThreadTask *Task = FFinishedTasks.Get()) {
-    try {
-      if (Task->OnTerminate())
-        Task->OnTerminate()(Task);
-    } catch (...) {
-      // The receiver's failure must not stop the other tasks from being
-      // reported.
-    }
-    delete Task;
-  }
+  ReportFinishedTasks();
 }
 
 TThreadPool::~TThreadPool() {
@@ -125,6 +159,31 @@ bool TThreadPool::AddTask(std::unique_ptr<TThreadTask> &Task,
                                                    HighPriority);
   FCurrent = (FCurrent + 1) % static_cast<int>(FThreads.size());
   return true;
+}
+
+void TThreadPool::Stop() {
+  for (auto &Queue : FThreads)
+    Queue->Terminate();
+  for (auto &Queue : FThreads)
+    Queue->wait();
+}
+
+std::vector<std::unique_ptr<TThreadTask>>
+TThreadPool::TakeOverWaitingTasks(TThreadPool &Stopped) {
+  std::vector<std::unique_ptr<TThreadTask>> Unplaced;
+  for (size_t I = 0; I < Stopped.FThreads.size(); ++I)
+    for (auto &Task : Stopped.FThreads[I]->TakeWaitingTasks()) {
+      if (FThreads.empty())
+        Unplaced.push_back(std::move(Task));
+      else
+        FThreads[I % FThreads.size()]->AddTask(Task.release(), false);
+    }
+  return Unplaced;
+}
+
+void TThreadPool::ReportFinishedTasks() {
+  for (auto &Queue : FThreads)
+    Queue->ReportFinishedTasks();
 }
 
 int TThreadPool::ActiveTasks() const {

@@ -49,6 +49,8 @@ public:
   TThreadTask *Get();
   bool IsEmpty() const;
   int Count() const;
+  /// Takes every task off at once, front first.
+  std::vector<TThreadTask *> TakeAll();
 
 private:
   TDeque<TThreadTask> FList{false};
@@ -59,7 +61,8 @@ private:
 /// finished task on the thread that made the queue (through a posted message,
 /// drained in batches). The owner calls `start()` after creation. Tasks still
 /// waiting or unreported when the queue is destroyed are deleted without
-/// running or reporting.
+/// running or reporting; an owner that replaces a queue takes them out first
+/// (`TakeWaitingTasks`, `ReportFinishedTasks`).
 class TThreadQueue : public QThread {
   Q_OBJECT
 public:
@@ -71,8 +74,25 @@ public:
   /// Queues Task (the queue owns it from now on): at the front when
   /// HighPriority. Any thread.
   virtual void AddTask(TThreadTask *Task, bool HighPriority);
-  /// Asks the worker to stop after its current task and wakes it.
+  /// Asks the worker to stop after its current task and wakes it. The task
+  /// that was running still goes to the finished tasks.
   void Terminate();
+  /// Whether the worker was asked to stop; long work may check it. Any thread.
+  bool Terminated() const;
+  /// Takes every task still waiting out of the stopped queue, in the order
+  /// they would have run (high-priority ones at the front where they were
+  /// queued), and gives them to the caller, no longer bound to a queue. Raises
+  /// the assertion failure while the worker still runs (call `Terminate` and
+  /// `wait` first).
+  std::vector<std::unique_ptr<TThreadTask>> TakeWaitingTasks();
+  /// Reports every finished task now, as the posted notification would:
+  /// `OnTerminate` (exceptions discarded), then deletes it. On the thread that
+  /// made the queue.
+  void ReportFinishedTasks();
+  /// Reports Task as a finished task is reported (`OnTerminate`, exceptions
+  /// discarded) and deletes it; for a task that will not run. On the thread
+  /// that receives the reports; a null Task is ignored.
+  static void ReportTask(std::unique_ptr<TThreadTask> Task);
   /// Waiting plus finished but unreported tasks.
   int ActiveTasks() const { return FNewTasks.Count() + FFinishedTasks.Count(); }
 
@@ -89,7 +109,7 @@ private:
 
   TTaskList FNewTasks;
   TTaskList FFinishedTasks;
-  QMutex FWakeLock;
+  mutable QMutex FWakeLock;
   QWaitCondition FWakeUp;
   bool FSignalled = false;
   bool FTerminated = false;
@@ -117,6 +137,18 @@ public:
   }
   /// The sum of the queues' active tasks.
   int ActiveTasks() const;
+  /// Asks every queue to stop after its current task and waits for all of
+  /// them; their tasks stay in the queues. Main thread; blocks while a task
+  /// still runs.
+  void Stop();
+  /// Moves the waiting tasks of Stopped's queues (which must have stopped) to
+  /// the back of this pool's queues, queue N's tasks in their order to queue N
+  /// modulo `ThreadCount`, so each keeps its place in line. Answers, in order,
+  /// the tasks it cannot place because this pool has no queue.
+  std::vector<std::unique_ptr<TThreadTask>>
+  TakeOverWaitingTasks(TThreadPool &Stopped);
+  /// `ReportFinishedTasks` of each queue in order. Main thread.
+  void ReportFinishedTasks();
 
 private:
   std::vector<std::unique_ptr<TThreadQueue>> FThreads;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <functional>
 #include <memory>
 
@@ -252,6 +254,16 @@ TEST_F(FieldInfoTest, FieldsOfATable) {
   Db->GetFields(QStringLiteral("temp.tt"), Fields);
   ASSERT_EQ(Fields.size(), 1u);
   EXPECT_TRUE(Fields[0].Required);
+  // Unqualified, a temporary table or view is found after main, as the other look-ups find it.
+  Db->Execute(QStringLiteral("create temp view tv as select z, z as y from tt"));
+  Db->GetFields(QStringLiteral("tt"), Fields);
+  ASSERT_EQ(Fields.size(), 1u);
+  EXPECT_EQ(Fields[0].FieldName, QStringLiteral("z"));
+  EXPECT_TRUE(Fields[0].Required);
+  Db->GetFields(QStringLiteral("tv"), Fields);
+  EXPECT_EQ(Fields.size(), 2u);
+  Db->GetFields(QStringLiteral("main.tt"), Fields);
+  EXPECT_TRUE(Fields.empty());
   Db->GetFields(QStringLiteral("nothing"), Fields);
   EXPECT_TRUE(Fields.empty());
 
@@ -437,6 +449,11 @@ TEST_F(FieldInfoTest, UntraceableSelectsRaise) {
   ASSERT_EQ(Fields.size(), 1);
   EXPECT_EQ(Fields[0].FinalName, QStringLiteral("one"));
   EXPECT_TRUE(Tables.isEmpty());
+  // A statement that is not a SELECT is prepared for its names only, never run.
+  Db->GetFieldInfoFromSQL(QStringLiteral("delete from t"), Fields, Tables, &DataSet);
+  EXPECT_TRUE(Fields.isEmpty());
+  EXPECT_TRUE(Tables.isEmpty());
+  EXPECT_EQ(Db->GetStringValue(QStringLiteral("select count(*) from t")), QStringLiteral("1"));
 }
 
 TEST_F(FieldInfoTest, SelectStatementOfATable) {
@@ -466,6 +483,12 @@ TEST_F(FieldInfoTest, FilterExpressionsLeaveOutFieldsTheSQLCannotCompare) {
   EXPECT_EQ(Db->FixFilterExpression(QStringLiteral("a = 1"), &DataSet), QStringLiteral("a = 1"));
   // A field shown under another name than its column's is filtered in memory.
   EXPECT_TRUE(Db->FixFilterExpression(QStringLiteral("shown = 'x'"), &DataSet).isEmpty());
+  // The engine ignores ASCII case only: a column "é" cannot be reached under the name "É", while "A" reaches "a".
+  TDLSQLDataSet Accented;
+  AddField(Accented, QStringLiteral("\u00C9"), QStringLiteral("\u00E9"));
+  AddField(Accented, QStringLiteral("A"), QStringLiteral("a"));
+  EXPECT_TRUE(Db->FixFilterExpression(QStringLiteral("\u00C9 = 1"), &Accented).isEmpty());
+  EXPECT_EQ(Db->FixFilterExpression(QStringLiteral("A = 1"), &Accented), QStringLiteral("A = 1"));
   // The same field of a plain dataset is compared by the SQL.
   TDataSet Plain;
   AddField(Plain, QStringLiteral("shown"), QStringLiteral("b"));
@@ -488,6 +511,89 @@ TEST_F(FieldInfoTest, TypeMappingCallsUseTheConnectionsTable) {
             QStringLiteral("Error reading field size"));
   EXPECT_EQ(TDLSQLiteDatabase::GetFieldClass(ftFloat), &TFloatField::staticMetaObject);
   EXPECT_EQ(TDLSQLiteDatabase::GetFieldClass(ftWideString), &TField::staticMetaObject);
+}
+
+TEST_F(FieldInfoTest, NumberedNamesKeepTheEnginesNameWhole) {
+  // A name holding "%1" or "%2" is numbered as it is, not read as a format.
+  const QString SQL = QStringLiteral("select 1 as \"p%1\", 2 as \"p%1\", 3 as \"x%2\", 4 as \"x%2\", a as \"x%2_1\" from t");
+  const QStringList Expected = {"p%1", "p%1_1", "x%2", "x%2_1", "x%2_1_1"};
+  TFieldRecordArray Fields;
+  Db->GetFieldsFromSQL(SQL, Fields);
+  QStringList Names;
+  for (const TFieldRecord &Rec : Fields)
+    Names << Rec.FieldName;
+  EXPECT_EQ(Names, Expected);
+  TFieldInfoRecs Infos;
+  TTableInfoRecs Tables;
+  TDLSQLDataSet DataSet;
+  // The literals cannot be traced, so the declared-type step raises; the final names are made before it.
+  const QString Raised = Message([&] { Db->GetFieldInfoFromSQL(SQL, Infos, Tables, &DataSet); });
+  EXPECT_TRUE(Raised.startsWith(QStringLiteral("Assertion failure"))) << Raised.toStdString();
+  Names.clear();
+  for (const TFieldInfoRec &Rec : std::as_const(Infos))
+    Names << Rec.FinalName;
+  EXPECT_EQ(Names, Expected);
+}
+
+TEST_F(FieldInfoTest, StatementsAreFinalizedWhenACallRaises) {
+  // The texts of the statements open on the connection (it keeps a few of its own, and so does FTS5).
+  void *const Library = SQLiteTestLibraries::SharedSQLiteDriver().DLLHandle();
+  const auto NextStmt = reinterpret_cast<void *(*)(void *, void *)>(dlsym(Library, "sqlite3_next_stmt"));
+  const auto StmtSQL = reinterpret_cast<const char *(*)(void *)>(dlsym(Library, "sqlite3_sql"));
+  ASSERT_NE(NextStmt, nullptr);
+  ASSERT_NE(StmtSQL, nullptr);
+  const auto OpenStatements = [&] {
+    QStringList Texts;
+    for (void *Stmt = NextStmt(Db->Handle(), nullptr); Stmt; Stmt = NextStmt(Db->Handle(), Stmt))
+      Texts << QString::fromUtf8(StmtSQL(Stmt));
+    Texts.sort();
+    return Texts;
+  };
+  // An AfterPrepare handler that raises once the statement was made, for the statement Target picks.
+  std::function<bool(const QString &)> Target;
+  Db->SetAfterPrepare(TSQLAfterEvent(this, "raise", [&Target](QObject *, const QString &SQL, int) {
+    if (Target && Target(SQL))
+      throw Exception(QStringLiteral("handler failed"));
+  }));
+  TDLSQLDataSet DataSet;
+  struct TCase {
+    const char *Name;
+    std::function<void()> Call;
+    std::function<bool(const QString &)> Target;
+  } Cases[] = {
+      {"field names",
+       [&] {
+         QStringList List;
+         Db->GetFieldNamesFromSQL(QStringLiteral("select a from t"), List);
+       },
+       [](const QString &SQL) { return SQL == QLatin1String("select a from t"); }},
+      {"engine names of the traced statement",
+       [&] {
+         TFieldInfoRecs Fields;
+         TTableInfoRecs Tables;
+         Db->GetFieldInfoFromSQL(QStringLiteral("select a from t"), Fields, Tables, &DataSet);
+       },
+       [](const QString &SQL) { return SQL == QLatin1String("select a from t"); }},
+      {"declared-type probe",
+       [&] {
+         TFieldInfoRecs Fields;
+         TTableInfoRecs Tables;
+         Db->GetFieldInfoFromSQL(QStringLiteral("select a from t"), Fields, Tables, &DataSet);
+       },
+       [](const QString &SQL) { return SQL.startsWith(QLatin1String("select [t].")); }},
+      // The catalog look-ups hold no guard of their own: the prepare itself lets nothing open.
+      {"catalog look-up", [&] { Db->ObjectExists(QStringLiteral("t")); },
+       [](const QString &SQL) { return SQL.contains(QLatin1String("sqlite_master")); }},
+  };
+  for (const TCase &Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const QStringList Before = OpenStatements();
+    Target = Case.Target;
+    EXPECT_EQ(Message(Case.Call), QStringLiteral("handler failed"));
+    Target = nullptr;
+    EXPECT_EQ(OpenStatements(), Before);
+  }
+  Db->SetAfterPrepare(TSQLAfterEvent());
 }
 
 #include "Orlo.SQLite3.Database.FieldInfo.Test.moc"

@@ -188,6 +188,11 @@ TEST_F(TConnectionTest, PublishesItsSettingsAndEvents) {
                            "AfterPrepare", "OnProgress", "OnProfile", "OnChange"})
     EXPECT_TRUE(Names.contains(QLatin1String(Name))) << Name;
 
+  // The class is known by name, as the program's settings store it.
+  EXPECT_EQ(GetClass(QStringLiteral("TDLSQLiteDatabase")), &TDLSQLiteDatabase::staticMetaObject);
+  EXPECT_NE(qobject_cast<TDLSQLiteDatabase *>(CreateClassInstance(&TDLSQLiteDatabase::staticMetaObject).get()),
+            nullptr);
+
   Source->SetStringOptions(soUseDefaultSize);
   Source->TypeMappings()->Clear();
   static const int Key = 0;

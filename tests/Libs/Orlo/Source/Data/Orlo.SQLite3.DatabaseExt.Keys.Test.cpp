@@ -1,6 +1,6 @@
 // Tests of the extended connection with our SQLCipher 4 build and with automatic extensions: worker threads
-// opened with the main key and restarted when it changes, tasks an in-memory database hands back, and the
-// automatic extensions recorded for each new connection.
+// opened with the main key and restarted when it changes (queued tasks carried over), tasks an in-memory
+// database hands back, and the automatic extensions recorded for each new connection.
 #include "Orlo.SQLite3.DatabaseExt.h"
 
 #include "Orlo.SQLite3.Driver.Hack.Extensions.h"
@@ -10,11 +10,17 @@
 #include "Orlo.SQLite3.TestLibraries.h"
 #include "Orlo.SQLite3.Types.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QMap>
+#include <QMutex>
 #include <QTemporaryDir>
+#include <QWaitCondition>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -34,13 +40,27 @@ TSQLite3Driver &CipherDriver() {
   return *Driver;
 }
 
-// Collects what the tasks report, in arrival order.
+// A result as "type:value" ("null" when unset), readable in failure messages.
+QString Show(const QVariant &Value) {
+  return Value.isValid() ? QString::fromUtf8(Value.typeName()) + QLatin1Char(':') + Value.toString()
+                         : QStringLiteral("null");
+}
+
+// Collects what the tasks report, in arrival order: the result, "SQL = result" and the queue that ran the task.
 class TResults : public QObject {
 public:
-  void Done(QObject *Sender) { Values << static_cast<TQueryTask *>(Sender)->Result(); }
+  void Done(QObject *Sender) {
+    auto *Task = static_cast<TBaseQueryTask *>(Sender);
+    auto *Query = qobject_cast<TQueryTask *>(Task);
+    Values << (Query ? Query->Result() : QVariant());
+    Reports << Task->SQL() + QStringLiteral(" = ") + Show(Values.last());
+    Queues << Task->Queue();
+  }
   void Loaded(QObject *) { ++Loads; }
   TNotifyEvent Event() { return TNotifyEvent(this, &TResults::Done); }
   QVariantList Values;
+  QStringList Reports;
+  QList<TThreadQueue *> Queues;
   int Loads = 0;
 };
 
@@ -48,11 +68,24 @@ std::unique_ptr<TBaseQueryTask> NewTask(const QString &SQL, TResults &Results) {
   return std::make_unique<TQueryTask>(SQL, Results.Event());
 }
 
-// A result as "type:value" ("null" when unset), readable in failure messages.
-QString Show(const QVariant &Value) {
-  return Value.isValid() ? QString::fromUtf8(Value.typeName()) + QLatin1Char(':') + Value.toString()
-                         : QStringLiteral("null");
-}
+// Holds its worker until the worker is asked to stop, so that the tasks queued behind it cannot start before
+// a restart begins.
+class THoldTask : public TBaseQueryTask {
+public:
+  THoldTask(std::atomic<int> &Started, TResults &Results)
+      : TBaseQueryTask(QStringLiteral("hold"), Results.Event()), FStarted(Started) {}
+  void ExecuteTask() override {
+    ++FStarted;
+    QMutex Lock;
+    QWaitCondition Nothing;
+    QMutexLocker Locker(&Lock);
+    while (!Queue()->Terminated())
+      Nothing.wait(&Lock, 1);
+  }
+
+private:
+  std::atomic<int> &FStarted;
+};
 
 QStringList Show(const QVariantList &Values) {
   QStringList Result;
@@ -146,9 +179,22 @@ TEST_F(DatabaseExtKeysTest, NewMainKeyRestartsTheWorkers) {
 }
 
 TEST_F(DatabaseExtKeysTest, SameKeyKeepsTheWorkersAndTheirTasks) {
-  // Restarting the workers drops the tasks they have not reported yet, so a task queued just before setting
-  // the same key again is reported only when the workers were kept.
+  // The same queues run the tasks before and after: new workers would be new queues, made while the old ones
+  // still exist.
   TResults Results;
+  const auto Round = [&] {
+    Results.Queues.clear();
+    RunOnEveryWorker(Db, Count);
+    for (int I = 0; I < Db.QueryThreadCount(); ++I) {
+      std::unique_ptr<TBaseQueryTask> Task = NewTask(Count, Results);
+      EXPECT_TRUE(Db.RunAsyncTask(Task, false));
+    }
+    EXPECT_TRUE(WaitFor([&] { return Results.Queues.size() == Db.QueryThreadCount(); }));
+    QList<TThreadQueue *> Queues = Results.Queues;
+    std::sort(Queues.begin(), Queues.end());
+    return Queues;
+  };
+  const QList<TThreadQueue *> Before = Round();
   for (const QString &Schema : {QStringLiteral("main"), QStringLiteral("MAIN"), QString()}) {
     SCOPED_TRACE(Schema.toStdString());
     Results.Values.clear();
@@ -157,7 +203,69 @@ TEST_F(DatabaseExtKeysTest, SameKeyKeepsTheWorkersAndTheirTasks) {
     Db.SetEncryptionKeys(Schema, QByteArray("first-key"));
     EXPECT_TRUE(WaitFor([&] { return Results.Values.size() == 1; }));
     EXPECT_EQ(Show(Results.Values), QStringList{Three});
+    Results.Values.clear();
+    EXPECT_EQ(Round(), Before);
   }
+}
+
+TEST_F(DatabaseExtKeysTest, RestartCarriesQueuedTasksOverToTheNewKey) {
+  TResults Results;
+  std::atomic<int> Held{0};
+  ASSERT_EQ(Db.QueryThreadCount(), 4);
+  for (int I = 0; I < 4; ++I) {
+    std::unique_ptr<TBaseQueryTask> Task = std::make_unique<THoldTask>(Held, Results);
+    ASSERT_TRUE(Db.RunAsyncTask(Task, false));
+  }
+  ASSERT_TRUE(WaitFor([&] { return Held.load() == 4; }));
+  // Ten tasks behind the four held ones: tasks 1 to 8 in turn, then 9 and 10 at the front of the first two
+  // queues. Each has its own answer (3 times its number).
+  const auto Times = [](int K) { return QStringLiteral("select count(*) * %1 from t").arg(K); };
+  QStringList Expected;
+  for (int K = 1; K <= 10; ++K) {
+    std::unique_ptr<TBaseQueryTask> Task = NewTask(Times(K), Results);
+    ASSERT_TRUE(Db.RunAsyncTask(Task, K > 8));
+    Expected << Times(K) + QStringLiteral(" = qlonglong:") + QString::number(3 * K);
+  }
+
+  Db.SetEncryptionKeys(QStringLiteral("main"), QByteArray("second-key"));
+  // The running tasks end on their old workers and are reported during the restart.
+  EXPECT_EQ(Results.Reports, Repeated(QStringLiteral("hold = null"), 4));
+  ASSERT_TRUE(WaitFor([&] { return Results.Reports.size() == 14; })) << Results.Reports.join(u'\n').toStdString();
+  // The waiting ones ran after the restart (a worker with the old key cannot read the file any more), each
+  // once, and in their old order on each queue.
+  QStringList Ran = Results.Reports.mid(4);
+  Ran.sort();
+  Expected.sort();
+  EXPECT_EQ(Ran, Expected);
+  QMap<TThreadQueue *, QStringList> Lines;
+  for (qsizetype I = 4; I < Results.Reports.size(); ++I)
+    Lines[Results.Queues[I]] << Results.Reports[I].section(QLatin1Char(' '), 3, 3);
+  QStringList Orders;
+  for (const QStringList &Line : std::as_const(Lines))
+    Orders << Line.join(QLatin1Char(','));
+  Orders.sort();
+  EXPECT_EQ(Orders, QStringList({QStringLiteral("10,2,6"), QStringLiteral("3,7"), QStringLiteral("4,8"),
+                                 QStringLiteral("9,1,5")}));
+
+  EXPECT_EQ(RunOnEveryWorker(Db, Count), Repeated(Three, 4));
+  EXPECT_EQ(Results.Reports.size(), 14) << "nothing is reported twice";
+}
+
+TEST_F(DatabaseExtKeysTest, ClosingDropsQueuedTasksUnreported) {
+  TResults Results;
+  std::atomic<int> Held{0};
+  for (int I = 0; I < 4; ++I) {
+    std::unique_ptr<TBaseQueryTask> Task = std::make_unique<THoldTask>(Held, Results);
+    ASSERT_TRUE(Db.RunAsyncTask(Task, false));
+  }
+  ASSERT_TRUE(WaitFor([&] { return Held.load() == 4; }));
+  for (int I = 0; I < 6; ++I) {
+    std::unique_ptr<TBaseQueryTask> Task = NewTask(Count, Results);
+    ASSERT_TRUE(Db.RunAsyncTask(Task, I == 5));
+  }
+  Db.SetConnected(false);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Results.Reports.isEmpty()) << Results.Reports.join(u'\n').toStdString();
 }
 
 TEST_F(DatabaseExtKeysTest, InMemoryDatabaseHandsTheTaskBack) {

@@ -13,9 +13,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -120,6 +122,38 @@ TEST_F(DatabaseExtTest, TasksRunOnWorkersAndReportOnTheMainThread) {
   EXPECT_EQ(Memory.QueryThreadCount(), 0);
   EXPECT_FALSE(Memory.RunAsyncTask(Task, false)) << "no file";
   EXPECT_NE(Task, nullptr);
+}
+
+TEST_F(DatabaseExtTest, CountsOfLargeTablesLeaveTheMainThreadResponsive) {
+  for (int T = 1; T <= 4; ++T)
+    Db.Execute(QStringLiteral("create table big%1(a, b); with recursive n(i) as (select 1 union all select i + 1 "
+                              "from n where i < %2) insert into big%1 select i, i * 2 from n;")
+                   .arg(T)
+                   .arg(50000 * T));
+  // While the main connection holds an exclusive lock the workers wait for it; the main thread meanwhile
+  // keeps handling its timer.
+  Db.Execute(QStringLiteral("begin exclusive"));
+  int Ticks = 0;
+  QTimer Timer;
+  Timer.setInterval(2);
+  QObject::connect(&Timer, &QTimer::timeout, [&Ticks] { ++Ticks; });
+  Timer.start();
+  for (int T = 1; T <= 4; ++T) {
+    std::unique_ptr<TBaseQueryTask> Task = std::make_unique<TQueryTask>(
+        QStringLiteral("select count(*) from big%1").arg(T), TNotifyEvent(&Counter, &TCounter::Done));
+    ASSERT_TRUE(Db.RunAsyncTask(Task, false));
+  }
+  ASSERT_TRUE(SQLiteTestLibraries::WaitFor([&] { return Ticks >= 10; }));
+  EXPECT_TRUE(Counter.Results.isEmpty());
+  Db.Execute(QStringLiteral("commit"));
+  ASSERT_TRUE(SQLiteTestLibraries::WaitFor([&] { return Counter.Results.size() == 4; }));
+  QList<qint64> Counts;
+  for (const QVariant &Result : std::as_const(Counter.Results))
+    Counts << Result.toLongLong();
+  std::sort(Counts.begin(), Counts.end());
+  EXPECT_EQ(Counts, QList<qint64>({50000, 100000, 150000, 200000}));
+  for (QThread *Thread : std::as_const(Counter.Threads))
+    EXPECT_EQ(Thread, QThread::currentThread());
 }
 
 TEST_F(DatabaseExtTest, LoadedExtensionsAreRecordedOnce) {

@@ -2,6 +2,7 @@
 // and the hand-back of finished tasks on the thread that made the queue.
 #include "Orlo.System.ThreadQueue.h"
 
+#include "Platform.SysUtils.h"
 #include "TestEventWait.h"
 
 #include <QMutex>
@@ -22,8 +23,10 @@ struct TLog {
   QStringList Ran;
   QStringList Reported;
   QList<QThread *> ReportThreads;
+  QList<TThreadQueue *> ReportQueues;
   bool GateOpen = false;
   bool Blocked = false;
+  int BlockedCount = 0;
   int Live = 0;
 };
 
@@ -40,6 +43,7 @@ public:
     QMutexLocker Lock(&FLog.Lock);
     if (FBlock) {
       FLog.Blocked = true;
+      ++FLog.BlockedCount;
       FLog.Changed.wakeAll();
       while (!FLog.GateOpen)
         FLog.Changed.wait(&FLog.Lock);
@@ -52,6 +56,7 @@ public:
     EXPECT_EQ(Sender, this);
     FLog.Reported << FName;
     FLog.ReportThreads << QThread::currentThread();
+    FLog.ReportQueues << Queue();
     if (FThrow)
       throw std::runtime_error("receiver failed");
   }
@@ -66,6 +71,12 @@ private:
 void WaitBlocked(TLog &Log) {
   QMutexLocker Lock(&Log.Lock);
   while (!Log.Blocked)
+    Log.Changed.wait(&Log.Lock);
+}
+
+void WaitBlocked(TLog &Log, int Count) {
+  QMutexLocker Lock(&Log.Lock);
+  while (Log.BlockedCount < Count)
     Log.Changed.wait(&Log.Lock);
 }
 
@@ -149,4 +160,114 @@ TEST(ThreadPool, DealsTasksInRotationAndHandsBackWhatItCannotTake) {
                                                 Queues[3], Queues[0]}));
   ASSERT_TRUE(WaitUntil([&] { return Log.Reported.size() == 5; }));
   EXPECT_EQ(Pool.ActiveTasks(), 0);
+}
+
+TEST(ThreadPool, StoppedPoolHandsWaitingTasksOverAndReportsFinishedOnes) {
+  TLog Log;
+  TThreadPool Old;
+  for (int I = 0; I < 2; ++I) {
+    auto Queue = std::make_unique<TThreadQueue>();
+    Queue->start();
+    Old.AddQueue(std::move(Queue));
+  }
+  const auto Add = [&](TThreadPool &Pool, const QString &Name, bool Block,
+                       bool HighPriority) {
+    std::unique_ptr<TThreadTask> Task =
+        std::make_unique<TLogTask>(Log, Name, Block);
+    ASSERT_TRUE(Pool.AddTask(Task, HighPriority));
+  };
+  Add(Old, QStringLiteral("busy0"), true, false);
+  Add(Old, QStringLiteral("busy1"), true, false);
+  WaitBlocked(Log, 2);
+  Add(Old, QStringLiteral("A"), false, false);
+  Add(Old, QStringLiteral("B"), false, false);
+  Add(Old, QStringLiteral("C"), false, false);
+  Add(Old, QStringLiteral("H"), false, true);
+  // Queue 0 waits with A, C and queue 1 with H, B. The running tasks must end
+  // after the stop request, or the workers would go on to the waiting ones.
+  for (int I = 0; I < Old.ThreadCount(); ++I) {
+    EXPECT_FALSE(Old.Threads(I)->Terminated());
+    Old.Threads(I)->Terminate();
+    EXPECT_TRUE(Old.Threads(I)->Terminated());
+  }
+  OpenGate(Log);
+  Old.Stop();
+  EXPECT_EQ(Old.ActiveTasks(), 6) << "the tasks stay in the stopped queues";
+
+  TThreadPool New;
+  std::vector<TThreadQueue *> Queues;
+  for (int I = 0; I < 2; ++I) {
+    auto Queue = std::make_unique<TThreadQueue>();
+    Queues.push_back(Queue.get());
+    Queue->start();
+    New.AddQueue(std::move(Queue));
+  }
+  EXPECT_TRUE(New.TakeOverWaitingTasks(Old).empty());
+  EXPECT_TRUE(Log.Reported.isEmpty()) << "nothing is reported behind the back";
+  Old.ReportFinishedTasks();
+  EXPECT_EQ(Log.Reported,
+            QStringList({QStringLiteral("busy0"), QStringLiteral("busy1")}));
+  EXPECT_EQ(Old.ActiveTasks(), 0);
+  ASSERT_TRUE(WaitUntil([&] { return Log.Reported.size() == 6; }));
+
+  // Each queue's tasks run and are reported in their old order.
+  QStringList First;
+  QStringList Second;
+  for (qsizetype I = 2; I < Log.Reported.size(); ++I) {
+    if (Log.ReportQueues[I] == Queues[0])
+      First << Log.Reported[I];
+    else if (Log.ReportQueues[I] == Queues[1])
+      Second << Log.Reported[I];
+  }
+  EXPECT_EQ(First, QStringList({QStringLiteral("A"), QStringLiteral("C")}));
+  EXPECT_EQ(Second, QStringList({QStringLiteral("H"), QStringLiteral("B")}));
+  for (QThread *Thread : std::as_const(Log.ReportThreads))
+    EXPECT_EQ(Thread, QThread::currentThread());
+  EXPECT_EQ(Log.Live, 0);
+}
+
+TEST(ThreadPool, WaitingTasksAPoolCannotPlaceComeBackInOrder) {
+  TLog Log;
+  TThreadPool Old;
+  auto Queue = std::make_unique<TThreadQueue>();
+  TThreadQueue *Raw = Queue.get();
+  Old.AddQueue(std::move(Queue));
+  // Never started: every task waits.
+  for (const QString &Name : {QStringLiteral("A"), QStringLiteral("B")})
+    Raw->AddTask(new TLogTask(Log, Name), false);
+  Raw->AddTask(new TLogTask(Log, QStringLiteral("H")), true);
+
+  TThreadPool Empty;
+  std::vector<std::unique_ptr<TThreadTask>> Back =
+      Empty.TakeOverWaitingTasks(Old);
+  ASSERT_EQ(Back.size(), 3u);
+  EXPECT_EQ(Raw->ActiveTasks(), 0);
+  for (auto &Task : Back) {
+    EXPECT_EQ(Task->Queue(), nullptr);
+    TThreadQueue::ReportTask(std::move(Task));
+  }
+  TThreadQueue::ReportTask(nullptr);
+  EXPECT_EQ(Log.Reported, QStringList({QStringLiteral("H"), QStringLiteral("A"),
+                                       QStringLiteral("B")}));
+  EXPECT_TRUE(Log.Ran.isEmpty());
+  EXPECT_EQ(Log.Live, 0);
+}
+
+TEST(ThreadQueue, WaitingTasksStayWhileTheWorkerRuns) {
+  TLog Log;
+  TThreadQueue Queue;
+  Queue.start();
+  Queue.AddTask(new TLogTask(Log, QStringLiteral("busy"), true), false);
+  WaitBlocked(Log);
+  Queue.AddTask(new TLogTask(Log, QStringLiteral("A")), false);
+  try {
+    Queue.TakeWaitingTasks();
+    ADD_FAILURE() << "no exception";
+  } catch (const EAssertionFailed &E) {
+    EXPECT_TRUE(E.Message().startsWith(QStringLiteral("Assertion failure")))
+        << qPrintable(E.Message());
+  }
+  EXPECT_EQ(Queue.ActiveTasks(), 1) << "the running task is in neither list";
+  OpenGate(Log);
+  ASSERT_TRUE(WaitUntil([&] { return Log.Reported.size() == 2; }));
 }
