@@ -22,6 +22,15 @@ template <typename Item> void DeleteAt(std::vector<std::unique_ptr<Item>> &Items
   Items.erase(Items.begin() + Index);
 }
 
+// The position of the first item whose name (NameOf) equals Name in ASCII case, or -1.
+template <typename Item, typename NameOfItem>
+int IndexOfName(const std::vector<std::unique_ptr<Item>> &Items, const QString &Name, NameOfItem NameOf) {
+  for (size_t Index = 0; Index < Items.size(); ++Index)
+    if (SameTextAscii(NameOf(*Items[Index]), Name))
+      return static_cast<int>(Index);
+  return -1;
+}
+
 } // namespace
 
 QString FieldTypeToName(TFieldType FieldType) {
@@ -219,10 +228,7 @@ void TFieldDefs::Delete(int Index) { DeleteAt(FItems, Index); }
 void TFieldDefs::Clear() { FItems.clear(); }
 
 int TFieldDefs::IndexOf(const QString &Name) const {
-  for (int Index = 0; Index < Count(); ++Index)
-    if (SameTextAscii(FItems[static_cast<size_t>(Index)]->Name(), Name))
-      return Index;
-  return -1;
+  return IndexOfName(FItems, Name, [](const TFieldDef &Def) { return Def.Name(); });
 }
 
 TFieldDef *TFieldDefs::Find(const QString &Name) const {
@@ -306,10 +312,7 @@ TField *TFields::Add(std::unique_ptr<TField> Field) {
 void TFields::Clear() { FItems.clear(); }
 
 int TFields::IndexOf(const QString &Name) const {
-  for (int Index = 0; Index < Count(); ++Index)
-    if (SameTextAscii(FItems[static_cast<size_t>(Index)]->FieldName(), Name))
-      return Index;
-  return -1;
+  return IndexOfName(FItems, Name, [](const TField &Field) { return Field.FieldName(); });
 }
 
 TField *TFields::FindField(const QString &Name) const {
@@ -365,10 +368,7 @@ void TIndexDefs::Delete(int Index) { DeleteAt(FItems, Index); }
 void TIndexDefs::Clear() { FItems.clear(); }
 
 int TIndexDefs::IndexOf(const QString &Name) const {
-  for (int Index = 0; Index < Count(); ++Index)
-    if (SameTextAscii(FItems[static_cast<size_t>(Index)]->Name(), Name))
-      return Index;
-  return -1;
+  return IndexOfName(FItems, Name, [](const TIndexDef &Def) { return Def.Name(); });
 }
 
 TIndexDef *TIndexDefs::Find(const QString &Name) const {

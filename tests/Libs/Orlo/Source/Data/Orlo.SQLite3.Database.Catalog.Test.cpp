@@ -41,14 +41,7 @@ protected:
     Db->GetTableNames(Schema, List, System, Shadow, true);
     return List;
   }
-  static QString Message(const std::function<void()> &Body) {
-    try {
-      Body();
-    } catch (const Exception &E) {
-      return E.Message();
-    }
-    return QStringLiteral("<nothing raised>");
-  }
+  static QString Message(const std::function<void()> &Body) { return SQLiteTestLibraries::RaisedMessage(Body); }
 
   QTemporaryDir Dir;
   std::unique_ptr<TDLSQLiteDatabase> Db;

@@ -19,21 +19,6 @@
 namespace FieldInfoTestClasses {
 
 // Stand-ins for the dataset engine's classes, which the connection recognises by their class names.
-class TDLTable : public TDataSet {
-  Q_OBJECT
-  Q_PROPERTY(QString TableName READ TableName WRITE SetTableName)
-public:
-  using TDataSet::TDataSet;
-  QString TableName() const { return FTableName; }
-  void SetTableName(const QString &Value) { FTableName = Value; }
-
-protected:
-  std::unique_ptr<TFieldDefs> CreateFieldDefs() override { return std::make_unique<TSQLiteFieldDefs>(); }
-
-private:
-  QString FTableName;
-};
-
 class TDLSQLDataSet : public TDataSet {
   Q_OBJECT
 public:
@@ -41,6 +26,18 @@ public:
 
 protected:
   std::unique_ptr<TFieldDefs> CreateFieldDefs() override { return std::make_unique<TSQLiteFieldDefs>(); }
+};
+
+class TDLTable : public TDLSQLDataSet {
+  Q_OBJECT
+  Q_PROPERTY(QString TableName READ TableName WRITE SetTableName)
+public:
+  using TDLSQLDataSet::TDLSQLDataSet;
+  QString TableName() const { return FTableName; }
+  void SetTableName(const QString &Value) { FTableName = Value; }
+
+private:
+  QString FTableName;
 };
 
 class TDLFloatField : public TFloatField {
@@ -99,14 +96,7 @@ protected:
     return List;
   }
 
-  static QString Message(const std::function<void()> &Body) {
-    try {
-      Body();
-    } catch (const Exception &E) {
-      return E.Message();
-    }
-    return QStringLiteral("<nothing raised>");
-  }
+  static QString Message(const std::function<void()> &Body) { return SQLiteTestLibraries::RaisedMessage(Body); }
 
   struct TTrace {
     TFieldInfoRecs Fields;

@@ -332,6 +332,19 @@ protected:
   TDLSQLiteDatabase Db;
 };
 
+// The primary-key columns (in key order) and every index's columns are the index pragmas' answers.
+void ExpectIndexColumns(TDLSQLiteDatabase &Db, const QString &Table, const TObjectInfo &Object) {
+  QStringList PrimaryFields;
+  Db.GetIndexFields(Table, QString(), PrimaryFields);
+  EXPECT_EQ(Str(PrimaryFields), Str(Object.KeyColumns())) << "primary key in key order";
+  for (const TIndexInfo &Index : Object.Indexes) {
+    SCOPED_TRACE(Str(Index.Name));
+    QStringList Fields;
+    Db.GetIndexFields(Table, Index.Name, Fields);
+    EXPECT_EQ(Str(Fields), Str(Index.Columns));
+  }
+}
+
 } // namespace
 
 TEST_F(FixtureDatabaseTest, ObjectListsMatchTheCatalog) {
@@ -426,15 +439,7 @@ TEST_F(FixtureDatabaseTest, IndexesAndPrimaryKeysMatchTheIndexPragmas) {
       EXPECT_EQ(Str(Actual.first()), Str(Primary)) << "the primary key comes first";
     }
 
-    QStringList PrimaryFields;
-    Db.GetIndexFields(Table, QString(), PrimaryFields);
-    EXPECT_EQ(Str(PrimaryFields), Str(KeyColumns)) << "primary key in key order";
-    for (const TIndexInfo &Index : Object.Indexes) {
-      SCOPED_TRACE(Str(Index.Name));
-      QStringList Fields;
-      Db.GetIndexFields(Table, Index.Name, Fields);
-      EXPECT_EQ(Str(Fields), Str(Index.Columns));
-    }
+    ExpectIndexColumns(Db, Table, Object);
 
     TIndexDefs Defs;
     Db.UpdateIndexDefs(Table, Defs);
@@ -531,16 +536,8 @@ TEST(FixtureDatabaseNames, NamesThatLookQuotedKeepTheirQuotes) {
   for (const TObjectInfo &Object : Answers.Objects) {
     if (Object.Name != QLatin1String("[br]"))
       continue;
-    QStringList KeyFields;
-    Db.GetIndexFields(Table, QString(), KeyFields);
-    EXPECT_EQ(Str(KeyFields), Str(Object.KeyColumns()));
     ASSERT_EQ(Object.Indexes.size(), 3u);
-    for (const TIndexInfo &Index : Object.Indexes) {
-      SCOPED_TRACE(Str(Index.Name));
-      QStringList Fields;
-      Db.GetIndexFields(Table, Index.Name, Fields);
-      EXPECT_EQ(Str(Fields), Str(Index.Columns));
-    }
+    ExpectIndexColumns(Db, Table, Object);
     TIndexRecordArray Records;
     Db.GetIndexes(Table, Records);
     EXPECT_EQ(Records.size(), Object.Indexes.size());

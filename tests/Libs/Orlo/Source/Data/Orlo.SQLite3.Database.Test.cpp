@@ -66,14 +66,7 @@ protected:
     ADD_FAILURE() << "no ESQLiteException";
     return ESQLiteException(QString());
   }
-  template <typename F> static QString PlainMessage(F &&Body) {
-    try {
-      Body();
-    } catch (const Exception &E) {
-      return E.Message();
-    }
-    return QStringLiteral("<nothing raised>");
-  }
+  template <typename F> static QString PlainMessage(F &&Body) { return SQLiteTestLibraries::RaisedMessage(Body); }
 
   QTemporaryDir Dir;
 };

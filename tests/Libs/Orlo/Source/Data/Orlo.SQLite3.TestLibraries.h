@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <functional>
+
 #include <dlfcn.h>
 
 namespace SQLiteTestLibraries {
@@ -80,6 +82,16 @@ inline bool IsResident(const QString &Path) {
     return false;
   dlclose(Handle);
   return true;
+}
+
+/// The message of the `Exception` Body raises, or "<nothing raised>".
+inline QString RaisedMessage(const std::function<void()> &Body) {
+  try {
+    Body();
+  } catch (const Exception &E) {
+    return E.Message();
+  }
+  return QStringLiteral("<nothing raised>");
 }
 
 } // namespace SQLiteTestLibraries
