@@ -2892,7 +2892,7 @@ template <typename Same> QString UniqueName(const QString &Base, const QStringLi
     return std::any_of(Earlier.begin(), Earlier.end(), [&](const QString &E) { return SameName(E, Name); });
   };
   QString Name = Base;
-  // One-pass arg: chained calls would read a "%1" or "%2" inside Base as a placeholder.
+  // One-pass arg: chained calls would read a "%1" or "%2" inside Base as an argument marker.
   for (int K = 1; Taken(Name); ++K)
     Name = QStringLiteral("%1_%2").arg(Base, QString::number(K));
   return Name;

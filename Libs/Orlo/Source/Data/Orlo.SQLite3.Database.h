@@ -596,8 +596,10 @@ public:
   int PragmaCount() const { return FPragmas->Count(); }
   /// The catalogue row at Index.
   TSQLitePragmaOption *Pragma(int Index) const { return FPragmas->Items(Index); }
+  TSQLitePragmaOption *GetPragma(int Index) const { return Pragma(Index); }
   /// The catalogue row named Name (ASCII case), or null.
   TSQLitePragmaOption *PragmaByName(const QString &Name) const { return FPragmas->GetByName(Name); }
+  TSQLitePragmaOption *GetPragmaByName(const QString &Name) const { return PragmaByName(Name); }
 
   // --- change tracking ----------------------------------------------------------------------------------
 
@@ -819,6 +821,7 @@ public:
   void GetDatabaseNames(QStringList &List) const;
   /// True when the engine reports the schema read-only; false while closed or for an unknown schema.
   bool DatabaseReadOnly(const QString &Database) const;
+  bool GetDatabaseReadOnly(const QString &Database) const { return DatabaseReadOnly(Database); }
   /// FileName is ":memory:" (any ASCII case) or an existing file.
   bool Exists() const;
   /// The text encoding of the main schema, read once and kept until a statement mentioning "encoding" runs or

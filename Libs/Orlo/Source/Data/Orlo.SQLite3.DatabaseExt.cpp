@@ -55,6 +55,7 @@ int TDLSQLiteDatabaseExt::QueryThreadCount() const {
 void TDLSQLiteDatabaseExt::InitializeQueryQueue() {
   if (!GetConnected())
     return;
+  FWorkersStopped = false;
   // A restart (a new main key) must not lose tasks: callers such as the record
   // counter wait for every report. The old workers finish what they run, their
   // waiting tasks move to the new workers, and everything they finished is
@@ -84,6 +85,7 @@ void TDLSQLiteDatabaseExt::InitializeQueryQueue() {
 }
 
 void TDLSQLiteDatabaseExt::FinalizeQueryQueue() {
+  FWorkersStopped = false;
   std::unique_ptr<TThreadPool> Pool = std::move(FThreadPool);
   Pool.reset();
 }
@@ -92,7 +94,7 @@ bool TDLSQLiteDatabaseExt::RunAsyncTask(std::unique_ptr<TBaseQueryTask> &Task,
                                         bool HighPriority) {
   if (!GetConnected() || !Task)
     return false;
-  if (!FThreadPool)
+  if (!FThreadPool || FWorkersStopped)
     InitializeQueryQueue();
   std::unique_ptr<TThreadTask> Handed(Task.release());
   const bool Taken = FThreadPool->AddTask(Handed, HighPriority);
@@ -128,8 +130,20 @@ void TDLSQLiteDatabaseExt::SetEncryptionKeys(const QString &DatabaseName,
                                              const QByteArray &Value) {
   const QByteArray Old = GetEncryptionKeys(
       DatabaseName.isEmpty() ? QStringLiteral("main") : DatabaseName);
-  TDLSQLiteDatabase::SetEncryptionKeys(DatabaseName, Value);
-  if (Old != Value && GetConnected())
+  const bool Restart = Old != Value && GetConnected();
+  // The workers stop before the file changes key: their open reads would hold
+  // the re-key off until it fails, and a task started meanwhile would fail.
+  if (Restart && FThreadPool)
+    FThreadPool->Stop();
+  try {
+    TDLSQLiteDatabase::SetEncryptionKeys(DatabaseName, Value);
+  } catch (...) {
+    // Back to work with the key that still holds.
+    if (Restart)
+      InitializeQueryQueue();
+    throw;
+  }
+  if (Restart)
     InitializeQueryQueue();
 }
 
@@ -174,14 +188,52 @@ void TDLSQLiteDatabaseExt::DoAfterExecute(const QString &SQL,
   TDLSQLiteDatabase::DoAfterExecute(SQL, Facts);
   // A key pragma of the user's own SQL changes the main key without passing
   // through SetEncryptionKeys; workers left with the old key would fail.
-  if (Facts.Command == scPragma &&
-      GetEncryptionKeys(QStringLiteral("main")) != MainKey)
+  if (FWorkersStopped || (Facts.Command == scPragma &&
+                         GetEncryptionKeys(QStringLiteral("main")) != MainKey))
     InitializeQueryQueue();
   if (Facts.Command == scAttach || Facts.Command == scDetach)
     WatchDatabaseFiles();
   else if (Facts.Command == scSelect &&
            SQL.contains(QLatin1String("load_extension"), Qt::CaseInsensitive))
     RecordExtensionCalls(SQL);
+}
+
+namespace {
+
+// A PRAGMA rekey or hexrekey of the main schema. The cheap text test keeps the
+// parser away from every other statement.
+bool IsMainReKey(const QString &SQL) {
+  if (!SQL.contains(QLatin1String("rekey"), Qt::CaseInsensitive))
+    return false;
+  const TSQLStatementFacts Facts = ReadStatementFacts(SQL);
+  return Facts.Command == scPragma &&
+         (Facts.PragmaName.compare(QLatin1String("rekey"), Qt::CaseInsensitive) == 0 ||
+          Facts.PragmaName.compare(QLatin1String("hexrekey"), Qt::CaseInsensitive) == 0) &&
+         (Facts.DatabaseName.isEmpty() ||
+          Facts.DatabaseName.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0);
+}
+
+} // namespace
+
+void TDLSQLiteDatabaseExt::DoBeforePrepare(const QString &SQL) {
+  TDLSQLiteDatabase::DoBeforePrepare(SQL);
+  if (FThreadPool && !FWorkersStopped && IsMainReKey(SQL)) {
+    FThreadPool->Stop();
+    FWorkersStopped = true;
+  }
+}
+
+void TDLSQLiteDatabaseExt::DoAfterPrepare(const QString &SQL, int ErrorCode) {
+  try {
+    TDLSQLiteDatabase::DoAfterPrepare(SQL, ErrorCode);
+  } catch (...) {
+    if (FWorkersStopped)
+      InitializeQueryQueue();
+    throw;
+  }
+  // A statement that did not prepare changed no key: back to work at once.
+  if (FWorkersStopped && ErrorCode != 0)
+    InitializeQueryQueue();
 }
 
 void TDLSQLiteDatabaseExt::RecordExtensionCalls(const QString &SQL) {

@@ -54,6 +54,10 @@ public:
   /// and records it. Raises "Database not connected." while closed, and
   /// `Exception` with the engine's message when the engine refuses.
   void LoadExtension(const QString &FileName, const QString &EntryPoint);
+  /// The inherited key change; when it changes a key of the open connection,
+  /// the workers stop before the file changes key (blocking until their
+  /// running tasks end) and restart afterwards as `InitializeQueryQueue` does,
+  /// also when the change fails (then with the key that still holds).
   void SetEncryptionKeys(const QString &DatabaseName,
                          const QByteArray &Value) override;
 
@@ -63,6 +67,12 @@ protected:
   void OpenDatabase(bool Create) override;
   void DoAfterExecute(const QString &SQL,
                       const TSQLStatementFacts &Facts) override;
+  /// Stops the workers before a re-key pragma of the main schema is prepared
+  /// (the engine re-keys while it prepares it, and the workers' open reads
+  /// would hold it off); they restart after the statement, or at once when it
+  /// does not prepare.
+  void DoBeforePrepare(const QString &SQL) override;
+  void DoAfterPrepare(const QString &SQL, int ErrorCode) override;
 
 private:
   void RecordExtension(const QString &FileName, const QString &EntryPoint,
@@ -73,6 +83,8 @@ private:
 
   std::vector<std::unique_ptr<TOrloFileNotification>> FFileNotifications;
   std::unique_ptr<TThreadPool> FThreadPool;
+  // The workers were stopped for a re-key pragma and wait for their restart.
+  bool FWorkersStopped = false;
   std::unique_ptr<TExtensionList> FExtensions;
   std::shared_ptr<IAsync> FChangeAsync;
 };

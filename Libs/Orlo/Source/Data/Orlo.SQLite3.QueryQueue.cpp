@@ -48,11 +48,12 @@ void TQueryTask::ExecuteTask() {
     return;
   // A fresh connection reads the schema while preparing, so a lock held
   // elsewhere can stop the prepare as well as the step; both share one retry
-  // budget.
+  // budget. A stop request ends the retries: the main thread waits for the
+  // worker then, possibly holding the very lock (closing inside a transaction).
   int Retries = 0;
   const auto Retry = [&](int Rc) {
     if ((Rc != ResultBusy && Rc != ResultLocked) ||
-        Retries >= TQueryQueue::BusyRetryCount)
+        Retries >= TQueryQueue::BusyRetryCount || QueryQueue()->Terminated())
       return false;
     ++Retries;
     QueryQueue()->CountBusyRetry();

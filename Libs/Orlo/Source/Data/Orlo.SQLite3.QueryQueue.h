@@ -39,7 +39,7 @@ private:
 /// A task whose `Result` is the first column of the statement's first row: a
 /// 64-bit integer, a double or a text; null for a blob, a NULL, no row, a
 /// statement that does not prepare, no connection, or a database that stays
-/// busy or locked through every retry.
+/// busy or locked through every retry (or until the worker is asked to stop).
 class TQueryTask : public TBaseQueryTask {
   Q_OBJECT
 public:
@@ -55,7 +55,8 @@ private:
 /// A worker with its own read-only connection (full mutex) to DBFileName,
 /// opened with the main key when given. A busy or locked database (at prepare
 /// or step) is retried up to `BusyRetryCount` times per task, `BusyRetryMs`
-/// apart.
+/// apart; a stop request (`Terminate`) ends the retries, leaving the result
+/// null.
 class TQueryQueue : public TThreadQueue {
   Q_OBJECT
 public:

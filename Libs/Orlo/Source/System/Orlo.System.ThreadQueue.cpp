@@ -5,6 +5,7 @@
 #include "Platform.SysUtils.h"
 
 #include <QMutexLocker>
+#include <QPointer>
 
 void TTaskList::Add(TThreadTask *Task, bool HighPriority) {
   QMutexLocker Lock(&FCriticalSection);
@@ -86,8 +87,15 @@ std::vector<std::unique_ptr<TThreadTask>> TThreadQueue::TakeWaitingTasks() {
 }
 
 void TThreadQueue::ReportFinishedTasks() {
-  while (TThreadTask *Task = FFinishedTasks.Get())
+  // A receiver may free this queue (closing the connection, a new key); the
+  // destructor then frees the tasks left.
+  const QPointer<TThreadQueue> Alive(this);
+  while (Alive) {
+    TThreadTask *Task = FFinishedTasks.Get();
+    if (!Task)
+      break;
     ReportTask(std::unique_ptr<TThreadTask>(Task));
+  }
 }
 
 void TThreadQueue::ReportTask(std::unique_ptr<TThreadTask> Task) {

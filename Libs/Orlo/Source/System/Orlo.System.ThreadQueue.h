@@ -87,7 +87,8 @@ public:
   std::vector<std::unique_ptr<TThreadTask>> TakeWaitingTasks();
   /// Reports every finished task now, as the posted notification would:
   /// `OnTerminate` (exceptions discarded), then deletes it. On the thread that
-  /// made the queue.
+  /// made the queue. A receiver may delete the queue; the tasks not yet
+  /// reported are then deleted without report.
   void ReportFinishedTasks();
   /// Reports Task as a finished task is reported (`OnTerminate`, exceptions
   /// discarded) and deletes it; for a task that will not run. On the thread

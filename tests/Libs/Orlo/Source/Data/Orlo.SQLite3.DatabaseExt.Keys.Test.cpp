@@ -11,16 +11,19 @@
 #include "Orlo.SQLite3.Types.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QMap>
 #include <QMutex>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWaitCondition>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -85,6 +88,45 @@ public:
 
 private:
   std::atomic<int> &FStarted;
+};
+
+// Reads the first row of t and keeps the statement open, and with it a read lock on the file, until its
+// worker is asked to stop.
+class TReadHoldTask : public TBaseQueryTask {
+public:
+  TReadHoldTask(std::atomic<int> &Reading, TResults &Results)
+      : TBaseQueryTask(QStringLiteral("read hold"), Results.Event()), FReading(Reading) {}
+  void ExecuteTask() override {
+    TSQLite3Driver *Driver = QueueDriver();
+    sqlite3_stmt *Stmt = nullptr;
+    if (QueueDB() && Driver->sqlite3_prepare_v2(QueueDB(), "select a from t", -1, &Stmt, nullptr) == 0 && Stmt &&
+        Driver->sqlite3_step(Stmt) == 100)
+      ++FReading;
+    QMutex Lock;
+    QWaitCondition Nothing;
+    QMutexLocker Locker(&Lock);
+    while (!Queue()->Terminated())
+      Nothing.wait(&Lock, 1);
+    if (Stmt)
+      Driver->sqlite3_finalize(Stmt);
+  }
+
+private:
+  std::atomic<int> &FReading;
+};
+
+// A query task that counts how many tasks of its kind have run.
+class TCountedTask : public TQueryTask {
+public:
+  TCountedTask(const QString &SQL, const TNotifyEvent &OnTerminate, std::atomic<int> &Ran)
+      : TQueryTask(SQL, OnTerminate), FRan(Ran) {}
+  void ExecuteTask() override {
+    TQueryTask::ExecuteTask();
+    ++FRan;
+  }
+
+private:
+  std::atomic<int> &FRan;
 };
 
 QStringList Show(const QVariantList &Values) {
@@ -291,6 +333,80 @@ TEST_F(DatabaseExtKeysTest, InMemoryDatabaseHandsTheTaskBack) {
   EXPECT_EQ(Handed, nullptr);
   ASSERT_TRUE(WaitFor([&] { return Results.Values.size() == 1; }));
   EXPECT_EQ(Show(Results.Values), QStringList{Three});
+}
+
+TEST_F(DatabaseExtKeysTest, ReKeyStopsTheWorkersReadsFirst) {
+  // A worker's open read would hold the re-key off until it fails busy, whether the key changes through the
+  // connection or through the user's own pragma (which the engine carries out while preparing it).
+  const struct {
+    const char *Name;
+    std::function<void()> ReKey;
+    QByteArray NewKey;
+  } Cases[] = {
+      {"SetEncryptionKeys", [&] { Db.SetEncryptionKeys(QStringLiteral("main"), QByteArray("second-key")); },
+       QByteArray("second-key")},
+      {"pragma rekey", [&] { Db.Execute(QStringLiteral("pragma main.rekey = 'third-key'")); },
+       QByteArray("third-key")},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TResults Results;
+    std::atomic<int> Reading{0};
+    for (int I = 0; I < 4; ++I) {
+      std::unique_ptr<TBaseQueryTask> Task = std::make_unique<TReadHoldTask>(Reading, Results);
+      ASSERT_TRUE(Db.RunAsyncTask(Task, false));
+    }
+    ASSERT_TRUE(WaitFor([&] { return Reading.load() == 4; }));
+    try {
+      Case.ReKey();
+    } catch (const std::exception &E) {
+      FAIL() << E.what();
+    }
+    EXPECT_EQ(Db.GetEncryptionKeys(QStringLiteral("main")), Case.NewKey);
+    EXPECT_EQ(Results.Reports, Repeated(QStringLiteral("read hold = null"), 4));
+    EXPECT_EQ(CountWithKey(Case.NewKey), Three);
+    EXPECT_EQ(RunOnEveryWorker(Db, Count), Repeated(Three, 4));
+  }
+}
+
+TEST_F(DatabaseExtKeysTest, ReceiverMayReKeyWhileTasksAreReported) {
+  // The receiver of task 1 changes the key, which frees the worker whose reports are being handled.
+  struct TReKeyer {
+    TDLSQLiteDatabaseExt &Db;
+    TResults &Results;
+    void Done(QObject *Sender) {
+      Results.Done(Sender);
+      Db.SetEncryptionKeys(QStringLiteral("main"), QByteArray("second-key"));
+    }
+  };
+  TResults Results;
+  TReKeyer ReKeyer{Db, Results};
+  std::atomic<int> Ran{0};
+  const auto Times = [](int K) { return QStringLiteral("select count(*) * %1 from t").arg(K); };
+  QStringList Expected;
+  TThreadQueue *First = nullptr;
+  for (int K = 1; K <= 8; ++K) {
+    auto *Raw = new TCountedTask(Times(K), K == 1 ? TNotifyEvent(&ReKeyer, &TReKeyer::Done) : Results.Event(), Ran);
+    std::unique_ptr<TBaseQueryTask> Task(Raw);
+    ASSERT_TRUE(Db.RunAsyncTask(Task, false));
+    if (K == 1)
+      First = Raw->Queue();
+    Expected << Times(K) + QStringLiteral(" = qlonglong:") + QString::number(3 * K);
+  }
+  // Tasks 1 and 5 both wait to be reported on the first worker before any report is handled.
+  const QDeadlineTimer Deadline(30000);
+  while (Ran.load() < 8 || First->ActiveTasks() < 2) {
+    ASSERT_FALSE(Deadline.hasExpired());
+    QThread::yieldCurrentThread();
+  }
+  ASSERT_TRUE(WaitFor([&] { return Results.Reports.size() == 8; })) << Results.Reports.join(u'\n').toStdString();
+  QCoreApplication::processEvents();
+  QStringList Reported = Results.Reports;
+  Reported.sort();
+  Expected.sort();
+  EXPECT_EQ(Reported, Expected) << "each reported once";
+  EXPECT_EQ(Db.GetEncryptionKeys(QStringLiteral("main")), QByteArray("second-key"));
+  EXPECT_EQ(RunOnEveryWorker(Db, Count), Repeated(Three, 4));
 }
 
 // Registers the test extension twice (the library and a copy of it) as automatic extensions of a driver of

@@ -112,3 +112,19 @@ TEST_F(QueryQueueTest, RetriesWhileAnotherConnectionHoldsTheLock) {
   EXPECT_EQ(Receiver.Results.value(QStringLiteral("select count(*) from t")),
             QVariant(qint64(3)));
 }
+
+TEST_F(QueryQueueTest, StopEndsTheRetriesAtOnce) {
+  // The main thread waits for the worker while its own connection may still
+  // hold the lock the worker retries on (closing inside a transaction).
+  auto Queue = StartQueue(Db.FileName());
+  Db.Execute(QStringLiteral("begin exclusive; insert into t(i) values (9);"));
+  Add(*Queue, QStringLiteral("select count(*) from t"));
+  ASSERT_TRUE(SQLiteTestLibraries::WaitFor([&] { return Queue->BusyRetries() >= 1; }));
+  Queue->Terminate();
+  Queue->wait();
+  EXPECT_LT(Queue->BusyRetries(), TQueryQueue::BusyRetryCount);
+  Queue->ReportFinishedTasks();
+  ASSERT_EQ(Receiver.Results.size(), 1);
+  EXPECT_FALSE(Receiver.Results.value(QStringLiteral("select count(*) from t")).isValid());
+  Db.Rollback();
+}

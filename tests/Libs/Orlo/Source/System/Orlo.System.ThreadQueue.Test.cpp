@@ -271,3 +271,48 @@ TEST(ThreadQueue, WaitingTasksStayWhileTheWorkerRuns) {
   OpenGate(Log);
   ASSERT_TRUE(WaitUntil([&] { return Log.Reported.size() == 2; }));
 }
+
+TEST(ThreadPool, ReceiverMayFreeThePoolWhileItsTasksAreReported) {
+  // A receiver that closes the connection (or re-keys it) frees the pool from
+  // inside the report of one of its queue's tasks.
+  struct TFreer {
+    std::unique_ptr<TThreadPool> &Pool;
+    TLog &Log;
+    void Done(QObject *) {
+      Log.Reported << QStringLiteral("A");
+      Pool.reset();
+    }
+  };
+  TLog Log;
+  auto Pool = std::make_unique<TThreadPool>();
+  TFreer Freer{Pool, Log};
+  auto Owned = std::make_unique<TThreadQueue>();
+  TThreadQueue *Queue = Owned.get();
+  Owned->start();
+  Pool->AddQueue(std::move(Owned));
+  Queue->AddTask(new TLogTask(Log, QStringLiteral("busy"), true), false);
+  WaitBlocked(Log);
+  auto *A = new TLogTask(Log, QStringLiteral("A"));
+  A->SetOnTerminate(TNotifyEvent(&Freer, &TFreer::Done));
+  Queue->AddTask(A, false);
+  Queue->AddTask(new TLogTask(Log, QStringLiteral("B")), false);
+  Queue->AddTask(new TLogTask(Log, QStringLiteral("C")), false);
+  OpenGate(Log);
+  // All four wait to be reported before the first report is handled (no
+  // events are handled while waiting).
+  const QDeadlineTimer Deadline(20000);
+  for (bool Finished = false; !Finished;) {
+    {
+      QMutexLocker Lock(&Log.Lock);
+      Finished = Log.Ran.size() == 4 && Queue->ActiveTasks() == 4;
+    }
+    ASSERT_FALSE(!Finished && Deadline.hasExpired());
+    QThread::yieldCurrentThread();
+  }
+  ASSERT_TRUE(WaitUntil([&] { return !Pool; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Log.Reported,
+            QStringList({QStringLiteral("busy"), QStringLiteral("A")}))
+      << "the tasks of the freed queue are freed without report";
+  EXPECT_EQ(Log.Live, 0);
+}
