@@ -140,31 +140,21 @@ private:
 };
 
 TSQLCommand CommandOfFirstWord(QStringView W, bool &Decided) {
-  Decided = true;
-  if (Is(W, "select") || Is(W, "values"))
-    return scSelect;
-  if (Is(W, "insert") || Is(W, "replace"))
-    return scInsert;
-  if (Is(W, "update"))
-    return scUpdate;
-  if (Is(W, "delete"))
-    return scDelete;
-  if (Is(W, "explain"))
-    return scExplain;
-  if (Is(W, "analyze"))
-    return scAnalyze;
-  if (Is(W, "reindex"))
-    return scReindex;
-  if (Is(W, "vacuum"))
-    return scVacuum;
-  if (Is(W, "begin"))
-    return scBegin;
-  if (Is(W, "commit"))
-    return scCommit;
-  if (Is(W, "end"))
-    return scEnd;
-  if (Is(W, "alter"))
-    return scAlterTable;
+  struct TFirstWord {
+    const char *Word;
+    TSQLCommand Command;
+  };
+  static constexpr TFirstWord Words[] = {
+      {"select", scSelect},   {"values", scSelect},   {"insert", scInsert},   {"replace", scInsert},
+      {"update", scUpdate},   {"delete", scDelete},   {"explain", scExplain}, {"analyze", scAnalyze},
+      {"reindex", scReindex}, {"vacuum", scVacuum},   {"begin", scBegin},     {"commit", scCommit},
+      {"end", scEnd},         {"alter", scAlterTable},
+  };
+  for (const TFirstWord &Entry : Words)
+    if (Is(W, Entry.Word)) {
+      Decided = true;
+      return Entry.Command;
+    }
   Decided = false;
   return scUnknown;
 }

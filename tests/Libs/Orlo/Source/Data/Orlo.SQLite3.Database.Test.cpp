@@ -281,15 +281,32 @@ TEST_F(TConnectionTest, ExtensionLoadingFollowsTheLibrarysGuard) {
 // Statements
 // ---------------------------------------------------------------------------------------------------------
 
+namespace {
+
+// One statement and the facts the connection must read from it.
+struct TFactCase {
+  const char *SQL;
+  TSQLCommand Command;
+  const char *Database;
+  const char *Savepoint;
+  const char *PragmaName;
+  const char *PragmaValue;
+};
+
+void ExpectFacts(const TFactCase &C) {
+  SCOPED_TRACE(C.SQL);
+  const TSQLStatementFacts F = ReadStatementFacts(QString::fromUtf8(C.SQL));
+  EXPECT_EQ(F.Command, C.Command);
+  EXPECT_EQ(F.DatabaseName, QString::fromUtf8(C.Database));
+  EXPECT_EQ(F.SavepointName, QString::fromUtf8(C.Savepoint));
+  EXPECT_EQ(F.PragmaName, QString::fromUtf8(C.PragmaName));
+  EXPECT_EQ(F.PragmaValue, QString::fromUtf8(C.PragmaValue));
+}
+
+} // namespace
+
 TEST(StatementFacts, ReadFromTheFirstTokens) {
-  struct TCase {
-    const char *SQL;
-    TSQLCommand Command;
-    const char *Database;
-    const char *Savepoint;
-    const char *PragmaName;
-    const char *PragmaValue;
-  } const Cases[] = {
+  const TFactCase Cases[] = {
       {"  -- c\n select 1", scSelect, "", "", "", ""},
       {"/* x */ VALUES (1)", scSelect, "", "", "", ""},
       {"with a as (select 1) insert into t select * from a", scInsert, "", "", "", ""},
@@ -314,15 +331,8 @@ TEST(StatementFacts, ReadFromTheFirstTokens) {
       {"", scUnknown, "", "", "", ""},
       {"-- only a comment", scUnknown, "", "", "", ""},
   };
-  for (const TCase &C : Cases) {
-    SCOPED_TRACE(C.SQL);
-    const TSQLStatementFacts F = ReadStatementFacts(QString::fromUtf8(C.SQL));
-    EXPECT_EQ(F.Command, C.Command);
-    EXPECT_EQ(F.DatabaseName, QString::fromUtf8(C.Database));
-    EXPECT_EQ(F.SavepointName, QString::fromUtf8(C.Savepoint));
-    EXPECT_EQ(F.PragmaName, QString::fromUtf8(C.PragmaName));
-    EXPECT_EQ(F.PragmaValue, QString::fromUtf8(C.PragmaValue));
-  }
+  for (const TFactCase &C : Cases)
+    ExpectFacts(C);
   const TSQLStatementFacts Bound = ReadStatementFacts(QStringLiteral("attach ? as a key ?"));
   EXPECT_TRUE(Bound.HasAttachKey);
   EXPECT_TRUE(Bound.AttachKey.isEmpty());
@@ -330,14 +340,7 @@ TEST(StatementFacts, ReadFromTheFirstTokens) {
 }
 
 TEST(StatementFacts, ReadFromTheParseWhereTheFirstWordDoesNotDecide) {
-  struct TCase {
-    const char *SQL;
-    TSQLCommand Command;
-    const char *Database;
-    const char *Savepoint;
-    const char *PragmaName;
-    const char *PragmaValue;
-  } const Cases[] = {
+  const TFactCase Cases[] = {
       {"/* c */ with a as (select 1) insert into t select * from a", scInsert, "", "", "", ""},
       {"-- c\nWITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3) SELECT x FROM c", scSelect,
        "", "", "", ""},
@@ -360,15 +363,8 @@ TEST(StatementFacts, ReadFromTheParseWhereTheFirstWordDoesNotDecide) {
       {"attach ? as b key ?", scAttach, "b", "", "", ""},
       {"savepoint", scSavepoint, "", "", "", ""},
   };
-  for (const TCase &C : Cases) {
-    SCOPED_TRACE(C.SQL);
-    const TSQLStatementFacts F = ReadStatementFacts(QString::fromUtf8(C.SQL));
-    EXPECT_EQ(F.Command, C.Command);
-    EXPECT_EQ(F.DatabaseName, QString::fromUtf8(C.Database));
-    EXPECT_EQ(F.SavepointName, QString::fromUtf8(C.Savepoint));
-    EXPECT_EQ(F.PragmaName, QString::fromUtf8(C.PragmaName));
-    EXPECT_EQ(F.PragmaValue, QString::fromUtf8(C.PragmaValue));
-  }
+  for (const TFactCase &C : Cases)
+    ExpectFacts(C);
   const TSQLStatementFacts Keyed = ReadStatementFacts(QStringLiteral("/* c */ attach 'f' as \"k\"\"1\" key 'se''cret'"));
   EXPECT_EQ(Keyed.DatabaseName, QStringLiteral("k\"1"));
   EXPECT_TRUE(Keyed.HasAttachKey);
