@@ -58,6 +58,38 @@ constexpr TSymbolSet AliasKeywords{
 
 constexpr TSymbolSet JoinStartKeywords{syJoin, syLeft, syCross, syInner, syNatural, syOuter};
 
+// The join words that are keywords of the scanner (RIGHT and FULL scan as names).
+constexpr TSymbolSet JoinWordKeywords{syNatural, syLeft, syOuter, syInner, syCross};
+
+// Keywords that SQLite reads as column names: the alias keywords, the join words, INDEXED, WINDOW, TRUE and
+// FALSE (names to SQLite), and STATEMENT, STORED and TEMPORARY (no keywords of SQLite's). Every other keyword
+// is reserved there: "CREATE TABLE t (table)", "SELECT where(1)" are syntax errors.
+constexpr TSymbolSet NameKeywords = [] {
+  TSymbolSet Set = AliasKeywords;
+  for (const int Symbol : {syNatural, syLeft, syOuter, syInner, syCross, syIndexed, syWindow, syTrue, syFalse,
+                           syStatement, syStored, syTemporary})
+    Set.Include(Symbol);
+  return Set;
+}();
+
+// Keywords that are column names but never function names: the join words and the CURRENT_... values.
+constexpr TSymbolSet NotFunctionKeywords{syNatural,     syLeft,        syOuter,           syInner,
+                                         syCross,       syCurrentTime, syCurrentDate,     syCurrentTimestamp};
+
+// What follows "CONSTRAINT name" when the name names no constraint of its own.
+constexpr TSymbolSet DefinitionEnds{syComma, syCloseParen, sySemicolon, syEOF, syConstraint};
+
+// Join words combined into one operator, as SQLite combines them: each word sets flags; INNER with OUTER,
+// and OUTER without LEFT or RIGHT, are unknown join types.
+enum TJoinFlag : unsigned { jfNatural = 1, jfLeft = 2, jfOuter = 4, jfRight = 8, jfInner = 16, jfCross = 32 };
+
+// True when a token of this terminal, after an operand, continues the expression.
+bool StartsExpressionTail(int Symbol) {
+  static constexpr TSymbolSet Tail = SQLiteSymSets[ssOperandContinuation] |
+                                     TSymbolSet{syPlus, syMinus, syAnd, syOr, syCollate, syDot, syOpenParen};
+  return Tail.Contains(Symbol);
+}
+
 // Takes the COLLATE that ends Expression (the last items of its rightmost nested expression) out of it and
 // returns the collation name; the empty text when the expression does not end with a COLLATE.
 QString TakeTrailingCollation(TExpr &Expression) {
@@ -240,6 +272,10 @@ bool TSQLiteBaseParser::IsIdentToken(const TCocoToken &Token) const {
   }
 }
 
+bool TSQLiteBaseParser::IsColumnNameToken(const TCocoToken &Token) const {
+  return IsIdentToken(Token) && (!IsKeywordSymbol(Token.Kind) || NameKeywords.Contains(Token.Kind));
+}
+
 bool TSQLiteBaseParser::LaIsJoinWord() const {
   return LaIs(syIdent) && (LaNameIs(QLatin1String("RIGHT")) || LaNameIs(QLatin1String("FULL")));
 }
@@ -280,6 +316,14 @@ QString TSQLiteBaseParser::Ident() {
   return Take();
 }
 
+QString TSQLiteBaseParser::ColumnName() {
+  if (LaIsIdent() && !IsColumnNameToken(La())) {
+    SynErr(syIdent);
+    return QString();
+  }
+  return Ident();
+}
+
 void TSQLiteBaseParser::QualifiedName(QString &Database, QString &Name) {
   Name = Ident();
   if (!Accept(syDot))
@@ -291,7 +335,7 @@ void TSQLiteBaseParser::QualifiedName(QString &Database, QString &Name) {
 void TSQLiteBaseParser::NameList(QStringList &Names) {
   Expect(syOpenParen);
   do
-    Names.append(Ident());
+    Names.append(ColumnName());
   while (Accept(syComma));
   Expect(syCloseParen);
 }
@@ -417,12 +461,14 @@ void TSQLiteBaseParser::OperandHead(TExpr &Operand) {
   }
   if (LaIs(syBindParam))
     TakeItem(Operand, stBindParam);
+  else if (LaIs(syStringLiteral) && Peek(1).Kind == syDot)
+    ColumnRef(Operand); // a string is a name only as the qualifier of a qualified name
   else if (LaIs(syStringLiteral))
     TakeItem(Operand, stStringLiteral); // a string literal is a value, never a column name
-  else if (LaIsIdent() && !OperandKeywords.Contains(LaKind()))
+  else if (LaIsIdent() && !OperandKeywords.Contains(LaKind()) && IsColumnNameToken(La()))
     NameOperand(Operand);
   else
-    OperandInner(Operand);
+    OperandInner(Operand); // a reserved keyword is no operand: reported there
 }
 
 TSQLiteBaseParser::TContinuation TSQLiteBaseParser::OperandContinuation(TExpr &Operand, TPendingTail &Pending) {
@@ -537,9 +583,14 @@ void TSQLiteBaseParser::InOperand(TExpr &Operand) {
 }
 
 void TSQLiteBaseParser::NameOperand(TExpr &Operand) {
-  if (Peek(1).Kind == syOpenParen)
+  if (Peek(1).Kind == syOpenParen) {
+    // The join words and the CURRENT_... values are no function names to SQLite.
+    if (NotFunctionKeywords.Contains(LaKind()) || LaIsJoinWord()) {
+      SynErr(erInvalidOperandInner);
+      return;
+    }
     FunctionCall(Operand);
-  else if (CurrentTimeKeywords.Contains(LaKind()))
+  } else if (CurrentTimeKeywords.Contains(LaKind()))
     TakeItem(Operand, stKeyword);
   else
     ColumnRef(Operand);
@@ -549,7 +600,7 @@ void TSQLiteBaseParser::ColumnRef(TExpr &Operand) {
   TakeItem(Operand, stIdentifier);
   for (int Part = 0; Part < 2 && LaIs(syDot); ++Part) {
     TakeItem(Operand, stDot);
-    if (!LaIsIdent()) {
+    if (!IsColumnNameToken(La())) {
       SynErr(syIdent);
       return;
     }
@@ -637,9 +688,10 @@ void TSQLiteBaseParser::CastOperand(TExpr &Operand) {
   // The type name: one or more words, then an optional size list. SQLite takes the affinity from the type's
   // text with a leading quote removed, so a type of several words must not be written with each word quoted:
   // plain words become keywords (written unquoted), the others stay names.
-  if (!LaIsIdent())
+  // The type may be left out: CAST(x AS) takes the affinity of an empty type, as SQLite does.
+  if (!LaIsIdent() && !LaIs(syCloseParen))
     SynErr(syIdent);
-  const bool SeveralWords = IsIdentToken(Peek(1));
+  const bool SeveralWords = LaIsIdent() && IsIdentToken(Peek(1));
   while (LaIsIdent())
     TakeItem(Operand, SeveralWords && IsPlainWord(TokenText(La())) ? stKeyword : stIdentifier);
   if (LaIs(syOpenParen)) {
@@ -715,7 +767,9 @@ void TSQLiteBaseParser::FunctionCall(TExpr &Operand) {
     FunctionArguments(Operand);
   }
   ExpectItem(Operand, syCloseParen, stCloseParen);
-  if (LaIs(syFilter)) {
+  // As in SQLite, FILTER and OVER continue the call only when "(" (or, after OVER, a window name) follows;
+  // otherwise they are names, an alias of the column for instance.
+  if (LaIs(syFilter) && Peek(1).Kind == syOpenParen) {
     TakeItem(Operand, stKeyword);
     ExpectItem(Operand, syOpenParen, stOpenParen);
     ExpectItem(Operand, syWhere, stKeyword);
@@ -725,7 +779,9 @@ void TSQLiteBaseParser::FunctionCall(TExpr &Operand) {
     }
     ExpectItem(Operand, syCloseParen, stCloseParen);
   }
-  if (LaIs(syOver)) {
+  if (LaIs(syOver) && (Peek(1).Kind == syOpenParen || (Peek(1).Kind == syIdent &&
+                                                        !TokenNameIs(Peek(1), QLatin1String("RIGHT")) &&
+                                                        !TokenNameIs(Peek(1), QLatin1String("FULL"))))) {
     TakeItem(Operand, stKeyword);
     if (LaIsIdent())
       TakeItem(Operand, stIdentifier);
@@ -1023,7 +1079,7 @@ std::unique_ptr<TResultColumn> TSQLiteBaseParser::ResultColumn() {
   }
   if (Accept(syAs)) {
     Column->SetUseAs(true);
-    Column->SetColumnAlias(Ident());
+    Column->SetColumnAlias(ColumnName());
   } else if (LaIsAlias()) {
     Column->SetColumnAlias(Take());
   }
@@ -1055,25 +1111,46 @@ std::unique_ptr<TJoinSource> TSQLiteBaseParser::JoinClause() {
 QString TSQLiteBaseParser::JoinOp() {
   if (Accept(syComma))
     return QStringLiteral(",");
+  // Up to three join words in any order, then JOIN; SQLite refuses the combinations that name no join.
   QStringList Words;
-  const bool Natural = LaIs(syNatural);
-  if (Natural)
+  unsigned Flags = 0;
+  const TCocoToken Start = La();
+  while (Words.size() < 3 && (JoinWordKeywords.Contains(LaKind()) || LaIsJoinWord())) {
+    switch (LaKind()) {
+    case syNatural:
+      Flags |= jfNatural;
+      break;
+    case syLeft:
+      Flags |= jfLeft | jfOuter;
+      break;
+    case syOuter:
+      Flags |= jfOuter;
+      break;
+    case syInner:
+      Flags |= jfInner;
+      break;
+    case syCross:
+      Flags |= jfInner | jfCross;
+      break;
+    default: // RIGHT or FULL
+      Flags |= LaNameIs(QLatin1String("RIGHT")) ? (jfRight | jfOuter) : (jfLeft | jfRight | jfOuter);
+      break;
+    }
     Words.append(Take());
-  if (LaIs(syCross) || LaIs(syInner)) {
-    Words.append(Take());
-  } else if (LaIs(syLeft) || LaIsJoinWord()) {
-    Words.append(Take());
-    if (LaIs(syOuter))
-      Words.append(Take());
-  } else if (LaIs(syOuter)) {
-    Words.append(Take());
-  } else if (!LaIs(syJoin)) {
-    SynErr(Natural ? erInvalidJoinOpAfterNatural : erInvalidJoinOp);
   }
+  const bool Known = (Flags & (jfInner | jfOuter)) != (jfInner | jfOuter) &&
+                     (Flags & (jfOuter | jfLeft | jfRight)) != jfOuter;
+  if (!Known)
+    SemErr(Start.Kind == syNatural ? erInvalidJoinOpAfterNatural : erInvalidJoinOp, Start, QString());
   if (LaIs(syJoin)) {
     Words.append(Take());
   } else {
-    Expect(syJoin);
+    if (Words.isEmpty())
+      SynErr(erInvalidJoinOp);
+    else if (Words.size() == 1 && Start.Kind == syNatural)
+      SynErr(erInvalidJoinOpAfterNatural);
+    else
+      SynErr(syJoin);
     Words.append(QStringLiteral("JOIN"));
   }
   return Words.join(Blank());
@@ -1400,7 +1477,7 @@ std::unique_ptr<TReturningTerm> TSQLiteBaseParser::ReturningTerm() {
   Term->SetExpr(Expr());
   if (Accept(syAs)) {
     Term->SetUseAs(true);
-    Term->SetColumnAlias(Ident());
+    Term->SetColumnAlias(ColumnName());
   } else if (LaIsAlias()) {
     Term->SetColumnAlias(Take());
   }
@@ -1463,7 +1540,10 @@ std::unique_ptr<TSQLStmt> TSQLiteBaseParser::CreateTableStmt(bool Temp, bool Tem
   Table->SetDatabaseName(Database);
   Table->SetTableName(Name);
   if (LaIs(syOpenParen)) {
+    FPendingConstraintName.clear();
+    FLastForeignKey = nullptr;
     TableBody(*Table);
+    FLastForeignKey = nullptr;
     TableOptions(*Table);
   } else if (Accept(syAs)) {
     Table->SetAsSelectStmt(SelectOrWith());
@@ -1477,13 +1557,19 @@ void TSQLiteBaseParser::TableBody(TCreateTableStmt &Table) {
   static constexpr TSymbolSet TableConstraintStarts{syConstraint, syPrimary, syUnique, syCheck, syForeign};
   Expect(syOpenParen);
   Table.ColumnDefs().Add(ColumnDef());
+  bool AfterConstraint = false;
   while (Accept(syComma) && !Stopped()) {
     if (!TableConstraintStarts.Contains(LaKind())) {
       Table.ColumnDefs().Add(ColumnDef());
       continue;
     }
+    // A comma between two table constraints ends the reach of a CONSTRAINT name; the comma after the last
+    // column does not.
+    if (AfterConstraint)
+      FPendingConstraintName.clear();
+    AfterConstraint = true;
     // Table constraints may follow each other without commas.
-    while (TableConstraintStarts.Contains(LaKind()))
+    while (TableConstraintStarts.Contains(LaKind()) && !Stopped())
       TableConstraint(Table);
   }
   Expect(syCloseParen);
@@ -1493,7 +1579,11 @@ void TSQLiteBaseParser::TableOptions(TCreateTableStmt &Table) {
   // WITHOUT ROWID and STRICT, separated by commas, in any order.
   for (;;) {
     if (Accept(syWithout)) {
-      Ident();
+      // ROWID is the only word SQLite takes here, unquoted.
+      if (LaIs(syIdent) && LaNameIs(QLatin1String("ROWID")))
+        Get();
+      else
+        SynErr(erInvalidCreateTableStmt);
       Table.SetWithoutRowid(true);
     } else if (LaIs(syIdent) && LaNameIs(QLatin1String("STRICT"))) {
       Get();
@@ -1515,13 +1605,22 @@ bool TSQLiteBaseParser::LaStartsTypeName() const {
 
 std::unique_ptr<TColumnDef> TSQLiteBaseParser::ColumnDef() {
   auto Column = std::make_unique<TColumnDef>();
-  Column->SetColumnName(Ident());
+  // A new column ends the reach of the CONSTRAINT name before it.
+  FPendingConstraintName.clear();
+  Column->SetColumnName(ColumnName());
   if (LaStartsTypeName())
     TypeName(Column->TypeName());
-  while (StartOf(SQLiteSymSets[ssColumnConstraintStart]) && !Stopped())
+  while (LaStartsColumnConstraint() && !Stopped())
     ColumnConstraint(*Column);
   return Column;
 }
+
+bool TSQLiteBaseParser::LaStartsColumnConstraint() {
+  return StartOf(SQLiteSymSets[ssColumnConstraintStart]) || LaIs(syDeferrable) ||
+         (LaIs(syNot) && Peek(1).Kind == syDeferrable);
+}
+
+bool TSQLiteBaseParser::LaEndsDefinition() const { return DefinitionEnds.Contains(LaKind()); }
 
 void TSQLiteBaseParser::TypeName(TTypeName &Type) {
   do
@@ -1554,8 +1653,19 @@ QString TSQLiteBaseParser::ConflictClause() {
 
 void TSQLiteBaseParser::ColumnConstraint(TColumnDef &Column) {
   QString Name;
-  if (Accept(syConstraint))
+  if (Accept(syConstraint)) {
     Name = Ident();
+    FPendingConstraintName = Name;
+    // A name followed by another CONSTRAINT, or by the end of the column, names no constraint of its own.
+    if (LaEndsDefinition()) {
+      Column.UnusedConstraintNames().append(Name);
+      return;
+    }
+  }
+  if (LaIs(syDeferrable) || (LaIs(syNot) && Peek(1).Kind == syDeferrable)) {
+    ColumnDeferrable(Column);
+    return;
+  }
   const TCocoToken Start = La();
   switch (LaKind()) {
   case syPrimary: {
@@ -1601,7 +1711,8 @@ void TSQLiteBaseParser::ColumnConstraint(TColumnDef &Column) {
   }
   case syCheck: {
     Get();
-    auto Check = std::make_unique<TCheckConstraint>(Name);
+    // SQLite names the check after the latest CONSTRAINT name of the column, its own or an earlier one.
+    auto Check = std::make_unique<TCheckConstraint>(FPendingConstraintName);
     Expect(syOpenParen);
     Check->SetExpr(Expr());
     Expect(syCloseParen);
@@ -1637,6 +1748,7 @@ void TSQLiteBaseParser::ColumnConstraint(TColumnDef &Column) {
   case syReferences: {
     auto ForeignKey = std::make_unique<TForeignKeyColumnConstraint>(Name);
     ForeignKey->SetForeignKeyClause(ForeignKeyClause());
+    FLastForeignKey = ForeignKey->ForeignKeyClause();
     Column.ForeignKeys().Add(std::move(ForeignKey));
     return;
   }
@@ -1651,10 +1763,23 @@ void TSQLiteBaseParser::ColumnDefault(TColumnDef &Column, const QString &Constra
   const TCocoToken ValueToken = La();
   QVariant Value;
   switch (LaKind()) {
+  case syPlus:
+  case syMinus: {
+    // A sign before a literal other than a number: "-'abc'", "+NULL", "-CURRENT_TIME", kept next to it.
+    static constexpr TSymbolSet SignedLiterals{syStringLiteral, syBlobLiteral, syNull, syCurrentTime, syCurrentDate,
+                                               syCurrentTimestamp};
+    if (!SignedLiterals.Contains(Peek(1).Kind)) {
+      Value = SignedNumber();
+      break;
+    }
+    const QString Sign = Take();
+    TExpr Literal;
+    LiteralValue(Literal);
+    Value = Sign + Literal.Text();
+    break;
+  }
   case syIntegerLiteral:
   case syFloatingPointLiteral:
-  case syPlus:
-  case syMinus:
     Value = SignedNumber();
     break;
   case syStringLiteral:
@@ -1698,8 +1823,15 @@ void TSQLiteBaseParser::ColumnDefault(TColumnDef &Column, const QString &Constra
 
 void TSQLiteBaseParser::TableConstraint(TCreateTableStmt &Table) {
   QString Name;
-  if (Accept(syConstraint))
+  if (Accept(syConstraint)) {
     Name = Ident();
+    FPendingConstraintName = Name;
+    // A name followed by another CONSTRAINT, a comma or the end of the list names no constraint of its own.
+    if (LaEndsDefinition()) {
+      Table.UnusedConstraintNames().append(Name);
+      return;
+    }
+  }
   const TCocoToken Start = La();
   switch (LaKind()) {
   case syPrimary: {
@@ -1708,6 +1840,8 @@ void TSQLiteBaseParser::TableConstraint(TCreateTableStmt &Table) {
     Table.SetPrimaryKeyConstraintName(Name);
     Expect(syOpenParen);
     IndexedColumnList(Table.PrimaryKeyColumns());
+    if (Accept(syAutoincrement))
+      Table.SetPrimaryKeyAutoincrement(true);
     Expect(syCloseParen);
     if (LaIs(syOn)) {
       const QString Clause = ConflictClause();
@@ -1730,10 +1864,16 @@ void TSQLiteBaseParser::TableConstraint(TCreateTableStmt &Table) {
   }
   case syCheck: {
     Get();
-    auto Check = std::make_unique<TCheckConstraint>(Name);
+    // Named as a column check is: by the latest CONSTRAINT name within its reach.
+    auto Check = std::make_unique<TCheckConstraint>(FPendingConstraintName);
     Expect(syOpenParen);
     Check->SetExpr(Expr());
     Expect(syCloseParen);
+    // SQLite reads and ignores a conflict clause after a table CHECK.
+    if (LaIs(syOn)) {
+      const QString Clause = ConflictClause();
+      Store(Start, [&] { Check->SetConflictClause(Clause); });
+    }
     Table.CheckConstraints().Add(std::move(Check));
     return;
   }
@@ -1743,6 +1883,7 @@ void TSQLiteBaseParser::TableConstraint(TCreateTableStmt &Table) {
     auto ForeignKey = std::make_unique<TForeignKeyTableConstraint>(Name);
     NameList(ForeignKey->Columns());
     ForeignKey->SetForeignKeyClause(ForeignKeyClause());
+    FLastForeignKey = ForeignKey->ForeignKeyClause();
     Table.ForeignKeys().Add(std::move(ForeignKey));
     return;
   }
@@ -1829,6 +1970,30 @@ TForeignKeyRule TSQLiteBaseParser::ForeignKeyRule() {
 void TSQLiteBaseParser::DeferrableClause(TForeignKeyClause &Clause) {
   const TCocoToken Start = La();
   QString Deferrable;
+  QString Initially;
+  ReadDeferrable(Deferrable, Initially);
+  Store(Start, [&] {
+    Clause.SetDeferrable(Deferrable);
+    Clause.SetInitially(Initially);
+  });
+}
+
+void TSQLiteBaseParser::ColumnDeferrable(TColumnDef &Column) {
+  if (FLastForeignKey != nullptr) {
+    DeferrableClause(*FLastForeignKey);
+    return;
+  }
+  const TCocoToken Start = La();
+  QString Deferrable;
+  QString Initially;
+  ReadDeferrable(Deferrable, Initially);
+  Store(Start, [&] {
+    Column.SetDeferrable(Deferrable);
+    Column.SetInitially(Initially);
+  });
+}
+
+void TSQLiteBaseParser::ReadDeferrable(QString &Deferrable, QString &Initially) {
   if (Accept(syNot)) {
     Expect(syDeferrable);
     Deferrable = QStringLiteral("NOT DEFERRABLE");
@@ -1837,7 +2002,6 @@ void TSQLiteBaseParser::DeferrableClause(TForeignKeyClause &Clause) {
   } else {
     SynErr(erInvalidDeferrableForm);
   }
-  QString Initially;
   if (Accept(syInitially)) {
     if (Accept(syDeferred))
       Initially = QStringLiteral("DEFERRED");
@@ -1846,10 +2010,6 @@ void TSQLiteBaseParser::DeferrableClause(TForeignKeyClause &Clause) {
     else
       SynErr(erInvalidDeferrableInitially);
   }
-  Store(Start, [&] {
-    Clause.SetDeferrable(Deferrable);
-    Clause.SetInitially(Initially);
-  });
 }
 
 std::unique_ptr<TSQLStmt> TSQLiteBaseParser::CreateIndexStmt() {
@@ -1902,7 +2062,10 @@ std::unique_ptr<TSQLStmt> TSQLiteBaseParser::CreateTriggerStmt(bool Temp, bool T
   Trigger->SetIfNotExists(IfNotExists());
   QString Database;
   QString Name;
+  const TCocoToken NameToken = La();
   QualifiedName(Database, Name);
+  if ((Temp || Temporary) && !Database.isEmpty())
+    SemErr(erInvalidCreateTriggerStmt, NameToken); // "temporary trigger may not have qualified name"
   Trigger->SetDatabaseName(Database);
   Trigger->SetTriggerName(Name);
 
@@ -1936,7 +2099,16 @@ std::unique_ptr<TSQLStmt> TSQLiteBaseParser::CreateTriggerStmt(bool Temp, bool T
     Store(EventToken, [&] { Trigger->SetDatabaseEvent(Event); });
 
   Expect(syOn);
-  Trigger->SetTableName(Ident());
+  QString TableDatabase;
+  QString TableName;
+  QualifiedName(TableDatabase, TableName);
+  Trigger->SetTableName(TableName);
+  // A temporary trigger (whose own name SQLite does not let be qualified) holds its table's schema in
+  // DatabaseName, as it writes it; any other trigger in TableDatabaseName.
+  if (Temp || Temporary)
+    Trigger->SetDatabaseName(TableDatabase);
+  else
+    Trigger->SetTableDatabaseName(TableDatabase);
   if (LaIs(syFor)) {
     const TCocoToken ActionToken = La();
     QString Action = Take();
@@ -2053,20 +2225,24 @@ std::unique_ptr<TSQLStmt> TSQLiteBaseParser::AlterTableStmt() {
     } else {
       if (Accept(syColumn))
         Alter->SetUseColumn(true);
-      Alter->SetOldColumnName(Ident());
+      Alter->SetOldColumnName(ColumnName());
       Expect(syTo);
-      Alter->SetNewColumnName(Ident());
+      Alter->SetNewColumnName(ColumnName());
     }
   } else if (Accept(syAdd)) {
     Alter->SetIsAddColumn(true);
     if (Accept(syColumn))
       Alter->SetUseColumn(true);
+    // ADD CONSTRAINT is no column: CONSTRAINT is reserved, so the column name is refused.
+    FPendingConstraintName.clear();
+    FLastForeignKey = nullptr;
     Alter->SetColumnDef(ColumnDef());
+    FLastForeignKey = nullptr;
   } else if (Accept(syDrop)) {
     Alter->SetIsDropColumn(true);
     if (Accept(syColumn))
       Alter->SetUseColumn(true);
-    Alter->SetColumnName(Ident());
+    Alter->SetColumnName(ColumnName());
   } else {
     SynErr(erInvalidAlterTableStmt);
   }
@@ -2159,17 +2335,38 @@ std::unique_ptr<TSQLStmt> TSQLiteBaseParser::AttachStmt() {
     File = Expr()->Text();
   Store(FileToken, [&] { Attach->SetFileName(File); });
   Expect(syAs);
-  Attach->SetDatabaseName(Ident());
+  const TCocoToken SchemaToken = La();
+  QString Schema;
+  QString SchemaExpression;
+  SchemaOperand(Schema, SchemaExpression);
+  Attach->SetDatabaseName(Schema);
+  Store(SchemaToken, [&] { Attach->SetDatabaseExpr(SchemaExpression); });
   if (Accept(syKey)) {
-    if (LaIs(syStringLiteral) || LaIs(syBlobLiteral)) {
-      const TCocoToken KeyToken = La();
+    const TCocoToken KeyToken = La();
+    if ((LaIs(syStringLiteral) || LaIs(syBlobLiteral)) && !StartsExpressionTail(Peek(1).Kind)) {
       const QString Key = Take();
       Store(KeyToken, [&] { Attach->SetEncryptionKey(Key); });
     } else {
-      SynErr(erInvalidAttachStmt);
+      // Any other key expression (a parameter above all) is kept as written; its bytes are not known.
+      const QString Key = Expr()->Text();
+      Store(KeyToken, [&] { Attach->SetEncryptionKeyExpr(Key); });
     }
   }
   return Attach;
+}
+
+void TSQLiteBaseParser::SchemaOperand(QString &Name, QString &Expression) {
+  // SQLite takes an expression; a lone name stands for its own text.
+  if (LaIs(syEOF) || LaIs(sySemicolon)) {
+    SynErr(syIdent);
+    return;
+  }
+  if (!LaIs(syBindParam) && IsColumnNameToken(La()) && !OperandKeywords.Contains(LaKind()) &&
+      !CurrentTimeKeywords.Contains(LaKind()) && !StartsExpressionTail(Peek(1).Kind)) {
+    Name = Take();
+    return;
+  }
+  Expression = Expr()->Text();
 }
 
 std::unique_ptr<TSQLStmt> TSQLiteBaseParser::DetachStmt() {
@@ -2177,7 +2374,12 @@ std::unique_ptr<TSQLStmt> TSQLiteBaseParser::DetachStmt() {
   Expect(syDetach);
   if (Accept(syDatabase))
     Detach->SetFullForm(true);
-  Detach->SetDatabaseName(Ident());
+  const TCocoToken SchemaToken = La();
+  QString Schema;
+  QString SchemaExpression;
+  SchemaOperand(Schema, SchemaExpression);
+  Detach->SetDatabaseName(Schema);
+  Store(SchemaToken, [&] { Detach->SetDatabaseExpr(SchemaExpression); });
   return Detach;
 }
 

@@ -47,9 +47,12 @@ inline constexpr int erTreeValueRefused = 225;
 /// SQLite's grammar as of version 3.40 (STRICT and comma-separated table options, RIGHT and FULL joins,
 /// NULLS FIRST/LAST, "->" and "->>", IS [NOT] DISTINCT FROM, FILTER without OVER, RETURNING, numbered
 /// parameters, signed pragma values, row values, HAVING without GROUP BY, optional names of ANALYZE and
-/// REINDEX, ATTACH and VACUUM INTO with an expression). Some texts that SQLite refuses are accepted too;
-/// callers that run SQL let SQLite judge it. Set the text with `SetSource`, call `Execute`, then read
-/// `Successful`, `SQLList`, `Errors` and `Listing`.
+/// REINDEX, expressions as the operands of ATTACH, DETACH and VACUUM INTO, join words in any order SQLite
+/// combines them, CONSTRAINT names without a constraint, DEFERRABLE standing alone in a column, CAST without
+/// a type, a schema before a trigger's table). Keywords that SQLite reserves are refused as column and
+/// function names and as column aliases; some other texts that SQLite refuses are accepted; callers that run
+/// SQL let SQLite judge it. Set the text with `SetSource`, call `Execute`, then read `Successful`, `SQLList`,
+/// `Errors` and `Listing`.
 ///
 /// An expression becomes a `TExpr` whose items are the tokens as written; the right-hand side of every
 /// operator is one nested `TExpr` ("a + b * c" holds a, "+" and the nested b, "*", nested c). The nesting is
@@ -63,8 +66,7 @@ inline constexpr int erTreeValueRefused = 225;
 /// still separates the next statement. Nesting deeper than `SQLiteMaxNestingDepth` levels (parentheses,
 /// sub-queries, nested expressions) is the syntax error `erNestingTooDeep`, which ends the parse. An empty
 /// text, or one with only blanks and comments, fails with error 221. Not accepted although SQLite accepts
-/// them: a KEY of ATTACH that is not a string or blob literal (the tree holds only key bytes), and "#name"
-/// parameters while the tree refuses them as tokens (reported as `erTreeValueRefused`).
+/// them: "#name" parameters while the tree refuses them as tokens (reported as `erTreeValueRefused`).
 ///
 /// A parser is reusable: every `Execute` empties `SQLList` and the errors first. One thread at a time;
 /// parsers share no state.
@@ -147,9 +149,15 @@ private:
   /// ident: consumes the lookahead when it is a name and returns its text as written; otherwise reports
   /// "ident expected" without consuming and returns the empty text.
   QString Ident();
+  /// True when Token may stand as a column or function name: a name (`IsIdentToken`) that is no keyword
+  /// SQLite reserves (SELECT, TABLE, CONSTRAINT, ... are refused; KEY, REPLACE, LEFT, INDEXED ... are names).
+  bool IsColumnNameToken(const TCocoToken &Token) const;
+  /// `Ident` for a column name or a column alias: a reserved keyword is reported as "ident expected" and
+  /// not consumed.
+  QString ColumnName();
   /// ident ["." ident]: one name goes to Name; with "." the first goes to Database and the second to Name.
   void QualifiedName(QString &Database, QString &Name);
-  /// "(" ident {"," ident} ")" into Names.
+  /// "(" column name {"," column name} ")" into Names.
   void NameList(QStringList &Names);
   /// Consumes the lookahead and returns its text as written.
   QString Take();
@@ -232,6 +240,14 @@ private:
   bool LaStartsTypeName() const;
   void TypeName(TTypeName &Type);
   void ColumnConstraint(TColumnDef &Column);
+  /// True when the lookahead starts a column constraint after an optional CONSTRAINT name (DEFERRABLE and
+  /// NOT DEFERRABLE included).
+  bool LaStartsColumnConstraint();
+  /// True when the lookahead ends a column definition or a table constraint (",", ")", ";" or the end).
+  bool LaEndsDefinition() const;
+  /// DEFERRABLE / NOT DEFERRABLE standing as a column constraint of its own: SQLite applies it to the
+  /// latest foreign key of the table read so far; without one it is kept on the column.
+  void ColumnDeferrable(TColumnDef &Column);
   void ColumnDefault(TColumnDef &Column, const QString &ConstraintName);
   QString ConflictClause();
   void TableConstraint(TCreateTableStmt &Table);
@@ -239,6 +255,8 @@ private:
   std::unique_ptr<TForeignKeyClause> ForeignKeyClause();
   TForeignKeyRule ForeignKeyRule();
   void DeferrableClause(TForeignKeyClause &Clause);
+  /// (NOT DEFERRABLE | DEFERRABLE) [INITIALLY (DEFERRED | IMMEDIATE)] into the fixed texts.
+  void ReadDeferrable(QString &Deferrable, QString &Initially);
   bool IfNotExists();
   bool IfExists();
   std::unique_ptr<TSQLStmt> CreateIndexStmt();
@@ -263,12 +281,20 @@ private:
   std::unique_ptr<TSQLStmt> ReindexStmt();
   std::unique_ptr<TSQLStmt> PragmaStmt();
   QString PragmaValue();
+  /// The schema operand of ATTACH ... AS or DETACH: a single name goes to Name as written, any other
+  /// expression to Expression as written.
+  void SchemaOperand(QString &Name, QString &Expression);
   std::unique_ptr<TSQLStmt> VacuumStmt();
   void TransactionName();
 
   std::unique_ptr<TSQLStmtList> FSQLList;
   // 1 while the lower bound of a BETWEEN is read: an AND there ends the bound instead of joining operands.
   int FBetweenCount = 0;
+  // While a table definition is read: the latest CONSTRAINT name (SQLite names a CHECK without a name of
+  // its own after it, up to the end of the column or the next comma between table constraints) and the
+  // latest foreign key (a DEFERRABLE clause standing alone applies to it).
+  QString FPendingConstraintName;
+  TForeignKeyClause *FLastForeignKey = nullptr;
 };
 
 /// Installs the parser as the syntax tree's re-parser (`SetSQLTreeParser`), so that expression and

@@ -1608,7 +1608,13 @@ QString TCheckConstraint::Text() const {
   else
     Builder.Append(FExprText.trimmed());
   Builder.Append(QStringLiteral(")"));
+  AppendConflictClause(Builder, FConflictClause);
   return Builder.ToString();
+}
+
+void TCheckConstraint::SetConflictClause(const QString &Value) {
+  CheckConflictClause(Value);
+  FConflictClause = Value;
 }
 
 void TForeignKeyConstraint::SetForeignKeyClause(std::unique_ptr<TForeignKeyClause> Value) {
@@ -1671,6 +1677,16 @@ void TColumnDef::SetDefaultValue(const QVariant &Value) {
   FDefaultValue = Value;
 }
 
+void TColumnDef::SetDeferrable(const QString &Value) {
+  CheckPhrase(Value, {"DEFERRABLE", "NOT DEFERRABLE"}, "deferrable clause");
+  FDeferrable = Value;
+}
+
+void TColumnDef::SetInitially(const QString &Value) {
+  CheckPhrase(Value, {"DEFERRED", "IMMEDIATE"}, "INITIALLY value");
+  FInitially = Value;
+}
+
 void TColumnDef::SetGeneratedStorage(const QString &Value) {
   CheckPhrase(Value, {"STORED", "VIRTUAL"}, "generated column storage");
   FGeneratedStorage = Value;
@@ -1686,6 +1702,15 @@ QString TColumnDef::Text() const {
   Builder.AppendIdentifier(FColumnName);
   if (!FTypeName->Name().isEmpty())
     Builder.Append(QLatin1Char(' ') + FTypeName->Text());
+  // A deferrable clause that follows no foreign key: before any REFERENCES of the column, it applies to none.
+  if (!FDeferrable.isEmpty()) {
+    Builder.Append(QStringLiteral(" "));
+    Builder.AppendKeyword(FDeferrable);
+    if (!FInitially.isEmpty()) {
+      Builder.AppendKeyword(QStringLiteral(" INITIALLY "));
+      Builder.AppendKeyword(FInitially);
+    }
+  }
   if (FPrimaryKey) {
     AppendColumnConstraintStart(Builder, FPrimaryKeyConstraintName);
     Builder.AppendKeyword(QStringLiteral("PRIMARY KEY"));
@@ -1738,6 +1763,8 @@ QString TColumnDef::Text() const {
     Builder.Append(QLatin1Char(' ') + ForeignKey->Text());
   for (const std::unique_ptr<TCheckConstraint> &Check : FCheckConstraints)
     Builder.Append(QLatin1Char(' ') + Check->Text());
+  for (const QString &Name : FUnusedConstraintNames)
+    Builder.Append(QLatin1Char(' ') + ConstraintNamePart(Name).trimmed());
   return Builder.ToString();
 }
 
@@ -1803,7 +1830,10 @@ QString TCreateTableStmt::Text() const {
   if (!FPrimaryKeyColumns.IsEmpty()) {
     Builder.Append(QStringLiteral(", ") + Line + ConstraintNamePart(FPrimaryKeyConstraintName));
     Builder.AppendKeyword(QStringLiteral("PRIMARY KEY"));
-    Builder.Append(QLatin1Char('(') + IndexColumnTexts(FPrimaryKeyColumns) + QLatin1Char(')'));
+    Builder.Append(QLatin1Char('(') + IndexColumnTexts(FPrimaryKeyColumns));
+    if (FPrimaryKeyAutoincrement)
+      Builder.AppendKeyword(QStringLiteral(" AUTOINCREMENT"));
+    Builder.Append(QStringLiteral(")"));
     AppendConflictClause(Builder, FPrimaryKeyConflictClause);
   }
   for (const std::unique_ptr<TForeignKeyTableConstraint> &ForeignKey : FForeignKeys)
@@ -1812,6 +1842,8 @@ QString TCreateTableStmt::Text() const {
     Builder.Append(QStringLiteral(", ") + Line + Check->Text());
   for (const std::unique_ptr<TUniqueTableConstraint> &Unique : FUniqueConstraints)
     Builder.Append(QStringLiteral(", ") + Line + Unique->Text());
+  for (const QString &Name : FUnusedConstraintNames)
+    Builder.Append(QStringLiteral(", ") + Line + ConstraintNamePart(Name).trimmed());
   Builder.Append(QStringLiteral(")"));
   for (size_t Index = 0; Index < FTableOptions.size(); ++Index) {
     Builder.Append(Index == 0 ? QStringLiteral(" ") : QStringLiteral(", "));
@@ -2140,7 +2172,9 @@ QString TCreateTriggerStmt::Text() const {
   if (IsOneOfPhrases(FDatabaseEvent, {"UPDATE OF"}))
     Builder.Append(QLatin1Char(' ') + JoinIdentifiers(FColumns));
   Builder.AppendKeyword(QStringLiteral(" ON "));
-  if (IsTemporary)
+  if (!FTableDatabaseName.isEmpty())
+    AppendQualifier(Builder, FTableDatabaseName);
+  else if (IsTemporary)
     AppendQualifier(Builder, FDatabaseName);
   Builder.AppendIdentifier(FTableName);
   if (!FTriggerAction.isEmpty()) {
@@ -2317,6 +2351,16 @@ void TAttachStmt::SetFileName(const QString &Value) {
 
 void TAttachStmt::SetEncryptionKey(const QString &Text) { FEncryptionKey = LiteralToBytes(Text); }
 
+void TAttachStmt::SetDatabaseExpr(const QString &Value) {
+  CheckExpressionText(Value, "schema expression");
+  FDatabaseExpr = Value;
+}
+
+void TAttachStmt::SetEncryptionKeyExpr(const QString &Value) {
+  CheckExpressionText(Value, "key expression");
+  FEncryptionKeyExpr = Value;
+}
+
 QString TAttachStmt::Text() const {
   TSQLBuilder Builder;
   Builder.AppendKeyword(QStringLiteral("ATTACH "));
@@ -2324,16 +2368,34 @@ QString TAttachStmt::Text() const {
     Builder.AppendKeyword(QStringLiteral("DATABASE "));
   Builder.Append(FFileName);
   Builder.AppendKeyword(QStringLiteral(" AS "));
-  Builder.AppendIdentifier(FDatabaseName);
+  if (!FDatabaseExpr.isEmpty())
+    Builder.Append(FDatabaseExpr);
+  else
+    Builder.AppendIdentifier(FDatabaseName);
   if (!FEncryptionKey.isEmpty()) {
     Builder.AppendKeyword(QStringLiteral(" KEY "));
     Builder.Append(BytesToBlobLiteral(FEncryptionKey));
+  } else if (!FEncryptionKeyExpr.isEmpty()) {
+    Builder.AppendKeyword(QStringLiteral(" KEY "));
+    Builder.Append(FEncryptionKeyExpr);
   }
   return Builder.ToString();
 }
 
+void TDetachStmt::SetDatabaseExpr(const QString &Value) {
+  CheckExpressionText(Value, "schema expression");
+  FDatabaseExpr = Value;
+}
+
 QString TDetachStmt::Text() const {
-  return KeywordAndName(QStringLiteral("DETACH "), FFullForm, QStringLiteral("DATABASE "), FDatabaseName);
+  if (FDatabaseExpr.isEmpty())
+    return KeywordAndName(QStringLiteral("DETACH "), FFullForm, QStringLiteral("DATABASE "), FDatabaseName);
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(QStringLiteral("DETACH "));
+  if (FFullForm)
+    Builder.AppendKeyword(QStringLiteral("DATABASE "));
+  Builder.Append(FDatabaseExpr);
+  return Builder.ToString();
 }
 
 QString TAnalyzeStmt::Text() const {

@@ -1197,12 +1197,19 @@ public:
   /// expression that cannot end the statement.
   void SetExprText(const QString &Value);
 
-  /// [CONSTRAINT name ]CHECK(condition).
+  /// [CONSTRAINT name ]CHECK(condition)[ ON CONFLICT action].
   QString Text() const override;
+
+  /// The conflict action written after a table CHECK (SQLite reads and ignores it; a column CHECK takes
+  /// none); raises `EArgumentException` "Invalid conflict clause: <value>" unless empty or one of ROLLBACK,
+  /// ABORT, FAIL, IGNORE, REPLACE.
+  const QString &ConflictClause() const { return FConflictClause; }
+  void SetConflictClause(const QString &Value);
 
 private:
   std::unique_ptr<TExpr> FExpr;
   QString FExprText;
+  QString FConflictClause;
 };
 
 /// A constraint that holds a REFERENCES clause.
@@ -1358,6 +1365,21 @@ public:
   /// references and checks, each after a blank, in this fixed order.
   QString Text() const override;
 
+  /// CONSTRAINT names that name no constraint of their own (followed by another CONSTRAINT or by the end of
+  /// the column), in the order written; written at the end of the definition (quoted), where they name
+  /// nothing either.
+  QStringList &UnusedConstraintNames() { return FUnusedConstraintNames; }
+  const QStringList &UnusedConstraintNames() const { return FUnusedConstraintNames; }
+  /// A DEFERRABLE or NOT DEFERRABLE clause standing alone in the column, where no foreign key precedes it
+  /// (SQLite applies such a clause to the latest foreign key of the table, so the parser puts it there when
+  /// there is one). Written right after the type, where it applies to nothing. Raises as
+  /// `TForeignKeyClause::SetDeferrable`.
+  const QString &Deferrable() const { return FDeferrable; }
+  void SetDeferrable(const QString &Value);
+  /// The INITIALLY part of that clause; raises as `TForeignKeyClause::SetInitially`.
+  const QString &Initially() const { return FInitially; }
+  void SetInitially(const QString &Value);
+
 private:
   QString FColumnName;
   std::unique_ptr<TTypeName> FTypeName;
@@ -1382,6 +1404,9 @@ private:
   QString FGeneratedConstraintName;
   QString FGeneratedStorage;
   QString FGeneratedExpr;
+  QStringList FUnusedConstraintNames;
+  QString FDeferrable;
+  QString FInitially;
 };
 
 /// An option written after the closing parenthesis of CREATE TABLE.
@@ -1450,6 +1475,15 @@ public:
 
   QString Text() const override;
 
+  /// AUTOINCREMENT written inside the PRIMARY KEY table constraint, after its columns.
+  bool PrimaryKeyAutoincrement() const { return FPrimaryKeyAutoincrement; }
+  void SetPrimaryKeyAutoincrement(bool Value) { FPrimaryKeyAutoincrement = Value; }
+  /// CONSTRAINT names among the table constraints that name no constraint of their own (followed by
+  /// another CONSTRAINT, a comma or the end of the list), in the order written; written as the last items of
+  /// the list (quoted), where they name nothing either.
+  QStringList &UnusedConstraintNames() { return FUnusedConstraintNames; }
+  const QStringList &UnusedConstraintNames() const { return FUnusedConstraintNames; }
+
 private:
   void SetOption(TTableOption Option, bool Value);
 
@@ -1467,6 +1501,8 @@ private:
   QString FPrimaryKeyConstraintName;
   TSQLNodeList<TIndexColumn> FPrimaryKeyColumns;
   std::vector<TTableOption> FTableOptions;
+  bool FPrimaryKeyAutoincrement = false;
+  QStringList FUnusedConstraintNames;
 };
 
 /// ALTER TABLE ... RENAME TO, RENAME [COLUMN], ADD [COLUMN] or DROP [COLUMN].
@@ -1678,6 +1714,12 @@ public:
   /// True when `Statements` holds at least one statement.
   bool HasValidBody() const { return !FStatements->IsEmpty(); }
 
+  /// A temporary trigger qualifies its table with `DatabaseName`, any other trigger its own name; this one
+  /// is the schema written before the table after ON (empty for none), written quoted, followed by ".".
+  /// When set it is written in place of the temporary trigger's `DatabaseName` there.
+  const QString &TableDatabaseName() const { return FTableDatabaseName; }
+  void SetTableDatabaseName(const QString &Value) { FTableDatabaseName = Value; }
+
   QString Text() const override;
 
 private:
@@ -1694,6 +1736,7 @@ private:
   QStringList FColumns;
   QString FTriggerAction;
   QString FTriggerBody;
+  QString FTableDatabaseName;
 };
 
 /// CREATE VIRTUAL TABLE ... USING module(arguments).
@@ -1933,11 +1976,26 @@ public:
   void SetEncryptionKey(const QString &Text);
   QString Text() const override;
 
+  /// The schema operand as written when it is an expression other than a single name (a parameter, a
+  /// number, ...); `DatabaseName` is then empty. Written in place of `DatabaseName` when set. Raises
+  /// `EArgumentException` "Invalid schema expression: <value>" unless it is one expression that cannot end
+  /// the statement.
+  const QString &DatabaseExpr() const { return FDatabaseExpr; }
+  void SetDatabaseExpr(const QString &Value);
+  /// The KEY operand as written when it is an expression other than a string or blob literal (a parameter,
+  /// ...): its bytes are not known, `EncryptionKey` stays empty. Written after KEY when `EncryptionKey` is
+  /// empty. Raises `EArgumentException` "Invalid key expression: <value>" unless it is one expression that
+  /// cannot end the statement.
+  const QString &EncryptionKeyExpr() const { return FEncryptionKeyExpr; }
+  void SetEncryptionKeyExpr(const QString &Value);
+
 private:
   QString FDatabaseName;
   QString FFileName;
   bool FFullForm = false;
   QByteArray FEncryptionKey;
+  QString FDatabaseExpr;
+  QString FEncryptionKeyExpr;
 };
 
 /// DETACH [DATABASE] schema.
@@ -1952,9 +2010,15 @@ public:
   void SetFullForm(bool Value) { FFullForm = Value; }
   QString Text() const override;
 
+  /// The schema operand as written when it is an expression other than a single name; `DatabaseName` is
+  /// then empty. Written in place of `DatabaseName` when set. Raises as `TAttachStmt::SetDatabaseExpr`.
+  const QString &DatabaseExpr() const { return FDatabaseExpr; }
+  void SetDatabaseExpr(const QString &Value);
+
 private:
   QString FDatabaseName;
   bool FFullForm = false;
+  QString FDatabaseExpr;
 };
 
 /// ANALYZE [name[.name]]: a single name is held in `DatabaseName`.

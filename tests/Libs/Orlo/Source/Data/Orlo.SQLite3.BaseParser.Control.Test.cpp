@@ -184,7 +184,7 @@ TEST(SQLiteControlGrammar, ReportsErrorsWithTheirTexts) {
   const TParseErrorCountCase Cases[] = {
       {"ExplainExplain", QStringLiteral("EXPLAIN EXPLAIN SELECT 1"), QStringLiteral("invalid explain_stmt"), 9, 1},
       {"ExplainQueryWithoutPlan", QStringLiteral("EXPLAIN QUERY SELECT 1"), QStringLiteral("\"PLAN\" expected"), 15, 1},
-      {"AttachKeyNumber", QStringLiteral("ATTACH 'a.db' AS aux KEY 1"), QStringLiteral("invalid attach_stmt"), 26, 1},
+      {"AttachKeyMissing", QStringLiteral("ATTACH 'a.db' AS aux KEY"), QStringLiteral("invalid operand_inner"), 25, 1},
       {"AttachWithoutAs", QStringLiteral("ATTACH 'a.db' aux"), QStringLiteral("\"AS\" expected"), 15, 1},
       {"DetachWithoutName", QStringLiteral("DETACH"), QStringLiteral("ident expected"), 7, 1},
       {"SavepointWithoutName", QStringLiteral("SAVEPOINT; SELECT 1"), QStringLiteral("ident expected"), 10, 2},

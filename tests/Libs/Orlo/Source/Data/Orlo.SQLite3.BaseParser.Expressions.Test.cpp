@@ -126,7 +126,7 @@ TEST(SQLiteExpressionGrammar, ReportsErrorsWithTheirTexts) {
       {"InWithoutList", QStringLiteral("SELECT x IN 1"), QStringLiteral("invalid operand"), 13},
       {"BetweenWithoutAnd", QStringLiteral("SELECT x BETWEEN 1 OR 2"), QStringLiteral("\"AND\" expected"), 24},
       {"DistinctWithoutFrom", QStringLiteral("SELECT a IS DISTINCT b"), QStringLiteral("\"FROM\" expected"), 22},
-      {"CastWithoutType", QStringLiteral("SELECT CAST(x AS)"), QStringLiteral("ident expected"), 17},
+      {"CastTypeNotAName", QStringLiteral("SELECT CAST(x AS 1)"), QStringLiteral("ident expected"), 18},
       {"CastSizeUnclosed", QStringLiteral("SELECT CAST(x AS INT(10"), QStringLiteral("\")\" expected"), 24},
       {"CaseWithoutEnd", QStringLiteral("SELECT CASE WHEN 1 THEN 2"), QStringLiteral("\"END\" expected"), 26},
       {"CaseWithoutWhen", QStringLiteral("SELECT CASE a ELSE 1 END"), QStringLiteral("\"WHEN\" expected"), 15},
