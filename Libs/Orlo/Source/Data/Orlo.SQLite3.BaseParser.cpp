@@ -25,9 +25,10 @@ constexpr bool IsKeywordSymbol(int Symbol) {
   return Symbol >= syExplain && Symbol < syNoToken && !PunctuationSymbols.Contains(Symbol);
 }
 
-// Words that start an operand of their own and are never read as a column or function name.
-constexpr TSymbolSet OperandKeywords{sySelect, syWith, syValues, syAll,   syCast, syCase, syDistinct,
-                                     syExists, syNot,  syNull,   syRaise, syTrue, syFalse};
+// Words that start an operand of their own and are not read as a column or function name (WITH is one, as
+// in SQLite; TRUE and FALSE are names only before "." or "(").
+constexpr TSymbolSet OperandKeywords{sySelect, syValues, syAll,  syCast, syCase,  syDistinct,
+                                     syExists, syNot,    syNull, syRaise, syTrue, syFalse};
 
 constexpr TSymbolSet CurrentTimeKeywords{syCurrentTime, syCurrentDate, syCurrentTimestamp};
 
@@ -75,6 +76,10 @@ constexpr TSymbolSet NameKeywords = [] {
 // Keywords that are column names but never function names: the join words and the CURRENT_... values.
 constexpr TSymbolSet NotFunctionKeywords{syNatural,     syLeft,        syOuter,           syInner,
                                          syCross,       syCurrentTime, syCurrentDate,     syCurrentTimestamp};
+
+// The literals that a sign may precede in a DEFAULT besides numbers.
+constexpr TSymbolSet SignedDefaultLiterals{syStringLiteral, syBlobLiteral,  syNull,
+                                           syCurrentTime,   syCurrentDate, syCurrentTimestamp};
 
 // What follows "CONSTRAINT name" when the name names no constraint of its own.
 constexpr TSymbolSet DefinitionEnds{syComma, syCloseParen, sySemicolon, syEOF, syConstraint};
@@ -465,7 +470,9 @@ void TSQLiteBaseParser::OperandHead(TExpr &Operand) {
     ColumnRef(Operand); // a string is a name only as the qualifier of a qualified name
   else if (LaIs(syStringLiteral))
     TakeItem(Operand, stStringLiteral); // a string literal is a value, never a column name
-  else if (LaIsIdent() && !OperandKeywords.Contains(LaKind()) && IsColumnNameToken(La()))
+  else if (LaIsIdent() && IsColumnNameToken(La()) &&
+           (!OperandKeywords.Contains(LaKind()) ||
+            ((LaIs(syTrue) || LaIs(syFalse)) && (Peek(1).Kind == syDot || Peek(1).Kind == syOpenParen))))
     NameOperand(Operand);
   else
     OperandInner(Operand); // a reserved keyword is no operand: reported there
@@ -779,9 +786,9 @@ void TSQLiteBaseParser::FunctionCall(TExpr &Operand) {
     }
     ExpectItem(Operand, syCloseParen, stCloseParen);
   }
-  if (LaIs(syOver) && (Peek(1).Kind == syOpenParen || (Peek(1).Kind == syIdent &&
-                                                        !TokenNameIs(Peek(1), QLatin1String("RIGHT")) &&
-                                                        !TokenNameIs(Peek(1), QLatin1String("FULL"))))) {
+  if (LaIs(syOver) && (Peek(1).Kind == syOpenParen ||
+                       (IsColumnNameToken(Peek(1)) && Peek(1).Kind != syBindParam && Peek(1).Kind != syFilter &&
+                        Peek(1).Kind != syIndexed))) {
     TakeItem(Operand, stKeyword);
     if (LaIsIdent())
       TakeItem(Operand, stIdentifier);
@@ -1371,8 +1378,10 @@ std::unique_ptr<TIndexColumn> TSQLiteBaseParser::IndexedColumn() {
   QString ColumnName;
   QString Collation;
   QString OrderDir;
-  const int Next = LaIsIdent() ? Peek(1).Kind : syEOF;
-  if (LaIsIdent() && (Next == syCollate || Next == syAsc || Next == syDesc || Next == syCloseParen || Next == syComma))
+  // RAISE, CAST and the CURRENT_... values start an expression there, as in SQLite.
+  const bool Name = IsColumnNameToken(La()) && !LaIs(syRaise) && !LaIs(syCast) && !CurrentTimeKeywords.Contains(LaKind());
+  const int Next = Name ? Peek(1).Kind : syEOF;
+  if (Name && (Next == syCollate || Next == syAsc || Next == syDesc || Next == syCloseParen || Next == syComma))
     ColumnName = Take();
   else
     Expression = Expr();
@@ -1392,7 +1401,7 @@ std::unique_ptr<TUpdateItem> TSQLiteBaseParser::UpdateItem() {
     Item->SetUseColumnList(true);
     NameList(Item->Columns());
   } else {
-    Item->Columns().append(Ident());
+    Item->Columns().append(ColumnName());
   }
   Expect(syEqual);
   Item->Values().Add(Expr());
@@ -1766,16 +1775,7 @@ void TSQLiteBaseParser::ColumnDefault(TColumnDef &Column, const QString &Constra
   case syPlus:
   case syMinus: {
     // A sign before a literal other than a number: "-'abc'", "+NULL", "-CURRENT_TIME", kept next to it.
-    static constexpr TSymbolSet SignedLiterals{syStringLiteral, syBlobLiteral, syNull, syCurrentTime, syCurrentDate,
-                                               syCurrentTimestamp};
-    if (!SignedLiterals.Contains(Peek(1).Kind)) {
-      Value = SignedNumber();
-      break;
-    }
-    const QString Sign = Take();
-    TExpr Literal;
-    LiteralValue(Literal);
-    Value = Sign + Literal.Text();
+    Value = SignedDefault();
     break;
   }
   case syIntegerLiteral:
@@ -1795,11 +1795,13 @@ void TSQLiteBaseParser::ColumnDefault(TColumnDef &Column, const QString &Constra
   }
   case syOpenParen: {
     Get();
-    // A parenthesized signed number keeps its sign next to the number, as the tree writes a signed default.
-    const int NumberAt = (LaIs(syPlus) || LaIs(syMinus)) ? 1 : 0;
-    const int Number = NumberAt == 0 ? LaKind() : Peek(1).Kind;
-    if ((Number == syIntegerLiteral || Number == syFloatingPointLiteral) && Peek(NumberAt + 1).Kind == syCloseParen)
-      Value = QLatin1Char('(') + SignedNumber() + QLatin1Char(')');
+    // A parenthesized signed number or literal keeps its sign next to it, as the tree writes a signed default.
+    const bool Signed = LaIs(syPlus) || LaIs(syMinus);
+    const int ValueAt = Signed ? 1 : 0;
+    const int Kind = Signed ? Peek(1).Kind : LaKind();
+    const bool Number = Kind == syIntegerLiteral || Kind == syFloatingPointLiteral;
+    if ((Number || (Signed && SignedDefaultLiterals.Contains(Kind))) && Peek(ValueAt + 1).Kind == syCloseParen)
+      Value = QLatin1Char('(') + SignedDefault() + QLatin1Char(')');
     else
       Value = QLatin1Char('(') + Expr()->Text() + QLatin1Char(')');
     Expect(syCloseParen);
@@ -1819,6 +1821,16 @@ void TSQLiteBaseParser::ColumnDefault(TColumnDef &Column, const QString &Constra
     break;
   }
   Store(ValueToken, [&] { Column.SetDefaultValue(Value); });
+}
+
+QString TSQLiteBaseParser::SignedDefault() {
+  // A sign before a literal other than a number: "-'abc'", "+NULL", "-CURRENT_TIME", kept next to it.
+  if (!(LaIs(syPlus) || LaIs(syMinus)) || !SignedDefaultLiterals.Contains(Peek(1).Kind))
+    return SignedNumber();
+  const QString Sign = Take();
+  TExpr Literal;
+  LiteralValue(Literal);
+  return Sign + Literal.Text();
 }
 
 void TSQLiteBaseParser::TableConstraint(TCreateTableStmt &Table) {
@@ -2091,7 +2103,7 @@ std::unique_ptr<TSQLStmt> TSQLiteBaseParser::CreateTriggerStmt(bool Temp, bool T
     if (LaIs(syOf)) {
       Event += Blank() + Take();
       do
-        Trigger->Columns().append(Ident());
+        Trigger->Columns().append(ColumnName());
       while (Accept(syComma));
     }
   }

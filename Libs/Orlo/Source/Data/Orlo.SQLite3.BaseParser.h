@@ -249,6 +249,8 @@ private:
   /// latest foreign key of the table read so far; without one it is kept on the column.
   void ColumnDeferrable(TColumnDef &Column);
   void ColumnDefault(TColumnDef &Column, const QString &ConstraintName);
+  /// A signed number, or a sign and a string, blob, NULL or CURRENT_... literal, as one text.
+  QString SignedDefault();
   QString ConflictClause();
   void TableConstraint(TCreateTableStmt &Table);
   void IndexedColumnList(TSQLNodeList<TIndexColumn> &Columns);

@@ -53,46 +53,94 @@ bool IsExpressionColumn(const TResultColumn &Column) {
   return false;
 }
 
-void WalkSelect(const TSelectStmt &Statement, QStringList &Names);
+// The tables a query reads, in this order: for each core (the first, then the compound parts) its FROM
+// sources (with sub-selects of ON conditions after the source they join), then the sub-selects of WHERE, the
+// result columns, GROUP BY, HAVING, WINDOW and VALUES; then those of ORDER BY, LIMIT and OFFSET. A sub-select
+// is walked in the same way wherever it stands in an expression, at any depth of parentheses or operators.
+// The walk keeps its own stack of nodes: an expression may nest as deep as its operator chain is long.
+class TTableWalk {
+public:
+  explicit TTableWalk(QStringList &Names) : FNames(Names) {}
 
-void WalkJoinSource(const TJoinSource &Source, QStringList &Names);
-
-void WalkSingleSource(const TSingleSource *Source, QStringList &Names) {
-  if (const auto *Table = dynamic_cast<const TSingleSourceTable *>(Source)) {
-    Names.append(QuoteObjectNameIfNeeded(Table->DatabaseName(), Table->TableName()));
-  } else if (const auto *Select = dynamic_cast<const TSingleSourceSelect *>(Source)) {
-    if (Select->JoinSource() != nullptr)
-      WalkJoinSource(*Select->JoinSource(), Names);
-    else if (const TSelectStmt *Inner = AsSelect(Select->SelectStmt()))
-      WalkSelect(*Inner, Names);
-  } else if (const auto *Join = dynamic_cast<const TSingleSourceJoin *>(Source)) {
-    if (Join->JoinSource() != nullptr)
-      WalkJoinSource(*Join->JoinSource(), Names);
+  void Walk(const TSelectStmt &Statement) {
+    FPending.push_back(&Statement);
+    while (!FPending.empty()) {
+      const TSQLBase *Node = FPending.back();
+      FPending.pop_back();
+      Visit(Node);
+    }
   }
-}
 
-void WalkJoinSource(const TJoinSource &Source, QStringList &Names) {
-  WalkSingleSource(Source.SingleSource(), Names);
-  for (const auto &Item : Source.Joins())
-    WalkSingleSource(Item->SingleSource(), Names);
-}
+private:
+  void Visit(const TSQLBase *Node) {
+    FChildren.clear();
+    if (const auto *Table = dynamic_cast<const TSingleSourceTable *>(Node)) {
+      FNames.append(QuoteObjectNameIfNeeded(Table->DatabaseName(), Table->TableName()));
+      return;
+    }
+    if (const auto *List = dynamic_cast<const TSQLList *>(Node)) {
+      // An expression or a window definition: its nested expressions, sub-selects and ordering terms.
+      for (const auto &Item : List->Items())
+        if (dynamic_cast<const TSQLItem *>(Item.get()) == nullptr)
+          Add(Item.get());
+    } else if (const auto *Select = dynamic_cast<const TSelectStmt *>(Node)) {
+      Add(Select->SelectCore());
+      for (const auto &Part : Select->CompoundSelectCores())
+        Add(Part->SelectCore());
+      for (const auto &Term : Select->OrderingTerms())
+        Add(Term.get());
+      Add(Select->LimitExpr());
+      Add(Select->OffsetExpr());
+    } else if (const auto *Core = dynamic_cast<const TSelectCore *>(Node)) {
+      Add(Core->JoinSource());
+      Add(Core->Where());
+      for (const auto &Column : Core->Columns())
+        Add(Column->Expr());
+      for (const auto &Term : Core->GroupByTerms())
+        Add(Term.get());
+      Add(Core->Having());
+      for (const auto &Window : Core->WindowDefns())
+        Add(Window.get());
+      for (const auto &Row : Core->Values())
+        for (const auto &Value : *Row)
+          Add(Value.get());
+    } else if (const auto *Source = dynamic_cast<const TJoinSource *>(Node)) {
+      Add(Source->SingleSource());
+      for (const auto &Join : Source->Joins()) {
+        Add(Join->SingleSource());
+        if (Join->JoinConstraint() != nullptr)
+          Add(Join->JoinConstraint()->Expr());
+      }
+    } else if (const auto *SubSelect = dynamic_cast<const TSingleSourceSelect *>(Node)) {
+      if (SubSelect->JoinSource() != nullptr)
+        Add(SubSelect->JoinSource());
+      else
+        Add(AsSelect(SubSelect->SelectStmt()));
+    } else if (const auto *Join = dynamic_cast<const TSingleSourceJoin *>(Node)) {
+      Add(Join->JoinSource());
+    } else if (const auto *Function = dynamic_cast<const TSingleSourceFunction *>(Node)) {
+      Add(Function->Expr());
+    } else if (const auto *Term = dynamic_cast<const TOrderingTerm *>(Node)) {
+      Add(Term->Expr());
+    }
+    // Children are taken from the stack's end: pushed last to first, they are visited in order.
+    FPending.insert(FPending.end(), FChildren.rbegin(), FChildren.rend());
+  }
 
-void WalkCore(const TSelectCore *Core, QStringList &Names) {
-  if (Core == nullptr)
-    return;
-  if (Core->JoinSource() != nullptr)
-    WalkJoinSource(*Core->JoinSource(), Names);
-  if (Core->Where() != nullptr)
-    for (const auto &Item : Core->Where()->Items())
-      if (const TSelectStmt *Inner = AsSelect(dynamic_cast<const TSQLStmt *>(Item.get())))
-        WalkSelect(*Inner, Names);
-}
+  // A node worth visiting: a part of a query, or a statement that is a SELECT (a WITH is not walked, as at
+  // the top level); leaf tokens, RAISE and other statements are left out.
+  void Add(const TSQLBase *Node) {
+    if (Node == nullptr)
+      return;
+    if (const auto *Statement = dynamic_cast<const TSQLStmt *>(Node); Statement != nullptr && AsSelect(Statement) == nullptr)
+      return;
+    FChildren.push_back(Node);
+  }
 
-void WalkSelect(const TSelectStmt &Statement, QStringList &Names) {
-  WalkCore(Statement.SelectCore(), Names);
-  for (const auto &Part : Statement.CompoundSelectCores())
-    WalkCore(Part->SelectCore(), Names);
-}
+  QStringList &FNames;
+  std::vector<const TSQLBase *> FPending;
+  std::vector<const TSQLBase *> FChildren;
+};
 
 // The source tables of GetFieldInfo: as the table walk, but a sub-select contributes the FROM tables of its
 // own first core, and neither compound parts nor WHERE sub-selects are walked.
@@ -254,7 +302,12 @@ void TSQLiteParser::SetSQL(const QString &Value) {
   }
 }
 
-QString TSQLiteParser::ErrorMessage() const { return MaskedErrorListing(*this, FPreprocessedSQL); }
+QString TSQLiteParser::ErrorMessage() const {
+  // A blank text is no statement with an error: every answer about it is empty, its error texts too.
+  if (IsEmptySQL())
+    return QString();
+  return MaskedErrorListing(*this, FPreprocessedSQL);
+}
 
 QString TSQLiteParser::FriendlyErrorMessage() const { return ::FriendlyErrorMessage(ErrorMessage()); }
 
@@ -324,9 +377,10 @@ bool TSQLiteParser::IsExplainSQL() const { return MainSQLCommand() == scExplain;
 void TSQLiteParser::GetTableNames(QStringList &Names) const {
   if (IsEmptySQL())
     return;
+  TTableWalk Walk(Names);
   for (const auto &Statement : SQLList())
     if (const TSelectStmt *Select = AsSelect(Statement.get()))
-      WalkSelect(*Select, Names);
+      Walk.Walk(*Select);
 }
 
 QString TSQLiteParser::GetFirstTableName() const {

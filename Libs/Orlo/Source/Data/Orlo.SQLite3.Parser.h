@@ -44,7 +44,8 @@ public:
   /// Parses Value (nothing happens when it equals `SQL` exactly); when the parse fails, the text with its
   /// comments removed and its tokens re-joined (`NormalizeSQLTokens`) is parsed instead and stands.
   virtual void SetSQL(const QString &Value) = 0;
-  /// The error listing of the last parse with encryption keys masked; empty after a successful parse.
+  /// The error listing of the last parse with encryption keys masked; empty after a successful parse and
+  /// for an empty SQL.
   virtual QString ErrorMessage() const = 0;
   /// `ErrorMessage` shortened for a message box (`FriendlyErrorMessage` of Orlo.SQLite3.HelperParser).
   virtual QString FriendlyErrorMessage() const = 0;
@@ -79,8 +80,10 @@ public:
   /// The kind of the first statement (`scWith` for a WITH); `scUnknown` when there is none.
   virtual TSQLCommand GetSQLCommand() const = 0;
   /// Appends to Names (not cleared) every table the SELECTs of `SQLList` read: FROM sources of every core
-  /// and compound part, sub-selects in FROM, and sub-selects standing directly in WHERE. Each as
-  /// "schema.table" or "table", quoted when needed; once per occurrence.
+  /// and compound part, sub-selects in FROM, and sub-selects anywhere in an expression (ON, WHERE, result
+  /// columns, GROUP BY, HAVING, windows, VALUES, ORDER BY, LIMIT), at any depth; the FROM sources of a core
+  /// come before the sub-selects of its expressions. Each as "schema.table" or "table", quoted when needed;
+  /// once per occurrence. Reading expression texts before or after does not change the answer.
   virtual void GetTableNames(QStringList &Names) const = 0;
   /// The first name `GetTableNames` gives, or empty.
   virtual QString GetFirstTableName() const = 0;

@@ -1,5 +1,6 @@
 #include "Orlo.SQLite3.ParserTools.h"
 
+#include "Orlo.Data.Utils.h"
 #include "Orlo.SQLite3.Parser.h"
 #include "Orlo.SQLite3.SQLClasses.Tree.h"
 #include "Platform.SysUtils.h"
@@ -37,6 +38,9 @@ QString AppendSemicolon(const QString &Text) {
 }
 
 QString FormatSQLScript(const QString &Text) {
+  // A blank script has nothing to format.
+  if (TrimBlanksAndControls(Text).isEmpty())
+    return QString();
   TSQLiteParser Parser;
   Parser.SetNormalizeOnFailure(false);
   Parser.SetSQL(Text);

@@ -26,5 +26,6 @@ QString AppendSemicolon(const QString &Text);
 /// a statement is written, on its own line, before that statement's text; comments after the last statement
 /// close the script. Raises `Exception` with the error listing (keys masked) as its message when the text
 /// as written does not parse (a parse of its normalized form is not used: it would drop the comments and
-/// may read some literals differently). Any thread.
+/// may read some literals differently). A blank text (white space and control characters only) gives the
+/// empty text. Any thread.
 QString FormatSQLScript(const QString &Text);

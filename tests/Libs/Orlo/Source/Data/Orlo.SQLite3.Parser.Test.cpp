@@ -241,18 +241,95 @@ TEST(SQLiteParser, StatementKindsAgreeWithTheEngine) {
 }
 
 TEST(SQLiteParser, EmptyTextGivesEmptyAnswers) {
-  for (const QString &SQL : {QString(), QStringLiteral("  \t\r\n")}) {
-    const auto Parser = Parsed(SQL);
-    EXPECT_FALSE(Parser->Successful());
-    EXPECT_EQ(Parser->MainStmt(), nullptr);
-    EXPECT_EQ(Parser->GetSQLCommand(), scUnknown);
-    EXPECT_FALSE(Parser->IsSelectSQL());
-    EXPECT_FALSE(Parser->IsSimpleSelect());
-    EXPECT_FALSE(Parser->HasOrderBy());
-    EXPECT_EQ(Parser->GetFirstTableName(), QString());
-    EXPECT_EQ(Parser->GetTableCount(), 0);
-    EXPECT_EQ(Parser->GetSavepointName(), QString());
+  // Every question of the facade, the error texts included, for texts with nothing but blanks and control
+  // characters; also once the same parser has parsed a statement with an error before.
+  for (const QString &SQL : {QString(), QStringLiteral("  \t\r\n"), QStringLiteral(" \x01\x1a ")}) {
+    SCOPED_TRACE(Str(SQL));
+    for (const bool AfterError : {false, true}) {
+      auto Parser = std::make_shared<TSQLiteParser>();
+      if (AfterError)
+        Parser->SetSQL(QStringLiteral("SELECT FROM"));
+      Parser->SetSQL(SQL);
+      EXPECT_FALSE(Parser->Successful());
+      EXPECT_EQ(Str(Parser->ErrorMessage()), "");
+      EXPECT_EQ(Str(Parser->FriendlyErrorMessage()), "");
+      EXPECT_EQ(Parser->MainStmt(), nullptr);
+      EXPECT_EQ(Parser->MainSQLCommand(), scUnknown);
+      EXPECT_EQ(Parser->GetSQLCommand(), scUnknown);
+      EXPECT_TRUE(Parser->SQLList().IsEmpty());
+      EXPECT_TRUE(Parser->Tokens().empty());
+      EXPECT_EQ(Str(Parser->PreprocessedSQL().trimmed()), "");
+      EXPECT_FALSE(Parser->IsSelectSQL());
+      EXPECT_FALSE(Parser->IsRollbackSQL());
+      EXPECT_FALSE(Parser->IsAlterSQL());
+      EXPECT_FALSE(Parser->IsExplainSQL());
+      EXPECT_FALSE(Parser->IsSimpleSelect());
+      EXPECT_FALSE(Parser->HasOrderBy());
+      EXPECT_FALSE(Parser->HasExpressionColumns());
+      EXPECT_FALSE(Parser->IsWithoutRowID());
+      EXPECT_FALSE(Parser->IsLoadExtension());
+      EXPECT_EQ(Str(Parser->GetOrderBy()), "");
+      EXPECT_EQ(Str(TableNames(*Parser)), "");
+      EXPECT_EQ(Str(Parser->GetFirstTableName()), "");
+      EXPECT_EQ(Parser->GetTableCount(), 0);
+      EXPECT_EQ(Str(Parser->GetSavepointName()), "");
+      EXPECT_EQ(Str(Parser->GetDatabaseName()), "");
+      EXPECT_TRUE(Parser->GetEncryptionKey().isEmpty());
+      EXPECT_EQ(Str(Parser->GetPrimaryKeyColumns()), "");
+      EXPECT_EQ(Str(Params(*Parser)), "");
+      QString Select = QStringLiteral("x");
+      QString Tail = QStringLiteral("x");
+      Parser->SplitSelectStatement(Select, Tail);
+      EXPECT_TRUE(Select.isEmpty() && Tail.isEmpty());
+      TFieldInfoRecs Fields;
+      TTableInfoRecs Tables;
+      Parser->GetFieldInfo(Fields, Tables);
+      EXPECT_TRUE(Fields.isEmpty() && Tables.isEmpty());
+      TExtensionList Extensions;
+      Parser->GetExtensionInfo(Extensions);
+      EXPECT_EQ(Extensions.Count(), 0);
+      EXPECT_EQ(Str(Parser->FormattedScript()), "");
+    }
   }
+}
+
+TEST(SQLiteParser, TablesOfSubSelectsAnywhere) {
+  struct TCase {
+    const char *SQL;
+    const char *Tables;
+  } Cases[] = {
+      {"SELECT a FROM t WHERE a = 1 AND b IN (SELECT b FROM u)", "t|u"},
+      {"SELECT a FROM t WHERE ((a IN (SELECT id FROM u)) OR NOT EXISTS (SELECT 1 FROM t1 WHERE t1.a = t.a))",
+       "t|u|t1"},
+      {"SELECT a FROM t GROUP BY a HAVING count(*) > (SELECT count(*) FROM u) + 1", "t|u"},
+      {"SELECT (SELECT max(id) FROM u) AS m, coalesce(a, (SELECT b FROM t2)) FROM t", "t|u|t2"},
+      {"SELECT * FROM t JOIN t1 ON t1.id = (SELECT min(id) FROM u) LEFT JOIN t2 USING (id)", "t|t1|u|t2"},
+      {"SELECT a FROM t WHERE a IN (SELECT b FROM u WHERE c IN (SELECT c FROM main.t2))", "t|u|main.t2"},
+      {"SELECT CASE WHEN a > 0 THEN (SELECT b FROM u) ELSE -(SELECT c FROM t1) END FROM t", "t|u|t1"},
+      {"SELECT a FROM t UNION SELECT (SELECT 1 FROM u) FROM t1 ORDER BY (SELECT 2 FROM t2)", "t|t1|u|t2"},
+      {"SELECT sum(a) OVER (PARTITION BY (SELECT b FROM u)) FROM t LIMIT (SELECT 1 FROM t1)", "t|u|t1"},
+      {"SELECT * FROM (SELECT a FROM t WHERE b = (SELECT b FROM u)) AS s", "t|u"},
+      {"VALUES ((SELECT a FROM t)), (1)", "t"},
+      {"SELECT * FROM json_each((SELECT data FROM t))", "t"},
+  };
+  for (const TCase &Case : Cases) {
+    SCOPED_TRACE(Case.SQL);
+    const auto Parser = Parsed(QString::fromUtf8(Case.SQL));
+    ASSERT_TRUE(Parser->Successful()) << Str(Parser->ErrorMessage());
+    // The same answer before and after the tree's texts are read (reading flattens the expressions).
+    EXPECT_EQ(Str(TableNames(*Parser)), Case.Tables);
+    EXPECT_FALSE(Parser->SQLList().Text().isEmpty());
+    EXPECT_EQ(Str(TableNames(*Parser)), Case.Tables);
+    EXPECT_EQ(Str(Parser->GetFirstTableName()), Str(QString::fromUtf8(Case.Tables).section(QLatin1Char('|'), 0, 0)));
+  }
+
+  // A sub-select at the end of a long operator chain is found without deep recursion.
+  QString SQL = QStringLiteral("SELECT a FROM t WHERE a = 0");
+  for (int Index = 1; Index < 20000; ++Index)
+    SQL += QStringLiteral(" OR a = %1").arg(Index);
+  const auto Long = Parsed(SQL + QStringLiteral(" OR a IN (SELECT b FROM u)"));
+  ASSERT_TRUE(Long->Successful());
+  EXPECT_EQ(Str(TableNames(*Long)), "t|u");
 }
 
 TEST(SQLiteParser, AnswersOverStatements) {

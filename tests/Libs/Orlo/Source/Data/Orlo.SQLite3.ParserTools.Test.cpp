@@ -142,6 +142,22 @@ TEST(ParserTools, FormatSQLScriptRegeneratesAndKeepsComments) {
   EXPECT_EQ(Str(FormatSQLScript(Formatted)), Str(Formatted));
 }
 
+TEST(ParserTools, BlankTextsGiveEmptyAnswers) {
+  for (const QString &SQL : {QString(), QStringLiteral(" \r\n\t ")}) {
+    QString Error = QStringLiteral("x");
+    EXPECT_EQ(TryParseSQLStmt(SQL, Error), nullptr);
+    EXPECT_TRUE(Error.isEmpty());
+    EXPECT_EQ(ParseSQLStmtOrNil(SQL), nullptr);
+    EXPECT_TRUE(FormatSQLScript(SQL).isEmpty());
+    try {
+      ParseSQLStmt(SQL);
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception &E) {
+      EXPECT_EQ(E.Message(), QStringLiteral("Parsing unsuccessful: "));
+    }
+  }
+}
+
 TEST(ParserTools, FormatSQLScriptRaisesWithListing) {
   const QString Message = GeneralExceptionText([] { FormatSQLScript(QStringLiteral("SELECT 1;\nSELECT FROM t")); });
   EXPECT_TRUE(Message.startsWith(QLatin1String("    1  SELECT 1;\r\n    2  SELECT FROM t\r\n*****"))) << Str(Message);
