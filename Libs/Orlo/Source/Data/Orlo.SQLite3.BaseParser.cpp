@@ -1609,7 +1609,8 @@ bool TSQLiteBaseParser::LaStartsTypeName() const {
   static constexpr TSymbolSet NotTypeWords{syConstraint, syReferences, syUnique,  syNot,     syNull,
                                            syPrimary,    syCheck,      syDefault, syCollate, syTrue,
                                            syFalse,      syGenerated,  syAs};
-  return LaIsIdent() && !NotTypeWords.Contains(LaKind());
+  // A reserved keyword (DEFERRABLE, FOREIGN, ...) ends the type as well, as in SQLite.
+  return IsColumnNameToken(La()) && !NotTypeWords.Contains(LaKind());
 }
 
 std::unique_ptr<TColumnDef> TSQLiteBaseParser::ColumnDef() {
@@ -1667,7 +1668,8 @@ void TSQLiteBaseParser::ColumnConstraint(TColumnDef &Column) {
     FPendingConstraintName = Name;
     // A name followed by another CONSTRAINT, or by the end of the column, names no constraint of its own.
     if (LaEndsDefinition()) {
-      Column.UnusedConstraintNames().append(Name);
+      if (!Name.isEmpty())
+        Column.UnusedConstraintNames().append(Name);
       return;
     }
   }
@@ -1840,7 +1842,8 @@ void TSQLiteBaseParser::TableConstraint(TCreateTableStmt &Table) {
     FPendingConstraintName = Name;
     // A name followed by another CONSTRAINT, a comma or the end of the list names no constraint of its own.
     if (LaEndsDefinition()) {
-      Table.UnusedConstraintNames().append(Name);
+      if (!Name.isEmpty())
+        Table.UnusedConstraintNames().append(Name);
       return;
     }
   }

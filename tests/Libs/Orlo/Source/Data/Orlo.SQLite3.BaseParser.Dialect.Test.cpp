@@ -230,6 +230,16 @@ TEST(SQLiteDialect, DeferrableAutoincrementAndConflictClausesWhereSQLiteTakesThe
   EXPECT_EQ(Str(Table->ColumnDefs().Items(1)->Deferrable()), "");
   EXPECT_TRUE(Table->PrimaryKeyAutoincrement());
   EXPECT_EQ(Str(Table->CheckConstraints().Items(0)->ConflictClause()), "ABORT");
+
+  // Before any foreign key the clause stays on its column; it ends the type.
+  const auto Orphan = Parse(QStringLiteral("CREATE TABLE x (a INT DEFERRABLE INITIALLY DEFERRED REFERENCES t (id))"));
+  const auto *OrphanTable = OnlyStatement<TCreateTableStmt>(*Orphan);
+  ASSERT_NE(OrphanTable, nullptr);
+  const TColumnDef *Column = OrphanTable->ColumnDefs().Items(0);
+  EXPECT_EQ(Str(Column->TypeName().Name()), "INT");
+  EXPECT_EQ(Str(Column->Deferrable()), "DEFERRABLE");
+  EXPECT_EQ(Str(Column->Initially()), "DEFERRED");
+  EXPECT_EQ(Str(Column->ForeignKeys().Items(0)->ForeignKeyClause()->Deferrable()), "");
 }
 
 TEST(SQLiteDialect, SignedLiteralDefaultsAndCastWithoutType) {
