@@ -278,7 +278,11 @@ bool TSQLiteBaseParser::IsIdentToken(const TCocoToken &Token) const {
 }
 
 bool TSQLiteBaseParser::IsColumnNameToken(const TCocoToken &Token) const {
-  return IsIdentToken(Token) && (!IsKeywordSymbol(Token.Kind) || NameKeywords.Contains(Token.Kind));
+  if (Token.Kind == syIdent || Token.Kind == syStringLiteral)
+    return true;
+  if (IsKeywordSymbol(Token.Kind))
+    return NameKeywords.Contains(Token.Kind);
+  return IsIdentToken(Token);
 }
 
 bool TSQLiteBaseParser::LaIsJoinWord() const {
@@ -466,11 +470,9 @@ void TSQLiteBaseParser::OperandHead(TExpr &Operand) {
   }
   if (LaIs(syBindParam))
     TakeItem(Operand, stBindParam);
-  else if (LaIs(syStringLiteral) && Peek(1).Kind == syDot)
-    ColumnRef(Operand); // a string is a name only as the qualifier of a qualified name
   else if (LaIs(syStringLiteral))
-    TakeItem(Operand, stStringLiteral); // a string literal is a value, never a column name
-  else if (LaIsIdent() && IsColumnNameToken(La()) &&
+    StringOperand(Operand);
+  else if (IsColumnNameToken(La()) &&
            (!OperandKeywords.Contains(LaKind()) ||
             ((LaIs(syTrue) || LaIs(syFalse)) && (Peek(1).Kind == syDot || Peek(1).Kind == syOpenParen))))
     NameOperand(Operand);
@@ -603,8 +605,22 @@ void TSQLiteBaseParser::NameOperand(TExpr &Operand) {
     ColumnRef(Operand);
 }
 
+void TSQLiteBaseParser::StringOperand(TExpr &Operand) {
+  // A string literal is a value, never a column name; but SQLite takes it as the qualifier of a qualified name.
+  TakeItem(Operand, stStringLiteral);
+  if (!LaIs(syDot))
+    return;
+  if (auto *Qualifier = dynamic_cast<TSQLItem *>(Operand.Items().Items(Operand.Items().Count() - 1)))
+    Store(T(), [&] { Qualifier->SetSQLToken(stIdentifier); });
+  ColumnRefParts(Operand);
+}
+
 void TSQLiteBaseParser::ColumnRef(TExpr &Operand) {
   TakeItem(Operand, stIdentifier);
+  ColumnRefParts(Operand);
+}
+
+void TSQLiteBaseParser::ColumnRefParts(TExpr &Operand) {
   for (int Part = 0; Part < 2 && LaIs(syDot); ++Part) {
     TakeItem(Operand, stDot);
     if (!IsColumnNameToken(La())) {

@@ -195,6 +195,10 @@ private:
   void CastOperand(TExpr &Operand);
   void CaseOperand(TExpr &Operand);
   void ColumnRef(TExpr &Operand);
+  /// The "." name parts after the first name of a column reference (two at most).
+  void ColumnRefParts(TExpr &Operand);
+  /// A string literal; before "." it is the qualifier of a column reference.
+  void StringOperand(TExpr &Operand);
   void LiteralValue(TSQLList &List);
   QString SignedNumber();
   void FunctionCall(TExpr &Operand);
