@@ -263,6 +263,11 @@ QString TSQLiteBaseParser::Take() {
   return LexString();
 }
 
+QString TSQLiteBaseParser::SourceFrom(qsizetype Start) const {
+  const qsizetype End = T().Pos + T().Len;
+  return End > Start ? Source().mid(Start, End - Start) : QString();
+}
+
 bool TSQLiteBaseParser::Accept(int Symbol) {
   if (!LaIs(Symbol))
     return false;
@@ -1019,7 +1024,9 @@ std::unique_ptr<TResultColumn> TSQLiteBaseParser::ResultColumn() {
     Get();
     Column->SetAll(true);
   } else {
+    const qsizetype Start = La().Pos;
     Column->SetExpr(Expr());
+    Column->SetSourceText(SourceFrom(Start));
   }
   if (Accept(syAs)) {
     Column->SetUseAs(true);
@@ -1397,7 +1404,9 @@ std::unique_ptr<TReturningTerm> TSQLiteBaseParser::ReturningTerm() {
     Term->SetAll(true);
     return Term;
   }
+  const qsizetype Start = La().Pos;
   Term->SetExpr(Expr());
+  Term->SetSourceText(SourceFrom(Start));
   if (Accept(syAs)) {
     Term->SetUseAs(true);
     Term->SetColumnAlias(Ident());
@@ -1516,8 +1525,11 @@ bool TSQLiteBaseParser::LaStartsTypeName() const {
 std::unique_ptr<TColumnDef> TSQLiteBaseParser::ColumnDef() {
   auto Column = std::make_unique<TColumnDef>();
   Column->SetColumnName(Ident());
-  if (LaStartsTypeName())
+  if (LaStartsTypeName()) {
+    const qsizetype TypeStart = La().Pos;
     TypeName(Column->TypeName());
+    Column->TypeName().SetSourceText(SourceFrom(TypeStart));
+  }
   while (StartOf(SQLiteSymSets[ssColumnConstraintStart]) && !Stopped())
     ColumnConstraint(*Column);
   return Column;
@@ -1603,7 +1615,9 @@ void TSQLiteBaseParser::ColumnConstraint(TColumnDef &Column) {
     Get();
     auto Check = std::make_unique<TCheckConstraint>(Name);
     Expect(syOpenParen);
+    const qsizetype ExprStart = La().Pos;
     Check->SetExpr(Expr());
+    Check->SetSourceText(SourceFrom(ExprStart));
     Expect(syCloseParen);
     Column.CheckConstraints().Add(std::move(Check));
     return;
@@ -1649,6 +1663,7 @@ void TSQLiteBaseParser::ColumnConstraint(TColumnDef &Column) {
 void TSQLiteBaseParser::ColumnDefault(TColumnDef &Column, const QString &ConstraintName) {
   Column.SetDefaultConstraintName(ConstraintName);
   const TCocoToken ValueToken = La();
+  const qsizetype Start = ValueToken.Pos;
   QVariant Value;
   switch (LaKind()) {
   case syIntegerLiteral:
@@ -1694,6 +1709,8 @@ void TSQLiteBaseParser::ColumnDefault(TColumnDef &Column, const QString &Constra
     break;
   }
   Store(ValueToken, [&] { Column.SetDefaultValue(Value); });
+  if (Column.DefaultValue() == Value)
+    Column.SetDefaultSourceText(SourceFrom(Start));
 }
 
 void TSQLiteBaseParser::TableConstraint(TCreateTableStmt &Table) {
@@ -1705,6 +1722,7 @@ void TSQLiteBaseParser::TableConstraint(TCreateTableStmt &Table) {
   case syPrimary: {
     Get();
     Expect(syKey);
+    Table.ConstraintOrder().push_back(tckPrimaryKey);
     Table.SetPrimaryKeyConstraintName(Name);
     Expect(syOpenParen);
     IndexedColumnList(Table.PrimaryKeyColumns());
@@ -1717,6 +1735,7 @@ void TSQLiteBaseParser::TableConstraint(TCreateTableStmt &Table) {
   }
   case syUnique: {
     Get();
+    Table.ConstraintOrder().push_back(tckUnique);
     auto Unique = std::make_unique<TUniqueTableConstraint>(Name);
     Expect(syOpenParen);
     IndexedColumnList(Unique->Columns());
@@ -1732,14 +1751,18 @@ void TSQLiteBaseParser::TableConstraint(TCreateTableStmt &Table) {
     Get();
     auto Check = std::make_unique<TCheckConstraint>(Name);
     Expect(syOpenParen);
+    const qsizetype ExprStart = La().Pos;
     Check->SetExpr(Expr());
+    Check->SetSourceText(SourceFrom(ExprStart));
     Expect(syCloseParen);
+    Table.ConstraintOrder().push_back(tckCheck);
     Table.CheckConstraints().Add(std::move(Check));
     return;
   }
   case syForeign: {
     Get();
     Expect(syKey);
+    Table.ConstraintOrder().push_back(tckForeignKey);
     auto ForeignKey = std::make_unique<TForeignKeyTableConstraint>(Name);
     NameList(ForeignKey->Columns());
     ForeignKey->SetForeignKeyClause(ForeignKeyClause());
@@ -2003,10 +2026,10 @@ std::unique_ptr<TSQLStmt> TSQLiteBaseParser::CreateVirtualTableStmt() {
 }
 
 QStringList TSQLiteBaseParser::ModuleArguments() {
-  // The arguments are kept as text: each one's tokens joined by single blanks. Only a comma outside nested
-  // parentheses separates two arguments, as SQLite splits them.
+  // The arguments belong to the module and are kept exactly as written: each one is the text from its first
+  // token to its last. Only a comma outside nested parentheses separates two arguments, as SQLite splits them.
   QStringList Arguments;
-  QString Text;
+  qsizetype Start = -1;
   int Depth = 0;
   for (;;) {
     if (LaIs(syEOF)) {
@@ -2016,23 +2039,20 @@ QStringList TSQLiteBaseParser::ModuleArguments() {
     if (LaIs(syCloseParen) && Depth == 0)
       break;
     if (LaIs(syComma) && Depth == 0) {
+      Arguments.append(Start < 0 ? QString() : SourceFrom(Start));
       Get();
-      Arguments.append(Text);
-      Text.clear();
+      Start = -1;
       continue;
     }
-    const bool Close = LaIs(syCloseParen);
-    const bool Comma = LaIs(syComma);
-    const QString Token = Take();
-    if (!Text.isEmpty() && !Text.endsWith(QLatin1Char('(')) && !Close && !Comma)
-      Text += Blank();
-    Text += Token;
-    if (Token == QLatin1String("("))
+    if (Start < 0)
+      Start = La().Pos;
+    if (LaIs(syOpenParen))
       ++Depth;
-    else if (Close)
+    else if (LaIs(syCloseParen))
       --Depth;
+    Get();
   }
-  Arguments.append(Text);
+  Arguments.append(Start < 0 ? QString() : SourceFrom(Start));
   return Arguments;
 }
 

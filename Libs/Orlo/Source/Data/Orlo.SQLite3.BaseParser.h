@@ -269,6 +269,10 @@ private:
   std::unique_ptr<TSQLStmtList> FSQLList;
   // 1 while the lower bound of a BETWEEN is read: an AND there ends the bound instead of joining operands.
   int FBetweenCount = 0;
+
+  /// The source text from Start (a token's position) to the end of the last consumed token, exactly as
+  /// written; empty when nothing was consumed since.
+  QString SourceFrom(qsizetype Start) const;
 };
 
 /// Installs the parser as the syntax tree's re-parser (`SetSQLTreeParser`), so that expression and

@@ -481,6 +481,42 @@ void AppendAligned(TSQLBuilder &Builder, const QString &Text) {
   Builder.Append(IndentLines(Text, Builder.CurrentCol(), false));
 }
 
+// True when the items of Expr (read after its text, so flat) are a name, perhaps qualified.
+bool IsPlainName(const TExpr &Expr) {
+  for (const std::unique_ptr<TSQLBase> &Node : Expr.Items()) {
+    const auto *Item = dynamic_cast<const TSQLItem *>(Node.get());
+    if (Item == nullptr || (Item->SQLToken() != stIdentifier && Item->SQLToken() != stDot))
+      return false;
+  }
+  return !Expr.Items().IsEmpty();
+}
+
+// True when Source, the text a parser read for an expression, still says what the expression says: read as an
+// expression, it is written as Written (the expression's text). A source that does not read as one
+// expression never stands for it.
+bool SourceStandsFor(const QString &Source, const QString &Written) {
+  if (Source.isEmpty())
+    return false;
+  TExpr Probe;
+  try {
+    Probe.SetText(Source);
+  } catch (const Exception &) {
+    return false;
+  }
+  return Probe.Text() == Written;
+}
+
+// Appends an expression that SQLite names (or quotes) by its source text: the source unchanged while it still
+// stands for the expression, the expression's text otherwise. Plain names are always written: SQLite names
+// them after the column they refer to, whatever their quotes.
+void AppendNamedExpression(TSQLBuilder &Builder, const TExpr &Expr, const QString &Source, bool WritePlainNames) {
+  const QString Written = Expr.Text();
+  if ((!WritePlainNames || !IsPlainName(Expr)) && SourceStandsFor(Source, Written))
+    Builder.Append(Source);
+  else
+    AppendAligned(Builder, Written);
+}
+
 // Writes the LIMIT and OFFSET lines shared by SELECT and UPDATE: each on its own line.
 void AppendLimitLines(TSQLBuilder &Builder, const QString &Limit, const TExpr *LimitExpr, const QString &Offset,
                       const TExpr *OffsetExpr) {
@@ -555,14 +591,25 @@ void TSQLBaseItemList::Clear() {
   DisposeNodes(ExtractAll());
 }
 
-QString TSQLBaseItemList::Text() const {
+QString TSQLBaseItemList::Text() const { return TextWithWindowName(-1); }
+
+QString TSQLBaseItemList::TextWithWindowName(qsizetype WindowNameAt) const {
   if (FItems.empty())
     return QString();
   QStringList Texts;
   Texts.reserve(Count());
   bool HasBreakWord = false;
-  for (const std::unique_ptr<TSQLBase> &Item : FItems) {
-    Texts.append(Item->Text());
+  const TSQLItem *Previous = nullptr;
+  for (qsizetype Index = 0; Index < Count(); ++Index) {
+    const TSQLBase *Node = FItems[size_t(Index)].get();
+    const auto *Item = dynamic_cast<const TSQLItem *>(Node);
+    // SQLite compares window names as written, quotes included: the name after OVER and a window's base
+    // name are written exactly as the WINDOW clause's names are, as stored.
+    const bool WindowName = Item != nullptr && Item->SQLToken() == stIdentifier &&
+                            (Index == WindowNameAt || (Previous != nullptr && Previous->SQLToken() == stKeyword &&
+                                                       IsWord(Previous->Value(), "OVER")));
+    Texts.append(WindowName ? Item->Value() : Node->Text());
+    Previous = Item;
     HasBreakWord = HasBreakWord || IsWord(Texts.back(), "AND") || IsWord(Texts.back(), "OR");
   }
   const QString OneLine = JoinItemTexts(Texts, false);
@@ -577,6 +624,8 @@ void TSQLList::Add(TSQLToken SQLToken, const QString &Value) {
 }
 
 QString TSQLList::Text() const { return FItems.Text(); }
+
+QString TWindowDefn::Text() const { return Items().TextWithWindowName(1); }
 
 void TExpr::Flatten() const {
   const bool HasNested = std::any_of(FItems.begin(), FItems.end(), [](const std::unique_ptr<TSQLBase> &Item) {
@@ -765,7 +814,9 @@ void TResultColumn::SetExpr(std::unique_ptr<TExpr> Value) { AssignNode(FExpr, st
 
 QString TResultColumn::Text() const {
   TSQLBuilder Builder;
-  if (FExpr != nullptr) {
+  if (FExpr != nullptr && FColumnAlias.isEmpty()) {
+    AppendNamedExpression(Builder, *FExpr, FSourceText, true);
+  } else if (FExpr != nullptr) {
     AppendAligned(Builder, FExpr->Text());
   } else {
     AppendQualifier(Builder, FDatabaseName);
@@ -1002,7 +1053,7 @@ QString TSelectCore::Text() const {
       const TWindowDefn *Window = FWindowDefns.Items(Index);
       if (Index > 0)
         Builder.Append(QStringLiteral(", ") + CrLf() + Spaces(7));
-      Builder.AppendIdentifier(Window->Name());
+      Builder.Append(Window->Name());
       Builder.AppendKeyword(QStringLiteral(" AS "));
       Builder.Append(Window->Text());
     }
@@ -1156,7 +1207,9 @@ QString TReturningTerm::Text() const {
   if (FAll)
     return QStringLiteral("*");
   TSQLBuilder Builder;
-  if (FExpr != nullptr)
+  if (FExpr != nullptr && FColumnAlias.isEmpty())
+    AppendNamedExpression(Builder, *FExpr, FSourceText, true);
+  else if (FExpr != nullptr)
     AppendAligned(Builder, FExpr->Text());
   AppendAlias(Builder, FColumnAlias, FUseAs);
   return Builder.ToString();
@@ -1507,7 +1560,18 @@ void TTypeName::SetScale(const QString &Value) {
 
 QString TTypeName::Name() const { return FNames.join(QLatin1Char(' ')).trimmed(); }
 
+QString TTypeName::Key() const {
+  return FNames.join(QChar(0x1F)) + QChar(0x1E) + FSize + QChar(0x1E) + FScale;
+}
+
+void TTypeName::SetSourceText(const QString &Value) {
+  FSourceText = Value;
+  FSourceKey = Key();
+}
+
 QString TTypeName::Text() const {
+  if (!FSourceText.isEmpty() && Key() == FSourceKey)
+    return FSourceText;
   QStringList Words;
   for (const QString &Word : FNames)
     Words.append(QuoteIdentifierIfNeeded(Word));
@@ -1604,7 +1668,7 @@ QString TCheckConstraint::Text() const {
   Builder.Append(NamePart());
   Builder.AppendKeyword(QStringLiteral("CHECK("));
   if (FExpr != nullptr)
-    AppendAligned(Builder, FExpr->Text());
+    AppendNamedExpression(Builder, *FExpr, FSourceText, false);
   else
     Builder.Append(FExprText.trimmed());
   Builder.Append(QStringLiteral(")"));
@@ -1671,6 +1735,11 @@ void TColumnDef::SetDefaultValue(const QVariant &Value) {
   FDefaultValue = Value;
 }
 
+void TColumnDef::SetDefaultSourceText(const QString &Value) {
+  FDefaultSourceText = Value;
+  FDefaultSourceValue = FDefaultValue;
+}
+
 void TColumnDef::SetGeneratedStorage(const QString &Value) {
   CheckPhrase(Value, {"STORED", "VIRTUAL"}, "generated column storage");
   FGeneratedStorage = Value;
@@ -1713,7 +1782,9 @@ QString TColumnDef::Text() const {
     AppendColumnConstraintStart(Builder, FDefaultConstraintName);
     Builder.AppendKeyword(QStringLiteral("DEFAULT"));
     Builder.Append(QStringLiteral(" "));
-    if (IsBoolean)
+    if (!FDefaultSourceText.isEmpty() && FDefaultValue == FDefaultSourceValue)
+      Builder.Append(FDefaultSourceText);
+    else if (IsBoolean)
       Builder.AppendKeyword(DefaultText);
     else
       Builder.Append(ParenthesizeIfNeeded(DefaultText));
@@ -1800,18 +1871,44 @@ QString TCreateTableStmt::Text() const {
       Builder.Append(Line + FColumnDefs.Items(Index)->Text());
     }
   }
-  if (!FPrimaryKeyColumns.IsEmpty()) {
-    Builder.Append(QStringLiteral(", ") + Line + ConstraintNamePart(FPrimaryKeyConstraintName));
-    Builder.AppendKeyword(QStringLiteral("PRIMARY KEY"));
-    Builder.Append(QLatin1Char('(') + IndexColumnTexts(FPrimaryKeyColumns) + QLatin1Char(')'));
-    AppendConflictClause(Builder, FPrimaryKeyConflictClause);
-  }
-  for (const std::unique_ptr<TForeignKeyTableConstraint> &ForeignKey : FForeignKeys)
-    Builder.Append(QStringLiteral(", ") + Line + ForeignKey->Text());
-  for (const std::unique_ptr<TCheckConstraint> &Check : FCheckConstraints)
-    Builder.Append(QStringLiteral(", ") + Line + Check->Text());
-  for (const std::unique_ptr<TUniqueTableConstraint> &Unique : FUniqueConstraints)
-    Builder.Append(QStringLiteral(", ") + Line + Unique->Text());
+  // Each kind's constraints are taken in their lists' order: first at the places the written order gives,
+  // then the rest grouped by kind.
+  bool PrimaryKeyWritten = FPrimaryKeyColumns.IsEmpty();
+  qsizetype Next[4] = {0, 0, 0, 0};
+  const auto WriteNext = [&](TTableConstraintKind Kind) {
+    switch (Kind) {
+    case tckPrimaryKey:
+      if (PrimaryKeyWritten)
+        return;
+      PrimaryKeyWritten = true;
+      Builder.Append(QStringLiteral(", ") + Line + ConstraintNamePart(FPrimaryKeyConstraintName));
+      Builder.AppendKeyword(QStringLiteral("PRIMARY KEY"));
+      Builder.Append(QLatin1Char('(') + IndexColumnTexts(FPrimaryKeyColumns) + QLatin1Char(')'));
+      AppendConflictClause(Builder, FPrimaryKeyConflictClause);
+      return;
+    case tckForeignKey:
+      if (Next[Kind] < FForeignKeys.Count())
+        Builder.Append(QStringLiteral(", ") + Line + FForeignKeys.Items(Next[Kind]++)->Text());
+      return;
+    case tckCheck:
+      if (Next[Kind] < FCheckConstraints.Count())
+        Builder.Append(QStringLiteral(", ") + Line + FCheckConstraints.Items(Next[Kind]++)->Text());
+      return;
+    case tckUnique:
+      if (Next[Kind] < FUniqueConstraints.Count())
+        Builder.Append(QStringLiteral(", ") + Line + FUniqueConstraints.Items(Next[Kind]++)->Text());
+      return;
+    }
+  };
+  for (const TTableConstraintKind Kind : FConstraintOrder)
+    WriteNext(Kind);
+  WriteNext(tckPrimaryKey);
+  while (Next[tckForeignKey] < FForeignKeys.Count())
+    WriteNext(tckForeignKey);
+  while (Next[tckCheck] < FCheckConstraints.Count())
+    WriteNext(tckCheck);
+  while (Next[tckUnique] < FUniqueConstraints.Count())
+    WriteNext(tckUnique);
   Builder.Append(QStringLiteral(")"));
   for (size_t Index = 0; Index < FTableOptions.size(); ++Index) {
     Builder.Append(Index == 0 ? QStringLiteral(" ") : QStringLiteral(", "));
@@ -2211,6 +2308,9 @@ QString TCreateVirtualTableStmt::Text() const {
   Builder.AppendIdentifier(FTableName);
   Builder.AppendKeyword(QStringLiteral(" USING "));
   Builder.AppendIdentifier(FModuleName);
+  // A module named without arguments stays without parentheses.
+  if (FArguments.isEmpty())
+    return Builder.ToString();
   Builder.Append(QStringLiteral("("));
   if (FArguments.size() == 1) {
     Builder.Append(FArguments.front());
