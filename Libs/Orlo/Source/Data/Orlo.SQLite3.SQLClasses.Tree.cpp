@@ -1782,7 +1782,9 @@ QString TColumnDef::Text() const {
     AppendColumnConstraintStart(Builder, FDefaultConstraintName);
     Builder.AppendKeyword(QStringLiteral("DEFAULT"));
     Builder.Append(QStringLiteral(" "));
-    if (!FDefaultSourceText.isEmpty() && FDefaultValue == FDefaultSourceValue)
+    // Compared with their types: a variant holding "-1" equals one holding true.
+    if (!FDefaultSourceText.isEmpty() && FDefaultValue.typeId() == FDefaultSourceValue.typeId() &&
+        FDefaultValue == FDefaultSourceValue)
       Builder.Append(FDefaultSourceText);
     else if (IsBoolean)
       Builder.AppendKeyword(DefaultText);

@@ -575,6 +575,38 @@ void AddSchemaFamily(std::vector<TDiffCase> &Cases) {
     Cases.push_back({"schema", Statement, {QStringLiteral("PRAGMA user_version")}});
 }
 
+/// Literal keywords and parameters in every place an expression stands, written in both letter cases: they
+/// must never come back as quoted names.
+void AddLiteralFamily(std::vector<TDiffCase> &Cases) {
+  const QStringList Values = {"NULL",         "true",        "FALSE",  "CURRENT_DATE IS NOT NULL",
+                              "current_time > ''", "Current_Timestamp LIKE '2%'", "?", "?3",
+                              ":v",           "@v",          "$v"};
+  const QStringList Places = {
+      "SELECT * FROM t WHERE (%1) IS NULL ORDER BY id",
+      "SELECT CASE WHEN %1 THEN 1 ELSE 2 END AS r FROM t",
+      "SELECT id FROM t ORDER BY %1, id",
+      "SELECT * FROM t LIMIT coalesce(%1, 2)",
+      "SELECT count(*) AS n FROM t GROUP BY %1 HAVING %1 IS NULL OR 1",
+      "UPDATE t SET a = %1 WHERE id = 1",
+      "INSERT INTO log VALUES (%1), (coalesce(%1, 'none'))",
+      "DELETE FROM t WHERE id = 1 AND (%1) IS NOT NULL",
+      "SELECT * FROM t JOIN u ON u.t_id = t.id AND (%1 OR 1)",
+  };
+  for (const QString &Place : Places)
+    for (const QString &Value : Values)
+      Cases.push_back({"literal", Place.arg(Value), {}});
+  const QStringList TableOnly = {"NULL", "true", "FALSE", "CURRENT_DATE IS NOT NULL", "current_time > ''"};
+  for (const QString &Value : TableOnly) {
+    Cases.push_back({"literal", QStringLiteral("CREATE TABLE w(a INT CHECK ((%1) IS NOT 7) DEFAULT (%1))").arg(Value),
+                     {QStringLiteral("INSERT INTO w DEFAULT VALUES"), QStringLiteral("SELECT * FROM w")}});
+    Cases.push_back({"literal",
+                     QStringLiteral("CREATE TRIGGER tr AFTER INSERT ON t WHEN %1 OR 1 BEGIN INSERT INTO log VALUES "
+                                    "(%1); END")
+                         .arg(Value),
+                     {QStringLiteral("INSERT INTO t(a) VALUES (1)")}});
+  }
+}
+
 std::vector<TDiffCase> ComposeCases() {
   std::vector<TDiffCase> Cases;
   AddResultColumnFamily(Cases);
@@ -584,6 +616,7 @@ std::vector<TDiffCase> ComposeCases() {
   AddDataChangeFamily(Cases);
   AddTableFamily(Cases);
   AddSchemaFamily(Cases);
+  AddLiteralFamily(Cases);
   return Cases;
 }
 
@@ -644,6 +677,51 @@ TEST(SQLDifferentialTest, VirtualTableArgumentsAreWrittenAsGiven) {
     SCOPED_TRACE(C.SQL);
     const QString Written = WriteOne(QString::fromUtf8(C.SQL));
     EXPECT_TRUE(Written.endsWith(QString::fromUtf8(C.Tail))) << Str(Written);
+  }
+}
+
+// The text read by the parser stands for a node only while the node says the same: a result column, a CHECK
+// condition, a default or a type changed afterwards is written from the tree, and the written text runs.
+TEST(SQLDifferentialTest, SourceTextIsWrittenOnlyWhileTheTreeIsUnchanged) {
+  ASSERT_TRUE(Engine().Loaded());
+  {
+    const std::unique_ptr<TSQLiteBaseParser> Parser = Parse(QStringLiteral("SELECT a+1, b*2 FROM t"));
+    const auto *Select = SQLParserTest::OnlyStatement<TSelectStmt>(*Parser);
+    ASSERT_NE(Select, nullptr);
+    Select->SelectCore()->Columns().Items(1)->Expr()->SetText(QStringLiteral("b * 3"));
+    const QString Written = Select->Text();
+    EXPECT_TRUE(Written.contains(QStringLiteral("a+1, \r\n       [b] * 3\r\n"))) << Str(Written);
+    EXPECT_EQ(Str(Engine().PrepareError(Written)), "");
+  }
+  {
+    const std::unique_ptr<TSQLiteBaseParser> Parser =
+        Parse(QStringLiteral("CREATE TABLE w(c DECIMAL(10,2) DEFAULT (1+2) CHECK (c>0), d int DEFAULT -1)"));
+    // The parser's tree is changed in place, as the designers change a parsed table.
+    auto *Table = const_cast<TCreateTableStmt *>(SQLParserTest::OnlyStatement<TCreateTableStmt>(*Parser));
+    ASSERT_NE(Table, nullptr);
+    TColumnDef *Column = Table->ColumnDefs().Items(0);
+    EXPECT_EQ(Str(Table->Text()),
+              "CREATE TABLE [w](\r\n  [c] DECIMAL(10,2) DEFAULT (1+2) CHECK(c>0), \r\n  [d] int DEFAULT -1)");
+    Column->TypeName().SetSize(QStringLiteral("12"));
+    Column->SetDefaultValue(QStringLiteral("5"));
+    Column->CheckConstraints().Items(0)->Expr()->SetText(QStringLiteral("c > 1"));
+    Table->ColumnDefs().Items(1)->SetDefaultValue(true);
+    const QString Written = Table->Text();
+    EXPECT_EQ(Str(Written),
+              "CREATE TABLE [w](\r\n  [c] DECIMAL(12, 2) DEFAULT 5 CHECK([c] > 1), \r\n  [d] int DEFAULT TRUE)");
+    EXPECT_EQ(Str(Engine().PrepareError(Written)), "");
+  }
+  {
+    // Table constraints keep their written order; one added by code follows with its kind's group.
+    const std::unique_ptr<TSQLiteBaseParser> Parser =
+        Parse(QStringLiteral("CREATE TABLE w(a, b, UNIQUE(b), CHECK(a<>b), PRIMARY KEY(a))"));
+    auto *Table = const_cast<TCreateTableStmt *>(SQLParserTest::OnlyStatement<TCreateTableStmt>(*Parser));
+    ASSERT_NE(Table, nullptr);
+    auto Unique = std::make_unique<TUniqueTableConstraint>(QStringLiteral("u2"));
+    Unique->Columns().Add(std::make_unique<TIndexColumn>(nullptr, QStringLiteral("a"), QString(), QString()));
+    Table->UniqueConstraints().Add(std::move(Unique));
+    EXPECT_EQ(Str(Table->Text()), "CREATE TABLE [w](\r\n  [a], \r\n  [b], \r\n  UNIQUE([b]), \r\n  CHECK(a<>b), "
+                                  "\r\n  PRIMARY KEY([a]), \r\n  CONSTRAINT [u2] UNIQUE([a]))");
   }
 }
 
