@@ -617,6 +617,11 @@ std::vector<TDiffCase> ComposeCases() {
   AddTableFamily(Cases);
   AddSchemaFamily(Cases);
   AddLiteralFamily(Cases);
+  // Join words in other orders, expressions as ATTACH operands, filter and over as aliases, a quoted schema.
+  for (const char *Statement : {"SELECT * FROM t NATURAL LEFT OUTER JOIN u", "SELECT * FROM t NATURAL FULL JOIN u",
+                                "ATTACH ? AS aux", "ATTACH ':memory:' || '' AS aux", "SELECT a filter FROM t",
+                                "SELECT a AS over FROM t", "SELECT * FROM 'main'.t"})
+    Cases.push_back({"other forms", QString::fromUtf8(Statement), {}});
   return Cases;
 }
 
