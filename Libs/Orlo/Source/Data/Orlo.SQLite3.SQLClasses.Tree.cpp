@@ -599,17 +599,15 @@ QString TSQLBaseItemList::TextWithWindowName(qsizetype WindowNameAt) const {
   QStringList Texts;
   Texts.reserve(Count());
   bool HasBreakWord = false;
-  const TSQLItem *Previous = nullptr;
   for (qsizetype Index = 0; Index < Count(); ++Index) {
     const TSQLBase *Node = FItems[size_t(Index)].get();
-    const auto *Item = dynamic_cast<const TSQLItem *>(Node);
     // SQLite compares window names as written, quotes included: the name after OVER and a window's base
-    // name are written exactly as the WINDOW clause's names are, as stored.
-    const bool WindowName = Item != nullptr && Item->SQLToken() == stIdentifier &&
-                            (Index == WindowNameAt || (Previous != nullptr && Previous->SQLToken() == stKeyword &&
-                                                       IsWord(Previous->Value(), "OVER")));
-    Texts.append(WindowName ? Item->Value() : Node->Text());
-    Previous = Item;
+    // name are written exactly as the WINDOW clause's names are, as stored. (A name is never written as the
+    // bare word OVER, so the previous text tells.)
+    const bool MayBeWindowName =
+        Index == WindowNameAt || (!Texts.isEmpty() && IsWord(Texts.back(), "OVER"));
+    const auto *Item = MayBeWindowName ? dynamic_cast<const TSQLItem *>(Node) : nullptr;
+    Texts.append(Item != nullptr && Item->SQLToken() == stIdentifier ? Item->Value() : Node->Text());
     HasBreakWord = HasBreakWord || IsWord(Texts.back(), "AND") || IsWord(Texts.back(), "OR");
   }
   const QString OneLine = JoinItemTexts(Texts, false);
