@@ -517,6 +517,24 @@ void AppendNamedExpression(TSQLBuilder &Builder, const TExpr &Expr, const QStrin
     AppendAligned(Builder, Written);
 }
 
+// Appends a result column's expression that has no alias, so that the column keeps the name SQLite gives it,
+// its source text. A source on one line is written unchanged; one that spans lines would be indented by the
+// enclosing statement's layout, so the expression is written and the source becomes its alias, a quoted name
+// whose line breaks stay as they are (AsWord is the keyword written before it).
+void AppendUnaliasedColumn(TSQLBuilder &Builder, const TExpr &Expr, const QString &Source, const QString &AsWord) {
+  if (!Source.contains(QLatin1Char('\n')) && !Source.contains(QLatin1Char('\r'))) {
+    AppendNamedExpression(Builder, Expr, Source, true);
+    return;
+  }
+  const QString Written = Expr.Text();
+  AppendAligned(Builder, Written);
+  if (!SourceStandsFor(Source, Written))
+    return;
+  Builder.Append(QLatin1Char(' ') + AsWord + QLatin1Char(' '));
+  Builder.Append(QLatin1Char('"') + QString(Source).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                 QLatin1Char('"'));
+}
+
 // Writes the LIMIT and OFFSET lines shared by SELECT and UPDATE: each on its own line.
 void AppendLimitLines(TSQLBuilder &Builder, const QString &Limit, const TExpr *LimitExpr, const QString &Offset,
                       const TExpr *OffsetExpr) {
@@ -813,7 +831,7 @@ void TResultColumn::SetExpr(std::unique_ptr<TExpr> Value) { AssignNode(FExpr, st
 QString TResultColumn::Text() const {
   TSQLBuilder Builder;
   if (FExpr != nullptr && FColumnAlias.isEmpty()) {
-    AppendNamedExpression(Builder, *FExpr, FSourceText, true);
+    AppendUnaliasedColumn(Builder, *FExpr, FSourceText, QStringLiteral("AS"));
   } else if (FExpr != nullptr) {
     AppendAligned(Builder, FExpr->Text());
   } else {
@@ -1206,7 +1224,7 @@ QString TReturningTerm::Text() const {
     return QStringLiteral("*");
   TSQLBuilder Builder;
   if (FExpr != nullptr && FColumnAlias.isEmpty())
-    AppendNamedExpression(Builder, *FExpr, FSourceText, true);
+    AppendUnaliasedColumn(Builder, *FExpr, FSourceText, TSQLBuilder::GetAsKeyword(QStringLiteral("AS")));
   else if (FExpr != nullptr)
     AppendAligned(Builder, FExpr->Text());
   AppendAlias(Builder, FColumnAlias, FUseAs);

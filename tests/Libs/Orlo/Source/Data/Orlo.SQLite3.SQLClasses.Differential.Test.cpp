@@ -213,7 +213,7 @@ const QStringList &ScalarExprs() {
       "length(CURRENT_TIME)", "length(current_timestamp)", "(a, b) = (1, 2)", "typeof(a)", "abs(-a)", "\"a\"",
       "[b]", "`c`", "t.a", "main.t.a", "t.\"name\"", "a = 1 AND b = 2 OR c = 3", "(a)", "- -a", "~a << 2",
       "a % 2 <> 0", "a IS NOT b", "iif(a > 1, 'y', 'n')", "name NOT LIKE '%y'", "a ISNULL", "a NOTNULL",
-      "a NOT NULL"};
+      "a NOT NULL", "a +\n  1", "'two\nlines'", "a /* note */ + 1", "'x' || -- note\n name", "x'0a'\n  || 'y'"};
   return Exprs;
 }
 
@@ -350,6 +350,7 @@ void AddDataChangeFamily(std::vector<TDiffCase> &Cases) {
       "INSERT INTO kv(k, v) SELECT name, a FROM t WHERE true ON CONFLICT(k) DO UPDATE SET (v) = (excluded.v)",
       "INSERT INTO kv VALUES ('c', 3) RETURNING *",
       "INSERT INTO kv VALUES ('c', 3) RETURNING k, v AS vv, v + 1, upper(k)",
+      "INSERT INTO kv VALUES ('d', 4) RETURNING v +\n  1, k",
       "UPDATE t SET a = a + 1 WHERE id = 1 RETURNING a, a*2",
       "UPDATE OR IGNORE t SET id = 2 WHERE id = 1",
       "UPDATE t SET (a, b) = (1, 2) WHERE name = 'x'",
@@ -390,6 +391,7 @@ void AddTableFamily(std::vector<TDiffCase> &Cases) {
       "CHECK (typeof(c) = 'integer' AND c>=0)",
       "CONSTRAINT positive CHECK (c >= 0)",
       "CHECK (c > 0) CHECK (c < 100)",
+      "CHECK (c >\n    0)",
       "DEFAULT 0",
       "DEFAULT -1",
       "DEFAULT +1",
@@ -398,6 +400,7 @@ void AddTableFamily(std::vector<TDiffCase> &Cases) {
       "DEFAULT x'00'",
       "DEFAULT (1+2)",
       "DEFAULT (abs(-4) * 2)",
+      "DEFAULT (1 +\n  2)",
       "DEFAULT NULL",
       "DEFAULT TRUE",
       "DEFAULT false",
@@ -414,13 +417,14 @@ void AddTableFamily(std::vector<TDiffCase> &Cases) {
       "CONSTRAINT nn NOT NULL CONSTRAINT uq UNIQUE",
   };
   for (const QString &Constraint : ColumnConstraints) {
-    // Rows that the constraints take or refuse; a time default is shown by its type only (the clock moves).
+    // Rows that the constraints take or refuse; a time default is replaced by its type (the clock moves).
     const bool Clock = Constraint.contains(QLatin1String("current_"), Qt::CaseInsensitive);
     Cases.push_back({"column constraint", QStringLiteral("CREATE TABLE w(id INTEGER, c INTEGER %1)").arg(Constraint),
-                     {QStringLiteral("INSERT INTO w(id) VALUES (1)"), QStringLiteral("INSERT INTO w VALUES (2, -1)"),
-                      QStringLiteral("INSERT INTO w VALUES (3, 3)"), QStringLiteral("INSERT INTO w VALUES (4, 3)"),
-                      QStringLiteral("INSERT INTO w VALUES (5, NULL)"),
-                      Clock ? QStringLiteral("SELECT typeof(c) FROM w") : QStringLiteral("SELECT * FROM w")}});
+                     {QStringLiteral("INSERT INTO w(id) VALUES (1)"),
+                      Clock ? QStringLiteral("UPDATE w SET c = typeof(c)") : QStringLiteral("SELECT 1"),
+                      QStringLiteral("INSERT INTO w VALUES (2, -1)"), QStringLiteral("INSERT INTO w VALUES (3, 3)"),
+                      QStringLiteral("INSERT INTO w VALUES (4, 3)"), QStringLiteral("INSERT INTO w VALUES (5, NULL)"),
+                      QStringLiteral("SELECT * FROM w")}});
   }
 
   // Table constraints in several orders: automatic index names and the CHECK that fails first go with them.
