@@ -611,6 +611,42 @@ void AddLiteralFamily(std::vector<TDiffCase> &Cases) {
   }
 }
 
+/// Names in their written forms (quoted in each style, strings taken for names) as aliases, tables, columns,
+/// collations and types, and literals in their less usual spellings.
+void AddNameFamily(std::vector<TDiffCase> &Cases) {
+  const QStringList Names = {"x", "\"x y\"", "[x y]", "`x y`", "'x y'", "\"x\"\"y\"", "`x``y`", "\"select\"",
+                             "[order]", "\"X\""};
+  for (const QString &Name : Names) {
+    Cases.push_back({"names", QStringLiteral("SELECT a AS %1 FROM t").arg(Name), {}});
+    Cases.push_back({"names", QStringLiteral("SELECT a %1 FROM t ORDER BY 1").arg(Name), {}});
+    Cases.push_back({"names", QStringLiteral("SELECT * FROM (SELECT a AS %1 FROM t)").arg(Name), {}});
+    if (!Name.startsWith(QLatin1Char('\'')))
+      Cases.push_back({"names", QStringLiteral("SELECT %1.a FROM t AS %1").arg(Name), {}});
+    Cases.push_back({"names", QStringLiteral("CREATE VIEW w AS SELECT b AS %1 FROM t").arg(Name),
+                     {QStringLiteral("SELECT * FROM w")}});
+    Cases.push_back({"names", QStringLiteral("CREATE TABLE %1(%1 INT, b)").arg(Name), {}});
+    Cases.push_back({"names", QStringLiteral("CREATE VIEW %1(%1) AS SELECT a FROM t").arg(Name), {}});
+    Cases.push_back({"names", QStringLiteral("CREATE INDEX %1 ON t(b)").arg(Name), {}});
+    Cases.push_back({"names", QStringLiteral("WITH %1 AS (SELECT 1 AS v) SELECT * FROM %1").arg(Name), {}});
+  }
+  const QStringList Statements = {
+      "SELECT t.* FROM t",
+      "SELECT main.t.*, u.b FROM t, u WHERE u.t_id = t.id",
+      "SELECT name COLLATE \"NOCASE\" FROM t ORDER BY 1",
+      "SELECT * FROM t ORDER BY name COLLATE [nocase]",
+      "CREATE TABLE w(a TEXT COLLATE \"nocase\", b TEXT COLLATE rtrim)",
+      "SELECT CAST(a AS \"my type\"), CAST(b AS [int]) FROM t",
+      "SELECT X'AB', 0X10, 1., .5e-3, 1e+2, 1E2, 00012, 'it''s' FROM t",
+      "SELECT \"odd\", \"a\" FROM t",
+      "SELECT a FROM t WHERE name = \"x\"",
+      "INSERT INTO t(\"a\", [b], `c`) VALUES (1, 2, 3)",
+      "UPDATE t SET \"a\" = 1, [b] = 2 WHERE `id` = 1",
+      "CREATE TABLE w(a INTEGER PRIMARY KEY ASC, \"b\" TEXT UNIQUE, FOREIGN KEY(\"b\") REFERENCES \"t\"(\"name\"))",
+  };
+  for (const QString &Statement : Statements)
+    Cases.push_back({"names", Statement, {}});
+}
+
 std::vector<TDiffCase> ComposeCases() {
   std::vector<TDiffCase> Cases;
   AddResultColumnFamily(Cases);
@@ -621,6 +657,7 @@ std::vector<TDiffCase> ComposeCases() {
   AddTableFamily(Cases);
   AddSchemaFamily(Cases);
   AddLiteralFamily(Cases);
+  AddNameFamily(Cases);
   // Join words in other orders, expressions as ATTACH operands, filter and over as aliases, a quoted schema.
   for (const char *Statement : {"SELECT * FROM t NATURAL LEFT OUTER JOIN u", "SELECT * FROM t NATURAL FULL JOIN u",
                                 "ATTACH ? AS aux", "ATTACH ':memory:' || '' AS aux", "SELECT a filter FROM t",
