@@ -576,7 +576,35 @@ void AddSchemaFamily(std::vector<TDiffCase> &Cases) {
       "EXPLAIN QUERY PLAN SELECT * FROM t WHERE b = 2",
   };
   for (const QString &Statement : Statements)
-    Cases.push_back({"schema", Statement, {QStringLiteral("PRAGMA user_version")}});
+    Cases.push_back({"schema", Statement,
+                     {QStringLiteral("PRAGMA user_version"), QStringLiteral("INSERT INTO t(id, a, d) VALUES (50, 1, -5)"),
+                      QStringLiteral("SELECT * FROM t9")}});
+
+  const QStringList Views = {
+      "CREATE VIEW w AS SELECT a+1 FROM t UNION ALL SELECT b FROM u",
+      "CREATE VIEW w AS VALUES (1, 'a'), (2, 'b')",
+      "CREATE VIEW w AS SELECT *, a*2 FROM t WHERE a IN (SELECT t_id FROM u) ORDER BY 1 DESC LIMIT 2",
+      "CREATE VIEW w AS SELECT t.id, u.b FROM t LEFT JOIN u ON u.t_id = t.id",
+      "CREATE VIEW w AS SELECT count(*) FILTER (WHERE a > 1), max(b) FROM t",
+  };
+  for (const QString &View : Views)
+    Cases.push_back({"view", View, {QStringLiteral("SELECT * FROM w")}});
+  const QStringList Triggers = {
+      "CREATE TRIGGER tr INSTEAD OF UPDATE OF a ON v FOR EACH ROW BEGIN UPDATE t SET a = new.a * 10 WHERE id = "
+      "old.id; END",
+      "CREATE TRIGGER tr INSTEAD OF DELETE ON v BEGIN DELETE FROM t WHERE id = old.id AND old.a IS NOT NULL; END",
+      "CREATE TRIGGER tr BEFORE UPDATE ON t WHEN new.a IS NOT old.a BEGIN SELECT CASE WHEN new.a > 4 THEN "
+      "RAISE(FAIL, 'too big') END; INSERT INTO log VALUES (coalesce(old.a, 'none') || '->' || new.a); END",
+      "CREATE TRIGGER tr AFTER DELETE ON t BEGIN INSERT INTO log SELECT count(*) FROM u WHERE u.t_id = old.id; "
+      "DELETE FROM u WHERE t_id = old.id; END",
+      "CREATE TRIGGER tr AFTER INSERT ON log WHEN new.msg IS NULL BEGIN UPDATE log SET msg = 'was null' WHERE "
+      "rowid = new.rowid; END",
+  };
+  for (const QString &Trigger : Triggers)
+    Cases.push_back({"trigger", Trigger,
+                     {QStringLiteral("UPDATE v SET a = 3 WHERE id = 1"), QStringLiteral("DELETE FROM v WHERE id = 2"),
+                      QStringLiteral("UPDATE t SET a = 5 WHERE id = 1"), QStringLiteral("UPDATE t SET a = 2 WHERE id = 3"),
+                      QStringLiteral("DELETE FROM t WHERE id = 2"), QStringLiteral("INSERT INTO log VALUES (NULL)")}});
 }
 
 /// Literal keywords and parameters in every place an expression stands, written in both letter cases: they
@@ -676,6 +704,7 @@ TEST(SQLDifferentialTest, ParserAndEngineAgreeOnSyntax) {
   ASSERT_TRUE(Engine().Loaded());
   const std::vector<TDiffCase> Cases = ComposeCases();
   ASSERT_GT(Cases.size(), 300u);
+  RecordProperty("statements", int(Cases.size()));
   for (const TDiffCase &Case : Cases) {
     SCOPED_TRACE(Str(Case.Family + QStringLiteral(": ") + Case.SQL));
     const QString EngineError = Engine().PrepareError(Case.SQL);
