@@ -1433,7 +1433,8 @@ enum TTableOption : quint8 {
   toStrict        ///< STRICT
 };
 
-/// CREATE TABLE with its columns and table constraints (grouped by kind when written), or CREATE TABLE ... AS.
+/// CREATE TABLE with its columns and table constraints (in their written order, see `ConstraintOrder`), or CREATE
+/// TABLE ... AS.
 class TCreateTableStmt : public TSQLStmt {
 public:
   TCreateTableStmt();
@@ -1492,7 +1493,7 @@ public:
   void SetStrict(bool Value);
   /// The kinds of the table constraints in the order they were written. The writer takes the constraints of
   /// each kind in their lists' order at the places this order gives (SQLite numbers automatic indexes and
-  /// checks constraints in this order); constraints that the order does not place follow, grouped by kind.
+  /// CHECK constraints in this order); constraints that the order does not place follow, grouped by kind.
   std::vector<TTableConstraintKind> &ConstraintOrder() { return FConstraintOrder; }
   const std::vector<TTableConstraintKind> &ConstraintOrder() const { return FConstraintOrder; }
 

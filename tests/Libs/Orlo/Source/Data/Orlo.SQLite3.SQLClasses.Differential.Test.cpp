@@ -623,6 +623,9 @@ void AddLiteralFamily(std::vector<TDiffCase> &Cases) {
       "INSERT INTO log VALUES (%1), (coalesce(%1, 'none'))",
       "DELETE FROM t WHERE id = 1 AND (%1) IS NOT NULL",
       "SELECT * FROM t JOIN u ON u.t_id = t.id AND (%1 OR 1)",
+      "INSERT INTO kv VALUES ('a', 1) ON CONFLICT(k) DO UPDATE SET v = %1 WHERE %1 IS NULL OR 1",
+      "UPDATE t SET name = 'n' WHERE id = 2 RETURNING %1, id",
+      "SELECT * FROM t WHERE a IN (%1, 1) OR b BETWEEN %1 AND 5",
   };
   for (const QString &Place : Places)
     for (const QString &Value : Values)
@@ -636,6 +639,10 @@ void AddLiteralFamily(std::vector<TDiffCase> &Cases) {
                                     "(%1); END")
                          .arg(Value),
                      {QStringLiteral("INSERT INTO t(a) VALUES (1)")}});
+    // An index allows no time functions.
+    if (!Value.contains(QLatin1String("current"), Qt::CaseInsensitive))
+      Cases.push_back({"literal", QStringLiteral("CREATE INDEX i ON t(a, (%1) IS NULL) WHERE %1 OR 1").arg(Value),
+                       {QStringLiteral("SELECT * FROM pragma_index_xinfo('i')")}});
   }
 }
 
