@@ -420,10 +420,11 @@ void AddTableFamily(std::vector<TDiffCase> &Cases) {
     // Rows that the constraints take or refuse; a time default is replaced by its type (the clock moves).
     const bool Clock = Constraint.contains(QLatin1String("current_"), Qt::CaseInsensitive);
     Cases.push_back({"column constraint", QStringLiteral("CREATE TABLE w(id INTEGER, c INTEGER %1)").arg(Constraint),
-                     {QStringLiteral("INSERT INTO w(id) VALUES (1)"),
+                     {QStringLiteral("PRAGMA foreign_keys = ON"), QStringLiteral("INSERT INTO w(id) VALUES (1)"),
                       Clock ? QStringLiteral("UPDATE w SET c = typeof(c)") : QStringLiteral("SELECT 1"),
                       QStringLiteral("INSERT INTO w VALUES (2, -1)"), QStringLiteral("INSERT INTO w VALUES (3, 3)"),
                       QStringLiteral("INSERT INTO w VALUES (4, 3)"), QStringLiteral("INSERT INTO w VALUES (5, NULL)"),
+                      QStringLiteral("UPDATE t SET id = 7 WHERE id = 1"), QStringLiteral("DELETE FROM t WHERE id = 3"),
                       QStringLiteral("SELECT * FROM w")}});
   }
 
@@ -439,9 +440,10 @@ void AddTableFamily(std::vector<TDiffCase> &Cases) {
       "CONSTRAINT uq UNIQUE (c)",
       "FOREIGN KEY (b, c) REFERENCES u(id, t_id) MATCH SIMPLE",
   };
-  const QStringList Probes = {"INSERT INTO w VALUES (1, 2, 3)", "INSERT INTO w VALUES (1, 2, 4)",
-                              "INSERT INTO w VALUES (5, 2, 3)", "INSERT INTO w VALUES (3, 5, 0)",
-                              "INSERT INTO w VALUES (9, 1, 0)", "SELECT * FROM w"};
+  const QStringList Probes = {"PRAGMA foreign_keys = ON",       "INSERT INTO w VALUES (1, 2, 3)",
+                              "INSERT INTO w VALUES (1, 2, 4)", "INSERT INTO w VALUES (5, 2, 3)",
+                              "INSERT INTO w VALUES (3, 5, 0)", "INSERT INTO w VALUES (9, 1, 0)",
+                              "UPDATE t SET id = 8 WHERE id = 1", "SELECT * FROM w"};
   for (qsizetype First = 0; First < TableConstraints.size(); ++First)
     for (qsizetype Second = 0; Second < TableConstraints.size(); ++Second) {
       if (First == Second || (First + Second) % 3 != 0)
