@@ -242,6 +242,10 @@ void AddResultColumnFamily(std::vector<TDiffCase> &Cases) {
   Cases.push_back({"view", "CREATE VIEW w AS SELECT a+1, count(*), b FROM t GROUP BY a", {"SELECT \"a+1\" FROM w"}});
   Cases.push_back({"view", "CREATE VIEW w(x, y) AS SELECT a+1, b FROM t", {"SELECT x, y FROM w"}});
   Cases.push_back({"view", "CREATE VIEW w AS SELECT *, t.* FROM t", {"SELECT * FROM w"}});
+  // Repeated names get numbered; the numbering follows the written names.
+  Cases.push_back({"view", "CREATE VIEW w AS SELECT a+1, a+1, a, t.a, 1, 1 FROM t", {"SELECT * FROM w"}});
+  Cases.push_back({"create table as", "CREATE TABLE w AS SELECT a+1, a + 1, a, \"a\", b FROM t", {}});
+  Cases.push_back({"create table as", "CREATE TABLE w AS SELECT a+1 FROM t UNION SELECT b FROM u", {}});
   for (const QString &Param : Parameters()) {
     Cases.push_back({"parameter", QStringLiteral("SELECT %1").arg(Param), {}});
     Cases.push_back({"parameter", QStringLiteral("SELECT * FROM t WHERE a = %1 OR b > %1").arg(Param), {}});
