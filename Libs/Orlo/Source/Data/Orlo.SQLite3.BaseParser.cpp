@@ -308,6 +308,11 @@ QString TSQLiteBaseParser::Take() {
   return LexString();
 }
 
+QString TSQLiteBaseParser::SourceFrom(qsizetype Start) const {
+  const qsizetype End = T().Pos + T().Len;
+  return End > Start ? Source().mid(Start, End - Start) : QString();
+}
+
 bool TSQLiteBaseParser::Accept(int Symbol) {
   if (!LaIs(Symbol))
     return false;
@@ -1098,7 +1103,9 @@ std::unique_ptr<TResultColumn> TSQLiteBaseParser::ResultColumn() {
     Get();
     Column->SetAll(true);
   } else {
+    const qsizetype Start = La().Pos;
     Column->SetExpr(Expr());
+    Column->SetSourceText(SourceFrom(Start));
   }
   if (Accept(syAs)) {
     Column->SetUseAs(true);
@@ -1499,7 +1506,9 @@ std::unique_ptr<TReturningTerm> TSQLiteBaseParser::ReturningTerm() {
     Term->SetAll(true);
     return Term;
   }
+  const qsizetype Start = La().Pos;
   Term->SetExpr(Expr());
+  Term->SetSourceText(SourceFrom(Start));
   if (Accept(syAs)) {
     Term->SetUseAs(true);
     Term->SetColumnAlias(ColumnName());
@@ -1634,8 +1643,11 @@ std::unique_ptr<TColumnDef> TSQLiteBaseParser::ColumnDef() {
   // A new column ends the reach of the CONSTRAINT name before it.
   FPendingConstraintName.clear();
   Column->SetColumnName(ColumnName());
-  if (LaStartsTypeName())
+  if (LaStartsTypeName()) {
+    const qsizetype TypeStart = La().Pos;
     TypeName(Column->TypeName());
+    Column->TypeName().SetSourceText(SourceFrom(TypeStart));
+  }
   while (LaStartsColumnConstraint() && !Stopped())
     ColumnConstraint(*Column);
   return Column;
@@ -1741,7 +1753,9 @@ void TSQLiteBaseParser::ColumnConstraint(TColumnDef &Column) {
     // SQLite names the check after the latest CONSTRAINT name of the column, its own or an earlier one.
     auto Check = std::make_unique<TCheckConstraint>(FPendingConstraintName);
     Expect(syOpenParen);
+    const qsizetype ExprStart = La().Pos;
     Check->SetExpr(Expr());
+    Check->SetSourceText(SourceFrom(ExprStart));
     Expect(syCloseParen);
     Column.CheckConstraints().Add(std::move(Check));
     return;
@@ -1788,6 +1802,7 @@ void TSQLiteBaseParser::ColumnConstraint(TColumnDef &Column) {
 void TSQLiteBaseParser::ColumnDefault(TColumnDef &Column, const QString &ConstraintName) {
   Column.SetDefaultConstraintName(ConstraintName);
   const TCocoToken ValueToken = La();
+  const qsizetype Start = ValueToken.Pos;
   QVariant Value;
   switch (LaKind()) {
   case syPlus:
@@ -1839,6 +1854,8 @@ void TSQLiteBaseParser::ColumnDefault(TColumnDef &Column, const QString &Constra
     break;
   }
   Store(ValueToken, [&] { Column.SetDefaultValue(Value); });
+  if (Column.DefaultValue() == Value)
+    Column.SetDefaultSourceText(SourceFrom(Start));
 }
 
 QString TSQLiteBaseParser::SignedDefault() {
@@ -1868,6 +1885,7 @@ void TSQLiteBaseParser::TableConstraint(TCreateTableStmt &Table) {
   case syPrimary: {
     Get();
     Expect(syKey);
+    Table.ConstraintOrder().push_back(tckPrimaryKey);
     Table.SetPrimaryKeyConstraintName(Name);
     Expect(syOpenParen);
     IndexedColumnList(Table.PrimaryKeyColumns());
@@ -1882,6 +1900,7 @@ void TSQLiteBaseParser::TableConstraint(TCreateTableStmt &Table) {
   }
   case syUnique: {
     Get();
+    Table.ConstraintOrder().push_back(tckUnique);
     auto Unique = std::make_unique<TUniqueTableConstraint>(Name);
     Expect(syOpenParen);
     IndexedColumnList(Unique->Columns());
@@ -1898,8 +1917,11 @@ void TSQLiteBaseParser::TableConstraint(TCreateTableStmt &Table) {
     // Named as a column check is: by the latest CONSTRAINT name within its reach.
     auto Check = std::make_unique<TCheckConstraint>(FPendingConstraintName);
     Expect(syOpenParen);
+    const qsizetype ExprStart = La().Pos;
     Check->SetExpr(Expr());
+    Check->SetSourceText(SourceFrom(ExprStart));
     Expect(syCloseParen);
+    Table.ConstraintOrder().push_back(tckCheck);
     // SQLite reads and ignores a conflict clause after a table CHECK.
     if (LaIs(syOn)) {
       const QString Clause = ConflictClause();
@@ -1911,6 +1933,7 @@ void TSQLiteBaseParser::TableConstraint(TCreateTableStmt &Table) {
   case syForeign: {
     Get();
     Expect(syKey);
+    Table.ConstraintOrder().push_back(tckForeignKey);
     auto ForeignKey = std::make_unique<TForeignKeyTableConstraint>(Name);
     NameList(ForeignKey->Columns());
     ForeignKey->SetForeignKeyClause(ForeignKeyClause());
@@ -2206,10 +2229,10 @@ std::unique_ptr<TSQLStmt> TSQLiteBaseParser::CreateVirtualTableStmt() {
 }
 
 QStringList TSQLiteBaseParser::ModuleArguments() {
-  // The arguments are kept as text: each one's tokens joined by single blanks. Only a comma outside nested
-  // parentheses separates two arguments, as SQLite splits them.
+  // The arguments belong to the module and are kept exactly as written: each one is the text from its first
+  // token to its last. Only a comma outside nested parentheses separates two arguments, as SQLite splits them.
   QStringList Arguments;
-  QString Text;
+  qsizetype Start = -1;
   int Depth = 0;
   for (;;) {
     if (LaIs(syEOF)) {
@@ -2219,23 +2242,20 @@ QStringList TSQLiteBaseParser::ModuleArguments() {
     if (LaIs(syCloseParen) && Depth == 0)
       break;
     if (LaIs(syComma) && Depth == 0) {
+      Arguments.append(Start < 0 ? QString() : SourceFrom(Start));
       Get();
-      Arguments.append(Text);
-      Text.clear();
+      Start = -1;
       continue;
     }
-    const bool Close = LaIs(syCloseParen);
-    const bool Comma = LaIs(syComma);
-    const QString Token = Take();
-    if (!Text.isEmpty() && !Text.endsWith(QLatin1Char('(')) && !Close && !Comma)
-      Text += Blank();
-    Text += Token;
-    if (Token == QLatin1String("("))
+    if (Start < 0)
+      Start = La().Pos;
+    if (LaIs(syOpenParen))
       ++Depth;
-    else if (Close)
+    else if (LaIs(syCloseParen))
       --Depth;
+    Get();
   }
-  Arguments.append(Text);
+  Arguments.append(Start < 0 ? QString() : SourceFrom(Start));
   return Arguments;
 }
 

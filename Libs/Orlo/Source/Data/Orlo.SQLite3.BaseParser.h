@@ -301,6 +301,10 @@ private:
   // latest foreign key (a DEFERRABLE clause standing alone applies to it).
   QString FPendingConstraintName;
   TForeignKeyClause *FLastForeignKey = nullptr;
+
+  /// The source text from Start (a token's position) to the end of the last consumed token, exactly as
+  /// written; empty when nothing was consumed since.
+  QString SourceFrom(qsizetype Start) const;
 };
 
 /// Installs the parser as the syntax tree's re-parser (`SetSQLTreeParser`), so that expression and

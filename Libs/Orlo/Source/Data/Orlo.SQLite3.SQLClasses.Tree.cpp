@@ -481,6 +481,60 @@ void AppendAligned(TSQLBuilder &Builder, const QString &Text) {
   Builder.Append(IndentLines(Text, Builder.CurrentCol(), false));
 }
 
+// True when the items of Expr (read after its text, so flat) are a name, perhaps qualified.
+bool IsPlainName(const TExpr &Expr) {
+  for (const std::unique_ptr<TSQLBase> &Node : Expr.Items()) {
+    const auto *Item = dynamic_cast<const TSQLItem *>(Node.get());
+    if (Item == nullptr || (Item->SQLToken() != stIdentifier && Item->SQLToken() != stDot))
+      return false;
+  }
+  return !Expr.Items().IsEmpty();
+}
+
+// True when Source, the text a parser read for an expression, still says what the expression says: read as an
+// expression, it is written as Written (the expression's text). A source that does not read as one
+// expression never stands for it.
+bool SourceStandsFor(const QString &Source, const QString &Written) {
+  if (Source.isEmpty())
+    return false;
+  TExpr Probe;
+  try {
+    Probe.SetText(Source);
+  } catch (const Exception &) {
+    return false;
+  }
+  return Probe.Text() == Written;
+}
+
+// Appends an expression that SQLite names (or quotes) by its source text: the source unchanged while it still
+// stands for the expression, the expression's text otherwise. Plain names are always written: SQLite names
+// them after the column they refer to, whatever their quotes.
+void AppendNamedExpression(TSQLBuilder &Builder, const TExpr &Expr, const QString &Source, bool WritePlainNames) {
+  const QString Written = Expr.Text();
+  if ((!WritePlainNames || !IsPlainName(Expr)) && SourceStandsFor(Source, Written))
+    Builder.Append(Source);
+  else
+    AppendAligned(Builder, Written);
+}
+
+// Appends a result column's expression that has no alias, so that the column keeps the name SQLite gives it,
+// its source text. A source on one line is written unchanged; one that spans lines would be indented by the
+// enclosing statement's layout, so the expression is written and the source becomes its alias, a quoted name
+// whose line breaks stay as they are (AsWord is the keyword written before it).
+void AppendUnaliasedColumn(TSQLBuilder &Builder, const TExpr &Expr, const QString &Source, const QString &AsWord) {
+  if (!Source.contains(QLatin1Char('\n')) && !Source.contains(QLatin1Char('\r'))) {
+    AppendNamedExpression(Builder, Expr, Source, true);
+    return;
+  }
+  const QString Written = Expr.Text();
+  AppendAligned(Builder, Written);
+  if (!SourceStandsFor(Source, Written))
+    return;
+  Builder.Append(QLatin1Char(' ') + AsWord + QLatin1Char(' '));
+  Builder.Append(QLatin1Char('"') + QString(Source).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                 QLatin1Char('"'));
+}
+
 // Writes the LIMIT and OFFSET lines shared by SELECT and UPDATE: each on its own line.
 void AppendLimitLines(TSQLBuilder &Builder, const QString &Limit, const TExpr *LimitExpr, const QString &Offset,
                       const TExpr *OffsetExpr) {
@@ -555,14 +609,23 @@ void TSQLBaseItemList::Clear() {
   DisposeNodes(ExtractAll());
 }
 
-QString TSQLBaseItemList::Text() const {
+QString TSQLBaseItemList::Text() const { return TextWithWindowName(-1); }
+
+QString TSQLBaseItemList::TextWithWindowName(qsizetype WindowNameAt) const {
   if (FItems.empty())
     return QString();
   QStringList Texts;
   Texts.reserve(Count());
   bool HasBreakWord = false;
-  for (const std::unique_ptr<TSQLBase> &Item : FItems) {
-    Texts.append(Item->Text());
+  for (qsizetype Index = 0; Index < Count(); ++Index) {
+    const TSQLBase *Node = FItems[size_t(Index)].get();
+    // SQLite compares window names as written, quotes included: the name after OVER and a window's base
+    // name are written exactly as the WINDOW clause's names are, as stored. (A name is never written as the
+    // bare word OVER, so the previous text tells.)
+    const bool MayBeWindowName =
+        Index == WindowNameAt || (!Texts.isEmpty() && IsWord(Texts.back(), "OVER"));
+    const auto *Item = MayBeWindowName ? dynamic_cast<const TSQLItem *>(Node) : nullptr;
+    Texts.append(Item != nullptr && Item->SQLToken() == stIdentifier ? Item->Value() : Node->Text());
     HasBreakWord = HasBreakWord || IsWord(Texts.back(), "AND") || IsWord(Texts.back(), "OR");
   }
   const QString OneLine = JoinItemTexts(Texts, false);
@@ -577,6 +640,8 @@ void TSQLList::Add(TSQLToken SQLToken, const QString &Value) {
 }
 
 QString TSQLList::Text() const { return FItems.Text(); }
+
+QString TWindowDefn::Text() const { return Items().TextWithWindowName(1); }
 
 void TExpr::Flatten() const {
   const bool HasNested = std::any_of(FItems.begin(), FItems.end(), [](const std::unique_ptr<TSQLBase> &Item) {
@@ -765,7 +830,9 @@ void TResultColumn::SetExpr(std::unique_ptr<TExpr> Value) { AssignNode(FExpr, st
 
 QString TResultColumn::Text() const {
   TSQLBuilder Builder;
-  if (FExpr != nullptr) {
+  if (FExpr != nullptr && FColumnAlias.isEmpty()) {
+    AppendUnaliasedColumn(Builder, *FExpr, FSourceText, QStringLiteral("AS"));
+  } else if (FExpr != nullptr) {
     AppendAligned(Builder, FExpr->Text());
   } else {
     AppendQualifier(Builder, FDatabaseName);
@@ -1002,7 +1069,7 @@ QString TSelectCore::Text() const {
       const TWindowDefn *Window = FWindowDefns.Items(Index);
       if (Index > 0)
         Builder.Append(QStringLiteral(", ") + CrLf() + Spaces(7));
-      Builder.AppendIdentifier(Window->Name());
+      Builder.Append(Window->Name());
       Builder.AppendKeyword(QStringLiteral(" AS "));
       Builder.Append(Window->Text());
     }
@@ -1156,7 +1223,9 @@ QString TReturningTerm::Text() const {
   if (FAll)
     return QStringLiteral("*");
   TSQLBuilder Builder;
-  if (FExpr != nullptr)
+  if (FExpr != nullptr && FColumnAlias.isEmpty())
+    AppendUnaliasedColumn(Builder, *FExpr, FSourceText, TSQLBuilder::GetAsKeyword(QStringLiteral("AS")));
+  else if (FExpr != nullptr)
     AppendAligned(Builder, FExpr->Text());
   AppendAlias(Builder, FColumnAlias, FUseAs);
   return Builder.ToString();
@@ -1507,7 +1576,18 @@ void TTypeName::SetScale(const QString &Value) {
 
 QString TTypeName::Name() const { return FNames.join(QLatin1Char(' ')).trimmed(); }
 
+QString TTypeName::Key() const {
+  return FNames.join(QChar(0x1F)) + QChar(0x1E) + FSize + QChar(0x1E) + FScale;
+}
+
+void TTypeName::SetSourceText(const QString &Value) {
+  FSourceText = Value;
+  FSourceKey = Key();
+}
+
 QString TTypeName::Text() const {
+  if (!FSourceText.isEmpty() && Key() == FSourceKey)
+    return FSourceText;
   QStringList Words;
   for (const QString &Word : FNames)
     Words.append(QuoteIdentifierIfNeeded(Word));
@@ -1604,7 +1684,7 @@ QString TCheckConstraint::Text() const {
   Builder.Append(NamePart());
   Builder.AppendKeyword(QStringLiteral("CHECK("));
   if (FExpr != nullptr)
-    AppendAligned(Builder, FExpr->Text());
+    AppendNamedExpression(Builder, *FExpr, FSourceText, false);
   else
     Builder.Append(FExprText.trimmed());
   Builder.Append(QStringLiteral(")"));
@@ -1687,6 +1767,11 @@ void TColumnDef::SetInitially(const QString &Value) {
   FInitially = Value;
 }
 
+void TColumnDef::SetDefaultSourceText(const QString &Value) {
+  FDefaultSourceText = Value;
+  FDefaultSourceValue = FDefaultValue;
+}
+
 void TColumnDef::SetGeneratedStorage(const QString &Value) {
   CheckPhrase(Value, {"STORED", "VIRTUAL"}, "generated column storage");
   FGeneratedStorage = Value;
@@ -1702,6 +1787,28 @@ QString TColumnDef::Text() const {
   Builder.AppendIdentifier(FColumnName);
   if (!FTypeName->Name().isEmpty())
     Builder.Append(QLatin1Char(' ') + FTypeName->Text());
+  // SQLite names a CHECK after the latest CONSTRAINT name of its column. A check without a name is written
+  // before the first named constraint, where no name reaches it; the others keep their place at the end.
+  const bool IsBoolean = FDefaultValue.typeId() == QMetaType::Bool;
+  const QString DefaultText = !FDefaultValue.isValid() ? QString()
+                              : IsBoolean ? (FDefaultValue.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"))
+                                          : FDefaultValue.toString();
+  const bool NamedBeforeChecks =
+      (FPrimaryKey && !FPrimaryKeyConstraintName.isEmpty()) ||
+      ((FNull || FNotNull) && !FNotNullConstraintName.isEmpty()) || (FUnique && !FUniqueConstraintName.isEmpty()) ||
+      (!DefaultText.isEmpty() && !FDefaultConstraintName.isEmpty()) ||
+      (!FCollateValue.isEmpty() && !FCollateConstraintName.isEmpty()) ||
+      (!FGeneratedExpr.isEmpty() && !FGeneratedConstraintName.isEmpty()) ||
+      std::any_of(FForeignKeys.begin(), FForeignKeys.end(),
+                  [](const std::unique_ptr<TForeignKeyColumnConstraint> &ForeignKey) {
+                    return !ForeignKey->ConstraintName().isEmpty();
+                  });
+  const auto WrittenEarly = [NamedBeforeChecks](const TCheckConstraint &Check) {
+    return NamedBeforeChecks && Check.ConstraintName().isEmpty();
+  };
+  for (const std::unique_ptr<TCheckConstraint> &Check : FCheckConstraints)
+    if (WrittenEarly(*Check))
+      Builder.Append(QLatin1Char(' ') + Check->Text());
   // A deferrable clause that follows no foreign key: before any REFERENCES of the column, it applies to none.
   if (!FDeferrable.isEmpty()) {
     Builder.Append(QStringLiteral(" "));
@@ -1730,15 +1837,15 @@ QString TColumnDef::Text() const {
     Builder.AppendKeyword(QStringLiteral("UNIQUE"));
     AppendConflictClause(Builder, FUniqueConflictClause);
   }
-  const bool IsBoolean = FDefaultValue.typeId() == QMetaType::Bool;
-  const QString DefaultText = !FDefaultValue.isValid() ? QString()
-                              : IsBoolean ? (FDefaultValue.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"))
-                                          : FDefaultValue.toString();
   if (!DefaultText.isEmpty()) {
     AppendColumnConstraintStart(Builder, FDefaultConstraintName);
     Builder.AppendKeyword(QStringLiteral("DEFAULT"));
     Builder.Append(QStringLiteral(" "));
-    if (IsBoolean)
+    // Compared with their types: a variant holding "-1" equals one holding true.
+    if (!FDefaultSourceText.isEmpty() && FDefaultValue.typeId() == FDefaultSourceValue.typeId() &&
+        FDefaultValue == FDefaultSourceValue)
+      Builder.Append(FDefaultSourceText);
+    else if (IsBoolean)
       Builder.AppendKeyword(DefaultText);
     else
       Builder.Append(ParenthesizeIfNeeded(DefaultText));
@@ -1762,7 +1869,8 @@ QString TColumnDef::Text() const {
   for (const std::unique_ptr<TForeignKeyColumnConstraint> &ForeignKey : FForeignKeys)
     Builder.Append(QLatin1Char(' ') + ForeignKey->Text());
   for (const std::unique_ptr<TCheckConstraint> &Check : FCheckConstraints)
-    Builder.Append(QLatin1Char(' ') + Check->Text());
+    if (!WrittenEarly(*Check))
+      Builder.Append(QLatin1Char(' ') + Check->Text());
   for (const QString &Name : FUnusedConstraintNames)
     Builder.Append(QLatin1Char(' ') + ConstraintNamePart(Name).trimmed());
   return Builder.ToString();
@@ -1827,21 +1935,48 @@ QString TCreateTableStmt::Text() const {
       Builder.Append(Line + FColumnDefs.Items(Index)->Text());
     }
   }
-  if (!FPrimaryKeyColumns.IsEmpty()) {
-    Builder.Append(QStringLiteral(", ") + Line + ConstraintNamePart(FPrimaryKeyConstraintName));
-    Builder.AppendKeyword(QStringLiteral("PRIMARY KEY"));
-    Builder.Append(QLatin1Char('(') + IndexColumnTexts(FPrimaryKeyColumns));
-    if (FPrimaryKeyAutoincrement)
-      Builder.AppendKeyword(QStringLiteral(" AUTOINCREMENT"));
-    Builder.Append(QStringLiteral(")"));
-    AppendConflictClause(Builder, FPrimaryKeyConflictClause);
-  }
-  for (const std::unique_ptr<TForeignKeyTableConstraint> &ForeignKey : FForeignKeys)
-    Builder.Append(QStringLiteral(", ") + Line + ForeignKey->Text());
-  for (const std::unique_ptr<TCheckConstraint> &Check : FCheckConstraints)
-    Builder.Append(QStringLiteral(", ") + Line + Check->Text());
-  for (const std::unique_ptr<TUniqueTableConstraint> &Unique : FUniqueConstraints)
-    Builder.Append(QStringLiteral(", ") + Line + Unique->Text());
+  // Each kind's constraints are taken in their lists' order: first at the places the written order gives,
+  // then the rest grouped by kind.
+  bool PrimaryKeyWritten = FPrimaryKeyColumns.IsEmpty();
+  qsizetype Next[4] = {0, 0, 0, 0};
+  const auto WriteNext = [&](TTableConstraintKind Kind) {
+    switch (Kind) {
+    case tckPrimaryKey:
+      if (PrimaryKeyWritten)
+        return;
+      PrimaryKeyWritten = true;
+      Builder.Append(QStringLiteral(", ") + Line + ConstraintNamePart(FPrimaryKeyConstraintName));
+      Builder.AppendKeyword(QStringLiteral("PRIMARY KEY"));
+      Builder.Append(QLatin1Char('(') + IndexColumnTexts(FPrimaryKeyColumns));
+      if (FPrimaryKeyAutoincrement)
+        Builder.AppendKeyword(QStringLiteral(" AUTOINCREMENT"));
+      Builder.Append(QStringLiteral(")"));
+      AppendConflictClause(Builder, FPrimaryKeyConflictClause);
+      return;
+    case tckForeignKey:
+      if (Next[Kind] < FForeignKeys.Count())
+        Builder.Append(QStringLiteral(", ") + Line + FForeignKeys.Items(Next[Kind]++)->Text());
+      return;
+    case tckCheck:
+      if (Next[Kind] < FCheckConstraints.Count())
+        Builder.Append(QStringLiteral(", ") + Line + FCheckConstraints.Items(Next[Kind]++)->Text());
+      return;
+    case tckUnique:
+      if (Next[Kind] < FUniqueConstraints.Count())
+        Builder.Append(QStringLiteral(", ") + Line + FUniqueConstraints.Items(Next[Kind]++)->Text());
+      return;
+    }
+  };
+  for (const TTableConstraintKind Kind : FConstraintOrder)
+    WriteNext(Kind);
+  WriteNext(tckPrimaryKey);
+  while (Next[tckForeignKey] < FForeignKeys.Count())
+    WriteNext(tckForeignKey);
+  while (Next[tckCheck] < FCheckConstraints.Count())
+    WriteNext(tckCheck);
+  while (Next[tckUnique] < FUniqueConstraints.Count())
+    WriteNext(tckUnique);
+  // A CONSTRAINT name that names nothing changes no meaning where it stands last.
   for (const QString &Name : FUnusedConstraintNames)
     Builder.Append(QStringLiteral(", ") + Line + ConstraintNamePart(Name).trimmed());
   Builder.Append(QStringLiteral(")"));
@@ -2245,6 +2380,9 @@ QString TCreateVirtualTableStmt::Text() const {
   Builder.AppendIdentifier(FTableName);
   Builder.AppendKeyword(QStringLiteral(" USING "));
   Builder.AppendIdentifier(FModuleName);
+  // A module named without arguments stays without parentheses.
+  if (FArguments.isEmpty())
+    return Builder.ToString();
   Builder.Append(QStringLiteral("("));
   if (FArguments.size() == 1) {
     Builder.Append(FArguments.front());

@@ -197,8 +197,11 @@ public:
 
   /// The items joined by the spacing rule: one blank between items except after "(", before ")", before ","
   /// and around "."; when that one-line form reaches 60 characters, the broken form, in which every AND (but
-  /// the one of a BETWEEN range) and every OR starts a new line of CR LF and two blanks.
+  /// the one of a BETWEEN range) and every OR starts a new line of CR LF and two blanks. A name after the
+  /// keyword OVER is a window name and is written as stored.
   QString Text() const;
+  /// `Text`, with the name item at WindowNameAt (when it is one) written as stored too.
+  QString TextWithWindowName(qsizetype WindowNameAt) const;
 };
 
 /// A node made of an ordered list of nodes.
@@ -255,9 +258,13 @@ public:
 /// One named window of a WINDOW clause; its items hold the definition with its parentheses.
 class TWindowDefn : public TSQLList {
 public:
-  /// The window's name as written; the SELECT core writes it quoted.
+  /// The window's name as written; the SELECT core writes it as stored (SQLite compares window names as
+  /// written, quotes included).
   const QString &Name() const { return FName; }
   void SetName(const QString &Value) { FName = Value; }
+
+  /// The items' text; a base window name (the name right after the opening parenthesis) as stored.
+  QString Text() const override;
 
 private:
   QString FName;
@@ -419,6 +426,11 @@ public:
   /// The alias was introduced by AS (always written in upper case).
   bool UseAs() const { return FUseAs; }
   void SetUseAs(bool Value) { FUseAs = Value; }
+  /// The expression's text exactly as the parser read it. SQLite names a column without an alias after this
+  /// text, so an expression column without an alias writes it unchanged as long as `Expr` still writes what
+  /// the text says; otherwise, and for plain column names, the expression is written.
+  const QString &SourceText() const { return FSourceText; }
+  void SetSourceText(const QString &Value) { FSourceText = Value; }
 
   QString Text() const override;
 
@@ -430,6 +442,7 @@ private:
   QString FColumnName;
   QString FColumnAlias;
   bool FUseAs = false;
+  QString FSourceText;
 };
 
 /// One joined source of a FROM clause after the first.
@@ -810,6 +823,9 @@ public:
   /// The alias as written, empty for none (written quoted).
   const QString &ColumnAlias() const { return FColumnAlias; }
   void SetColumnAlias(const QString &Value) { FColumnAlias = Value; }
+  /// The expression's text exactly as the parser read it; written as `TResultColumn::SourceText` is.
+  const QString &SourceText() const { return FSourceText; }
+  void SetSourceText(const QString &Value) { FSourceText = Value; }
 
   QString Text() const override;
 
@@ -818,6 +834,7 @@ private:
   bool FAll = false;
   bool FUseAs = false;
   QString FColumnAlias;
+  QString FSourceText;
 };
 
 /// RETURNING and its terms.
@@ -1099,14 +1116,24 @@ public:
   /// The words joined by single blanks, trimmed.
   QString Name() const;
 
-  /// The words, then "(" size [", " scale] ")" when there is a size.
+  /// The type exactly as the parser read it (SQLite reports a column's type as written). Setting it
+  /// remembers the words and numbers it stands for; it is written only while they are unchanged.
+  const QString &SourceText() const { return FSourceText; }
+  void SetSourceText(const QString &Value);
+
+  /// The source text while it still stands for the words and numbers; otherwise the words, then "(" size
+  /// [", " scale] ")" when there is a size.
   QString Text() const override;
 
 private:
+  QString Key() const;
+
   QStringList FNames;
   QString FPrecision;
   QString FSize;
   QString FScale;
+  QString FSourceText;
+  QString FSourceKey;
 };
 
 /// The ON DELETE / ON UPDATE / MATCH rule of a foreign-key clause, as the parser reads it.
@@ -1197,6 +1224,11 @@ public:
   /// expression that cannot end the statement.
   void SetExprText(const QString &Value);
 
+  /// The condition exactly as the parser read it. SQLite's "CHECK constraint failed: ..." message quotes this
+  /// text, so it is written unchanged as long as `Expr` still writes what the text says.
+  const QString &SourceText() const { return FSourceText; }
+  void SetSourceText(const QString &Value) { FSourceText = Value; }
+
   /// [CONSTRAINT name ]CHECK(condition)[ ON CONFLICT action].
   QString Text() const override;
 
@@ -1210,6 +1242,7 @@ private:
   std::unique_ptr<TExpr> FExpr;
   QString FExprText;
   QString FConflictClause;
+  QString FSourceText;
 };
 
 /// A constraint that holds a REFERENCES clause.
@@ -1361,6 +1394,11 @@ public:
   /// one expression that cannot end the statement.
   void SetGeneratedExpr(const QString &Value);
 
+  /// The default exactly as the parser read it (SQLite reports it as written). Setting it remembers the
+  /// current `DefaultValue`; the text is written only while the value is unchanged.
+  const QString &DefaultSourceText() const { return FDefaultSourceText; }
+  void SetDefaultSourceText(const QString &Value);
+
   /// The quoted name, then type, primary key, nullability, uniqueness, default, collation, generation,
   /// references and checks, each after a blank, in this fixed order.
   QString Text() const override;
@@ -1407,7 +1445,12 @@ private:
   QStringList FUnusedConstraintNames;
   QString FDeferrable;
   QString FInitially;
+  QString FDefaultSourceText;
+  QVariant FDefaultSourceValue;
 };
+
+/// The kind of one table constraint of CREATE TABLE.
+enum TTableConstraintKind : quint8 { tckPrimaryKey, tckForeignKey, tckCheck, tckUnique };
 
 /// An option written after the closing parenthesis of CREATE TABLE.
 enum TTableOption : quint8 {
@@ -1415,7 +1458,8 @@ enum TTableOption : quint8 {
   toStrict        ///< STRICT
 };
 
-/// CREATE TABLE with its columns and table constraints (grouped by kind when written), or CREATE TABLE ... AS.
+/// CREATE TABLE with its columns and table constraints (in their written order, see `ConstraintOrder`), or CREATE
+/// TABLE ... AS.
 class TCreateTableStmt : public TSQLStmt {
 public:
   TCreateTableStmt();
@@ -1472,6 +1516,11 @@ public:
   bool Strict() const;
   /// Adds STRICT to the options (at the end) or removes it.
   void SetStrict(bool Value);
+  /// The kinds of the table constraints in the order they were written. The writer takes the constraints of
+  /// each kind in their lists' order at the places this order gives (SQLite numbers automatic indexes and
+  /// CHECK constraints in this order); constraints that the order does not place follow, grouped by kind.
+  std::vector<TTableConstraintKind> &ConstraintOrder() { return FConstraintOrder; }
+  const std::vector<TTableConstraintKind> &ConstraintOrder() const { return FConstraintOrder; }
 
   QString Text() const override;
 
@@ -1503,6 +1552,7 @@ private:
   std::vector<TTableOption> FTableOptions;
   bool FPrimaryKeyAutoincrement = false;
   QStringList FUnusedConstraintNames;
+  std::vector<TTableConstraintKind> FConstraintOrder;
 };
 
 /// ALTER TABLE ... RENAME TO, RENAME [COLUMN], ADD [COLUMN] or DROP [COLUMN].

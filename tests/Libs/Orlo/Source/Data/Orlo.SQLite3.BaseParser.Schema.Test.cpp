@@ -141,7 +141,7 @@ TEST(SQLiteSchemaGrammar, ReadsIndexesViewsTriggersAndVirtualTables) {
     ASSERT_NE(Table, nullptr);
     EXPECT_EQ(Str(Table->ModuleName()), "fts5");
     EXPECT_EQ(Table->Arguments(), (QStringList{QStringLiteral("a"), QStringLiteral("b"),
-                                               QStringLiteral("tokenize = 'porter'"), QStringLiteral("x (1, (2))")}));
+                                               QStringLiteral("tokenize = 'porter'"), QStringLiteral("x(1,(2))")}));
   }
   {
     const auto Parser = Parse(QStringLiteral("CREATE VIRTUAL TABLE v USING m()"));

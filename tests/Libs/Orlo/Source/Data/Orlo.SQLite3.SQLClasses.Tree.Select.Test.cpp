@@ -287,7 +287,7 @@ const TLayoutCase SelectCases[] = {
        First->WindowDefns().Add(std::move(V));
        return Select(std::move(First));
      },
-     "SELECT SUM ([a]) OVER [w]\nFROM   [t]\nWINDOW [w] AS (ORDER BY [a]), \n       [v] AS (PARTITION BY [b])"},
+     "SELECT SUM ([a]) OVER {w}\nFROM   [t]\nWINDOW {w} AS (ORDER BY [a]), \n       {v} AS (PARTITION BY [b])"},
     {"WithRecursive",
      [] {
        auto Counter = Select({QStringLiteral("1")});
