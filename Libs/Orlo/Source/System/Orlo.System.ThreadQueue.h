@@ -74,8 +74,9 @@ public:
   /// Queues Task (the queue owns it from now on): at the front when
   /// HighPriority. Any thread.
   virtual void AddTask(TThreadTask *Task, bool HighPriority);
-  /// Asks the worker to stop after its current task and wakes it. The task
-  /// that was running still goes to the finished tasks.
+  /// Asks the worker to stop after its current task, wakes it and lets the
+  /// running task know at once (`DoInterrupt`). The task that was running
+  /// still goes to the finished tasks. Any thread.
   void Terminate();
   /// Whether the worker was asked to stop; long work may check it. Any thread.
   bool Terminated() const;
@@ -103,6 +104,9 @@ protected:
   virtual void DoThreadStart() {}
   /// On the worker thread after the loop. Empty here.
   virtual void DoThreadStop() {}
+  /// On the thread that asks the worker to stop, right after the request:
+  /// cuts short the work of the running task. Empty here.
+  virtual void DoInterrupt() {}
 
 private:
   void NotifyHandler(TMessage &Message);
