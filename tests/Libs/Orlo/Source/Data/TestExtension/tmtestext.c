@@ -5,9 +5,9 @@
 
 #include <stdatomic.h>
 
-/* The routine table of the last load; every load of one engine stores the same table. */
-static const sqlite3_api_routines *_Atomic Routines = 0;
-#define sqlite3_api (atomic_load_explicit(&Routines, memory_order_acquire))
+/* The routine table of the last load (every load by one engine stores the same table), under the name the
+   engine's macros use; being atomic, each use through them is an atomic load. */
+const sqlite3_api_routines *_Atomic sqlite3_api = 0;
 
 static atomic_int EntryCount = 0;
 
@@ -27,7 +27,7 @@ static void CountFunction(sqlite3_context *Context, int ArgCount, sqlite3_value 
 int sqlite3_tmtestext_init(sqlite3 *Db, char **ErrorMessage, const sqlite3_api_routines *Api) {
   int Result;
   (void)ErrorMessage;
-  atomic_store_explicit(&Routines, Api, memory_order_release);
+  atomic_store(&sqlite3_api, Api);
   atomic_fetch_add(&EntryCount, 1);
   Result = Api->create_function(Db, "tm_test_ext", 0, SQLITE_UTF8, 0, TestFunction, 0, 0);
   if (Result == SQLITE_OK)
