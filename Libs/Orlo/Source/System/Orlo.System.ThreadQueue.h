@@ -142,9 +142,9 @@ public:
   }
   /// The sum of the queues' active tasks.
   int ActiveTasks() const;
-  /// Asks every queue to stop after its current task and waits for all of
-  /// them; their tasks stay in the queues. Main thread; blocks while a task
-  /// still runs.
+  /// Asks every queue to stop after its current task (which each queue may
+  /// cut short, `DoInterrupt`) and waits for all of them; their tasks stay in
+  /// the queues. Main thread; blocks while a task still runs.
   void Stop();
   /// Moves the waiting tasks of Stopped's queues (which must have stopped) to
   /// the back of this pool's queues, queue N's tasks in their order to queue N
