@@ -256,7 +256,7 @@ public:
   Q_INVOKABLE TBaseIndexInfo();
   ~TBaseIndexInfo() override;
 
-  /// The index name, unquoted.
+  /// The index name as the model keeps object names (quoted only where needed).
   QString IndexName() const { return FIndexName; }
   void SetIndexName(const QString &Value) { SetField(FIndexName, Value, "IndexName"); }
   void SetIndexName(const TIdentString &Value) { SetIndexName(Value.Value); }
@@ -306,7 +306,7 @@ public:
   /// The CREATE TRIGGER statement as stored.
   QString SQL() const { return FSQL; }
   void SetSQL(const QString &Value) { SetField(FSQL, Value, "SQL"); }
-  /// The trigger name, unquoted.
+  /// The trigger name as the model keeps object names (quoted only where needed).
   QString TriggerName() const { return FTriggerName; }
   void SetTriggerName(const QString &Value) { SetField(FTriggerName, Value, "TriggerName"); }
   void SetTriggerName(const TIdentString &Value) { SetTriggerName(Value.Value); }

@@ -311,7 +311,7 @@ public:
     SetField(FCollateConstraintName, Value, "CollateConstraintName");
   }
   void SetCollateConstraintName(const TIdentString &Value) { SetCollateConstraintName(Value.Value); }
-  /// The collation name, unquoted; empty for none.
+  /// The collation name as written in the DDL (quotes kept); empty for none.
   QString CollateValue() const { return FCollateValue; }
   void SetCollateValue(const QString &Value) { SetField(FCollateValue, Value, "CollateValue"); }
   QString DefaultConstraintName() const { return FDefaultConstraintName; }

@@ -106,6 +106,10 @@ std::unique_ptr<TForeignKeyClause> MakeForeignKeyClause(const TSQLiteForeignKeyI
 
 QString NameOr(const QString &Name) { return Name.isEmpty() ? QString() : Raw(Name); }
 
+// The name of an index or trigger as the model keeps it (quoted only where needed, possibly qualified): its
+// name part, quoted as a raw name.
+QString ObjectPart(const QString &Name) { return Raw(Split(Name).Name); }
+
 // The one primary-key column written on its own column: the key has exactly one column, without collation,
 // that names Field.
 const TSQLitePrimaryKeyFieldInfo *InlineKeyColumn(const TSQLiteTableInfo *TableInfo, const TBaseFieldInfo *Field) {
@@ -142,7 +146,8 @@ void AddColumnConstraints(TColumnDef &Column, const TSQLiteTableInfo *TableInfo,
     Column.SetUniqueConstraintName(NameOr(SQLiteField->UniqueConstraintName()));
     Column.SetUniqueConflictClause(SQLiteField->UniqueConflictClause());
     Column.SetCollateConstraintName(NameOr(SQLiteField->CollateConstraintName()));
-    Column.SetCollateValue(NameOr(SQLiteField->CollateValue()));
+    // The column's collation is kept as written (quotes included), unlike the unquoted ones of key columns.
+    Column.SetCollateValue(SQLiteField->CollateValue());
     Column.SetDefaultConstraintName(NameOr(SQLiteField->DefaultConstraintName()));
     Column.SetGeneratedConstraintName(NameOr(SQLiteField->GeneratedConstraintName()));
     Column.SetGeneratedExpr(SQLiteField->GeneratedExpr());
@@ -251,7 +256,7 @@ QString GetBasicCreateIndexSQL(const TBaseTableInfo *TableInfo, const TBaseIndex
                                const QString &TableName) {
   TCreateIndexStmt Statement;
   Statement.SetUnique(IndexInfo->Options().testFlag(ixUnique));
-  Statement.SetIndexName(Raw(IndexInfo->IndexName()));
+  Statement.SetIndexName(ObjectPart(IndexInfo->IndexName()));
   Statement.SetTableName(Raw(Split(TableName.isEmpty() ? TableInfo->TableName() : TableName).Name));
   for (const TBaseIndexFieldInfo *Field : *IndexInfo->IndexFields())
     Statement.Columns().Add(
@@ -264,7 +269,7 @@ QString GetCreateIndexSQL(const TBaseTableInfo *TableInfo, const TBaseIndexInfo 
   const TSplitName Table = Split(TableInfo->TableName());
   Statement.SetUnique(IndexInfo->Options().testFlag(ixUnique));
   Statement.SetDatabaseName(Raw(SchemaOrMain(Table.Schema)));
-  Statement.SetIndexName(Raw(IndexInfo->IndexName()));
+  Statement.SetIndexName(ObjectPart(IndexInfo->IndexName()));
   Statement.SetTableName(Raw(Table.Name));
   for (const TBaseIndexFieldInfo *Field : *IndexInfo->IndexFields())
     Statement.Columns().Add(MakeIndexColumn(Field));
@@ -280,7 +285,7 @@ QString GetCreateTriggerSQL(const QString &TableName, const TSQLiteTriggerInfo *
   TCreateTriggerStmt Statement;
   const TSplitName Table = Split(TableName);
   Statement.SetTemporary(TriggerInfo->IsTemporary());
-  Statement.SetTriggerName(Raw(TriggerInfo->TriggerName()));
+  Statement.SetTriggerName(ObjectPart(TriggerInfo->TriggerName()));
   Statement.SetDatabaseName(Raw(SchemaOrMain(Table.Schema)));
   Statement.SetTableName(Raw(Table.Name));
   Statement.SetWhenClause(TriggerInfo->WhenClause());
@@ -388,14 +393,14 @@ QString GetDropVirtualTableSQL(const TSQLiteVirtualTableInfo *VirtualTableInfo) 
 QString GetDropIndexSQL(const TBaseTableInfo *TableInfo, const TBaseIndexInfo *IndexInfo) {
   TDropIndexStmt Statement;
   Statement.SetDatabaseName(Raw(SchemaOrMain(Split(TableInfo->TableName()).Schema)));
-  Statement.SetIndexName(Raw(IndexInfo->IndexName()));
+  Statement.SetIndexName(ObjectPart(IndexInfo->IndexName()));
   return Statement.Text();
 }
 
 QString GetDropTriggerSQL(const QString &DatabaseName, const TSQLiteTriggerInfo *TriggerInfo) {
   TDropTriggerStmt Statement;
   Statement.SetDatabaseName(Raw(SchemaOrMain(DatabaseName)));
-  Statement.SetTriggerName(Raw(TriggerInfo->TriggerName()));
+  Statement.SetTriggerName(ObjectPart(TriggerInfo->TriggerName()));
   return Statement.Text();
 }
 

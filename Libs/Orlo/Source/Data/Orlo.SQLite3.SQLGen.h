@@ -17,8 +17,10 @@ class TSQLiteVirtualTableInfo;
 // ---------------------------------------------------------------------------------------------------------
 // Stateless functions without a connection. Each builds one statement of the syntax tree and returns its
 // text, so keyword case, identifier quoting and indentation follow `SQLFormatOptions` and the identifier
-// quote pair. Names held unquoted by the infos (columns, constraints, collations, parent tables, the parts of
-// split object names) are quoted as raw names, so a name that merely looks quoted keeps its characters. A
+// quote pair. Names held unquoted by the infos (columns, constraints, key and index collations, parent tables,
+// the parts of split object names) are quoted as raw names, so a name that merely looks quoted keeps its
+// characters; texts kept as written (a column's collation, trigger and view column lists) are quoted unless
+// they already are. A
 // name argument may be schema-qualified; "schema or main" is its schema part, or "main" when that is empty.
 // Only `GetTableGeneratedSQL` and `GetViewGeneratedSQL` end with ";". An index `Where`, an index or key
 // column `Expression` or a trigger `WhenExpression` that does not parse as one expression raises `Exception`

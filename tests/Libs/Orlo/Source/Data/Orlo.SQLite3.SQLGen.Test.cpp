@@ -543,6 +543,24 @@ TEST(SQLGenTable, NamesThatLookQuotedKeepTheirCharacters) {
             (QStringList{QStringLiteral("[c]"), QStringLiteral("d\"e")}));
 }
 
+TEST(SQLGenTable, ObjectNamesQuotedWhereNeededAndCollationsAsWrittenKeepTheirMeaning) {
+  TSQLiteTableInfo T;
+  T.SetTableName(QStringLiteral("[my table]"));
+  AddField(T, QStringLiteral("code"), QStringLiteral("TEXT"))->SetCollateValue(QStringLiteral("\"NOCASE\""));
+  AddIndex(T, QStringLiteral("[my index]"), {QStringLiteral("code")}, true);
+  AddTrigger(T, QStringLiteral("\"my trigger\""), QStringLiteral("AFTER"), QStringLiteral("INSERT"), QStringLiteral("select 1;"));
+  TOracleDb Db;
+  ASSERT_EQ(Str(Db.Run(T.GeneratedSQL())), "") << Str(T.GeneratedSQL());
+  EXPECT_EQ(Db.Rows(QStringLiteral("select type || ':' || name from sqlite_master order by type")),
+            (QStringList{QStringLiteral("index:my index"), QStringLiteral("table:my table"),
+                         QStringLiteral("trigger:my trigger")}));
+  EXPECT_EQ(Str(Db.Run(QStringLiteral("insert into [my table] values ('a'), ('A')"))),
+            "UNIQUE constraint failed: my table.code");
+  EXPECT_EQ(Str(Db.Run(GetDropIndexSQL(&T, T.Indexes()->Items(0)) + QLatin1Char(';') +
+                       GetDropTableTriggerSQL(&T, qobject_cast<TSQLiteTriggerInfo *>(T.Triggers()->Items(0))))),
+            "");
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Bad expressions
 // ---------------------------------------------------------------------------------------------------------
