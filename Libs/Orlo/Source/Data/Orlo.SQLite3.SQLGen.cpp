@@ -33,6 +33,22 @@ TSplitName Split(const QString &FullName) {
   return Result;
 }
 
+// The name of a table or view with the schema it lives in: a temporary object named without a schema lives
+// in temp, any other in main.
+TSplitName SplitOwned(const QString &FullName, bool IsTemporary) {
+  TSplitName Result = Split(FullName);
+  if (Result.Schema.isEmpty())
+    Result.Schema = IsTemporary ? QStringLiteral("temp") : QStringLiteral("main");
+  return Result;
+}
+
+TSplitName SplitTable(const TBaseTableInfo *TableInfo) {
+  return SplitOwned(TableInfo->TableName(), TableInfo->IsTemporary());
+}
+
+// The table's or view's name qualified with the schema it lives in (raw parts quoted where needed).
+QString QualifiedOwnedName(const TSplitName &Name) { return QuoteRawObjectNameIfNeeded(Name.Schema, Name.Name); }
+
 // The words of a declared type: one name per word, so that a type of several words (UNSIGNED BIG INT) is
 // written as its words, never as one quoted name. Blanks inside a quoted word stay in it.
 QStringList TypeWords(const QString &SQLType) {
@@ -266,9 +282,9 @@ QString GetBasicCreateIndexSQL(const TBaseTableInfo *TableInfo, const TBaseIndex
 
 QString GetCreateIndexSQL(const TBaseTableInfo *TableInfo, const TBaseIndexInfo *IndexInfo) {
   TCreateIndexStmt Statement;
-  const TSplitName Table = Split(TableInfo->TableName());
+  const TSplitName Table = SplitTable(TableInfo);
   Statement.SetUnique(IndexInfo->Options().testFlag(ixUnique));
-  Statement.SetDatabaseName(Raw(SchemaOrMain(Table.Schema)));
+  Statement.SetDatabaseName(Raw(Table.Schema));
   Statement.SetIndexName(ObjectPart(IndexInfo->IndexName()));
   Statement.SetTableName(Raw(Table.Name));
   for (const TBaseIndexFieldInfo *Field : *IndexInfo->IndexFields())
@@ -299,11 +315,12 @@ QString GetCreateTriggerSQL(const QString &TableName, const TSQLiteTriggerInfo *
 }
 
 QString GetTableTriggerSQL(const TBaseTableInfo *TableInfo, const TSQLiteTriggerInfo *TriggerInfo) {
-  return GetCreateTriggerSQL(TableInfo->TableName(), TriggerInfo);
+  return GetCreateTriggerSQL(QualifiedOwnedName(SplitTable(TableInfo)), TriggerInfo);
 }
 
 QString GetViewTriggerSQL(const TSQLiteViewInfo *ViewInfo, const TSQLiteTriggerInfo *TriggerInfo) {
-  return GetCreateTriggerSQL(ViewInfo->ViewName(), TriggerInfo);
+  return GetCreateTriggerSQL(QualifiedOwnedName(SplitOwned(ViewInfo->ViewName(), ViewInfo->IsTemporary())),
+                             TriggerInfo);
 }
 
 QString GetTableGeneratedSQL(const TSQLiteTableInfo *TableInfo) {
@@ -363,7 +380,7 @@ QString GetDeleteSQL(const QString &DatabaseName, const QString &TableName) {
 }
 
 QString GetDeleteTableRowsSQL(const TBaseTableInfo *TableInfo) {
-  const TSplitName Table = Split(TableInfo->TableName());
+  const TSplitName Table = SplitTable(TableInfo);
   return GetDeleteSQL(Table.Schema, Table.Name);
 }
 
@@ -381,7 +398,7 @@ QString GetDropTableSQL(const QString &DatabaseName, const QString &TableName) {
 }
 
 QString GetDropTableInfoSQL(const TBaseTableInfo *TableInfo) {
-  const TSplitName Table = Split(TableInfo->TableName());
+  const TSplitName Table = SplitTable(TableInfo);
   return GetDropTableSQL(Table.Schema, Table.Name);
 }
 
@@ -392,7 +409,7 @@ QString GetDropVirtualTableSQL(const TSQLiteVirtualTableInfo *VirtualTableInfo) 
 
 QString GetDropIndexSQL(const TBaseTableInfo *TableInfo, const TBaseIndexInfo *IndexInfo) {
   TDropIndexStmt Statement;
-  Statement.SetDatabaseName(Raw(SchemaOrMain(Split(TableInfo->TableName()).Schema)));
+  Statement.SetDatabaseName(Raw(SplitTable(TableInfo).Schema));
   Statement.SetIndexName(ObjectPart(IndexInfo->IndexName()));
   return Statement.Text();
 }
@@ -405,12 +422,12 @@ QString GetDropTriggerSQL(const QString &DatabaseName, const TSQLiteTriggerInfo 
 }
 
 QString GetDropTableTriggerSQL(const TBaseTableInfo *TableInfo, const TSQLiteTriggerInfo *TriggerInfo) {
-  return GetDropTriggerSQL(Split(TableInfo->TableName()).Schema, TriggerInfo);
+  return GetDropTriggerSQL(SplitTable(TableInfo).Schema, TriggerInfo);
 }
 
 QString GetDropViewSQL(const TSQLiteViewInfo *ViewInfo) {
   TDropViewStmt Statement;
-  const TSplitName View = Split(ViewInfo->ViewName());
+  const TSplitName View = SplitOwned(ViewInfo->ViewName(), ViewInfo->IsTemporary());
   Statement.SetIfExists(true);
   Statement.SetDatabaseName(Raw(SchemaOrMain(View.Schema)));
   Statement.SetViewName(Raw(View.Name));
@@ -428,7 +445,7 @@ QString GetRenameTableSQL(const QString &OldName, const QString &NewName) {
 }
 
 QString GetRenameTableInfoSQL(const TBaseTableInfo *TableInfo, const QString &NewName) {
-  return GetRenameTableSQL(TableInfo->TableName(), NewName);
+  return GetRenameTableSQL(QualifiedOwnedName(SplitTable(TableInfo)), NewName);
 }
 
 QString GetRenameVirtualTableSQL(const TSQLiteVirtualTableInfo *VirtualTableInfo, const QString &NewName) {

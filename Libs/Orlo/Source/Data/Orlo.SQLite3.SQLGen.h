@@ -22,6 +22,7 @@ class TSQLiteVirtualTableInfo;
 // characters; texts kept as written (a column's collation, trigger and view column lists) are quoted unless
 // they already are. A
 // name argument may be schema-qualified; "schema or main" is its schema part, or "main" when that is empty.
+// A table or view info that is temporary and named without a schema lives in "temp" instead.
 // Only `GetTableGeneratedSQL` and `GetViewGeneratedSQL` end with ";". An index `Where`, an index or key
 // column `Expression` or a trigger `WhenExpression` that does not parse as one expression raises `Exception`
 // "Could not parse expression" (no text is returned); a text the statement layer refuses outright (a value

@@ -99,13 +99,16 @@ std::unique_ptr<TSQLiteTableInfo> CollatedKeyTable() {
   return T;
 }
 
-// A temporary table in the temp schema.
-std::unique_ptr<TSQLiteTableInfo> TemporaryTable() {
+// A temporary table named with the temp schema, or (as a designer makes a new one) without a schema: its
+// index and trigger go to temp too.
+std::unique_ptr<TSQLiteTableInfo> TemporaryTable(const QString &Name) {
   auto T = std::make_unique<TSQLiteTableInfo>();
-  T->SetTableName(QStringLiteral("temp.scratch"));
+  T->SetTableName(Name);
   T->SetIsTemporary(true);
   AddField(*T, QStringLiteral("a"), QStringLiteral("BLOB"))->SetNotNull(true);
-  AddIndex(*T, QStringLiteral("ix_scratch"), {QStringLiteral("a")});
+  AddIndex(*T, QStringLiteral("ix_") + Name.section(QLatin1Char('.'), -1), {QStringLiteral("a")});
+  AddTrigger(*T, QStringLiteral("tr_") + Name.section(QLatin1Char('.'), -1), QStringLiteral("BEFORE"),
+             QStringLiteral("INSERT"), QStringLiteral("select new.a;"));
   return T;
 }
 
@@ -117,7 +120,9 @@ QString SchemaOf(const TSQLiteTableInfo &Table) {
   QString Schema;
   QString Name;
   SplitObjectName(Table.TableName(), Schema, Name);
-  return Schema.isEmpty() ? QStringLiteral("main") : Schema;
+  if (!Schema.isEmpty())
+    return Schema;
+  return Table.IsTemporary() ? QStringLiteral("temp") : QStringLiteral("main");
 }
 
 QString NameOf(const QString &FullName) {
@@ -224,7 +229,7 @@ void ExpectEngineAgrees(const std::vector<std::unique_ptr<TSQLiteTableInfo>> &Ta
                                 .arg(Name, Schema))),
               Str(QStringLiteral("%1|%2").arg(Table->WithoutRowID() ? 1 : 0).arg(Table->Strict() ? 1 : 0)));
     EXPECT_EQ(Db.Rows(QStringLiteral("select count(*) from %1.sqlite_master where type = 'trigger' and tbl_name = %2")
-                          .arg(SchemaOf(*Table) == QLatin1String("temp") ? QStringLiteral("temp") : QStringLiteral("main"), Name)),
+                                          .arg(SchemaOf(*Table), Name)),
               QStringList{QString::number(Table->Triggers()->Count())});
   }
 }
@@ -235,7 +240,8 @@ std::vector<std::unique_ptr<TSQLiteTableInfo>> AllTables() {
   Tables.push_back(PairTable());
   Tables.push_back(ChildTable());
   Tables.push_back(CollatedKeyTable());
-  Tables.push_back(TemporaryTable());
+  Tables.push_back(TemporaryTable(QStringLiteral("temp.scratch")));
+  Tables.push_back(TemporaryTable(QStringLiteral("fresh")));
   return Tables;
 }
 
@@ -456,7 +462,7 @@ TEST(SQLGenLayout, TablesWithSeveralColumnsAndTheirGeneratedScript) {
     Expect(T->GeneratedSQL(),
            "CREATE TEMPORARY TABLE [t](\n  [id] {INTEGER} PRIMARY KEY NOT NULL, \n  [name] {TEXT}, \n"
            "  CHECK({id > 0})) WITHOUT ROWID, STRICT;\n\n"
-           "CREATE INDEX [main].[ix]\nON [t](\n  [name], \n  [id]);");
+           "CREATE INDEX [temp].[ix]\nON [t](\n  [name], \n  [id]);");
   }
 }
 
