@@ -43,9 +43,13 @@ public:
   /// Called after every change; nullptr for none.
   void SetOnChange(std::function<void()> Handler) { FOnChange = std::move(Handler); }
 
+  /// Appends S and answers its index; announces.
   qsizetype Add(const QString &S);
+  /// Inserts S at Index (0 to `Count`); announces.
   void Insert(qsizetype Index, const QString &S);
+  /// Removes the line at Index; announces.
   void Delete(qsizetype Index);
+  /// Replaces the line at Index; announces only when it differs.
   void SetStrings(qsizetype Index, const QString &Value);
   /// Removes every line; announces only when there was one.
   void Clear();
@@ -144,8 +148,11 @@ public:
   /// Rebuilds the DDL text (`GetDDLText`) and stores and announces "DDL" when it differs.
   void RefreshDDL();
 
+  /// The empty text here; each kind answers its own name property.
   virtual QString GetName() const;
+  /// 0 here (see `SortOrder`).
   virtual qint32 GetSortOrder() const;
+  /// The empty text here; kinds with statements of their own build their DDL text.
   virtual QString GetDDLText() const;
   /// Returns the item to its empty state without freeing it; here: empties `References`.
   virtual void Clear();
@@ -352,7 +359,9 @@ public:
   /// The view lives in the temp schema.
   bool IsTemporary() const { return FIsTemporary; }
   void SetIsTemporary(bool Value) { SetField(FIsTemporary, Value, "IsTemporary"); }
+  /// `GetFullViewName`.
   QString FullViewName() const { return GetFullViewName(); }
+  /// `GetNativeFullViewName`.
   QString NativeFullViewName() const { return GetNativeFullViewName(); }
 
   /// Clears List, then appends every column's name in column order.
@@ -365,7 +374,9 @@ public:
 
   /// A new column of the kind this view holds (caller owns it).
   virtual std::unique_ptr<TBaseFieldInfo> CreateField() const;
+  /// `ViewName` here.
   virtual QString GetFullViewName() const;
+  /// `ViewName` here.
   virtual QString GetNativeFullViewName() const;
 
 private:
@@ -413,7 +424,9 @@ public:
   /// The CREATE TABLE statement as stored.
   QString SQL() const { return FSQL; }
   void SetSQL(const QString &Value) { SetField(FSQL, Value, "SQL"); }
+  /// `GetFullTableName`.
   QString FullTableName() const { return GetFullTableName(); }
+  /// `GetNativeFullTableName`.
   QString NativeFullTableName() const { return GetNativeFullTableName(); }
 
   /// Fired by `DoFieldRename` with (the table, old name, new name).
@@ -434,7 +447,9 @@ public:
   /// column leaving fires the delete cascade) and clears `IsSystemTable` and `IsTemporary`. `SQL` stays.
   void Clear() override;
 
+  /// Fires `OnFieldRename` when assigned.
   virtual void DoFieldRename(const QString &OldName, const QString &NewName);
+  /// Fires `OnFieldDelete` when assigned.
   virtual void DoFieldDelete(const QString &FieldName);
   /// The rename cascade: `DoFieldRename`, then every index column whose name equals OldName ignoring case
   /// (no unquoting) becomes NewName.
@@ -444,9 +459,13 @@ public:
   virtual void FieldDeleted(const QString &FieldName);
   /// A new index of the kind this table holds (caller owns it).
   virtual std::unique_ptr<TBaseIndexInfo> CreateIndex() const = 0;
+  /// A new column of the kind this table holds (caller owns it); `TBaseFieldInfo` here.
   virtual std::unique_ptr<TBaseFieldInfo> CreateField() const;
+  /// A new trigger of the kind this table holds (caller owns it); `TBaseTriggerInfo` here.
   virtual std::unique_ptr<TBaseTriggerInfo> CreateTrigger() const;
+  /// `TableName` here.
   virtual QString GetFullTableName() const;
+  /// `TableName` here.
   virtual QString GetNativeFullTableName() const;
 
 private:
@@ -514,6 +533,7 @@ public:
   TSystemTableInfoList *SystemTables() const { return FSystemTables.get(); }
   /// Every view (owned).
   TBaseViewInfoList *Views() const { return FViews.get(); }
+  /// A request to subclasses to include the engine's system tables; false after construction and `Clear`.
   bool IncludeSystemTables() const { return FIncludeSystemTables; }
   void SetIncludeSystemTables(bool Value) { FIncludeSystemTables = Value; }
   /// Read by subclasses: when false, a failed object is also handed to the application's error handler.
@@ -543,22 +563,31 @@ public:
   virtual void RefreshTables(QStringList &Errors);
   /// The same for `Views`. Nothing here.
   virtual void RefreshViews(QStringList &Errors);
+  /// Lists the table names (with SystemTables, those of the system tables); List is left untouched here.
   virtual void GetTableNames(QStringList &List, bool SystemTables);
+  /// Lists the view names; List is left untouched here.
   virtual void GetViewNames(QStringList &List);
   /// A new table info of the model's kind, or nullptr here.
   virtual std::unique_ptr<TBaseTableInfo> CreateTableInfo() const;
   /// A new view info of the model's kind, or nullptr here.
   virtual std::unique_ptr<TBaseViewInfo> CreateViewInfo() const;
+  /// The stored DDL of a table; the empty text here.
   virtual QString GetTableDDL(const QString &FullName);
+  /// The stored DDL of a view; the empty text here.
   virtual QString GetViewDDL(const QString &FullName);
+  /// The stored DDL of an object of OwnerName's schema; the empty text here.
   virtual QString GetObjectDDL(const QString &OwnerName, const QString &ObjectName);
+  /// The stored DDL of a trigger; the empty text here.
   virtual QString GetTriggerDDL(const QString &OwnerName, const QString &ObjectName, bool IsTemporary);
   /// Empties TriggerNames here.
   virtual void GetTriggerNames(const QString &TableName, QStringList &TriggerNames);
   /// Empties TriggerNames here.
   virtual void GetTemporaryTriggerNames(const QString &TableName, QStringList &TriggerNames);
+  /// False here.
   virtual bool IsSystemTable(const QString &TableName);
+  /// False here.
   virtual bool IsTemporaryTable(const QString &TableName);
+  /// False here.
   virtual bool IsTemporaryView(const QString &ViewName);
   /// A new `TBaseFieldInfo` (caller owns it).
   virtual std::unique_ptr<TBaseFieldInfo> CreateFieldInfo() const;

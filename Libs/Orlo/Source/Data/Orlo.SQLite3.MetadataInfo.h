@@ -160,6 +160,7 @@ public:
   /// SET NULL, SET DEFAULT, CASCADE, RESTRICT or NO ACTION; empty when absent.
   QString OnDeleteAction() const { return FOnDeleteAction; }
   void SetOnDeleteAction(const QString &Value) { SetField(FOnDeleteAction, Value, "OnDeleteAction"); }
+  /// The ON UPDATE action, likewise.
   QString OnUpdateAction() const { return FOnUpdateAction; }
   void SetOnUpdateAction(const QString &Value) { SetField(FOnUpdateAction, Value, "OnUpdateAction"); }
   /// The MATCH name; empty when absent.
@@ -197,6 +198,7 @@ class TSQLiteColumnForeignKeyInfo : public TBaseConstraintInfo {
 public:
   Q_INVOKABLE TSQLiteColumnForeignKeyInfo();
 
+  /// The referenced table and column, unquoted; the actions and clauses as `TSQLiteForeignKeyInfo` has them.
   QString ParentTableName() const { return FParentTableName; }
   void SetParentTableName(const QString &Value) { SetField(FParentTableName, Value, "ParentTableName"); }
   void SetParentTableName(const TIdentString &Value) { SetParentTableName(Value.Value); }
@@ -289,6 +291,8 @@ class TSQLiteFieldInfo : public TBaseFieldInfo {
 public:
   Q_INVOKABLE TSQLiteFieldInfo();
 
+  /// The CONSTRAINT names of the column constraints (unquoted; empty for unnamed ones) and their ON CONFLICT
+  /// actions (empty for none).
   QString NotNullConstraintName() const { return FNotNullConstraintName; }
   void SetNotNullConstraintName(const QString &Value) {
     SetField(FNotNullConstraintName, Value, "NotNullConstraintName");
@@ -443,8 +447,11 @@ public:
   /// Inherited; then every entry naming FieldName is removed from the same lists (each walked from its
   /// end); constraints, keys and triggers stay, also when empty.
   void FieldDeleted(const QString &FieldName) override;
+  /// A new `TSQLiteIndexInfo`.
   std::unique_ptr<TBaseIndexInfo> CreateIndex() const override;
+  /// A new `TSQLiteFieldInfo`.
   std::unique_ptr<TBaseFieldInfo> CreateField() const override;
+  /// A new `TSQLiteTriggerInfo`.
   std::unique_ptr<TBaseTriggerInfo> CreateTrigger() const override;
 
 private:
@@ -491,16 +498,21 @@ public:
   /// The triggers on the view (owned; the list owns its items).
   TSQLiteTriggerInfoList *Triggers() const { return FTriggers.get(); }
   void SetTriggers(const TOrloObjectListBase *Value);
+  /// The generated CREATE script of the view with its triggers.
   QString GeneratedSQL() const { return FGeneratedSQL; }
   /// The script that turns the view in the database into this one (set by the view designer).
   QString ChangeScript() const { return FChangeScript; }
   void SetChangeScript(const QString &Value) { SetField(FChangeScript, Value, "ChangeScript"); }
 
+  /// As `TSQLiteTableInfo::BeginUpdate`.
   void BeginUpdate();
+  /// As `TSQLiteTableInfo::EndUpdate`.
   void EndUpdate();
+  /// Rebuilds `GeneratedSQL` (`GetViewGeneratedSQL`) now; announces "GeneratedSQL" when the text changed.
   void UpdateGeneratedSQL();
 
   using TBaseViewInfo::NotifyPropertyChanged;
+  /// As `TSQLiteTableInfo::NotifyPropertyChanged`.
   void NotifyPropertyChanged(const QString &PropertyName) override;
   /// The stored SQL and ";" CR LF, then for every trigger CR LF, its stored SQL and ";" CR LF.
   QString GetDDLText() const override;
@@ -546,7 +558,9 @@ public:
   /// The module arguments, one per line.
   QString ModuleArguments() const { return FModuleArguments; }
   void SetModuleArguments(const QString &Value) { SetField(FModuleArguments, Value, "ModuleArguments"); }
+  /// The generated CREATE VIRTUAL TABLE statement.
   QString GeneratedSQL() const { return FGeneratedSQL; }
+  /// The change script of the virtual-table designer, and its two halves.
   QString ChangeScript() const { return FChangeScript; }
   void SetChangeScript(const QString &Value) { SetField(FChangeScript, Value, "ChangeScript"); }
   QString ChangeScript1() const { return FChangeScript1; }
@@ -567,12 +581,17 @@ public:
   TBaseFieldInfoList *Fields() const { return FFields.get(); }
   void SetFields(const TOrloObjectListBase *Value);
 
+  /// As `TSQLiteTableInfo::BeginUpdate`.
   void BeginUpdate();
+  /// As `TSQLiteTableInfo::EndUpdate`.
   void EndUpdate();
+  /// Rebuilds `GeneratedSQL` (`GetCreateVirtualTableSQL`) now; announces "GeneratedSQL" when it changed.
   void UpdateGeneratedSQL();
 
   using TMetadataBaseItem::NotifyPropertyChanged;
+  /// As `TSQLiteTableInfo::NotifyPropertyChanged`.
   void NotifyPropertyChanged(const QString &PropertyName) override;
+  /// `TableName`.
   QString GetName() const override;
   /// The stored SQL and ";" CR LF.
   QString GetDDLText() const override;

@@ -93,22 +93,29 @@ QString GetViewGeneratedSQL(const TSQLiteViewInfo *ViewInfo);
 QString GetCreateVirtualTableSQL(const TSQLiteVirtualTableInfo *VirtualTableInfo);
 /// DELETE FROM schema.table (raw names; schema or main of DatabaseName).
 QString GetDeleteSQL(const QString &DatabaseName, const QString &TableName);
+/// `GetDeleteSQL` with the table's split name.
 QString GetDeleteTableRowsSQL(const TBaseTableInfo *TableInfo);
+/// `GetDeleteSQL` with the virtual table's split name.
 QString GetDeleteVirtualTableRowsSQL(const TSQLiteVirtualTableInfo *VirtualTableInfo);
 /// DROP TABLE IF EXISTS schema.table (raw names; schema or main of DatabaseName).
 QString GetDropTableSQL(const QString &DatabaseName, const QString &TableName);
+/// `GetDropTableSQL` with the table's split name.
 QString GetDropTableInfoSQL(const TBaseTableInfo *TableInfo);
+/// `GetDropTableSQL` with the virtual table's split name.
 QString GetDropVirtualTableSQL(const TSQLiteVirtualTableInfo *VirtualTableInfo);
 /// DROP INDEX schema.index; the schema or main of the table.
 QString GetDropIndexSQL(const TBaseTableInfo *TableInfo, const TBaseIndexInfo *IndexInfo);
 /// DROP TRIGGER schema.trigger; schema or main of DatabaseName (raw).
 QString GetDropTriggerSQL(const QString &DatabaseName, const TSQLiteTriggerInfo *TriggerInfo);
+/// `GetDropTriggerSQL` with the schema of the table.
 QString GetDropTableTriggerSQL(const TBaseTableInfo *TableInfo, const TSQLiteTriggerInfo *TriggerInfo);
 /// DROP VIEW IF EXISTS schema.view; schema or main of the view's name.
 QString GetDropViewSQL(const TSQLiteViewInfo *ViewInfo);
 /// ALTER TABLE schema.old RENAME TO new: schema or main of OldName; only the name part of NewName.
 QString GetRenameTableSQL(const QString &OldName, const QString &NewName);
+/// `GetRenameTableSQL` with the table's name as OldName.
 QString GetRenameTableInfoSQL(const TBaseTableInfo *TableInfo, const QString &NewName);
+/// `GetRenameTableSQL` with the virtual table's name as OldName.
 QString GetRenameVirtualTableSQL(const TSQLiteVirtualTableInfo *VirtualTableInfo, const QString &NewName);
 /// BEGIN.
 QString GetBeginSQL();
@@ -124,6 +131,7 @@ QString GetReleaseSQL(const QString &Name);
 /// integer is written bare, any other in single quotes. Raises `EArgumentException` "Invalid pragma value:
 /// <value>" for a value with quote characters that is not one quoted token.
 QString GetPragmaSQL(const QString &DatabaseName, const QString &PragmaName, const QString &Value);
+/// `GetPragmaSQL` with the decimal text of Value.
 QString GetPragmaIntSQL(const QString &DatabaseName, const QString &PragmaName, qint64 Value);
 /// Three lines: INSERT INTO schema.dest(d1, d2) / SELECT s1, s2 / FROM schema.source, joined by CR LF; the
 /// table names made full with "main" for a name without schema; the i-th destination column receives the
