@@ -567,6 +567,36 @@ TEST(SQLGenTable, ObjectNamesQuotedWhereNeededAndCollationsAsWrittenKeepTheirMea
             "");
 }
 
+TEST(SQLGenTable, DefaultValuesKeepWhatTheEngineStores) {
+  // Each default as the model holds it; the engine must store for the generated column what it stores for
+  // the same default written by hand.
+  const char *Defaults[] = {"0",        "-1",      "+2.5",          "'it''s'", "x'00ff'", "NULL",
+                            "TRUE",     "FALSE",   "CURRENT_TIMESTAMP", "(1 + 2)", "(lower('A'))", "'a' || 'b'"};
+  for (const char *Default : Defaults) {
+    TSQLiteTableInfo T;
+    T.SetTableName(QStringLiteral("t"));
+    AddField(T, QStringLiteral("c"), QStringLiteral("TEXT"))->SetDefaultValue(QString::fromUtf8(Default));
+    TOracleDb Written;
+    TOracleDb Original;
+    const QString Generated = GetCreateTableSQL(&T, false);
+    const QString ByHand = QStringLiteral("create table t(c TEXT default %1)").arg(QString::fromUtf8(Default));
+    const QString HandError = Original.Run(ByHand);
+    const QString WrittenError = Written.Run(Generated);
+    if (!HandError.isEmpty()) {
+      // The engine itself wants such an expression in parentheses; the writer adds them.
+      EXPECT_EQ(Str(WrittenError), "") << Default << ": " << Str(Generated);
+      continue;
+    }
+    ASSERT_EQ(Str(WrittenError), "") << Default << ": " << Str(Generated);
+    const QString Query = QStringLiteral("select dflt_value from pragma_table_info('t')");
+    EXPECT_EQ(Written.Rows(Query), Original.Rows(Query)) << Default << ": " << Str(Generated);
+    Written.Run(QStringLiteral("insert into t default values"));
+    Original.Run(QStringLiteral("insert into t default values"));
+    const QString Value = QStringLiteral("select typeof(c), c from t where typeof(c) <> 'text' or c not like '____-__-__ %'");
+    EXPECT_EQ(Written.Rows(Value), Original.Rows(Value)) << Default;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Bad expressions
 // ---------------------------------------------------------------------------------------------------------
