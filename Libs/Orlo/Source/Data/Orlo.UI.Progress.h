@@ -54,6 +54,16 @@ void EndWaitCursor();
 /// The number of open pairs (0 at start).
 int WaitCursorCount();
 
+/// One busy-cursor pair for the lifetime of the object: `BeginWaitCursor` when made, `EndWaitCursor` when
+/// destroyed (also while an exception unwinds). Main thread.
+class TWaitCursorScope {
+public:
+  TWaitCursorScope() { BeginWaitCursor(); }
+  ~TWaitCursorScope() { EndWaitCursor(); }
+  TWaitCursorScope(const TWaitCursorScope &) = delete;
+  TWaitCursorScope &operator=(const TWaitCursorScope &) = delete;
+};
+
 /// Finalization of this unit: empties the sink and the hook and forgets open pairs. Called by
 /// `UnregisterOrloData`.
 void FinalizeProgress();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -64,6 +65,17 @@ TEST_F(WaitCursorTest, TheHookThatShowedTheCursorRestoresIt) {
   EndWaitCursor();
   EXPECT_EQ(Calls, (std::vector<const char *>{"wait", "restore"}));
   EXPECT_TRUE(Later.empty());
+}
+
+TEST_F(WaitCursorTest, AScopeClosesItsPairWhenAnOperationRaises) {
+  try {
+    const TWaitCursorScope Outer;
+    const TWaitCursorScope Inner;
+    throw std::runtime_error("refresh failed");
+  } catch (const std::runtime_error &) {
+  }
+  EXPECT_EQ(Calls, (std::vector<const char *>{"wait", "restore"}));
+  EXPECT_EQ(WaitCursorCount(), 0);
 }
 
 TEST_F(WaitCursorTest, WithoutHookOnlyTheCountRuns) {
