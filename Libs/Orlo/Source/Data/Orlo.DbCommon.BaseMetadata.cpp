@@ -142,10 +142,12 @@ TMetadataBaseItem::~TMetadataBaseItem() {
 void TMetadataBaseItem::SetReferences(const TOrloObjectListBase *Value) {
   // The list names objects that others own: it takes the same references, never clones, whatever the
   // ownership of Value.
+  if (Value == FReferences.get())
+    return;
   FReferences->BeginUpdate();
   try {
     FReferences->Clear();
-    if (Value != nullptr && Value != FReferences.get())
+    if (Value != nullptr)
       for (int Index = 0; Index < Value->Count(); ++Index)
         FReferences->Add(Value->GetItem(Index));
   } catch (...) {

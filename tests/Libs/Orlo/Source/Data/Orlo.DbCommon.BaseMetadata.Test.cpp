@@ -252,6 +252,8 @@ TEST(BaseMetadataItems, ReferencesNameObjectsWithoutOwningThem) {
   EXPECT_EQ(View.References()->Count(), 1);
   EXPECT_FALSE(View.References()->OwnsObjects());
   EXPECT_EQ(View.References()->Items(0), Owning.Items(0));
+  View.SetReferences(View.References());
+  EXPECT_EQ(View.References()->Count(), 1);
   EXPECT_TRUE(MetadataItemReferences(&View, Owning.Items(0)));
   EXPECT_FALSE(MetadataItemReferences(&View, Table.get()));
 }
