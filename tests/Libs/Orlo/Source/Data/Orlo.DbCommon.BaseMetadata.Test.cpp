@@ -346,11 +346,13 @@ TEST(BaseMetadata, FindTableMatchesFullNamesIgnoringCase) {
   TBaseMetadata Metadata;
   TBaseTableInfo *T = AddTable(Metadata, QStringLiteral("t"));
   TBaseTableInfo *Aux = AddTable(Metadata, QStringLiteral("aux.u"));
+  TBaseTableInfo *Temp = AddTable(Metadata, QStringLiteral("temp.x"));
   const struct {
     const char *Name;
     TBaseTableInfo *Expected;
   } Cases[] = {{"t", T},          {"[t]", T},          {"main.t", T},  {"MAIN.T", T},       {"\"main\".\"t\"", T},
-               {"temp.t", nullptr}, {"u", nullptr},    {"aux.u", Aux}, {"AUX.[U]", Aux},    {"t_", nullptr}};
+               {"temp.t", nullptr}, {"u", nullptr},    {"aux.u", Aux}, {"AUX.[U]", Aux},    {"t_", nullptr},
+               {"temp.x", Temp},  {"TEMP.[x]", Temp},  {"x", nullptr}};
   for (const auto &Case : Cases) {
     TBaseTableInfo *Found = T;
     EXPECT_EQ(Metadata.FindTable(QString::fromUtf8(Case.Name), Found), Case.Expected != nullptr) << Case.Name;
