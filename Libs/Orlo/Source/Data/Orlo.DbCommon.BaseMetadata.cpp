@@ -414,9 +414,7 @@ void TBaseTableInfo::FieldDeleted(const QString &FieldName) {
 
 std::unique_ptr<TBaseFieldInfo> TBaseTableInfo::CreateField() const { return std::make_unique<TBaseFieldInfo>(); }
 
-std::unique_ptr<TBaseTriggerInfo> TBaseTableInfo::CreateTrigger() const {
-  return std::make_unique<TBaseTriggerInfo>();
-}
+std::unique_ptr<TBaseTriggerInfo> TBaseTableInfo::CreateTrigger() const { return std::make_unique<TBaseTriggerInfo>(); }
 
 QString TBaseTableInfo::GetFullTableName() const { return FTableName; }
 
@@ -585,8 +583,8 @@ void TBaseMetadata::RefreshSchema() {
   for (const QString &Line : Errors)
     Text += Line + CrLf;
   if (!Text.isEmpty())
-    throw ECustomException(QStringLiteral("The following errors were encountered while refreshing schema: ") +
-                           CrLf + CrLf + Text);
+    throw ECustomException(QStringLiteral("The following errors were encountered while refreshing schema: ") + CrLf +
+                           CrLf + Text);
 }
 
 void TBaseMetadata::SplitTables() {

@@ -61,8 +61,8 @@ void DeleteLines(TMetadataStringList &Lines, const QString &Name) {
       Lines.Delete(Index);
 }
 
-template <typename T> void RenameIndexFields(const TOrloObjectList<T> &Fields, const QString &OldName,
-                                              const QString &NewName) {
+template <typename T>
+void RenameIndexFields(const TOrloObjectList<T> &Fields, const QString &OldName, const QString &NewName) {
   for (T *Field : Fields)
     if (SameTextLower(Field->FieldName(), OldName))
       Field->SetFieldName(NewName);

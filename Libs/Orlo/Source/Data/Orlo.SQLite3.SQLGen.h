@@ -136,8 +136,7 @@ QString GetPragmaIntSQL(const QString &DatabaseName, const QString &PragmaName, 
 /// Three lines: INSERT INTO schema.dest(d1, d2) / SELECT s1, s2 / FROM schema.source, joined by CR LF; the
 /// table names made full with "main" for a name without schema; the i-th destination column receives the
 /// i-th source column.
-QString GetCopyDataSQL(const QString &SourceTableName, const QString &DestTableName,
-                       const TColumnMappingList &Mapping);
+QString GetCopyDataSQL(const QString &SourceTableName, const QString &DestTableName, const TColumnMappingList &Mapping);
 
 /// Registers `TColumnMapping` for creation by class. Called by `RegisterOrloData`.
 void InitializeSQLGen();

@@ -99,7 +99,7 @@ TEST(IdentifierComparer, LetterCaseCountsQuotingDoesNot) {
     const char *B;
     bool Same;
   } Cases[] = {
-      {"[]", "id", "ID", false},   {"[]", "id", "[id]", true},         {"\"\"", "id", "\"id\"", true},
+      {"[]", "id", "ID", false},   {"[]", "id", "[id]", true},           {"\"\"", "id", "\"id\"", true},
       {"[]", "id", "id", true},    {"[]", "main.t", "[main].[t]", true}, {"[]", "a b", "[a b]", true},
       {"[]", "id", "[ID]", false},
   };
@@ -144,7 +144,8 @@ TEST(BaseMetadataItems, DeletingAColumnRemovesItsIndexColumnsAndKeepsEmptyIndexe
   TLog Log;
   TBaseFieldInfo *A = AddPlainField(Table, QStringLiteral("a"));
   AddPlainField(Table, QStringLiteral("b"));
-  TBaseIndexInfo *First = AddPlainIndex(Table, QStringLiteral("i1"), {QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("a")});
+  TBaseIndexInfo *First =
+      AddPlainIndex(Table, QStringLiteral("i1"), {QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("a")});
   TBaseIndexInfo *Second = AddPlainIndex(Table, QStringLiteral("i2"), {QStringLiteral("a")});
   Log.WatchTable(Table);
   Table.Fields()->Remove(A);
@@ -198,7 +199,8 @@ TEST(BaseMetadataItems, TextsOfTypesOptionsAndIndexColumns) {
   Index.SetOptions(TIndexOptions(ixPrimary) | ixUnique);
   EXPECT_EQ(Index.OptionsStr(), QStringLiteral("PRIMARY KEY"));
   TPlainTableInfo Table;
-  TBaseIndexInfo *Names = AddPlainIndex(Table, QStringLiteral("ix"), {QStringLiteral("a"), QStringLiteral("first name")});
+  TBaseIndexInfo *Names =
+      AddPlainIndex(Table, QStringLiteral("ix"), {QStringLiteral("a"), QStringLiteral("first name")});
   const TQuotePairScope Pair(QStringLiteral("[]"));
   EXPECT_EQ(Names->IndexFieldsDisplay(), QStringLiteral("a, [first name]"));
   EXPECT_EQ(Names->GetSortOrder(), 3);
@@ -350,9 +352,10 @@ TEST(BaseMetadata, FindTableMatchesFullNamesIgnoringCase) {
   const struct {
     const char *Name;
     TBaseTableInfo *Expected;
-  } Cases[] = {{"t", T},          {"[t]", T},          {"main.t", T},  {"MAIN.T", T},       {"\"main\".\"t\"", T},
-               {"temp.t", nullptr}, {"u", nullptr},    {"aux.u", Aux}, {"AUX.[U]", Aux},    {"t_", nullptr},
-               {"temp.x", Temp},  {"TEMP.[x]", Temp},  {"x", nullptr}};
+  } Cases[] = {
+      {"t", T},       {"[t]", T},     {"main.t", T},    {"MAIN.T", T},   {"\"main\".\"t\"", T}, {"temp.t", nullptr},
+      {"u", nullptr}, {"aux.u", Aux}, {"AUX.[U]", Aux}, {"t_", nullptr}, {"temp.x", Temp},      {"TEMP.[x]", Temp},
+      {"x", nullptr}};
   for (const auto &Case : Cases) {
     TBaseTableInfo *Found = T;
     EXPECT_EQ(Metadata.FindTable(QString::fromUtf8(Case.Name), Found), Case.Expected != nullptr) << Case.Name;
@@ -435,6 +438,7 @@ TEST(BaseMetadata, RefreshRaisesOnceWithEveryErrorLine) {
         EXPECT_EQ(Str(E.Message()), Case.Message);
       }
     }
-    EXPECT_EQ(Metadata.Steps, (QStringList{QStringLiteral("tables"), QStringLiteral("split"), QStringLiteral("views")}));
+    EXPECT_EQ(Metadata.Steps,
+              (QStringList{QStringLiteral("tables"), QStringLiteral("split"), QStringLiteral("views")}));
   }
 }

@@ -26,7 +26,9 @@ private:
 // Counts and records the announcements of one observable object.
 class TAnnouncements : public QObject {
 public:
-  explicit TAnnouncements(TNotifyPropertyChanged &Item) { Item.AddObserver(TPropertyChangedEvent(this, &TAnnouncements::Changed)); }
+  explicit TAnnouncements(TNotifyPropertyChanged &Item) {
+    Item.AddObserver(TPropertyChangedEvent(this, &TAnnouncements::Changed));
+  }
   void Changed(QObject *Sender, const QString &Name) {
     Q_UNUSED(Sender);
     Names.append(Name);
@@ -49,8 +51,8 @@ std::unique_ptr<TSQLiteTableInfo> KeyedTable() {
   AddForeignKey(*T, {QStringLiteral("ID")}, QStringLiteral("p"), {QStringLiteral("id")});
   AddIndex(*T, QStringLiteral("ix"), {QStringLiteral("ID"), QStringLiteral("note")});
   AddCheck(*T, QStringLiteral("id > 0"));
-  AddTrigger(*T, QStringLiteral("tr"), QStringLiteral("AFTER"), QStringLiteral("UPDATE OF"), QStringLiteral("select 1;"),
-             {QStringLiteral("id"), QStringLiteral("note")});
+  AddTrigger(*T, QStringLiteral("tr"), QStringLiteral("AFTER"), QStringLiteral("UPDATE OF"),
+             QStringLiteral("select 1;"), {QStringLiteral("id"), QStringLiteral("note")});
   return T;
 }
 
@@ -67,7 +69,8 @@ TEST(SQLiteTableInfo, RenamingAColumnCascadesIntoKeysConstraintsAndTriggersButNo
   std::unique_ptr<TSQLiteTableInfo> T = KeyedTable();
   T->Fields()->Items(0)->SetFieldName(QStringLiteral("key"));
   EXPECT_EQ(T->PrimaryKeyColumns()->Items(0)->FieldName(), QStringLiteral("key"));
-  EXPECT_EQ(FieldNames(*T->UniqueConstraints()->Items(0)->Fields()), (QStringList{QStringLiteral("key"), QStringLiteral("name")}));
+  EXPECT_EQ(FieldNames(*T->UniqueConstraints()->Items(0)->Fields()),
+            (QStringList{QStringLiteral("key"), QStringLiteral("name")}));
   EXPECT_EQ(T->ForeignKeys()->Items(0)->ChildKey()->Lines(), QStringList{QStringLiteral("key")});
   EXPECT_EQ(T->ForeignKeys()->Items(0)->ParentKey()->Lines(), QStringList{QStringLiteral("id")});
   EXPECT_EQ(T->Indexes()->Items(0)->IndexFields()->Items(0)->FieldName(), QStringLiteral("key"));
@@ -85,7 +88,8 @@ TEST(SQLiteTableInfo, DeletingAColumnRemovesItsEntriesAndKeepsTheEmptyConstraint
   EXPECT_EQ(T->UniqueConstraints()->Count(), 2);
   EXPECT_EQ(T->UniqueConstraints()->Items(1)->Fields()->Count(), 0);
   EXPECT_EQ(T->Triggers()->Count(), 1);
-  EXPECT_EQ(qobject_cast<TSQLiteTriggerInfo *>(T->Triggers()->Items(0))->Columns()->Lines(), QStringList{QStringLiteral("id")});
+  EXPECT_EQ(qobject_cast<TSQLiteTriggerInfo *>(T->Triggers()->Items(0))->Columns()->Lines(),
+            QStringList{QStringLiteral("id")});
   T->Fields()->Delete(0);
   EXPECT_EQ(T->PrimaryKeyColumns()->Count(), 0);
   EXPECT_EQ(T->ForeignKeys()->Count(), 1);
@@ -131,35 +135,48 @@ TEST(SQLiteTableInfo, ChangesOfNestedItemsRegenerateTheTable) {
     std::function<void(TSQLiteTableInfo &)> Change;
     const char *Text;
   } Cases[] = {
-      {"column collation", [](TSQLiteTableInfo &Table) {
+      {"column collation",
+       [](TSQLiteTableInfo &Table) {
          qobject_cast<TSQLiteFieldInfo *>(Table.Fields()->Items(2))->SetCollateValue(QStringLiteral("NOCASE"));
-       }, "[note] TEXT COLLATE [NOCASE]"},
-      {"foreign key action", [](TSQLiteTableInfo &Table) {
-         Table.ForeignKeys()->Items(0)->SetOnDeleteAction(QStringLiteral("CASCADE"));
-       }, "ON DELETE CASCADE"},
-      {"foreign key parent column", [](TSQLiteTableInfo &Table) {
+       },
+       "[note] TEXT COLLATE [NOCASE]"},
+      {"foreign key action",
+       [](TSQLiteTableInfo &Table) { Table.ForeignKeys()->Items(0)->SetOnDeleteAction(QStringLiteral("CASCADE")); },
+       "ON DELETE CASCADE"},
+      {"foreign key parent column",
+       [](TSQLiteTableInfo &Table) {
          Table.ForeignKeys()->Items(0)->ParentKey()->SetStrings(0, QStringLiteral("pid"));
-       }, "REFERENCES [p]([pid])"},
-      {"index column order", [](TSQLiteTableInfo &Table) {
+       },
+       "REFERENCES [p]([pid])"},
+      {"index column order",
+       [](TSQLiteTableInfo &Table) {
          Table.Indexes()->Items(0)->IndexFields()->Items(1)->SetSortOrder(QStringLiteral("DESC"));
-       }, "[note] DESC"},
-      {"unique conflict clause", [](TSQLiteTableInfo &Table) {
+       },
+       "[note] DESC"},
+      {"unique conflict clause",
+       [](TSQLiteTableInfo &Table) {
          Table.UniqueConstraints()->Items(1)->SetConflictClause(QStringLiteral("IGNORE"));
-       }, "UNIQUE([note]) ON CONFLICT IGNORE"},
-      {"check name", [](TSQLiteTableInfo &Table) {
+       },
+       "UNIQUE([note]) ON CONFLICT IGNORE"},
+      {"check name",
+       [](TSQLiteTableInfo &Table) {
          Table.CheckConstraints()->Items(0)->SetConstraintName(QStringLiteral("positive"));
-       }, "CONSTRAINT [positive] CHECK(id > 0)"},
-      {"trigger body", [](TSQLiteTableInfo &Table) {
+       },
+       "CONSTRAINT [positive] CHECK(id > 0)"},
+      {"trigger body",
+       [](TSQLiteTableInfo &Table) {
          qobject_cast<TSQLiteTriggerInfo *>(Table.Triggers()->Items(0))->SetTriggerBody(QStringLiteral("select 2;"));
-       }, "SELECT 2;"},
-      {"key conflict clause", [](TSQLiteTableInfo &Table) {
-         Table.SetPrimaryKeyConflictClause(QStringLiteral("REPLACE"));
-       }, "PRIMARY KEY ON CONFLICT REPLACE"},
+       },
+       "SELECT 2;"},
+      {"key conflict clause",
+       [](TSQLiteTableInfo &Table) { Table.SetPrimaryKeyConflictClause(QStringLiteral("REPLACE")); },
+       "PRIMARY KEY ON CONFLICT REPLACE"},
   };
   const TQuotePairScope Pair(QStringLiteral("[]"));
   for (const auto &Case : Cases) {
     Case.Change(*T);
-    EXPECT_TRUE(T->GeneratedSQL().contains(QString::fromUtf8(Case.Text))) << Case.Name << "\n" << Str(T->GeneratedSQL());
+    EXPECT_TRUE(T->GeneratedSQL().contains(QString::fromUtf8(Case.Text))) << Case.Name << "\n"
+                                                                          << Str(T->GeneratedSQL());
   }
 }
 
@@ -245,7 +262,8 @@ TEST(SQLiteItems, DisplayTexts) {
   EXPECT_EQ(Index->IndexFieldsDisplay(), QStringLiteral("a, lower(b)"));
   TSQLiteUniqueConstraintInfo *Unique = AddUnique(T, {QStringLiteral("first name"), QStringLiteral("x")});
   EXPECT_EQ(Unique->FieldsDisplay(), QStringLiteral("[first name], x"));
-  TSQLiteForeignKeyInfo *Key = AddForeignKey(T, {QStringLiteral("a b"), QStringLiteral("c")}, QStringLiteral("p"), {QStringLiteral("x")});
+  TSQLiteForeignKeyInfo *Key =
+      AddForeignKey(T, {QStringLiteral("a b"), QStringLiteral("c")}, QStringLiteral("p"), {QStringLiteral("x")});
   EXPECT_EQ(Key->ChildKeyDisplay(), QStringLiteral("[a b], c"));
   EXPECT_EQ(Key->ParentKeyDisplay(), QStringLiteral("x"));
   TSQLiteTriggerInfo *Trigger = AddTrigger(T, QStringLiteral("tr"), QString(), QStringLiteral("UPDATE OF"), QString(),
@@ -330,7 +348,8 @@ TEST(SQLiteViewInfo, ClearKeepsColumnsAndDDLTextHoldsEveryStatement) {
   View.Columns()->SetLines({QStringLiteral("a")});
   for (const char *Name : {"t1", "t2"}) {
     auto Trigger = std::make_unique<TSQLiteTriggerInfo>();
-    Trigger->SetSQL(QStringLiteral("CREATE TRIGGER %1 INSTEAD OF DELETE ON v BEGIN SELECT 1; END").arg(QLatin1String(Name)));
+    Trigger->SetSQL(
+        QStringLiteral("CREATE TRIGGER %1 INSTEAD OF DELETE ON v BEGIN SELECT 1; END").arg(QLatin1String(Name)));
     View.Triggers()->Add(std::move(Trigger));
   }
   View.RefreshDDL();

@@ -43,7 +43,8 @@ std::unique_ptr<TSQLiteTableInfo> ParentTable() {
   Half->SetGeneratedConstraintName(QStringLiteral("gen_half"));
   AddCheck(*T, QStringLiteral("qty >= 0"), QStringLiteral("ck_qty"));
   AddIndex(*T, QStringLiteral("ix_code"), {QStringLiteral("code")}, true, QStringLiteral("qty > 0"));
-  TSQLiteIndexInfo *Lower = AddIndex(*T, QStringLiteral("ix_lower"), {QStringLiteral("=lower(code)"), QStringLiteral("price")});
+  TSQLiteIndexInfo *Lower =
+      AddIndex(*T, QStringLiteral("ix_lower"), {QStringLiteral("=lower(code)"), QStringLiteral("price")});
   qobject_cast<TSQLiteIndexFieldInfo *>(Lower->IndexFields()->Items(1))->SetSortOrder(QStringLiteral("DESC"));
   AddTrigger(*T, QStringLiteral("tr_qty"), QStringLiteral("AFTER"), QStringLiteral("UPDATE OF"),
              QStringLiteral("UPDATE parent SET price = new.qty WHERE id = new.id;"), {QStringLiteral("qty")})
@@ -141,9 +142,9 @@ QStringList ExpectedColumns(const TSQLiteTableInfo &Table) {
     for (int Key = 0; Key < Table.PrimaryKeyColumns()->Count(); ++Key)
       if (SameTextLower(Table.PrimaryKeyColumns()->Items(Key)->FieldName(), Field->FieldName()))
         KeyPosition = Key + 1;
-    const int Hidden = Field->GeneratedExpr().isEmpty() ? 0
+    const int Hidden = Field->GeneratedExpr().isEmpty()                                     ? 0
                        : SameTextLower(Field->GeneratedStorage(), QStringLiteral("STORED")) ? 3
-                                                                                             : 2;
+                                                                                            : 2;
     Rows.append(QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
                     .arg(Index)
                     .arg(Field->FieldName(), Field->FullSQLType())
@@ -179,14 +180,13 @@ QStringList ExpectedForeignKeys(const TSQLiteTableInfo &Table) {
   const auto Or = [](const QString &Value, const QString &Default) { return Value.isEmpty() ? Default : Value; };
   for (const TSQLiteForeignKeyInfo *Key : *Table.ForeignKeys())
     for (qsizetype Column = 0; Column < Key->ChildKey()->Count(); ++Column) {
-      const QString Child = qobject_cast<const TBaseFieldInfo *>(Table.FieldByName(Key->ChildKey()->Strings(Column)))
-                                ->FieldName();
-      Rows.append(QStringList{Key->ParentTableName(), Child,
-                              Column < Key->ParentKey()->Count() ? Key->ParentKey()->Strings(Column)
-                                                                 : QStringLiteral("<null>"),
-                              Or(Key->OnUpdateAction(), QStringLiteral("NO ACTION")),
-                              Or(Key->OnDeleteAction(), QStringLiteral("NO ACTION")),
-                              Or(Key->MatchIdentifier(), QStringLiteral("NONE"))}
+      const QString Child =
+          qobject_cast<const TBaseFieldInfo *>(Table.FieldByName(Key->ChildKey()->Strings(Column)))->FieldName();
+      Rows.append(QStringList{
+          Key->ParentTableName(), Child,
+          Column < Key->ParentKey()->Count() ? Key->ParentKey()->Strings(Column) : QStringLiteral("<null>"),
+          Or(Key->OnUpdateAction(), QStringLiteral("NO ACTION")),
+          Or(Key->OnDeleteAction(), QStringLiteral("NO ACTION")), Or(Key->MatchIdentifier(), QStringLiteral("NONE"))}
                       .join(QLatin1Char('|')));
     }
   Rows.sort();
@@ -216,20 +216,22 @@ void ExpectEngineAgrees(const std::vector<std::unique_ptr<TSQLiteTableInfo>> &Ta
                                   .arg(Quoted(Index->IndexName()), Schema))),
                 Lines(ExpectedIndexColumns(*Table, *Index)))
           << Str(Index->IndexName());
-      EXPECT_EQ(Db.Rows(QStringLiteral("select \"unique\", partial from pragma_index_list(%1, %2) where name = %3")
-                            .arg(Name, Schema, Quoted(Index->IndexName()))),
-                QStringList{QStringLiteral("%1|%2").arg(Index->Unique() ? 1 : 0).arg(Index->Where().isEmpty() ? 0 : 1)});
+      EXPECT_EQ(
+          Db.Rows(QStringLiteral("select \"unique\", partial from pragma_index_list(%1, %2) where name = %3")
+                      .arg(Name, Schema, Quoted(Index->IndexName()))),
+          QStringList{QStringLiteral("%1|%2").arg(Index->Unique() ? 1 : 0).arg(Index->Where().isEmpty() ? 0 : 1)});
     }
-    QStringList ForeignKeys = Db.Rows(QStringLiteral("select \"table\", \"from\", coalesce(\"to\", '<null>'), "
-                                                     "on_update, on_delete, \"match\" from pragma_foreign_key_list(%1, %2)")
-                                          .arg(Name, Schema));
+    QStringList ForeignKeys =
+        Db.Rows(QStringLiteral("select \"table\", \"from\", coalesce(\"to\", '<null>'), "
+                               "on_update, on_delete, \"match\" from pragma_foreign_key_list(%1, %2)")
+                    .arg(Name, Schema));
     ForeignKeys.sort();
     EXPECT_EQ(Lines(ForeignKeys), Lines(ExpectedForeignKeys(*Table)));
     EXPECT_EQ(Lines(Db.Rows(QStringLiteral("select wr, strict from pragma_table_list where name = %1 and schema = %2")
                                 .arg(Name, Schema))),
               Str(QStringLiteral("%1|%2").arg(Table->WithoutRowID() ? 1 : 0).arg(Table->Strict() ? 1 : 0)));
     EXPECT_EQ(Db.Rows(QStringLiteral("select count(*) from %1.sqlite_master where type = 'trigger' and tbl_name = %2")
-                                          .arg(SchemaOf(*Table), Name)),
+                          .arg(SchemaOf(*Table), Name)),
               QStringList{QString::number(Table->Triggers()->Count())});
   }
 }
@@ -280,11 +282,12 @@ TEST(SQLGenEngine, GeneratedTriggerFiresAsTheModelSays) {
   TOracleDb Db;
   ASSERT_EQ(Str(Db.Run(Parent->GeneratedSQL())), "");
   ASSERT_EQ(Str(Db.Run(QStringLiteral("insert into parent(id, code, qty) values (1, 'a', 1); "
-                                       "update parent set qty = 5; update parent set qty = 12"))),
+                                      "update parent set qty = 5; update parent set qty = 12"))),
             "");
   const QStringList Price = Db.Rows(QStringLiteral("select price from parent"));
   if (Price != QStringList{QStringLiteral("12")})
-    GTEST_SKIP() << "the tree writes NEW in a trigger as a quoted name ([new].[qty]); price is " << Str(Price.join(','));
+    GTEST_SKIP() << "the tree writes NEW in a trigger as a quoted name ([new].[qty]); price is "
+                 << Str(Price.join(','));
 }
 
 TEST(SQLGenEngine, ViewsAndVirtualTablesRun) {
@@ -338,7 +341,7 @@ TEST(SQLGenEngine, CopyRenameDeleteAndDropRunOnTheEngine) {
   std::unique_ptr<TSQLiteTableInfo> Pair = PairTable();
   ASSERT_EQ(Str(Db.Run(Pair->GeneratedSQL())), "");
   ASSERT_EQ(Str(Db.Run(QStringLiteral("insert into pair values (1, 'a', 'n1'), (2, 'b', 'n2');"
-                                       "create table copy(k integer, label text)"))),
+                                      "create table copy(k integer, label text)"))),
             "");
   TColumnMappingList Mapping;
   Mapping.Add(new TColumnMapping(QStringLiteral("x"), QStringLiteral("k")));
@@ -368,8 +371,8 @@ TEST(SQLGenLayout, StatementFormsHoldInEveryVariant) {
   Aux->SetTableName(QStringLiteral("aux.t"));
   AddField(*Aux, QStringLiteral("a"), QStringLiteral("INTEGER"));
   TSQLiteIndexInfo *Index = AddIndex(*Aux, QStringLiteral("ix"), {QStringLiteral("a")});
-  TSQLiteTriggerInfo *Trigger =
-      AddTrigger(*Aux, QStringLiteral("tr"), QStringLiteral("BEFORE"), QStringLiteral("DELETE"), QStringLiteral("select 1;"));
+  TSQLiteTriggerInfo *Trigger = AddTrigger(*Aux, QStringLiteral("tr"), QStringLiteral("BEFORE"),
+                                           QStringLiteral("DELETE"), QStringLiteral("select 1;"));
   TSQLiteViewInfo View;
   View.SetViewName(QStringLiteral("v"));
   View.SetAsClause(QStringLiteral("not a select"));
@@ -394,10 +397,12 @@ TEST(SQLGenLayout, StatementFormsHoldInEveryVariant) {
       {"drop trigger", [&] { return GetDropTriggerSQL(QString(), Trigger); }, "DROP TRIGGER [main].[tr]"},
       {"drop table trigger", [&] { return GetDropTableTriggerSQL(Aux.get(), Trigger); }, "DROP TRIGGER [aux].[tr]"},
       {"drop view", [&] { return GetDropViewSQL(&View); }, "DROP VIEW IF EXISTS [main].[v]"},
-      {"rename drops the new schema", [] { return GetRenameTableSQL(QStringLiteral("aux.t"), QStringLiteral("main.u")); },
+      {"rename drops the new schema",
+       [] { return GetRenameTableSQL(QStringLiteral("aux.t"), QStringLiteral("main.u")); },
        "ALTER TABLE [aux].[t] RENAME TO [u]"},
       {"delete", [] { return GetDeleteSQL(QString(), QStringLiteral("t")); }, "DELETE FROM\n  [main].[t]"},
-      {"delete virtual table rows", [&] { return GetDeleteVirtualTableRowsSQL(&Virtual); }, "DELETE FROM\n  [aux].[ft]"},
+      {"delete virtual table rows", [&] { return GetDeleteVirtualTableRowsSQL(&Virtual); },
+       "DELETE FROM\n  [aux].[ft]"},
       {"begin", [] { return GetBeginSQL(); }, "BEGIN"},
       {"commit", [] { return GetCommitSQL(); }, "COMMIT"},
       {"savepoint", [] { return GetSavepointSQL(QStringLiteral("sp")); }, "SAVEPOINT [sp]"},
@@ -406,7 +411,8 @@ TEST(SQLGenLayout, StatementFormsHoldInEveryVariant) {
       {"pragma without schema quotes a text value",
        [] { return GetPragmaSQL(QString(), QStringLiteral("foreign_keys"), QStringLiteral("on")); },
        "PRAGMA [foreign_keys] = 'on'"},
-      {"pragma with schema and number", [] { return GetPragmaIntSQL(QStringLiteral("aux"), QStringLiteral("user_version"), 5); },
+      {"pragma with schema and number",
+       [] { return GetPragmaIntSQL(QStringLiteral("aux"), QStringLiteral("user_version"), 5); },
        "PRAGMA [aux].[user_version] = 5"},
       {"copy keeps the mapping order, rowid pair first",
        [&] { return GetCopyDataSQL(QStringLiteral("s"), QStringLiteral("aux.d"), Mapping); },
@@ -429,7 +435,8 @@ TEST(SQLGenLayout, StatementFormsHoldInEveryVariant) {
   for (const SQLTreeTest::TVariant &Variant : SQLTreeTest::Variants()) {
     const SQLTreeTest::TFormatScope Format(Variant.Case, Variant.Brackets);
     for (const auto &Case : Cases)
-      EXPECT_EQ(Str(Case.Generate()), Str(SQLTreeTest::Layout(QString::fromUtf8(Case.Template), Variant.Case, Variant.Brackets)))
+      EXPECT_EQ(Str(Case.Generate()),
+                Str(SQLTreeTest::Layout(QString::fromUtf8(Case.Template), Variant.Case, Variant.Brackets)))
           << Case.Name << ", " << Variant.Name;
   }
 }
@@ -494,7 +501,8 @@ TEST(SQLGenTable, PrimaryKeyPlacementAndAutoincrement) {
     TSQLiteTableInfo T;
     T.SetTableName(QStringLiteral("t"));
     AddField(T, QStringLiteral("id"), QString::fromUtf8(Case.Type));
-    AddKeyColumn(T, QString::fromUtf8(Case.KeyName), QString::fromUtf8(Case.Collate))->SetAutoincrement(Case.Autoincrement);
+    AddKeyColumn(T, QString::fromUtf8(Case.KeyName), QString::fromUtf8(Case.Collate))
+        ->SetAutoincrement(Case.Autoincrement);
     EXPECT_EQ(Str(GetCreateTableSQL(&T, false)), Case.Expected) << Case.Name;
   }
 }
@@ -509,9 +517,9 @@ TEST(SQLGenTable, ForeignKeysGoOnTheirColumnOrTheTable) {
   AddForeignKey(T, {QStringLiteral("nowhere")}, QStringLiteral("r"), {});
   AddForeignKey(T, {}, QStringLiteral("s"), {});
   EXPECT_EQ(Str(GetCreateTableSQL(&T, false)), "CREATE TABLE [main].[t](\r\n"
-                                                "  [a] INTEGER REFERENCES [p]([x]), \r\n"
-                                                "  [b] INTEGER, \r\n"
-                                                "  FOREIGN KEY([a], [b]) REFERENCES [q])");
+                                               "  [a] INTEGER REFERENCES [p]([x]), \r\n"
+                                               "  [b] INTEGER, \r\n"
+                                               "  FOREIGN KEY([a], [b]) REFERENCES [q])");
 }
 
 TEST(SQLGenTable, DeclaredTypeOfSeveralWordsIsWrittenAsItsWords) {
@@ -531,8 +539,10 @@ TEST(SQLGenTable, DeclaredTypeOfSeveralWordsIsWrittenAsItsWords) {
   for (const auto &Case : Cases) {
     TSQLiteTableInfo T;
     T.SetTableName(QStringLiteral("t"));
-    AddField(T, QStringLiteral("c"), QString::fromUtf8(Case.Type), QString::fromUtf8(Case.Size), QString::fromUtf8(Case.Scale));
-    EXPECT_EQ(Str(GetCreateTableSQL(&T, false)), std::string("CREATE TABLE [main].[t](") + Case.Column + ")") << Case.Type;
+    AddField(T, QStringLiteral("c"), QString::fromUtf8(Case.Type), QString::fromUtf8(Case.Size),
+             QString::fromUtf8(Case.Scale));
+    EXPECT_EQ(Str(GetCreateTableSQL(&T, false)), std::string("CREATE TABLE [main].[t](") + Case.Column + ")")
+        << Case.Type;
   }
 }
 
@@ -554,7 +564,8 @@ TEST(SQLGenTable, ObjectNamesQuotedWhereNeededAndCollationsAsWrittenKeepTheirMea
   T.SetTableName(QStringLiteral("[my table]"));
   AddField(T, QStringLiteral("code"), QStringLiteral("TEXT"))->SetCollateValue(QStringLiteral("\"NOCASE\""));
   AddIndex(T, QStringLiteral("[my index]"), {QStringLiteral("code")}, true);
-  AddTrigger(T, QStringLiteral("\"my trigger\""), QStringLiteral("AFTER"), QStringLiteral("INSERT"), QStringLiteral("select 1;"));
+  AddTrigger(T, QStringLiteral("\"my trigger\""), QStringLiteral("AFTER"), QStringLiteral("INSERT"),
+             QStringLiteral("select 1;"));
   TOracleDb Db;
   ASSERT_EQ(Str(Db.Run(T.GeneratedSQL())), "") << Str(T.GeneratedSQL());
   EXPECT_EQ(Db.Rows(QStringLiteral("select type || ':' || name from sqlite_master order by type")),
@@ -570,8 +581,9 @@ TEST(SQLGenTable, ObjectNamesQuotedWhereNeededAndCollationsAsWrittenKeepTheirMea
 TEST(SQLGenTable, DefaultValuesKeepWhatTheEngineStores) {
   // Each default as the model holds it; the engine must store for the generated column what it stores for
   // the same default written by hand.
-  const char *Defaults[] = {"0",        "-1",      "+2.5",          "'it''s'", "x'00ff'", "NULL",
-                            "TRUE",     "FALSE",   "CURRENT_TIMESTAMP", "(1 + 2)", "(lower('A'))", "'a' || 'b'"};
+  const char *Defaults[] = {
+      "0",       "-1",           "+2.5",      "'it''s'", "x'00ff'", "NULL", "TRUE", "FALSE", "CURRENT_TIMESTAMP",
+      "(1 + 2)", "(lower('A'))", "'a' || 'b'"};
   for (const char *Default : Defaults) {
     TSQLiteTableInfo T;
     T.SetTableName(QStringLiteral("t"));
@@ -592,7 +604,8 @@ TEST(SQLGenTable, DefaultValuesKeepWhatTheEngineStores) {
     EXPECT_EQ(Written.Rows(Query), Original.Rows(Query)) << Default << ": " << Str(Generated);
     Written.Run(QStringLiteral("insert into t default values"));
     Original.Run(QStringLiteral("insert into t default values"));
-    const QString Value = QStringLiteral("select typeof(c), c from t where typeof(c) <> 'text' or c not like '____-__-__ %'");
+    const QString Value =
+        QStringLiteral("select typeof(c), c from t where typeof(c) <> 'text' or c not like '____-__-__ %'");
     EXPECT_EQ(Written.Rows(Value), Original.Rows(Value)) << Default;
   }
 }
@@ -606,23 +619,27 @@ TEST(SQLGenErrors, ExpressionsThatDoNotParseRaiseAndKeepTheGeneratedText) {
     const char *Name;
     std::function<void(TSQLiteTableInfo &)> Spoil;
   } Cases[] = {
-      {"index where", [](TSQLiteTableInfo &T) {
+      {"index where",
+       [](TSQLiteTableInfo &T) {
          qobject_cast<TSQLiteIndexInfo *>(T.Indexes()->Items(0))->SetWhere(QStringLiteral("a >"));
        }},
-      {"index where with a second statement", [](TSQLiteTableInfo &T) {
+      {"index where with a second statement",
+       [](TSQLiteTableInfo &T) {
          qobject_cast<TSQLiteIndexInfo *>(T.Indexes()->Items(0))->SetWhere(QStringLiteral("1; drop table t"));
        }},
-      {"index column expression", [](TSQLiteTableInfo &T) {
+      {"index column expression",
+       [](TSQLiteTableInfo &T) {
          qobject_cast<TSQLiteIndexFieldInfo *>(T.Indexes()->Items(0)->IndexFields()->Items(0))
              ->SetExpression(QStringLiteral("lower(a"));
        }},
-      {"key column expression", [](TSQLiteTableInfo &T) {
-         T.PrimaryKeyColumns()->Items(0)->SetExpression(QStringLiteral("a b c"));
-       }},
-      {"unique column expression", [](TSQLiteTableInfo &T) {
+      {"key column expression",
+       [](TSQLiteTableInfo &T) { T.PrimaryKeyColumns()->Items(0)->SetExpression(QStringLiteral("a b c")); }},
+      {"unique column expression",
+       [](TSQLiteTableInfo &T) {
          T.UniqueConstraints()->Items(0)->Fields()->Items(0)->SetExpression(QStringLiteral("select 1"));
        }},
-      {"trigger when", [](TSQLiteTableInfo &T) {
+      {"trigger when",
+       [](TSQLiteTableInfo &T) {
          qobject_cast<TSQLiteTriggerInfo *>(T.Triggers()->Items(0))->SetWhenExpression(QStringLiteral("new.a = "));
        }},
   };
@@ -653,8 +670,8 @@ TEST(SQLGenErrors, TriggerWithoutBodyContributesAnEmptyStatement) {
   TSQLiteTableInfo T;
   T.SetTableName(QStringLiteral("t"));
   AddField(T, QStringLiteral("a"), QStringLiteral("INTEGER"));
-  TSQLiteTriggerInfo *Trigger = AddTrigger(T, QStringLiteral("tr"), QStringLiteral("AFTER"), QStringLiteral("INSERT"),
-                                           QStringLiteral("  \r\n "));
+  TSQLiteTriggerInfo *Trigger =
+      AddTrigger(T, QStringLiteral("tr"), QStringLiteral("AFTER"), QStringLiteral("INSERT"), QStringLiteral("  \r\n "));
   EXPECT_EQ(Str(GetTableTriggerSQL(&T, Trigger)), "");
   EXPECT_TRUE(T.GeneratedSQL().endsWith(QStringLiteral(");\r\n\r\n;"))) << Str(T.GeneratedSQL());
 }

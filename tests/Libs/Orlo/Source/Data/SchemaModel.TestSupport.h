@@ -111,9 +111,8 @@ inline TSQLitePrimaryKeyFieldInfo *AddKeyColumn(TSQLiteTableInfo &Table, const Q
 }
 
 /// Appends a foreign key with the given child and parent columns.
-inline TSQLiteForeignKeyInfo *AddForeignKey(TSQLiteTableInfo &Table, const QStringList &Child,
-                                            const QString &Parent, const QStringList &ParentKey,
-                                            const QString &Name = QString()) {
+inline TSQLiteForeignKeyInfo *AddForeignKey(TSQLiteTableInfo &Table, const QStringList &Child, const QString &Parent,
+                                            const QStringList &ParentKey, const QString &Name = QString()) {
   auto Key = std::make_unique<TSQLiteForeignKeyInfo>();
   Key->SetConstraintName(Name);
   Key->ChildKey()->SetLines(Child);
