@@ -363,6 +363,29 @@ TEST(SQLiteViewInfo, ClearKeepsColumnsAndDDLTextHoldsEveryStatement) {
   EXPECT_TRUE(View.ViewName().isEmpty());
 }
 
+TEST(SQLiteViewInfo, ACloneCopiesColumnsAndTriggersAndAnnouncesTheColumnCopy) {
+  TSQLiteViewInfo View;
+  View.SetViewName(QStringLiteral("aux.v"));
+  View.SetAsClause(QStringLiteral("select 1, 2"));
+  View.Columns()->SetLines({QStringLiteral("a"), QStringLiteral("b")});
+  auto Trigger = std::make_unique<TSQLiteTriggerInfo>();
+  Trigger->SetTriggerName(QStringLiteral("tr"));
+  Trigger->SetWhenClause(QStringLiteral("INSTEAD OF"));
+  Trigger->SetDatabaseEvent(QStringLiteral("UPDATE OF"));
+  Trigger->Columns()->SetLines({QStringLiteral("a")});
+  Trigger->SetTriggerBody(QStringLiteral("select 3;"));
+  View.Triggers()->Add(std::move(Trigger));
+  std::unique_ptr<TSQLiteViewInfo> Clone = CloneObjectAs(&View);
+  EXPECT_TRUE(SameObject(&View, Clone.get()));
+  EXPECT_EQ(Clone->Columns()->Lines(), View.Columns()->Lines());
+  EXPECT_EQ(Str(Clone->GeneratedSQL()), Str(View.GeneratedSQL()));
+  EXPECT_EQ(Clone->Triggers()->Items(0)->Owner(), Clone.get());
+  EXPECT_EQ(Clone->Triggers()->Items(0)->Columns()->Lines(), QStringList{QStringLiteral("a")});
+  Clone->Columns()->SetStrings(1, QStringLiteral("c"));
+  EXPECT_FALSE(SameObject(&View, Clone.get()));
+  EXPECT_TRUE(Clone->GeneratedSQL().contains(QStringLiteral("[c]")));
+}
+
 TEST(SQLiteVirtualTableInfo, NamesKeepTheirSchemaAndTheStatementFollowsEveryChange) {
   TSQLiteVirtualTableInfo Table;
   Table.SetTableName(QStringLiteral("aux.t"));
