@@ -281,9 +281,6 @@ TFieldBufferKind FieldBufferKind(TFieldType FieldType) {
   case ftFixedChar:
   case ftFixedWideChar:
   case ftGuid:
-  case ftMemo:
-  case ftWideMemo:
-  case ftFmtMemo:
     return TFieldBufferKind::Text;
   case ftSmallint:
   case ftInteger:
@@ -311,6 +308,9 @@ TFieldBufferKind FieldBufferKind(TFieldType FieldType) {
   case ftTimeStamp:
     return TFieldBufferKind::DateTime;
   case ftBlob:
+  case ftMemo:
+  case ftWideMemo:
+  case ftFmtMemo:
   case ftGraphic:
   case ftBytes:
   case ftVarBytes:
@@ -1926,11 +1926,13 @@ void TDataLink::DataEvent(TDataEvent Event, TField *Field, qint64 Info) {
   case deDataSetChange:
   case deDataSetScroll:
   case deLayoutChange: {
+    // A scroll shifted the dataset's buffers by Info places; the link's window moves by what it takes to keep
+    // the active record inside.
     const int Shifted = FFirstRecord + (Event == deDataSetScroll ? int(Info) : 0);
     FFirstRecord = Shifted;
     UpdateRange();
     if (Event == deDataSetScroll)
-      DataSetScrolled(FFirstRecord - Shifted - int(Info));
+      DataSetScrolled(FFirstRecord - Shifted);
     else if (Event == deLayoutChange)
       LayoutChanged();
     else

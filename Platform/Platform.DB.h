@@ -554,14 +554,14 @@ using TFieldNotifyEvent = TMethod<void(TField *Sender)>;
 /// Values travel between a field and its dataset through `GetData`/`SetData` and the dataset's
 /// `GetFieldData`/`SetFieldData`, in this buffer form per field type (the buffer is a pointer to an object of
 /// the C++ type given):
-/// - ftString, ftWideString, ftFixedChar, ftFixedWideChar, ftGuid, ftMemo, ftWideMemo, ftFmtMemo: `QString`
-///   (a GUID as its registry form "{...}");
+/// - ftString, ftWideString, ftFixedChar, ftFixedWideChar, ftGuid: `QString` (a GUID as its registry form
+///   "{...}");
 /// - ftSmallint, ftInteger, ftWord, ftAutoInc, ftShortint, ftByte: `qint32`; ftLargeint, ftLongWord: `qint64`;
 /// - ftBoolean: `quint16`, 0 for false, any other value for true;
 /// - ftFloat, ftExtended, ftSingle, ftBCD, ftFMTBcd: `double`; ftCurrency: `TCurrency`;
 /// - ftDate, ftTime, ftDateTime, ftTimeStamp: `TDateTime`;
-/// - ftBlob, ftGraphic and the other binary types: `QByteArray` (datasets may refuse this and offer only
-///   `CreateBlobStream`, which the blob fields use).
+/// - ftBlob, ftGraphic, ftMemo, ftWideMemo, ftFmtMemo and the other binary types: `QByteArray` (the stored
+///   bytes; datasets may refuse this and offer only `CreateBlobStream`, which the blob fields use first).
 /// A null Buffer asks only whether the field has a value (`GetFieldData`) or makes the field null
 /// (`SetFieldData`).
 class TField : public QObject {
