@@ -832,7 +832,11 @@ std::unique_ptr<TFieldDefs> TDataSet::CreateFieldDefs() { return std::make_uniqu
 // The protocol's defaults: an empty dataset.
 std::unique_ptr<TRecordBuffer> TDataSet::AllocRecordBuffer() { return nullptr; }
 void TDataSet::FreeRecordBuffer(std::unique_ptr<TRecordBuffer> &Buffer) { Buffer.reset(); }
-TGetResult TDataSet::GetRecord(TRecordBuffer *, TGetMode, bool DoCheck) {
+TGetResult TDataSet::GetRecord(TRecordBuffer *, TGetMode GetMode, bool DoCheck) {
+  if (GetMode == gmNext)
+    return grEOF;
+  if (GetMode == gmPrior)
+    return grBOF;
   if (DoCheck)
     throw EDatabaseError(QStringLiteral("Record not found"));
   return grError;

@@ -306,6 +306,11 @@ void TDLRecData::SetAsBoolean(TField *Field, bool Value) {
 }
 
 int TDLRecData::CompareTo(const TDLRecData *Dest, TField *Field) const {
+  const int Order = CompareValues(Dest, Field);
+  return Order < 0 ? -1 : Order > 0 ? 1 : 0;
+}
+
+int TDLRecData::CompareValues(const TDLRecData *Dest, TField *Field) const {
   ORLO_ASSERT(Dest != nullptr);
   ORLO_ASSERT(Field != nullptr);
   const bool Mine = GetHasData(Field), Theirs = Dest->GetHasData(Field);

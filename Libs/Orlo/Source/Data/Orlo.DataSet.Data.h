@@ -158,7 +158,7 @@ public:
   void SetAsString(TField *Field, const QString &Value);
   bool GetAsBoolean(TField *Field) const;
   void SetAsBoolean(TField *Field, bool Value);
-  /// Three-way comparison of Field's value with Dest's: a null sorts before any value; integers, Booleans,
+  /// Three-way comparison (-1, 0, 1) of Field's value with Dest's: a null sorts before any value; integers, Booleans,
   /// floats, dates and currency by value (an unordered pair of doubles gives -1); other types by their bytes,
   /// then by length, an empty value after a non-empty one.
   int CompareTo(const TDLRecData *Dest, TField *Field) const;
@@ -188,6 +188,7 @@ private:
   friend class TBlobCache;
 
   static constexpr quint32 LiveMark = 0x4C495645;
+  int CompareValues(const TDLRecData *Dest, TField *Field) const;
   void StoreRaw(int Position, const QByteArray &Value);
   void RegisterBlob(int Position);
 
