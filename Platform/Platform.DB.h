@@ -971,10 +971,14 @@ public:
   bool DefaultFields() const { return FDefaultFields; }
 
   // State.
+  /// True in every state but dsInactive.
   bool Active() const { return FState != dsInactive; }
+  /// Opens (BeforeOpen, `InternalOpen`, the first records, AfterOpen) or closes (BeforeClose, `InternalClose`,
+  /// AfterClose). A failing open leaves the dataset closed with its default fields gone and passes the error on.
   void SetActive(bool Value);
   void Open() { SetActive(true); }
   void Close() { SetActive(false); }
+  /// The current state; temporary states (dsCalcFields, dsFilter, dsOldValue, ...) last only for one call.
   TDataSetState State() const { return FState; }
   /// True after a move ran into the first record's start or on an empty dataset.
   bool Bof() const { return FBOF; }
@@ -987,10 +991,14 @@ public:
   /// Whether records can be written; see `GetCanModify`.
   bool CanModify() const { return GetCanModify(); }
 
-  // Navigation.
+  // Navigation. Each checks browse mode first and runs BeforeScroll and AfterScroll around the move.
+  /// Moves to the first record; `Bof` is true afterwards.
   void First();
+  /// Moves to the last record; `Eof` is true afterwards.
   void Last();
+  /// `MoveBy(1)`: at the last record it sets `Eof` and stays.
   void Next() { MoveBy(1); }
+  /// `MoveBy(-1)`: at the first record it sets `Bof` and stays.
   void Prior() { MoveBy(-1); }
   /// Moves Distance records forwards (positive) or backwards and answers how many were moved.
   qint64 MoveBy(qint64 Distance);
@@ -1015,17 +1023,28 @@ public:
   /// The buffer whose calculated fields are being computed (during `OnCalcFields`), or null.
   TRecordBuffer *CalcBuffer() const { return FCalcBuffer; }
 
-  // Editing.
+  // Editing. Each raises "Dataset not open" when inactive; a raising Before event or hook leaves the state and
+  // the records as they were.
+  /// Puts the active record into dsEdit (nothing while editing already; an empty dataset inserts instead).
+  /// Raises "Cannot modify a read-only dataset" when `CanModify` is false.
   void Edit();
+  /// Starts a new record before the active one (dsInsert); `OnNewRecord` may fill it.
   void Insert();
+  /// Starts a new record after the last one (dsInsert).
   void Append();
+  /// Writes the edited or inserted record (`InternalPost`) and returns to dsBrowse on it. Raises "Dataset not
+  /// in edit or insert mode" in other states.
   void Post();
+  /// Drops the edit or insert and returns to dsBrowse; nothing in other states.
   void Cancel();
+  /// Removes the active record (an insert is cancelled instead). Raises "Cannot perform this operation on an
+  /// empty dataset" without records.
   void Delete();
   /// Re-reads the records from the data source, keeping the position where the descendant can.
   void Refresh();
-  /// Posts a pending edit or insert (what a move does before it moves); nothing in other states. Raises
-  /// "Dataset not in edit or insert mode"... never; raises what Post raises.
+  /// Ends a pending edit or insert before a move: sends `deCheckBrowseMode`, then in dsEdit or dsInsert posts
+  /// when a field was written and cancels otherwise (dsSetKey posts). Raises "Dataset not open" when inactive
+  /// and whatever `Post` raises (the dataset then stays in its editing state).
   void CheckBrowseMode();
   /// Raises "Dataset not open" when inactive.
   void CheckActive() const;
@@ -1072,12 +1091,18 @@ public:
   virtual int CompareBookmarks(const TBookmark &Bookmark1, const TBookmark &Bookmark2);
 
   // Filter.
+  /// The filter text; only stored here (descendants evaluate it). Setting it checks browse mode first.
   const QString &Filter() const { return FFilterText; }
   virtual void SetFilterText(const QString &Value);
+  /// Whether the filter applies; changing it on an open dataset checks browse mode and moves to the first
+  /// record.
   bool Filtered() const { return FFiltered; }
   virtual void SetFiltered(bool Value);
+  /// Options of the filter text (`foCaseInsensitive`); only stored here.
   TFilterOptions FilterOptions() const { return FFilterOptions; }
   virtual void SetFilterOptions(TFilterOptions Value);
+  /// The record filter that `RunFilterRecord` asks while `Filtered`; setting it on a filtered open dataset moves
+  /// to the first record.
   const TFilterRecordEvent &OnFilterRecord() const { return FOnFilterRecord; }
   virtual void SetOnFilterRecord(const TFilterRecordEvent &Value);
 
@@ -1096,7 +1121,8 @@ public:
   /// here: descendants that hold blobs override it.
   virtual std::unique_ptr<QIODevice> CreateBlobStream(TField *Field, TBlobStreamMode Mode);
 
-  // Events.
+  /// The events, raised with this dataset in the order the class comment gives. `OnCalcFields` runs in
+  /// dsCalcFields for every fetched record when set (or when the dataset has calculated fields).
   TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose, BeforeInsert, AfterInsert, BeforeEdit,
       AfterEdit, BeforePost, AfterPost, BeforeCancel, AfterCancel, BeforeDelete, AfterDelete, BeforeScroll,
       AfterScroll, BeforeRefresh, AfterRefresh, OnNewRecord, OnCalcFields;

@@ -21,6 +21,8 @@ class TDLDataSetData;
 /// The name of the row-number column: a read-only large-integer field that views add to show record numbers;
 /// record data fill it from the record's index. Compared without regard to case.
 inline constexpr QLatin1String RecNoFieldName{"{57B7525E-9944-428E-A7B5-2C932F2035E7}"};
+/// The same column under the name the grids use.
+inline constexpr QLatin1String RecordNumberFieldName = RecNoFieldName;
 
 /// The bookmark of one record, in the form its container gives it; each container specializes it. Owned by
 /// its record data.
