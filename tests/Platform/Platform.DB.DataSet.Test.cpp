@@ -60,6 +60,8 @@ protected:
     Add(Data.BeforeScroll, "BeforeScroll");
     Add(Data.AfterScroll, "AfterScroll");
     Add(Data.OnNewRecord, "OnNewRecord");
+    Add(Data.BeforeRefresh, "BeforeRefresh");
+    Add(Data.AfterRefresh, "AfterRefresh");
     Source.SetDataSet(&Data);
     Source.OnStateChange = TNotifyEvent(this, "state", [this](QObject *) {
       Events << QStringLiteral("State:") + QString::fromLatin1(QMetaEnum::fromType<TDataSetState>().valueToKey(Data.State()));
@@ -146,6 +148,7 @@ TEST_F(PeopleTest, EventsRunInThePlatformsOrder) {
        },
        {"BeforeInsert", "State:dsInsert", "OnNewRecord", "AfterInsert", "BeforePost", "State:dsBrowse", "AfterPost",
         "BeforeScroll", "AfterScroll"}},
+      {"refresh", [](TArrayDataSet &D) { D.Refresh(); }, {"BeforeRefresh", "AfterRefresh"}},
       {"delete",
        [](TArrayDataSet &D) { D.Delete(); },
        {"BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll"}},
@@ -395,6 +398,25 @@ TEST_F(PeopleTest, DataLinksFollowStateScrollingAndWindows) {
   EXPECT_TRUE(Link.Log.isEmpty());
   Data.EnableControls();
   EXPECT_EQ(Link.Log, QStringList({"changed"}));
+
+  // A second link with a larger window widens the dataset's window while it is open; leaving narrows it again
+  // around the active record.
+  Data.Last();
+  {
+    TLoggingLink Wide;
+    Wide.SetBufferCount(5);
+    Wide.SetDataSource(&Source);
+    EXPECT_EQ(Data.BufferCount(), 5);
+    EXPECT_EQ(Data.ActiveBufferCount(), 5);
+    EXPECT_EQ(Wide.RecordCount(), 5);
+    EXPECT_EQ(Wide.ActiveRecord(), 4);
+    EXPECT_EQ(Data.FieldByName("Id")->AsInteger(), 8);
+  }
+  EXPECT_EQ(Data.BufferCount(), 3);
+  EXPECT_EQ(Data.ActiveBufferCount(), 3);
+  EXPECT_EQ(Data.FieldByName("Id")->AsInteger(), 8);
+  Data.Prior();
+  EXPECT_EQ(Data.FieldByName("Id")->AsInteger(), 7);
 
   // A read-only link never edits; a disabled source shows an inactive dataset.
   Link.SetReadOnly(true);

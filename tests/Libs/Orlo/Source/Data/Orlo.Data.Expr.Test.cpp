@@ -94,9 +94,12 @@ TEST_F(FilterTest, RangesFilterAsSQLWould) {
       Selected << Amount;
   }
   EXPECT_EQ(Selected, QList<int>({11, 15, 19}));
-  // The handler is asked per evaluation: the tree is reused, the values are not.
+  // Parsed once: the parser has let go of the text, and the kept tree still evaluates; the handler is asked
+  // per evaluation.
+  EXPECT_TRUE(Expr.Source().isEmpty());
   Asked.clear();
-  Expr.Evaluate();
+  Record = {{"Amount", 12}};
+  EXPECT_EQ(Expr.Evaluate(), QVariant(true));
   EXPECT_EQ(Asked, QStringList({"Amount", "Amount"}));
 }
 
