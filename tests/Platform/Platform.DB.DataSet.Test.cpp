@@ -492,6 +492,54 @@ TEST(DataSet, MasterDetailFollowsTheMastersRecord) {
   EXPECT_EQ(Raised([&] { Orders.Open(); }), "Field 'Missing' not found");
 }
 
+// A dataset whose cursor fails to open or to close, and that records the exceptions it is asked to handle.
+class TFaultyDataSet : public TArrayDataSet {
+public:
+  bool FailOpen = false;
+  bool FailClose = false;
+  QStringList Handled;
+
+protected:
+  void InternalOpen() override {
+    TArrayDataSet::InternalOpen();
+    if (FailOpen)
+      throw EDatabaseError(QStringLiteral("open failed"));
+  }
+  void InternalClose() override {
+    TArrayDataSet::InternalClose();
+    if (FailClose)
+      throw EDatabaseError(QStringLiteral("close failed"));
+  }
+  void InternalHandleException() override {
+    try {
+      throw;
+    } catch (const Exception &Error) {
+      Handled << Error.Message();
+    }
+  }
+};
+
+TEST(DataSet, FailuresWhileOpeningAndClosingLeaveItClosed) {
+  TFaultyDataSet Data;
+  Data.SetColumns({{"A", ftInteger}});
+  Data.AddRow({1});
+  QStringList Events;
+  Data.AfterOpen = TDataSetNotifyEvent(&Data, "open", [&](TDataSet *) { Events << "AfterOpen"; });
+  Data.FailOpen = true;
+  EXPECT_EQ(Raised([&] { Data.Open(); }), "open failed");
+  EXPECT_FALSE(Data.Active());
+  EXPECT_EQ(Data.FieldCount(), 0); // the default fields went with the failed open
+  EXPECT_TRUE(Events.isEmpty());
+  Data.FailOpen = false;
+  Data.Open();
+  EXPECT_EQ(Data.FieldByName("A")->AsInteger(), 1);
+  // A failing close still closes; the error goes to the handler instead of the caller.
+  Data.FailClose = true;
+  Data.Close();
+  EXPECT_FALSE(Data.Active());
+  EXPECT_EQ(Data.Handled, QStringList({"close failed"}));
+}
+
 TEST(DataSet, CalculatedFieldsAreComputedPerRecord) {
   TArrayDataSet Data;
   Data.SetColumns({{"A", ftInteger}, {"Twice", ftInteger}});
