@@ -3,6 +3,7 @@
 #include "Platform.Variants.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QMetaEnum>
 #include <QRegularExpression>
 
@@ -423,7 +424,8 @@ struct TFieldValueBuffer {
 };
 
 // Formats Value with a numeric format of "0" (digit), "#" (optional digit), "." (decimal point) and ","
-// (thousands grouping); other characters before and after the digits are copied.
+// (thousands grouping), written with the default locale's separators and sign; other characters before and
+// after the digits are copied.
 QString FormatNumber(double Value, const QString &Format) {
   const QString Section = Format.section(u';', 0, 0);
   qsizetype First = -1, Last = -1;
@@ -454,13 +456,16 @@ QString FormatNumber(double Value, const QString &Format) {
   if (Grouping)
     for (qsizetype I = Whole.size() - 3; I > 0; I -= 3)
       Whole.insert(I, u',');
+  const QLocale Locale;
+  if (Grouping)
+    Whole.replace(u',', Locale.groupSeparator());
   QString Result = Whole;
   if (!Fraction.isEmpty())
-    Result += u'.' + Fraction;
+    Result += Locale.decimalPoint() + Fraction;
   if (Result.isEmpty())
     Result = QStringLiteral("0");
   const bool Negative = Value < 0 && Result.contains(QRegularExpression(QStringLiteral("[1-9]")));
-  return Prefix + (Negative ? QStringLiteral("-") : QString()) + Result + Suffix;
+  return Prefix + (Negative ? Locale.negativeSign() : QString()) + Result + Suffix;
 }
 
 } // namespace

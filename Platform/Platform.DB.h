@@ -611,8 +611,9 @@ public:
   void SetFieldKind(TFieldKind Value) { FFieldKind = Value; }
   /// True for fkCalculated and fkLookup fields.
   bool Calculated() const { return FFieldKind == fkCalculated || FFieldKind == fkLookup; }
-  /// The format of `DisplayText` (numeric fields: digits "0", optional digits "#", "." and "," grouping;
-  /// date-time fields: Qt's date-time format); empty for the default text.
+  /// The format of `DisplayText` (numeric fields: digits "0", optional digits "#", "." decimal point and ","
+  /// grouping, shown with the default locale's separators; date-time fields: Qt's date-time format); empty
+  /// for the default text.
   const QString &DisplayFormat() const { return FDisplayFormat; }
   void SetDisplayFormat(const QString &Value) { FDisplayFormat = Value; }
   /// The format of `Text` while editing; `DisplayFormat` when empty.
@@ -1022,6 +1023,8 @@ public:
   TRecordBuffer *Buffer(int Index) const;
   /// The buffer whose calculated fields are being computed (during `OnCalcFields`), or null.
   TRecordBuffer *CalcBuffer() const { return FCalcBuffer; }
+  /// The size of the descendant's bookmarks, as it set it at open; 0 while unknown.
+  int BookmarkSize() const { return FBookmarkSize; }
 
   // Editing. Each raises "Dataset not open" when inactive; a raising Before event or hook leaves the state and
   // the records as they were.
@@ -1249,6 +1252,8 @@ protected:
   void GetCalcFields(TRecordBuffer *Buffer);
   /// Sets the state and tells the data sources.
   void SetState(TDataSetState Value);
+  /// Records the size of the descendant's bookmarks (its `InternalOpen` sets it).
+  void SetBookmarkSize(int Value) { FBookmarkSize = Value; }
   /// Marks the record modified.
   void SetModified(bool Value) { FModified = Value; }
   /// True when OnFilterRecord accepts the record being filtered (true when no handler or not `Filtered`).
@@ -1295,6 +1300,7 @@ private:
   int FActiveRecord = 0;
   int FCurrentRecord = -1;
   TRecordBuffer *FCalcBuffer = nullptr;
+  int FBookmarkSize = 0;
   int FDisableCount = 0;
   TDataSetState FDisableState = dsInactive;
   TDataEvent FEnableEvent = deDataSetChange;

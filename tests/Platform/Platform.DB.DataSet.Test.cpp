@@ -1,5 +1,6 @@
 #include "ArrayDataSet.h"
 
+#include <QLocale>
 #include <QMetaEnum>
 
 #include <gtest/gtest.h>
@@ -651,6 +652,12 @@ TEST(DataSet, TypedFieldAccessConvertsByTheVariantRules) {
 }
 
 TEST(DataSet, DisplayFormatsOfNumbers) {
+  const QLocale Saved;
+  QLocale::setDefault(QLocale::c());
+  struct TRestore {
+    QLocale Locale;
+    ~TRestore() { QLocale::setDefault(Locale); }
+  } Restore{Saved};
   TArrayDataSet Data;
   Data.SetColumns({{"Real", ftFloat}});
   Data.AddRow({1234567.891});
@@ -679,6 +686,10 @@ TEST(DataSet, DisplayFormatsOfNumbers) {
   Real->SetEditFormat("0.0");
   Data.First();
   EXPECT_EQ(Real->Text(), "1234567.9");
+  // Separators are the default locale's.
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  Real->SetDisplayFormat("#,##0.00");
+  EXPECT_EQ(Real->DisplayText(), "1.234.567,89");
 }
 
 } // namespace
