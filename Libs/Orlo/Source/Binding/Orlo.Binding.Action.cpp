@@ -107,19 +107,23 @@ TEventHandler::TEventHandler(QMetaType ATypeInfo, const QString &ATypeName, cons
 // TActionSourceInfoList
 
 void TActionSourceInfoList::RemoveReference(const QObject *Obj) {
-  for (int Index = BucketCount - 1; Index >= 0; --Index) {
-    const std::vector<TSourceBindInfoPtr> Entries = Bucket(Index);
-    for (auto Entry = Entries.rbegin(); Entry != Entries.rend(); ++Entry) {
-      auto *Info = static_cast<TActionSourceInfo *>(Entry->get());
-      if (Info->IsRemoved())
-        continue;
-      Info->DeleteTargets([Obj](const TActionTargetInfo &Target) { return Target.Target() == Obj; });
-      if (Info->Source() != Obj && Info->TargetCount() > 0)
-        continue;
-      if (Info->Source() != Obj)
-        Info->ReleaseEvent();
-      Remove(Info);
-    }
+  const std::vector<TSourceBindInfoPtr> Entries = Select([Obj](const TSourceBindInfo &Entry) {
+    const auto &Info = static_cast<const TActionSourceInfo &>(Entry);
+    if (Info.Source() == Obj)
+      return true;
+    const std::vector<std::shared_ptr<TActionTargetInfo>> &Targets = Info.TargetInfos();
+    return std::any_of(Targets.begin(), Targets.end(), [Obj](const auto &Target) { return Target->Target() == Obj; });
+  });
+  for (const TSourceBindInfoPtr &Entry : Entries) {
+    auto *Info = static_cast<TActionSourceInfo *>(Entry.get());
+    if (Info->IsRemoved())
+      continue;
+    Info->DeleteTargets([Obj](const TActionTargetInfo &Target) { return Target.Target() == Obj; });
+    if (Info->Source() != Obj && Info->TargetCount() > 0)
+      continue;
+    if (Info->Source() != Obj)
+      Info->ReleaseEvent();
+    Remove(Info);
   }
 }
 

@@ -61,6 +61,8 @@ public:
   int TargetCount() const { return static_cast<int>(FTargetInfos.size()); }
   /// The bound targets in binding order (a snapshot).
   std::vector<std::shared_ptr<TActionTargetInfo>> Targets() const { return FTargetInfos; }
+  /// The bound targets in binding order.
+  const std::vector<std::shared_ptr<TActionTargetInfo>> &TargetInfos() const { return FTargetInfos; }
 
 protected:
   /// Calls every bound target with Argv (see the class comment).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 TSourceBindInfo::TSourceBindInfo(QObject *ASource, const QString &ASourcePropertyName)
     : FSource(ASource), FSourcePropertyName(ASourcePropertyName) {}
@@ -13,6 +14,8 @@ TSourceBindInfo::~TSourceBindInfo() = default;
 bool TSourceBindInfo::References(const QObject *Obj) const { return Obj == FSource; }
 
 void TSourceBindInfo::ClearObjectReferences(const QObject *) {}
+
+bool TSourceBindInfo::RemembersObject(const QObject *) const { return false; }
 
 int TSourceBindInfo::BucketOf(const QObject *Obj) {
   return static_cast<int>((reinterpret_cast<std::uintptr_t>(Obj) >> 4) & 255);
@@ -26,6 +29,7 @@ void TSourceBindInfoHashList::Add(TSourceBindInfoPtr Item) {
   if (!Item)
     return;
   const int Index = Item->Hash();
+  FSources.at(Index).push_back(Item->Source());
   FLists.at(Index).push_back(std::move(Item));
 }
 
@@ -37,6 +41,7 @@ TSourceBindInfoPtr TSourceBindInfoHashList::Extract(const TSourceBindInfo *Item)
   if (Found == List.end())
     return nullptr;
   TSourceBindInfoPtr Result = std::move(*Found);
+  FSources.at(Item->Hash()).erase(FSources.at(Item->Hash()).begin() + (Found - List.begin()));
   List.erase(Found);
   return Result;
 }
@@ -47,6 +52,8 @@ void TSourceBindInfoHashList::Remove(const TSourceBindInfo *Item) {
 }
 
 void TSourceBindInfoHashList::Clear() {
+  for (std::vector<const QObject *> &Sources : FSources)
+    Sources.clear();
   for (std::vector<TSourceBindInfoPtr> &List : FLists) {
     std::vector<TSourceBindInfoPtr> Taken;
     Taken.swap(List);
@@ -70,35 +77,52 @@ std::vector<TSourceBindInfoPtr> TSourceBindInfoHashList::AllItems() const {
   return Result;
 }
 
-void TBindInfoList::RemoveReference(const QObject *Obj) {
+std::vector<TSourceBindInfoPtr> TBindInfoList::Select(const std::function<bool(const TSourceBindInfo &)> &Match) const {
+  std::vector<TSourceBindInfoPtr> Result;
   for (int Index = BucketCount - 1; Index >= 0; --Index) {
-    const std::vector<TSourceBindInfoPtr> Entries = Bucket(Index);
-    for (auto Entry = Entries.rbegin(); Entry != Entries.rend(); ++Entry) {
-      if ((*Entry)->References(Obj))
-        Remove(Entry->get());
+    const std::vector<TSourceBindInfoPtr> &List = Bucket(Index);
+    for (auto Entry = List.rbegin(); Entry != List.rend(); ++Entry) {
+      if (Match(**Entry))
+        Result.push_back(*Entry);
     }
   }
+  return Result;
+}
+
+void TBindInfoList::RemoveReference(const QObject *Obj) {
+  for (const TSourceBindInfoPtr &Entry : Select([Obj](const TSourceBindInfo &Info) { return Info.References(Obj); }))
+    Remove(Entry.get());
 }
 
 void TBindInfoList::ClearObjectReferences(const QObject *Obj) {
-  const std::vector<TSourceBindInfoPtr> Entries = AllItems();
-  for (auto Entry = Entries.rbegin(); Entry != Entries.rend(); ++Entry) {
-    if (!(*Entry)->IsRemoved())
-      (*Entry)->ClearObjectReferences(Obj);
+  // Selected first: clearing writes targets, whose notifications may change the list.
+  for (const TSourceBindInfoPtr &Entry :
+       Select([Obj](const TSourceBindInfo &Info) { return Info.RemembersObject(Obj); })) {
+    if (!Entry->IsRemoved())
+      Entry->ClearObjectReferences(Obj);
   }
 }
 
 std::vector<TSourceBindInfoPtr> TBindInfoList::Filter(const QObject *Source, const QString &SourcePropertyName) const {
   std::vector<TSourceBindInfoPtr> Result;
-  const std::vector<TSourceBindInfoPtr> &List = Bucket(TSourceBindInfo::BucketOf(Source));
-  for (auto Entry = List.rbegin(); Entry != List.rend(); ++Entry) {
-    if ((*Entry)->Source() != Source)
-      continue;
-    if (!SourcePropertyName.isEmpty() && !SameTextAscii((*Entry)->SourcePropertyName(), SourcePropertyName))
-      continue;
-    Result.push_back(*Entry);
-  }
+  FilterInto(Source, SourcePropertyName, Result);
   return Result;
+}
+
+void TBindInfoList::FilterInto(const QObject *Source, const QString &SourcePropertyName,
+                               std::vector<TSourceBindInfoPtr> &Result) const {
+  Result.clear();
+  const int Index = TSourceBindInfo::BucketOf(Source);
+  const std::vector<const QObject *> &Sources = BucketSources(Index);
+  const std::vector<TSourceBindInfoPtr> &List = Bucket(Index);
+  for (size_t Position = Sources.size(); Position-- > 0;) {
+    if (Sources[Position] != Source)
+      continue;
+    const TSourceBindInfoPtr &Entry = List[Position];
+    if (!SourcePropertyName.isEmpty() && !SameTextAscii(Entry->SourcePropertyName(), SourcePropertyName))
+      continue;
+    Result.push_back(Entry);
+  }
 }
 
 TSourceBindInfoPtr TBindInfoList::FindFirst(const QObject *Source, const QString &SourcePropertyName) const {
@@ -111,6 +135,6 @@ TSourceBindInfoPtr TBindInfoList::FindFirst(const QObject *Source, const QString
 }
 
 bool TBindInfoList::HasSource(const QObject *Source) const {
-  const std::vector<TSourceBindInfoPtr> &List = Bucket(TSourceBindInfo::BucketOf(Source));
-  return std::any_of(List.begin(), List.end(), [Source](const auto &Entry) { return Entry->Source() == Source; });
+  const std::vector<const QObject *> &Sources = BucketSources(TSourceBindInfo::BucketOf(Source));
+  return std::find(Sources.begin(), Sources.end(), Source) != Sources.end();
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,8 @@ public:
   virtual bool References(const QObject *Obj) const;
   /// Forgets what the entry remembers of Obj (nothing in this class). Obj is not dereferenced.
   virtual void ClearObjectReferences(const QObject *Obj);
+  /// True when `ClearObjectReferences`(Obj) has something to forget (false in this class).
+  virtual bool RemembersObject(const QObject *Obj) const;
 
   /// The source object.
   QObject *Source() const { return FSource; }
@@ -76,9 +79,12 @@ public:
 protected:
   /// The entries of one bucket.
   const std::vector<TSourceBindInfoPtr> &Bucket(int Index) const { return FLists.at(Index); }
+  /// The sources of the entries of one bucket, parallel to `Bucket` (scanned without touching the entries).
+  const std::vector<const QObject *> &BucketSources(int Index) const { return FSources.at(Index); }
 
 private:
   std::array<std::vector<TSourceBindInfoPtr>, BucketCount> FLists;
+  std::array<std::vector<const QObject *>, BucketCount> FSources;
 };
 
 /// The entry list with the look-ups and clean-ups the engines share. Main thread only.
@@ -92,9 +98,15 @@ public:
   /// A snapshot of the entries of Source whose source property name equals SourcePropertyName (ASCII case
   /// ignored; an empty name selects every entry of Source), the most recently added first.
   std::vector<TSourceBindInfoPtr> Filter(const QObject *Source, const QString &SourcePropertyName) const;
+  /// `Filter` into Result (emptied first), so that a caller can keep one buffer per nesting level.
+  void FilterInto(const QObject *Source, const QString &SourcePropertyName,
+                  std::vector<TSourceBindInfoPtr> &Result) const;
   /// The most recently added entry of Source whose source property name equals SourcePropertyName (ASCII case
   /// ignored; an empty name matches only an empty name), or empty.
   TSourceBindInfoPtr FindFirst(const QObject *Source, const QString &SourcePropertyName) const;
+  /// The entries for which Match answers true, bucket by bucket from the last, each bucket from its most
+  /// recently added entry (a snapshot).
+  std::vector<TSourceBindInfoPtr> Select(const std::function<bool(const TSourceBindInfo &)> &Match) const;
   /// True when Source has at least one entry.
   bool HasSource(const QObject *Source) const;
 };

@@ -44,11 +44,19 @@ void TPropertyConverter::CheckTypes(const QMetaProperty &SourceProperty, const Q
 void TPropertyConverter::UpdateProperty(QObject *Source, const QMetaProperty &SourceProperty, QObject *Target,
                                         const QMetaProperty &TargetProperty) const {
   CheckTypes(SourceProperty, TargetProperty);
-  if (PropertyKind(TargetProperty) == TTypeKind::tkClass) {
+  if (TargetProperty.metaType().flags().testFlag(QMetaType::PointerToQObject)) {
     QObject *SourceObject = ReadProperty(Source, SourceProperty).value<QObject *>();
     QObject *TargetObject = ReadProperty(Target, TargetProperty).value<QObject *>();
     if (!SameObject(SourceObject, TargetObject))
       WriteProperty(Target, TargetProperty, QVariant::fromValue(SourceObject));
+    return;
+  }
+  if (SourceProperty.metaType() == TargetProperty.metaType() && !TargetProperty.isEnumType() &&
+      !TargetProperty.isFlagType()) {
+    // Values of one type need no conversion; comparing them as read gives the same answer, faster.
+    const QVariant NewValue = ReadProperty(Source, SourceProperty);
+    if (!SameVariantValue(NewValue, ReadProperty(Target, TargetProperty)))
+      WriteProperty(Target, TargetProperty, NewValue);
     return;
   }
   const QVariant NewValue = ConvertToPropertyType(GetPropValue(Source, SourceProperty), TargetProperty);

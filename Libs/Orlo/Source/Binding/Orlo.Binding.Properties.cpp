@@ -109,18 +109,20 @@ const QMetaProperty &TPropertyBindInfo::TargetProperty() {
 }
 
 void TPropertyBindInfo::UpdateTarget() {
+  // The target is used without the validity diagnostic of `Target()`: a bound target is tracked, and its
+  // destruction removes this binding before it could be used.
   QObject *SourceObject = Source();
-  QObject *TargetObject = Target();
   const QMetaProperty &SourceProp = SourceProperty();
   const QMetaProperty &TargetProp = TargetProperty();
   if (FConverterGeneration != PropertyConvertersGeneration()) {
     FConverter = FindPropertyConverter(SourceProp, TargetProp);
     FConverterGeneration = PropertyConvertersGeneration();
+    FSourceIsObject = PropertyKind(SourceProp) == TTypeKind::tkClass;
   }
   if (FConverter)
-    FConverter->UpdateProperty(SourceObject, SourceProp, TargetObject, TargetProp);
+    FConverter->UpdateProperty(SourceObject, SourceProp, FTarget, TargetProp);
   // Writing the target may have destroyed the source or the target, and with them this binding.
-  if (IsRemoved() || PropertyKind(SourceProp) != TTypeKind::tkClass)
+  if (IsRemoved() || !FSourceIsObject)
     return;
   FLastValue = ReadProperty(SourceObject, SourceProp).value<QObject *>();
   TrackObjectLifetime(FLastValue);
@@ -280,11 +282,20 @@ void TPropertyBinding::UpdateBindings(QObject *Sender, const QString &PropertyNa
                       .arg(ClassName(Sender), PropertyName));
     return;
   }
+  std::vector<TSourceBindInfoPtr> &Snapshot = FSnapshots.at(FUpdateDepth);
   const TDepthGuard Guard(FUpdateDepth);
-  for (const TSourceBindInfoPtr &Entry : FBindInfos.Filter(Sender, PropertyName)) {
-    if (!Entry->IsRemoved())
-      static_cast<TBindInfo *>(Entry.get())->UpdateTarget();
+  FBindInfos.FilterInto(Sender, PropertyName, Snapshot);
+  try {
+    for (const TSourceBindInfoPtr &Entry : Snapshot) {
+      if (!Entry->IsRemoved())
+        static_cast<TBindInfo *>(Entry.get())->UpdateTarget();
+    }
+  } catch (...) {
+    Snapshot.clear();
+    throw;
   }
+  // Bindings removed meanwhile are freed now, not at the next update of this level.
+  Snapshot.clear();
 }
 
 void TPropertyBinding::ObjectDestroyed(QObject *Obj) {

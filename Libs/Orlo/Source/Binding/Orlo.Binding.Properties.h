@@ -9,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <vector>
+
 class TPropertyBinding;
 
 /// A binding that can bring its target up to date with its source.
@@ -41,6 +44,8 @@ public:
   /// When Obj is the object last handed to the target (and the target still holds it), the target's property
   /// is set to no object. Obj is not dereferenced.
   void ClearObjectReferences(const QObject *Obj) override;
+  /// True when Obj is `LastValue`.
+  bool RemembersObject(const QObject *Obj) const override { return Obj && Obj == FLastValue; }
   /// Chooses the converter for the pair of properties and lets it update the target; when the source property
   /// holds an object, remembers it (`LastValue`) and tracks it for destruction.
   void UpdateTarget() override;
@@ -65,6 +70,7 @@ private:
   QMetaProperty FTargetProperty;
   TPropertyConverterClass FConverter = nullptr;
   int FConverterGeneration = -1;
+  bool FSourceIsObject = false;
 };
 
 /// A binding that keeps a source property in the engine's stored name=value list under a key.
@@ -164,6 +170,8 @@ private:
   void StoredPropertiesChanged();
 
   TBindInfoList FBindInfos;
+  // One snapshot buffer per nesting level, reused so that an update allocates nothing once warmed up.
+  std::array<std::vector<TSourceBindInfoPtr>, MaxUpdateDepth> FSnapshots;
   QStringList FPersistedProperties;
   bool FPersistedPropertiesLoaded = false;
   int FUpdateDepth = 0;
