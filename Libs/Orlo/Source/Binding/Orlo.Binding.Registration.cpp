@@ -13,7 +13,6 @@
 #include "Orlo.UI.ViewFactory.h"
 
 void RegisterOrloBinding() {
-  InitializeLocalizer();
   InitializePropertyConverters();
   // The order is behaviour: converters are asked from the last registered to the first.
   RegisterPropertyConverter(TPropertyConverterEnumToOrdinal::Class());
@@ -29,12 +28,13 @@ void RegisterOrloBinding() {
   InitializeActionBinding();
   RegisterActionHandlers(ActionBinding());
   InitializeViewFactories();
+  InitializeLocalizer();
 }
 
 void UnregisterOrloBinding() {
+  FinalizeLocalizer();
   FinalizeViewFactories();
   FinalizeActionBinding();
   FinalizePropertyBinding();
   FinalizePropertyConverters();
-  FinalizeLocalizer();
 }
