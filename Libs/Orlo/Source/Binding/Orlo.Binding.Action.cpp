@@ -121,8 +121,13 @@ void TActionSourceInfoList::RemoveReference(const QObject *Obj) {
     Info->DeleteTargets([Obj](const TActionTargetInfo &Target) { return Target.Target() == Obj; });
     if (Info->Source() != Obj && Info->TargetCount() > 0)
       continue;
-    if (Info->Source() != Obj)
-      Info->ReleaseEvent();
+    if (Info->Source() != Obj) {
+      try {
+        Info->ReleaseEvent();
+      } catch (...) {
+        // The source keeps a handler it refused to give back; the source info must go all the same.
+      }
+    }
     Remove(Info);
   }
 }

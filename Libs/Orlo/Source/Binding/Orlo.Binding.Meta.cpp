@@ -318,6 +318,9 @@ QVariant ReadProperty(const QObject *Obj, const QMetaProperty &Prop) {
 }
 
 void WriteProperty(QObject *Obj, const QMetaProperty &Prop, const QVariant &Value) {
+  if (!Prop.isWritable())
+    throw EBindingException(QStringLiteral("Property %1 of class %2 cannot be written")
+                                .arg(QString::fromLatin1(Prop.name()), ClassName(Obj)));
   if (!Prop.write(Obj, Value))
     RaiseCastError(Value, Prop.metaType());
 }

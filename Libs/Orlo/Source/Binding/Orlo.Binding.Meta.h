@@ -41,6 +41,7 @@ std::optional<QMetaMethod> FindPublishedMethod(const QMetaObject *Class, QString
 /// Reads Prop of Obj; raises `EBindingException` "Property %s of class %s cannot be read" when the read fails.
 QVariant ReadProperty(const QObject *Obj, const QMetaProperty &Prop);
 /// Writes Value, which already has Prop's type (see `ConvertToPropertyType`), into Prop of Obj; raises
+/// `EBindingException` "Property %s of class %s cannot be written" for a read-only property and
 /// `EVariantTypeCastError` when Qt refuses the value (for example an object of an unrelated class).
 void WriteProperty(QObject *Obj, const QMetaProperty &Prop, const QVariant &Value);
 

@@ -299,7 +299,20 @@ void TPropertyBinding::UpdateBindings(QObject *Sender, const QString &PropertyNa
 }
 
 void TPropertyBinding::ObjectDestroyed(QObject *Obj) {
-  FBindInfos.ClearObjectReferences(Obj);
+  for (const TSourceBindInfoPtr &Entry :
+       FBindInfos.Select([Obj](const TSourceBindInfo &Info) { return Info.RemembersObject(Obj); })) {
+    if (Entry->IsRemoved())
+      continue;
+    try {
+      Entry->ClearObjectReferences(Obj);
+    } catch (const std::exception &Error) {
+      // The bindings of the dying object must go whatever a target does when it is cleared.
+      TLogging::Log(QStringLiteral("***** Property binding: clearing a destroyed object from %1.%2 failed: %3")
+                        .arg(ClassName(static_cast<TPropertyBindInfo *>(Entry.get())->Target()),
+                             static_cast<TPropertyBindInfo *>(Entry.get())->TargetPropertyName(),
+                             QString::fromUtf8(Error.what())));
+    }
+  }
   RemoveBindingsForObject(Obj);
 }
 

@@ -113,6 +113,7 @@ class TControl : public QObject {
   Q_PROPERTY(int Value READ Value WRITE SetValue)
   Q_PROPERTY(QString Text READ Text WRITE SetText)
   Q_PROPERTY(TStringList *Items READ Items)
+  Q_PROPERTY(int Fixed READ Fixed)
   Q_PROPERTY(TNotifyEvent OnChange READ OnChange WRITE SetOnChange)
   Q_PROPERTY(TNotifyEvent OnResize READ OnResize WRITE SetOnResize)
   Q_PROPERTY(TNotifyEvent OnClick READ OnClick WRITE SetOnClick)
@@ -144,6 +145,7 @@ public:
     ++Writes[QStringLiteral("Text")];
   }
   TStringList *Items() const { return FItems.get(); }
+  int Fixed() const { return 1; }
 
   TNotifyEvent OnChange() const { return FOnChange; }
   void SetOnChange(const TNotifyEvent &V) { FOnChange = V; }

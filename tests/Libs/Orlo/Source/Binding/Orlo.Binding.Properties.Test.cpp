@@ -242,6 +242,12 @@ TEST_F(PropertyBindingTest, AnAddWhoseFirstUpdateRaisesLeavesNoBinding) {
   EXPECT_THROW(Engine->Add(&Source, QStringLiteral("Title"), &Target, QStringLiteral("Value")), EVariantTypeCastError);
   EXPECT_EQ(Engine->BindingCount(), 0);
 
+  Source.SetCount(5);
+  EXPECT_EQ(RaisedMessage<EBindingException>(
+                [&] { Engine->Add(&Source, QStringLiteral("Count"), &Target, QStringLiteral("Fixed")); }),
+            QStringLiteral("Property Fixed of class TControl cannot be written"));
+  EXPECT_EQ(Engine->BindingCount(), 0);
+
   TControl Control;
   Control.SetCaption(QStringLiteral("xyz"));
   EXPECT_THROW(Engine->Add(&Control, QStringLiteral("Caption"), &Source, QStringLiteral("Count"),
@@ -320,7 +326,6 @@ TEST_F(PropertyBindingTest, PersistAppliesTheStoredValueAndKeepsTheSettingsInSte
   const auto Settings = std::make_shared<TFakeSettings>();
   Settings->Stored = {QStringLiteral("Other=1"), QStringLiteral("panelheight=120")};
   const TServiceOverride Override(IPersistedProperties::IID, Settings);
-  TControl Panel;
   TModel Model;
   Engine->Persist(&Model, QStringLiteral("Height"), QStringLiteral("PanelHeight"));
   EXPECT_EQ(Model.Height(), 120);
@@ -372,10 +377,13 @@ TEST_F(PropertyBindingTest, AStoredValueThatDoesNotConvertIsSkippedWithALogLine)
 
 TEST_F(PropertyBindingTest, PersistWithoutSettingsWorksOnItsOwnList) {
   const TServiceOverride Override(IPersistedProperties::IID, nullptr);
-  TModel Model;
-  Engine->Persist(&Model, QStringLiteral("Count"), QStringLiteral("Count"));
-  Model.SetCount(3);
+  auto Model = std::make_unique<TModel>();
+  Engine->Persist(Model.get(), QStringLiteral("Count"), QStringLiteral("Count"));
+  Model->SetCount(3);
   EXPECT_EQ(Engine->StoredProperties(), QStringList({QStringLiteral("Count=3")}));
+  // The binding goes with its source.
+  Model.reset();
+  EXPECT_EQ(Engine->BindingCount(), 0);
 }
 
 TEST(PropertyBindingGlobal, TheProcessWideEngineExists) {
