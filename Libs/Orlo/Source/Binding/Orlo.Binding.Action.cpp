@@ -54,8 +54,8 @@ void TActionSourceInfo::AddHandler(QObject *Target, const QString &MethodName) {
     throw Exception(QStringLiteral("Action binding already exists"));
   const std::optional<QMetaMethod> Method = FindPublishedMethod(Target->metaObject(), MethodName);
   if (!Method) {
-    const QByteArray Text = (QStringLiteral("Published method not found: ") + ClassName(Target) + u'.' + MethodName)
-                                .toUtf8();
+    const QByteArray Text =
+        (QStringLiteral("Published method not found: ") + ClassName(Target) + u'.' + MethodName).toUtf8();
     RaiseAssertionFailed(Text.constData(), __FILE__, __LINE__);
   }
   if (!Assigned)

@@ -100,8 +100,8 @@ class TEventHandler {
 public:
   using TCreateSourceInfo = std::function<std::shared_ptr<TActionSourceInfo>(QObject *, const QString &)>;
 
-  TEventHandler(QMetaType ATypeInfo, const QString &ATypeName, const QString &AClassName,
-                TEventSignature ASignature, TCreateSourceInfo ACreate);
+  TEventHandler(QMetaType ATypeInfo, const QString &ATypeName, const QString &AClassName, TEventSignature ASignature,
+                TCreateSourceInfo ACreate);
 
   QMetaType TypeInfo() const { return FTypeInfo; }
   const QString &TypeName() const { return FTypeName; }

@@ -23,8 +23,8 @@ bool TPropertyConverterInterface::Handles(const QMetaProperty &SourceProperty,
          PropertyKind(TargetProperty) == TTypeKind::tkInterface;
 }
 
-void TPropertyConverterInterface::UpdateProperty(QObject *Source, const QMetaProperty &SourceProperty,
-                                                 QObject *Target, const QMetaProperty &TargetProperty) const {
+void TPropertyConverterInterface::UpdateProperty(QObject *Source, const QMetaProperty &SourceProperty, QObject *Target,
+                                                 const QMetaProperty &TargetProperty) const {
   CheckTypes(SourceProperty, TargetProperty);
   const QVariant SourceValue = ReadProperty(Source, SourceProperty);
   const QVariant TargetValue = ReadProperty(Target, TargetProperty);

@@ -22,8 +22,7 @@ const TPropertyConverter *TPropertyConverterObject::Class() {
   return &Instance;
 }
 
-bool TPropertyConverterObject::Handles(const QMetaProperty &SourceProperty,
-                                       const QMetaProperty &TargetProperty) const {
+bool TPropertyConverterObject::Handles(const QMetaProperty &SourceProperty, const QMetaProperty &TargetProperty) const {
   return PropertyKind(SourceProperty) == TTypeKind::tkClass && PropertyKind(TargetProperty) == TTypeKind::tkClass;
 }
 

@@ -43,8 +43,8 @@ bool TPropertyConverterStrings::Handles(const QMetaProperty &SourceProperty,
   return IsStringListProperty(SourceProperty) && IsStringListProperty(TargetProperty);
 }
 
-void TPropertyConverterStrings::UpdateProperty(QObject *Source, const QMetaProperty &SourceProperty,
-                                               QObject *Target, const QMetaProperty &TargetProperty) const {
+void TPropertyConverterStrings::UpdateProperty(QObject *Source, const QMetaProperty &SourceProperty, QObject *Target,
+                                               const QMetaProperty &TargetProperty) const {
   CheckTypes(SourceProperty, TargetProperty);
   const QStringList SourceLines = ReadStringList(Source, SourceProperty);
   const QString TargetText = StringListText(ReadStringList(Target, TargetProperty));

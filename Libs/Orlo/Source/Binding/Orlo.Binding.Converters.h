@@ -46,8 +46,7 @@ void RegisterPropertyConverter(TPropertyConverterClass ConverterClass);
 /// The converter for the pair: the registered classes are asked from the last registered to the first, and the
 /// first whose `Handles` answers true serves; nullptr when none does (the base, registered first, serves every
 /// pair).
-TPropertyConverterClass FindPropertyConverter(const QMetaProperty &SourceProperty,
-                                              const QMetaProperty &TargetProperty);
+TPropertyConverterClass FindPropertyConverter(const QMetaProperty &SourceProperty, const QMetaProperty &TargetProperty);
 /// The registered converter classes in registration order.
 QList<TPropertyConverterClass> RegisteredPropertyConverters();
 /// A number that changes whenever the converters are registered or cleared (so that a converter found for a

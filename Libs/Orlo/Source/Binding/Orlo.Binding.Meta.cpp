@@ -40,9 +40,7 @@ bool IsIntegerType(int TypeId) {
 
 bool IsFloatType(int TypeId) { return TypeId == QMetaType::Double || TypeId == QMetaType::Float; }
 
-bool IsEnumerationValue(const QVariant &Value) {
-  return Value.metaType().flags().testFlag(QMetaType::IsEnumeration);
-}
+bool IsEnumerationValue(const QVariant &Value) { return Value.metaType().flags().testFlag(QMetaType::IsEnumeration); }
 
 bool IsNumberValue(const QVariant &Value) {
   return IsIntegerType(Value.typeId()) || IsFloatType(Value.typeId()) || Value.typeId() == QMetaType::Bool ||
@@ -312,8 +310,8 @@ std::optional<QMetaMethod> FindPublishedMethod(const QMetaObject *Class, QString
 QVariant ReadProperty(const QObject *Obj, const QMetaProperty &Prop) {
   QVariant Value = Prop.read(Obj);
   if (!Value.isValid())
-    throw EBindingException(QStringLiteral("Property %1 of class %2 cannot be read")
-                                .arg(QString::fromLatin1(Prop.name()), ClassName(Obj)));
+    throw EBindingException(
+        QStringLiteral("Property %1 of class %2 cannot be read").arg(QString::fromLatin1(Prop.name()), ClassName(Obj)));
   return Value;
 }
 
@@ -384,9 +382,7 @@ QVariant ConvertToPropertyType(const QVariant &Value, const QMetaProperty &Prop)
   return Result;
 }
 
-QString VarToStr(const QVariant &Value) {
-  return ConvertToText(Value, QMetaType::fromType<QString>()).toString();
-}
+QString VarToStr(const QVariant &Value) { return ConvertToText(Value, QMetaType::fromType<QString>()).toString(); }
 
 void SetPropValue(QObject *Obj, const QMetaProperty &Prop, const QVariant &Value) {
   WriteProperty(Obj, Prop, ConvertToPropertyType(Value, Prop));

@@ -136,8 +136,8 @@ public:
   /// made for SourcePropertyName (names compared ignoring ASCII case). Raises `EBindingException` "Change
   /// event handler unassigned" or "Change event handler assigned to a different object" when the change event
   /// is not held by this engine, and the published-event errors of `Add`.
-  void Remove(QObject *Source, const QString &SourcePropertyName, QObject *Target,
-              const QString &TargetPropertyName, const QString &ChangeEvent = QString());
+  void Remove(QObject *Source, const QString &SourcePropertyName, QObject *Target, const QString &TargetPropertyName,
+              const QString &ChangeEvent = QString());
   /// Removes every binding whose source is Obj and every property binding whose target is Obj. Obj is not
   /// dereferenced.
   void RemoveBindingsForObject(QObject *Obj);

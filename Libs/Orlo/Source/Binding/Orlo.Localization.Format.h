@@ -14,8 +14,7 @@ public:
   enum class TKind { Integer, Int64, Unsigned, Float, String, Char, Boolean, Pointer };
 
   template <std::integral T>
-  requires(!std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char16_t>)
-  TFormatArg(T Value) {
+  requires(!std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char16_t>) TFormatArg(T Value) {
     if constexpr (std::is_signed_v<T>) {
       FKind = sizeof(T) > 4 ? TKind::Int64 : TKind::Integer;
       FInteger = static_cast<qint64>(Value);

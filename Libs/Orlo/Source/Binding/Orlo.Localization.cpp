@@ -111,7 +111,8 @@ void TLocalizer::LoadLanguages(const QStringList &Folders) {
         LoadLanguageFile(FileName);
       } catch (const Exception &Error) {
         // One bad file dropped beside the program must not stop the program from starting.
-        TLogging::Log(QStringLiteral("***** Language file %1 not loaded completely: %2").arg(FileName, Error.Message()));
+        TLogging::Log(
+            QStringLiteral("***** Language file %1 not loaded completely: %2").arg(FileName, Error.Message()));
       }
     }
   }

@@ -69,8 +69,7 @@ void TViewFactory::InitializeView(TViewModel *ViewModel, QObject *View) {
 
 TViewModel *TViewFactory::MainViewModel() { return Registry().MainViewModel.data(); }
 
-void CreateViewModelAndView(const QMetaObject *ViewModelClass, std::unique_ptr<TViewModel> &ViewModel,
-                            QObject *&View) {
+void CreateViewModelAndView(const QMetaObject *ViewModelClass, std::unique_ptr<TViewModel> &ViewModel, QObject *&View) {
   std::unique_ptr<QObject> Instance = CreateClassInstance(ViewModelClass);
   auto *Typed = qobject_cast<TViewModel *>(Instance.get());
   if (!Typed)

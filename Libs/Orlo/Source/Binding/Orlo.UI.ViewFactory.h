@@ -55,8 +55,7 @@ using TViewFactoryClass = const TViewFactory *;
 /// (`TViewFactory::CreateView`). The caller owns the view model; the view belongs to its owner. Raises what
 /// `CreateClassInstance` raises, `EInvalidCast` "Invalid class typecast" when the class is not a view model (the
 /// created object is freed first), and what `CreateView` raises (the view model is then freed).
-void CreateViewModelAndView(const QMetaObject *ViewModelClass, std::unique_ptr<TViewModel> &ViewModel,
-                            QObject *&View);
+void CreateViewModelAndView(const QMetaObject *ViewModelClass, std::unique_ptr<TViewModel> &ViewModel, QObject *&View);
 
 /// The unit's initialization: an empty registry and no main view model.
 void InitializeViewFactories();

@@ -57,7 +57,8 @@ struct TFixture {
     for (int Index = 0; Index < TotalBindings - Bound; ++Index) {
       Others.push_back(std::make_unique<TSource>());
       Targets.push_back(std::make_unique<TTarget>());
-      PropertyBinding().Add(Others.back().get(), QStringLiteral("Count"), Targets.back().get(), QStringLiteral("Value"));
+      PropertyBinding().Add(Others.back().get(), QStringLiteral("Count"), Targets.back().get(),
+                            QStringLiteral("Value"));
     }
     for (int Index = 0; Index < Bound; ++Index) {
       Targets.push_back(std::make_unique<TTarget>());

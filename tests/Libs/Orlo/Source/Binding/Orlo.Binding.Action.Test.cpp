@@ -44,11 +44,20 @@ TEST_F(ActionBindingTest, ACloseQueryRefusedByOneTargetStaysRefusedUnlessALaterO
     QStringList Calls;
   };
   const Case Cases[] = {
-      {"RefusedThenLeft", QStringLiteral("Refuse"), QStringLiteral("Leave"), false,
+      {"RefusedThenLeft",
+       QStringLiteral("Refuse"),
+       QStringLiteral("Leave"),
+       false,
        {QStringLiteral("A:Refuse"), QStringLiteral("B:Leave:False")}},
-      {"RefusedThenAllowed", QStringLiteral("Refuse"), QStringLiteral("Allow"), true,
+      {"RefusedThenAllowed",
+       QStringLiteral("Refuse"),
+       QStringLiteral("Allow"),
+       true,
        {QStringLiteral("A:Refuse"), QStringLiteral("B:Allow")}},
-      {"LeftThenLeft", QStringLiteral("Leave"), QStringLiteral("Leave"), true,
+      {"LeftThenLeft",
+       QStringLiteral("Leave"),
+       QStringLiteral("Leave"),
+       true,
        {QStringLiteral("A:Leave:True"), QStringLiteral("B:Leave:True")}},
   };
   for (const Case &C : Cases) {
@@ -137,7 +146,8 @@ TEST_F(ActionBindingTest, AFailedAddLeavesNoSourceInfoAndTheEventUnchanged) {
   THandler A(QStringLiteral("A"), &Calls);
   const TNotifyEvent ForeignHandler(&Foreign, &THandler::Clicked2);
   Button.SetOnClick(ForeignHandler);
-  EXPECT_EQ(RaisedMessage<EBindingException>([&] { Engine->Add(&Button, QStringLiteral("OnClick"), &A, QStringLiteral("Clicked")); }),
+  EXPECT_EQ(RaisedMessage<EBindingException>(
+                [&] { Engine->Add(&Button, QStringLiteral("OnClick"), &A, QStringLiteral("Clicked")); }),
             QStringLiteral("Source event handler already assigned"));
   EXPECT_EQ(Engine->SourceInfoCount(), 0);
   EXPECT_EQ(Button.OnClick(), ForeignHandler);

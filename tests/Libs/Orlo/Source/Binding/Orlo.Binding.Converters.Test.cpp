@@ -65,8 +65,8 @@ TEST(PropertyConverters, AreAskedFromTheLastRegisteredToTheFirst) {
 TEST(PropertyConverters, RaiseForAPairTheyDoNotHandle) {
   TModel Model;
   EXPECT_EQ(RaisedMessage<EBindingException>([&] {
-              TPropertyConverterEnumToOrdinal::Class()->UpdateProperty(
-                  &Model, Prop(TModel::staticMetaObject, "Title"), &Model, Prop(TModel::staticMetaObject, "Count"));
+              TPropertyConverterEnumToOrdinal::Class()->UpdateProperty(&Model, Prop(TModel::staticMetaObject, "Title"),
+                                                                       &Model, Prop(TModel::staticMetaObject, "Count"));
             }),
             QStringLiteral("Unhandled conversion from QString to int"));
 }
@@ -124,7 +124,11 @@ TEST_F(ConvertersTest, TextToStringListIgnoresOneTrailingBreak) {
     int Writes;
   };
   const Case Cases[] = {
-      {"Same", {QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("a\nb"), {QStringLiteral("a"), QStringLiteral("b")}, 0},
+      {"Same",
+       {QStringLiteral("a"), QStringLiteral("b")},
+       QStringLiteral("a\nb"),
+       {QStringLiteral("a"), QStringLiteral("b")},
+       0},
       {"Different", {QStringLiteral("a")}, QStringLiteral("a\nz"), {QStringLiteral("a"), QStringLiteral("z")}, 1},
   };
   for (const Case &C : Cases) {

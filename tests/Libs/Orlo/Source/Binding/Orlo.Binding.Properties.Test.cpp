@@ -93,7 +93,8 @@ TEST_F(PropertyBindingTest, ChangeEventsAreTakenOverOnlyWhenFreeOrAlreadyOurs) {
   THandler Foreign(QStringLiteral("F"), nullptr);
   Other.SetOnResize(TNotifyEvent(&Foreign, &THandler::Clicked2));
   EXPECT_EQ(RaisedMessage<EBindingException>([&] {
-              Engine->Add(&Other, QStringLiteral("Value"), &Model, QStringLiteral("Height"), QStringLiteral("OnResize"));
+              Engine->Add(&Other, QStringLiteral("Value"), &Model, QStringLiteral("Height"),
+                          QStringLiteral("OnResize"));
             }),
             QStringLiteral("Change event handler already assigned"));
   EXPECT_TRUE(Engine->BindingsOf(&Other).empty());
@@ -157,13 +158,15 @@ TEST_F(PropertyBindingTest, RemoveChecksThatTheChangeEventIsOurs) {
   TControl Control;
   TModel Model;
   EXPECT_EQ(RaisedMessage<EBindingException>([&] {
-              Engine->Remove(&Control, QStringLiteral("Value"), &Model, QStringLiteral("Count"), QStringLiteral("OnChange"));
+              Engine->Remove(&Control, QStringLiteral("Value"), &Model, QStringLiteral("Count"),
+                             QStringLiteral("OnChange"));
             }),
             QStringLiteral("Change event handler unassigned"));
   THandler Foreign(QStringLiteral("F"), nullptr);
   Control.SetOnChange(TNotifyEvent(&Foreign, &THandler::Clicked2));
   EXPECT_EQ(RaisedMessage<EBindingException>([&] {
-              Engine->Remove(&Control, QStringLiteral("Value"), &Model, QStringLiteral("Count"), QStringLiteral("OnChange"));
+              Engine->Remove(&Control, QStringLiteral("Value"), &Model, QStringLiteral("Count"),
+                             QStringLiteral("OnChange"));
             }),
             QStringLiteral("Change event handler assigned to a different object"));
 
@@ -250,9 +253,9 @@ TEST_F(PropertyBindingTest, AnAddWhoseFirstUpdateRaisesLeavesNoBinding) {
 
   TControl Control;
   Control.SetCaption(QStringLiteral("xyz"));
-  EXPECT_THROW(Engine->Add(&Control, QStringLiteral("Caption"), &Source, QStringLiteral("Count"),
-                           QStringLiteral("OnChange")),
-               EVariantTypeCastError);
+  EXPECT_THROW(
+      Engine->Add(&Control, QStringLiteral("Caption"), &Source, QStringLiteral("Count"), QStringLiteral("OnChange")),
+      EVariantTypeCastError);
   EXPECT_EQ(Engine->BindingCount(), 0);
   EXPECT_FALSE(Control.OnChange().IsAssigned());
 }
@@ -333,8 +336,7 @@ TEST_F(PropertyBindingTest, PersistAppliesTheStoredValueAndKeepsTheSettingsInSte
   EXPECT_EQ(Model.Title(), QString());
 
   Model.SetHeight(240);
-  EXPECT_EQ(Engine->StoredProperties(),
-            QStringList({QStringLiteral("Other=1"), QStringLiteral("PanelHeight=240")}));
+  EXPECT_EQ(Engine->StoredProperties(), QStringList({QStringLiteral("Other=1"), QStringLiteral("PanelHeight=240")}));
   EXPECT_EQ(Settings->Stored, Engine->StoredProperties());
 
   Model.SetTitle(QStringLiteral("x"));
@@ -371,7 +373,8 @@ TEST_F(PropertyBindingTest, AStoredValueThatDoesNotConvertIsSkippedWithALogLine)
   Engine->Persist(&Model, QStringLiteral("Mode"), QStringLiteral("Mode"));
   EXPECT_EQ(Model.Height(), 55);
   EXPECT_EQ(Model.Mode(), TModel::mFirst);
-  EXPECT_TRUE(Log.Text().contains(QStringLiteral("PanelHeight not applied to TModel.Height"))) << qPrintable(Log.Text());
+  EXPECT_TRUE(Log.Text().contains(QStringLiteral("PanelHeight not applied to TModel.Height")))
+      << qPrintable(Log.Text());
   EXPECT_TRUE(Log.Text().contains(QStringLiteral("Invalid property element: mNope"))) << qPrintable(Log.Text());
 }
 

@@ -98,7 +98,8 @@ TEST(Localizer, DuplicatesRaiseAndLoadingGoesOnWithTheNextFile) {
   TLocalizer Loaded;
   const TLogCapture Log;
   Loaded.LoadLanguages({Folder.path()});
-  EXPECT_TRUE(Log.Text().contains(QStringLiteral("Text already exists in dictionary: Open Dutch"))) << qPrintable(Log.Text());
+  EXPECT_TRUE(Log.Text().contains(QStringLiteral("Text already exists in dictionary: Open Dutch")))
+      << qPrintable(Log.Text());
   EXPECT_EQ(Loaded.Lookup(QStringLiteral("Open"), QStringLiteral("Dutch")), QStringLiteral("Openen"));
   EXPECT_EQ(Loaded.Lookup(QStringLiteral("Close"), QStringLiteral("Dutch")), std::nullopt);
   EXPECT_EQ(Loaded.Lookup(QStringLiteral("Open"), QStringLiteral("Italian")), QStringLiteral("Apri"));
@@ -133,11 +134,13 @@ TEST(Localizer, DecodesMarkedUtf8AndLegacyFiles) {
 
 TEST(Localizer, FormatsTranslationsWithCheckedArguments) {
   TLocalizer Localizer;
-  Localizer.RegisterText(QStringLiteral("German"), QStringLiteral("%d rows in %s"), QStringLiteral("%1:s: %0:d Zeilen"));
+  Localizer.RegisterText(QStringLiteral("German"), QStringLiteral("%d rows in %s"),
+                         QStringLiteral("%1:s: %0:d Zeilen"));
   Localizer.RegisterText(QStringLiteral("German"), QStringLiteral("%d rows"), QStringLiteral("%d Zeilen, %d mehr"));
   Localizer.RegisterText(QStringLiteral("German"), QStringLiteral("Name %s"), QStringLiteral("Name %d"));
   Localizer.FCurrentLanguage = QStringLiteral("German");
-  EXPECT_EQ(Localizer.Localize(QStringLiteral("%d rows in %s"), {12, QStringLiteral("t1")}), QStringLiteral("t1: 12 Zeilen"));
+  EXPECT_EQ(Localizer.Localize(QStringLiteral("%d rows in %s"), {12, QStringLiteral("t1")}),
+            QStringLiteral("t1: 12 Zeilen"));
   EXPECT_EQ(RaisedMessage<EConvertError>([&] { Localizer.Localize(QStringLiteral("%d rows"), {12}); }),
             QStringLiteral("No argument for format '%d'"));
   EXPECT_EQ(RaisedMessage<EConvertError>([&] { Localizer.Localize(QStringLiteral("Name %s"), {QStringLiteral("x")}); }),
@@ -155,7 +158,8 @@ TEST(Localizer, SearchesTheProgramFoldersNeverTheCurrentOne) {
 TEST(Res, PassesLiteralsThroughTheLocalizer) {
   ASSERT_NE(Localizer(), nullptr);
   EXPECT_EQ(Res(QStringLiteral("All files")), QStringLiteral("All files"));
-  Localizer()->RegisterText(QStringLiteral("Klingon"), QStringLiteral("Res test %d"), QStringLiteral("Res tlhIngan %d"));
+  Localizer()->RegisterText(QStringLiteral("Klingon"), QStringLiteral("Res test %d"),
+                            QStringLiteral("Res tlhIngan %d"));
   Localizer()->FCurrentLanguage = QStringLiteral("Klingon");
   EXPECT_EQ(Res(QStringLiteral("Res test %d"), {5}), QStringLiteral("Res tlhIngan 5"));
   EXPECT_EQ(Res(QStringLiteral("Other")), QStringLiteral("###OTHER###"));

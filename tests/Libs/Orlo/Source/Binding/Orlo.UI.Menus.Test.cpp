@@ -34,7 +34,8 @@ TEST(OrloActions, WritesAnnounceOnlyChanges) {
   TOrloAction Action;
   QObject Observer;
   QStringList Names;
-  Action.AddObserver(TPropertyChangedEvent(&Observer, &Observer, [&](QObject *, const QString &Name) { Names << Name; }));
+  Action.AddObserver(
+      TPropertyChangedEvent(&Observer, &Observer, [&](QObject *, const QString &Name) { Names << Name; }));
   Action.SetEnabled(true);
   Action.SetEnabled(false);
   Action.SetDefaultCaption(QStringLiteral("Open"));

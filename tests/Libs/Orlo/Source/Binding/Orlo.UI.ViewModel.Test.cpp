@@ -159,7 +159,8 @@ TEST(ViewModel, MarksAndTitleNotifications) {
   TViewModel Model;
   QStringList Names;
   QObject Observer;
-  Model.AddObserver(TPropertyChangedEvent(&Observer, &Observer, [&](QObject *, const QString &Name) { Names << Name; }));
+  Model.AddObserver(
+      TPropertyChangedEvent(&Observer, &Observer, [&](QObject *, const QString &Name) { Names << Name; }));
   Model.SetTitle(QStringLiteral("Title"));
   Model.SetTitle(QStringLiteral("Title"));
   Model.SetTitle(QStringLiteral("TITLE"));
