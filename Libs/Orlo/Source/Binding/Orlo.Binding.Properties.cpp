@@ -118,9 +118,18 @@ void TPropertyBindInfo::UpdateTarget() {
     FConverter = FindPropertyConverter(SourceProp, TargetProp);
     FConverterGeneration = PropertyConvertersGeneration();
     FSourceIsObject = PropertyKind(SourceProp) == TTypeKind::tkClass;
+    // What the base converter does for two properties of one plain type, decided once instead of per update.
+    FDirectCopy = FConverter == TPropertyConverter::Class() && SourceProp.metaType() == TargetProp.metaType() &&
+                  !TargetProp.isEnumType() && !TargetProp.isFlagType() && TargetProp.isWritable() &&
+                  !TargetProp.metaType().flags().testFlag(QMetaType::PointerToQObject);
   }
-  if (FConverter)
+  if (FDirectCopy) {
+    const QVariant Value = ReadProperty(SourceObject, SourceProp);
+    if (!SameVariantValue(Value, ReadProperty(FTarget, TargetProp)))
+      WriteProperty(FTarget, TargetProp, Value);
+  } else if (FConverter) {
     FConverter->UpdateProperty(SourceObject, SourceProp, FTarget, TargetProp);
+  }
   // Writing the target may have destroyed the source or the target, and with them this binding.
   if (IsRemoved() || !FSourceIsObject)
     return;

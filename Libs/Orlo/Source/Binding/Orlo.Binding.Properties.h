@@ -71,6 +71,7 @@ private:
   TPropertyConverterClass FConverter = nullptr;
   int FConverterGeneration = -1;
   bool FSourceIsObject = false;
+  bool FDirectCopy = false;
 };
 
 /// A binding that keeps a source property in the engine's stored name=value list under a key.
