@@ -360,6 +360,20 @@ TEST_F(PropertyBindingTest, PersistFromAChangeEventAndEnumerationsByName) {
   EXPECT_EQ(Model.Mode(), TModel::mThird);
   Model.SetMode(TModel::mSecond);
   EXPECT_TRUE(Settings->Stored.contains(QStringLiteral("Mode=mSecond")));
+
+  // Sets and Booleans go by name and come back.
+  Engine->Persist(&Model, QStringLiteral("Options"), QStringLiteral("Options"));
+  Engine->Persist(&Model, QStringLiteral("Flag"), QStringLiteral("Flag"));
+  Model.SetOptions(TModel::TOptions(TModel::opOne | TModel::opThree));
+  Model.SetFlag(true);
+  EXPECT_TRUE(Settings->Stored.contains(QStringLiteral("Options=opOne,opThree")));
+  EXPECT_TRUE(Settings->Stored.contains(QStringLiteral("Flag=True")));
+  TModel Restored;
+  TPropertyBinding Later;
+  Later.Persist(&Restored, QStringLiteral("Options"), QStringLiteral("Options"));
+  Later.Persist(&Restored, QStringLiteral("Flag"), QStringLiteral("Flag"));
+  EXPECT_EQ(Restored.Options(), Model.Options());
+  EXPECT_TRUE(Restored.Flag());
 }
 
 TEST_F(PropertyBindingTest, AStoredValueThatDoesNotConvertIsSkippedWithALogLine) {

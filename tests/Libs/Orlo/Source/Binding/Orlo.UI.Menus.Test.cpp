@@ -4,6 +4,8 @@
 
 #include "Orlo.UI.Actions.h"
 
+#include <QVariant>
+
 #include <gtest/gtest.h>
 
 using BindingTest::RaisedMessage;
@@ -19,6 +21,7 @@ TEST(OrloActions, LookUpIsCaseSensitiveAndCaptionFollowsTheDefault) {
   EXPECT_EQ(Actions.GetItemByName(QStringLiteral("acfilenew")), nullptr);
   EXPECT_EQ(New->Caption(), QStringLiteral("New"));
   EXPECT_EQ(New->Shortcut(), TShortCut(0x4000 | 'N'));
+  EXPECT_EQ(New->property("Shortcut").metaType(), QMetaType::fromType<quint16>());
   EXPECT_TRUE(New->Enabled());
   EXPECT_TRUE(New->Visible());
   New->OnExecute()(New);
