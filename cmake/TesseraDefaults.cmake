@@ -16,6 +16,17 @@ if(TM_SANITIZE)
   add_compile_definitions(TM_SANITIZE=1)
 endif()
 
+if(TM_SANITIZE_THREAD)
+  if(TM_SANITIZE)
+    message(FATAL_ERROR "TM_SANITIZE and TM_SANITIZE_THREAD exclude each other: use two build folders")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+  # TM_SANITIZE as well: like AddressSanitizer's, ThreadSanitizer's interceptors cannot work with an engine
+  # loaded with RTLD_DEEPBIND.
+  add_compile_definitions(TM_SANITIZE=1 TM_SANITIZE_THREAD=1)
+endif()
+
 function(tm_apply_defaults Target)
   set_target_properties(${Target} PROPERTIES
     CXX_STANDARD 20

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, runs all tests.
+# Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, runs all tests,
+# then runs the thread tests under ThreadSanitizer and the parser fuzz target for a short budget.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -11,6 +12,14 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+
+# The thread test programs and the positive control of the Qt hand-off models under ThreadSanitizer, in a build
+# folder of their own; only those targets are built. Any report fails its test.
+tsan_build="$root/build/tsan"
+cmake -S "$root" -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTM_SANITIZE_THREAD=ON -DTM_WARNINGS_AS_ERRORS=ON
+cmake --build "$tsan_build" --parallel "$(nproc)" \
+  --target ThreadSanitizerHandOffsControl OrloSystemThreadTests OrloDataThreadTests
+(cd "$tsan_build" && ctest -L tsan --output-on-failure --parallel "$(nproc)" --timeout 300)
 
 # The parser fuzz target, built with clang in its own folder, runs for a fixed short budget over the committed
 # seeds; new inputs go to a scratch folder so the committed corpus stays as it is. A crash fails the run.

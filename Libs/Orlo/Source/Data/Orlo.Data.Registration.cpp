@@ -1,5 +1,7 @@
 #include "Orlo.Data.Registration.h"
 
+#include "Orlo.Data.Identifier.h"
+#include "Orlo.DbCommon.BaseMetadata.h"
 #include "Orlo.DbCommon.TypeMapping.h"
 #include "Orlo.DbCommon.TypeMappingExt.h"
 #include "Orlo.SQLite3.BaseParser.h"
@@ -8,7 +10,10 @@
 #include "Orlo.SQLite3.Driver.Hack.Extensions.h"
 #include "Orlo.SQLite3.Driver.h"
 #include "Orlo.SQLite3.Extensions.h"
+#include "Orlo.SQLite3.MetadataInfo.h"
 #include "Orlo.SQLite3.Parser.h"
+#include "Orlo.SQLite3.SQLGen.h"
+#include "Orlo.UI.Progress.h"
 
 void RegisterOrloData() {
   InitializeTypeMappings();
@@ -19,9 +24,15 @@ void RegisterOrloData() {
   InitializeSQLite3DriverHackExtensions();
   InitializeSQLiteBaseParser();
   InitializeSQLite3Database();
+  InitializeDataIdentifier();
+  InitializeBaseMetadata();
+  InitializeSQLiteMetadataInfo();
+  InitializeSQLGen();
 }
 
 void UnregisterOrloData() {
+  FinalizeProgress();
+  FinalizeDataIdentifier();
   FinalizeSQLite3Database();
   FinalizeSQLiteParser();
   FinalizeSQLiteBaseParser();

@@ -1915,20 +1915,48 @@ bool TDLSQLiteDatabase::IdleReset() {
 // Backup
 // ---------------------------------------------------------------------------------------------------------
 
+namespace {
+
+// sqlite3_txn_state: a write transaction is open.
+constexpr int TransactionStateWrite = 2;
+
+// The busy timeout the connection runs with now ("pragma busy_timeout" may have changed it).
+int CurrentBusyTimeoutMs(TSQLite3Driver *Driver, sqlite3 *DB) {
+  sqlite3_stmt *Stmt = nullptr;
+  int Result = BusyTimeoutMs;
+  if (Driver->sqlite3_prepare_v2(DB, "pragma busy_timeout", -1, &Stmt, nullptr) == SQLITE_OK && Stmt &&
+      Driver->sqlite3_step(Stmt) == SQLITE_ROW)
+    Result = Driver->sqlite3_column_int(Stmt, 0);
+  if (Stmt)
+    Driver->sqlite3_finalize(Stmt);
+  return Result;
+}
+
+} // namespace
+
 int TDLSQLiteDatabase::Backup(const QString &FileName, const TProgressProc &Progress) {
   if (!GetEncryptionKeys(QStringLiteral("main")).isEmpty())
     throw Exception(QStringLiteral("Cannot backup encrypted database"));
   if (!FSQLite3Driver || !FSQLite3Driver->sqlite3drv_supports_backup())
     throw Exception(QStringLiteral("SQLite library does not support the online backup API"));
   CheckConnected();
+  // The engine answers busy for as long as this connection's own write transaction lasts; waiting cannot
+  // help.
+  if (FSQLite3Driver->sqlite3_txn_state && FSQLite3Driver->sqlite3_txn_state(FDB, "main") == TransactionStateWrite)
+    throw Exception(QStringLiteral("Cannot backup the database while it has uncommitted changes: commit or "
+                                   "roll back the transaction first"));
+  const int BusyLimitMs = CurrentBusyTimeoutMs(FSQLite3Driver, FDB);
   const bool Created = !QFileInfo::exists(FileName);
   sqlite3 *Dest = nullptr;
   int Rc = FSQLite3Driver->sqlite3_open_v2(FileName.toUtf8().constData(), &Dest,
                                            OpenCreateFlags | OpenFullMutexFlag, nullptr);
   bool Cancelled = false;
+  bool TimedOut = false;
   if (Rc == SQLITE_OK) {
     sqlite3_backup *Copy = FSQLite3Driver->sqlite3_backup_init(Dest, "main", FDB, "main");
     if (Copy) {
+      // Busy or locked answers (another connection writing) end once they have lasted the busy timeout.
+      qint64 BusySince = -1;
       do {
         Rc = FSQLite3Driver->sqlite3_backup_step(Copy, BackupPagesPerStep);
         bool Cancel = false;
@@ -1939,14 +1967,26 @@ int TDLSQLiteDatabase::Backup(const QString &FileName, const TProgressProc &Prog
           Cancelled = Rc != SQLITE_DONE;
           break;
         }
-        if (Rc == SQLITE_BUSY || Rc == SQLITE_LOCKED)
+        if (Rc == SQLITE_BUSY || Rc == SQLITE_LOCKED) {
+          const qint64 Now = MonotonicMs();
+          if (BusySince < 0)
+            BusySince = Now;
+          if (Now - BusySince >= BusyLimitMs) {
+            TimedOut = true;
+            break;
+          }
           QThread::msleep(BackupBusyPauseMs);
+        } else
+          BusySince = -1;
       } while (Rc == SQLITE_OK || Rc == SQLITE_BUSY || Rc == SQLITE_LOCKED);
       FSQLite3Driver->sqlite3_backup_finish(Copy);
     }
+    const int BusyRc = Rc;
     Rc = FSQLite3Driver->sqlite3_errcode(Dest);
     if (Cancelled)
       Rc = SQLITE_ABORT;
+    else if (TimedOut)
+      Rc = BusyRc;
   }
   if (Dest)
     FSQLite3Driver->sqlite3_close(Dest);

@@ -833,9 +833,11 @@ public:
   // --- backup -------------------------------------------------------------------------------------------
 
   /// Copies the main database into FileName, 5 pages per step, calling Progress after every step; returns
-  /// the engine's result code (0 on success, 4 when Progress cancelled). Raises `Exception` "Cannot backup
-  /// encrypted database" or "SQLite library does not support the online backup API". A destination this call
-  /// created is removed when the copy does not complete.
+  /// the engine's result code (0 on success, 4 when Progress cancelled, 5 or 6 when the database stayed busy
+  /// or locked for the connection's busy timeout). Raises `Exception` "Cannot backup encrypted database" or
+  /// "SQLite library does not support the online backup API", and, before touching FileName, when this
+  /// connection holds a write transaction (engines that tell). A destination this call created is removed
+  /// when the copy does not complete.
   int Backup(const QString &FileName, const TProgressProc &Progress);
 
 protected:

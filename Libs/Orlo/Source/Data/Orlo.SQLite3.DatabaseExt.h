@@ -36,13 +36,13 @@ public:
   int QueryThreadCount() const;
 
   /// Starts the worker threads with the current main key, or restarts them:
-  /// the old workers finish their running tasks (blocking until they do),
-  /// every task they finished is reported now, and the tasks still waiting
+  /// the old workers stop at once (a running statement is interrupted and its
+  /// task reported cancelled), every task they finished is reported now, and the tasks still waiting
   /// move in order to the new workers, or are reported unrun (null result)
   /// when there is none. Nothing while closed.
   void InitializeQueryQueue();
-  /// Stops and frees the worker threads (waiting for the running tasks); tasks
-  /// still waiting or unreported are freed without a report.
+  /// Stops and frees the worker threads (running statements are interrupted);
+  /// tasks still waiting or unreported are freed without a report.
   void FinalizeQueryQueue();
   /// Hands Task to the next worker (at the front of its queue when
   /// HighPriority) and leaves Task empty; its `OnTerminate` runs later on this
@@ -55,8 +55,8 @@ public:
   /// `Exception` with the engine's message when the engine refuses.
   void LoadExtension(const QString &FileName, const QString &EntryPoint);
   /// The inherited key change; when it changes a key of the open connection,
-  /// the workers stop before the file changes key (blocking until their
-  /// running tasks end) and restart afterwards as `InitializeQueryQueue` does,
+  /// the workers stop before the file changes key (running statements are
+  /// interrupted, their tasks reported cancelled) and restart afterwards as `InitializeQueryQueue` does,
   /// also when the change fails (then with the key that still holds).
   void SetEncryptionKeys(const QString &DatabaseName,
                          const QByteArray &Value) override;

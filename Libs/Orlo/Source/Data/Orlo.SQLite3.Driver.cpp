@@ -57,6 +57,8 @@
 #define TM_SQLITE3_OPTIONAL_CODEC(X) X(sqlite3_key) X(sqlite3_rekey) X(sqlite3_key_v2) X(sqlite3_rekey_v2)
 #define TM_SQLITE3_OPTIONAL_TAIL(X)                                                                             \
   X(sqlite3_profile) X(sqlite3_keyword_count) X(sqlite3_keyword_name) X(sqlite3_keyword_check)
+// Bound beside the 13 when the library has them (newer engines): transaction state, read by the backup.
+#define TM_SQLITE3_OPTIONAL_EXTRA(X) X(sqlite3_txn_state)
 
 // The bindings must have exactly the types of the engine's own declarations.
 #define TM_CHECK_SIGNATURE(Name)                                                                                \
@@ -64,6 +66,7 @@
 TM_SQLITE3_REQUIRED(TM_CHECK_SIGNATURE)
 TM_SQLITE3_OPTIONAL_STANDARD(TM_CHECK_SIGNATURE)
 TM_SQLITE3_OPTIONAL_TAIL(TM_CHECK_SIGNATURE)
+TM_SQLITE3_OPTIONAL_EXTRA(TM_CHECK_SIGNATURE)
 #undef TM_CHECK_SIGNATURE
 
 #define TM_COUNT_ONE(Name) +1
@@ -275,6 +278,7 @@ bool TSQLite3Driver::sqlite3drv_load_library(const QString &LibraryName) {
   TM_SQLITE3_OPTIONAL_STANDARD(TM_BIND_OPTIONAL)
   TM_SQLITE3_OPTIONAL_CODEC(TM_BIND_OPTIONAL)
   TM_SQLITE3_OPTIONAL_TAIL(TM_BIND_OPTIONAL)
+  TM_SQLITE3_OPTIONAL_EXTRA(TM_BIND_OPTIONAL)
 #undef TM_BIND_OPTIONAL
   FDLLFileName = LibraryName;
   sqlite3_initialize();
@@ -309,6 +313,7 @@ void TSQLite3Driver::ClearEntryPoints() {
   TM_SQLITE3_OPTIONAL_STANDARD(TM_CLEAR)
   TM_SQLITE3_OPTIONAL_CODEC(TM_CLEAR)
   TM_SQLITE3_OPTIONAL_TAIL(TM_CLEAR)
+  TM_SQLITE3_OPTIONAL_EXTRA(TM_CLEAR)
 #undef TM_CLEAR
 }
 

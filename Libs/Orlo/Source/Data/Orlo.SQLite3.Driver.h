@@ -270,6 +270,8 @@ public:
   int (*sqlite3_keyword_count)() = nullptr;
   int (*sqlite3_keyword_name)(int, const char **, int *) = nullptr;
   int (*sqlite3_keyword_check)(const char *, int) = nullptr;
+  /// Bound when the library has it (SQLite 3.34 on); null otherwise.
+  int (*sqlite3_txn_state)(sqlite3 *, const char *zSchema) = nullptr;
 
 protected:
   /// Runs at the end of a successful load: fills the process-wide keyword list from the library, or with the

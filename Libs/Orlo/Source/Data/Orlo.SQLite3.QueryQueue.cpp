@@ -6,6 +6,7 @@
 #include "Orlo.SQLite3.Driver.h"
 #include "Platform.SysUtils.h"
 
+#include <QMutexLocker>
 #include <QThread>
 
 namespace {
@@ -13,6 +14,9 @@ namespace {
 constexpr int OpenReadOnlyFullMutex = 0x00000001 | 0x00010000;
 constexpr int ResultBusy = 5;
 constexpr int ResultLocked = 6;
+constexpr int ResultInterrupt = 9;
+// Virtual machine steps between two looks at the stop request.
+constexpr int ProgressSteps = 1000;
 constexpr int ResultRow = 100;
 constexpr int TypeInteger = 1;
 constexpr int TypeFloat = 2;
@@ -44,21 +48,33 @@ TQueryTask::TQueryTask(const QString &SQL, const TNotifyEvent &OnTerminate)
 void TQueryTask::ExecuteTask() {
   sqlite3 *DB = QueueDB();
   TSQLite3Driver *Driver = QueueDriver();
+  TQueryQueue *Queue = QueryQueue();
   if (!DB)
     return;
+  if (Queue->StopRequested()) {
+    SetCancelled();
+    return;
+  }
   // A fresh connection reads the schema while preparing, so a lock held
   // elsewhere can stop the prepare as well as the step; both share one retry
   // budget. A stop request ends the retries: the main thread waits for the
   // worker then, possibly holding the very lock (closing inside a transaction).
   int Retries = 0;
+  const auto Busy = [](int Rc) {
+    return Rc == ResultBusy || Rc == ResultLocked;
+  };
   const auto Retry = [&](int Rc) {
-    if ((Rc != ResultBusy && Rc != ResultLocked) ||
-        Retries >= TQueryQueue::BusyRetryCount || QueryQueue()->Terminated())
+    if (!Busy(Rc) || Retries >= TQueryQueue::BusyRetryCount ||
+        Queue->StopRequested())
       return false;
     ++Retries;
-    QueryQueue()->CountBusyRetry();
+    Queue->CountBusyRetry();
     QThread::msleep(TQueryQueue::BusyRetryMs);
     return true;
+  };
+  // Cut short by a stop request: interrupted, or no more retries.
+  const auto Stopped = [&](int Rc) {
+    return Rc == ResultInterrupt || (Busy(Rc) && Queue->StopRequested());
   };
   sqlite3_stmt *Stmt = nullptr;
   int Rc;
@@ -69,6 +85,8 @@ void TQueryTask::ExecuteTask() {
     Rc = Driver->sqlite3_prepare16_v2(DB, SQL().utf16(), -1, &Stmt, nullptr);
   } while (Retry(Rc));
   if (Rc != 0 || !Stmt) {
+    if (Stopped(Rc))
+      SetCancelled();
     if (Stmt)
       Driver->sqlite3_finalize(Stmt);
     return;
@@ -76,7 +94,9 @@ void TQueryTask::ExecuteTask() {
   do
     Rc = Driver->sqlite3_step(Stmt);
   while (Retry(Rc));
-  if (Rc == ResultRow) {
+  if (Stopped(Rc))
+    SetCancelled();
+  else if (Rc == ResultRow) {
     switch (Driver->sqlite3_column_type(Stmt, 0)) {
     case TypeInteger:
       FResult = static_cast<qint64>(Driver->sqlite3_column_int64(Stmt, 0));
@@ -112,25 +132,45 @@ TQueryQueue::~TQueryQueue() {
 }
 
 void TQueryQueue::DoThreadStart() {
-  FDB = nullptr;
-  if (FSQLite3Driver->sqlite3_open_v2(FDBFileName.toUtf8().constData(), &FDB,
+  sqlite3 *DB = nullptr;
+  if (FSQLite3Driver->sqlite3_open_v2(FDBFileName.toUtf8().constData(), &DB,
                                       OpenReadOnlyFullMutex, nullptr) != 0 &&
-      FDB) {
-    FSQLite3Driver->sqlite3_close(FDB);
-    FDB = nullptr;
+      DB) {
+    FSQLite3Driver->sqlite3_close(DB);
+    DB = nullptr;
   }
-  if (!FDB || FEncryptionKey.isEmpty())
-    return;
-  if (FSQLite3Driver->sqlite3_key)
-    FSQLite3Driver->sqlite3_key(FDB, FEncryptionKey.constData(),
-                                static_cast<int>(FEncryptionKey.size()));
-  else if (FSQLite3Driver->sqlite3_key_v2)
-    FSQLite3Driver->sqlite3_key_v2(FDB, "main", FEncryptionKey.constData(),
-                                   static_cast<int>(FEncryptionKey.size()));
+  if (DB && !FEncryptionKey.isEmpty()) {
+    if (FSQLite3Driver->sqlite3_key)
+      FSQLite3Driver->sqlite3_key(DB, FEncryptionKey.constData(),
+                                  static_cast<int>(FEncryptionKey.size()));
+    else if (FSQLite3Driver->sqlite3_key_v2)
+      FSQLite3Driver->sqlite3_key_v2(DB, "main", FEncryptionKey.constData(),
+                                     static_cast<int>(FEncryptionKey.size()));
+  }
+  // The interrupt only reaches a statement that already runs; the progress
+  // handler also stops one that starts just after the stop request.
+  if (DB)
+    FSQLite3Driver->sqlite3_progress_handler(DB, ProgressSteps,
+                                             &TQueryQueue::ProgressHandler,
+                                             this);
+  QMutexLocker Lock(&FDBLock);
+  FDB = DB;
 }
 
 void TQueryQueue::DoThreadStop() {
+  QMutexLocker Lock(&FDBLock);
   if (FDB)
     FSQLite3Driver->sqlite3_close(FDB);
   FDB = nullptr;
+}
+
+void TQueryQueue::DoInterrupt() {
+  FStopRequested = true;
+  QMutexLocker Lock(&FDBLock);
+  if (FDB)
+    FSQLite3Driver->sqlite3_interrupt(FDB);
+}
+
+int TQueryQueue::ProgressHandler(void *Queue) {
+  return static_cast<TQueryQueue *>(Queue)->StopRequested() ? 1 : 0;
 }

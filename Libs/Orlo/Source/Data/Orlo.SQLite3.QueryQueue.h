@@ -6,6 +6,7 @@
 #include "Orlo.System.ThreadQueue.h"
 
 #include <QByteArray>
+#include <QMutex>
 #include <QString>
 #include <QVariant>
 
@@ -22,6 +23,10 @@ public:
   /// A task for SQL that reports to OnTerminate.
   TBaseQueryTask(const QString &SQL, const TNotifyEvent &OnTerminate);
   const QString &SQL() const { return FSQL; }
+  /// Whether the task was cut short because its worker was asked to stop (a
+  /// closing connection, a new key): it then has no result. Read on the
+  /// queue's thread once `OnTerminate` is called.
+  bool Cancelled() const { return FCancelled; }
 
 protected:
   /// The connection of the queue that runs the task (worker thread; the task
@@ -31,15 +36,19 @@ protected:
   TSQLite3Driver *QueueDriver() const;
   /// The queue that runs the task as a `TQueryQueue`.
   TQueryQueue *QueryQueue() const;
+  /// Marks the task as cut short by a stop request (worker thread).
+  void SetCancelled() { FCancelled = true; }
 
 private:
   QString FSQL;
+  bool FCancelled = false;
 };
 
 /// A task whose `Result` is the first column of the statement's first row: a
 /// 64-bit integer, a double or a text; null for a blob, a NULL, no row, a
 /// statement that does not prepare, no connection, or a database that stays
-/// busy or locked through every retry (or until the worker is asked to stop).
+/// busy or locked through every retry. A stop request that ends the retries or
+/// interrupts the statement leaves the result null and the task `Cancelled`.
 class TQueryTask : public TBaseQueryTask {
   Q_OBJECT
 public:
@@ -55,8 +64,8 @@ private:
 /// A worker with its own read-only connection (full mutex) to DBFileName,
 /// opened with the main key when given. A busy or locked database (at prepare
 /// or step) is retried up to `BusyRetryCount` times per task, `BusyRetryMs`
-/// apart; a stop request (`Terminate`) ends the retries, leaving the result
-/// null.
+/// apart. A stop request (`Terminate`) interrupts the statement that runs on
+/// the connection and ends the retries, so the worker stops at once.
 class TQueryQueue : public TThreadQueue {
   Q_OBJECT
 public:
@@ -79,14 +88,24 @@ public:
   int BusyRetries() const { return FBusyRetries.load(); }
   /// Counts one busy retry (worker thread).
   void CountBusyRetry() { ++FBusyRetries; }
+  /// Whether the worker was asked to stop. Cheap; any thread.
+  bool StopRequested() const { return FStopRequested.load(); }
 
 protected:
   void DoThreadStart() override;
   void DoThreadStop() override;
+  /// Interrupts the statement running on the worker's connection.
+  void DoInterrupt() override;
 
 private:
+  static int ProgressHandler(void *Queue);
+
   QString FDBFileName;
   QByteArray FEncryptionKey;
+  // Guards FDB against the interrupt from another thread while the worker opens
+  // or closes it; the worker reads it without the lock.
+  QMutex FDBLock;
+  std::atomic<bool> FStopRequested{false};
   sqlite3 *FDB = nullptr;
   TSQLite3Driver *FSQLite3Driver = nullptr;
   std::atomic<int> FBusyRetries{0};

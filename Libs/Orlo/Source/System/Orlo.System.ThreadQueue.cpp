@@ -65,10 +65,13 @@ void TThreadQueue::AddTask(TThreadTask *Task, bool HighPriority) {
 }
 
 void TThreadQueue::Terminate() {
-  QMutexLocker Lock(&FWakeLock);
-  FTerminated = true;
-  FSignalled = true;
-  FWakeUp.wakeAll();
+  {
+    QMutexLocker Lock(&FWakeLock);
+    FTerminated = true;
+    FSignalled = true;
+    FWakeUp.wakeAll();
+  }
+  DoInterrupt();
 }
 
 bool TThreadQueue::Terminated() const {

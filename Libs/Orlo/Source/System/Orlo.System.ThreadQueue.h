@@ -74,8 +74,9 @@ public:
   /// Queues Task (the queue owns it from now on): at the front when
   /// HighPriority. Any thread.
   virtual void AddTask(TThreadTask *Task, bool HighPriority);
-  /// Asks the worker to stop after its current task and wakes it. The task
-  /// that was running still goes to the finished tasks.
+  /// Asks the worker to stop after its current task, wakes it and lets the
+  /// running task know at once (`DoInterrupt`). The task that was running
+  /// still goes to the finished tasks. Any thread.
   void Terminate();
   /// Whether the worker was asked to stop; long work may check it. Any thread.
   bool Terminated() const;
@@ -103,6 +104,9 @@ protected:
   virtual void DoThreadStart() {}
   /// On the worker thread after the loop. Empty here.
   virtual void DoThreadStop() {}
+  /// On the thread that asks the worker to stop, right after the request:
+  /// cuts short the work of the running task. Empty here.
+  virtual void DoInterrupt() {}
 
 private:
   void NotifyHandler(TMessage &Message);
@@ -138,9 +142,9 @@ public:
   }
   /// The sum of the queues' active tasks.
   int ActiveTasks() const;
-  /// Asks every queue to stop after its current task and waits for all of
-  /// them; their tasks stay in the queues. Main thread; blocks while a task
-  /// still runs.
+  /// Asks every queue to stop after its current task (which each queue may
+  /// cut short, `DoInterrupt`) and waits for all of them; their tasks stay in
+  /// the queues. Main thread; blocks while a task still runs.
   void Stop();
   /// Moves the waiting tasks of Stopped's queues (which must have stopped) to
   /// the back of this pool's queues, queue N's tasks in their order to queue N

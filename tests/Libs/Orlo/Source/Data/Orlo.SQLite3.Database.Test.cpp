@@ -954,6 +954,57 @@ TEST_F(TConnectionTest, BackupReportsProgressAndNeverReportsACancelledCopyAsDone
             Db->GetStringValue(QStringLiteral("select count(*) from t")));
 }
 
+TEST_F(TConnectionTest, BackupInsideOwnWriteTransactionIsRefusedAndBusyEndsWithTheTimeout) {
+  auto Db = Make(QStringLiteral("src.db"));
+  Db->CreateDatabase(0, 1024, QString(), QByteArray());
+  Db->Execute(QStringLiteral("create table t(x); insert into t values(1)"));
+  const QString Kept = Path(QStringLiteral("kept.db"));
+  {
+    QFile File(Kept);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write("not touched");
+  }
+  int Calls = 0;
+  const TProgressProc Count = [&](int, int, bool &) { ++Calls; };
+
+  // The engine would answer busy for as long as the transaction lasts: refused before any copying.
+  Db->Execute(QStringLiteral("begin; insert into t values(2)"));
+  for (const QString &Target : {Path(QStringLiteral("new.db")), Kept}) {
+    SCOPED_TRACE(Target.toStdString());
+    EXPECT_EQ(PlainMessage([&] { Db->Backup(Target, Count); }),
+              QStringLiteral("Cannot backup the database while it has uncommitted changes: commit or roll back the "
+                             "transaction first"));
+  }
+  EXPECT_EQ(Calls, 0);
+  EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("new.db"))));
+  {
+    QFile File(Kept);
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    EXPECT_EQ(File.readAll(), QByteArray("not touched"));
+  }
+  Db->Commit();
+  EXPECT_EQ(Db->Backup(Path(QStringLiteral("new.db")), Count), 0);
+  EXPECT_GT(Calls, 0);
+  auto Copy = Make(QStringLiteral("new.db"));
+  Copy->SetConnected(true);
+  EXPECT_EQ(Copy->GetStringValue(QStringLiteral("select group_concat(x) from t")), QStringLiteral("1,2"));
+
+  // A read transaction does not hold the copy up.
+  Db->Execute(QStringLiteral("begin; select count(*) from t"));
+  EXPECT_EQ(Db->Backup(Path(QStringLiteral("read.db")), TProgressProc()), 0);
+  Db->Rollback();
+
+  // Another connection that keeps the destination locked makes the copy give up after the busy timeout, with
+  // the busy code; the database it holds stays as it was.
+  Copy->Execute(QStringLiteral("begin exclusive; insert into t values(3)"));
+  Db->Execute(QStringLiteral("pragma busy_timeout = 100"));
+  Calls = 0;
+  EXPECT_EQ(Db->Backup(Path(QStringLiteral("new.db")), Count), 5);
+  EXPECT_GT(Calls, 0);
+  Copy->Rollback();
+  EXPECT_EQ(Copy->GetStringValue(QStringLiteral("select group_concat(x) from t")), QStringLiteral("1,2"));
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // A newcomer's session from start to end
 // ---------------------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "Orlo.SQLite3.QueryQueue.h"
 #include "Orlo.SQLite3.TestLibraries.h"
 #include "Orlo.SQLite3.Types.h"
+#include "QueryTask.TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -366,6 +367,38 @@ TEST_F(DatabaseExtKeysTest, ReKeyStopsTheWorkersReadsFirst) {
     EXPECT_EQ(Results.Reports, Repeated(QStringLiteral("read hold = null"), 4));
     EXPECT_EQ(CountWithKey(Case.NewKey), Three);
     EXPECT_EQ(RunOnEveryWorker(Db, Count), Repeated(Three, 4));
+  }
+}
+
+TEST_F(DatabaseExtKeysTest, ReKeyCutsARunningCountShort) {
+  // The count needs about 10^9 row steps, many seconds; the re-key interrupts it, reports it cancelled without
+  // a result, and the new workers serve at once.
+  using namespace QueryTaskTestSupport;
+  Db.Execute(LongCountTableSQL());
+  const struct {
+    const char *Name;
+    std::function<void()> ReKey;
+    QByteArray NewKey;
+  } Cases[] = {
+      {"SetEncryptionKeys", [&] { Db.SetEncryptionKeys(QStringLiteral("main"), QByteArray("second-key")); },
+       QByteArray("second-key")},
+      {"pragma rekey", [&] { Db.Execute(QStringLiteral("pragma rekey = 'third-key'")); }, QByteArray("third-key")},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TLongCountRecord Record;
+    std::unique_ptr<TBaseQueryTask> Task = std::make_unique<TLongCountTask>(Record);
+    ASSERT_TRUE(Db.RunAsyncTask(Task, false));
+    ASSERT_TRUE(WaitFor([&] { return Record.Started.load(); }));
+    Case.ReKey();
+    EXPECT_EQ(Record.Reports, 1) << "reported during the restart";
+    EXPECT_TRUE(Record.Freed);
+    EXPECT_TRUE(Record.Cancelled);
+    EXPECT_FALSE(Record.Result.isValid()) << Record.Result.toString().toStdString();
+    EXPECT_EQ(Db.GetEncryptionKeys(QStringLiteral("main")), Case.NewKey);
+    EXPECT_EQ(RunOnEveryWorker(Db, QStringLiteral("select count(*) from big")),
+              Repeated(QStringLiteral("qlonglong:1000"), 4));
+    EXPECT_EQ(CountWithKey(Case.NewKey), Three);
   }
 }
 

@@ -7,9 +7,11 @@
 #include "Orlo.SQLite3.Extensions.h"
 #include "Orlo.SQLite3.QueryQueue.h"
 #include "Orlo.SQLite3.TestLibraries.h"
+#include "QueryTask.TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -154,6 +157,47 @@ TEST_F(DatabaseExtTest, CountsOfLargeTablesLeaveTheMainThreadResponsive) {
   EXPECT_EQ(Counts, QList<qint64>({50000, 100000, 150000, 200000}));
   for (QThread *Thread : std::as_const(Counter.Threads))
     EXPECT_EQ(Thread, QThread::currentThread());
+}
+
+TEST_F(DatabaseExtTest, ClosingOrDestroyingCutsARunningCountShort) {
+  // The count needs about 10^9 row steps, many seconds; stopping the workers interrupts it, so the stop returns
+  // long before and the count is freed cancelled, without a result and without a report.
+  using namespace QueryTaskTestSupport;
+  Db.Execute(LongCountTableSQL());
+  Db.SetConnected(false);
+  QFile File(Db.FileName());
+  ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+  const QByteArray Before = File.readAll();
+  File.close();
+  const struct {
+    const char *Name;
+    std::function<void(std::unique_ptr<TDLSQLiteDatabaseExt> &)> Stop;
+  } Cases[] = {
+      {"close", [](std::unique_ptr<TDLSQLiteDatabaseExt> &Ext) { Ext->SetConnected(false); }},
+      {"destroy", [](std::unique_ptr<TDLSQLiteDatabaseExt> &Ext) { Ext.reset(); }},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    auto Ext = std::make_unique<TDLSQLiteDatabaseExt>();
+    Ext->SetSQLite3Driver(&SQLiteTestLibraries::SharedSQLiteDriver());
+    Ext->SetFileName(Db.FileName());
+    Ext->SetConnected(true);
+    TLongCountRecord Record;
+    std::unique_ptr<TBaseQueryTask> Task = std::make_unique<TLongCountTask>(Record);
+    ASSERT_TRUE(Ext->RunAsyncTask(Task, false));
+    ASSERT_TRUE(SQLiteTestLibraries::WaitFor([&] { return Record.Started.load(); }));
+    Case.Stop(Ext);
+    EXPECT_TRUE(Record.Freed) << "no task is left on a worker";
+    EXPECT_TRUE(Record.Cancelled);
+    EXPECT_FALSE(Record.Result.isValid()) << Record.Result.toString().toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Record.Reports, 0);
+    if (Ext) {
+      EXPECT_EQ(Ext->QueryThreadCount(), 0);
+    }
+  }
+  ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(File.readAll() == Before) << "the database file is unchanged";
 }
 
 TEST_F(DatabaseExtTest, LoadedExtensionsAreRecordedOnce) {

@@ -6,6 +6,7 @@
 #include "Orlo.SQLite3.Database.h"
 #include "Orlo.SQLite3.Driver.h"
 #include "Orlo.SQLite3.TestLibraries.h"
+#include "QueryTask.TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -55,6 +57,32 @@ protected:
   QTemporaryDir Dir;
   TDLSQLiteDatabase Db;
   TReceiver Receiver;
+};
+
+// Starts a long count only once its worker was asked to stop, so that the statement begins after the
+// interrupt; answers what the first step returned, or what the prepare returned when it failed (it reads the
+// schema, which the stop can interrupt as well).
+class TLateCountTask : public TBaseQueryTask {
+public:
+  TLateCountTask(std::atomic<bool> &Waiting, int &StepResult)
+      : TBaseQueryTask(QStringLiteral("late count"), TNotifyEvent()), FWaiting(Waiting), FStepResult(StepResult) {}
+  void ExecuteTask() override {
+    FWaiting = true;
+    while (!QueryQueue()->StopRequested())
+      QThread::yieldCurrentThread();
+    TSQLite3Driver *Driver = QueueDriver();
+    sqlite3_stmt *Stmt = nullptr;
+    FStepResult =
+        Driver->sqlite3_prepare_v2(QueueDB(), "select count(*) from big a, big b, big c", -1, &Stmt, nullptr);
+    if (FStepResult != 0)
+      return;
+    FStepResult = Driver->sqlite3_step(Stmt);
+    Driver->sqlite3_finalize(Stmt);
+  }
+
+private:
+  std::atomic<bool> &FWaiting;
+  int &FStepResult;
 };
 
 } // namespace
@@ -127,4 +155,18 @@ TEST_F(QueryQueueTest, StopEndsTheRetriesAtOnce) {
   ASSERT_EQ(Receiver.Results.size(), 1);
   EXPECT_FALSE(Receiver.Results.value(QStringLiteral("select count(*) from t")).isValid());
   Db.Rollback();
+}
+
+TEST_F(QueryQueueTest, StopInterruptsAStatementThatStartsAfterIt) {
+  // The engine forgets an interrupt that arrives while none of the connection's statements runs; the worker's
+  // own check of the stop request must still end a statement started just after it (10^9 row steps else).
+  Db.Execute(QueryTaskTestSupport::LongCountTableSQL());
+  auto Queue = StartQueue(Db.FileName());
+  std::atomic<bool> Waiting{false};
+  int StepResult = -1;
+  Queue->AddTask(new TLateCountTask(Waiting, StepResult), false);
+  ASSERT_TRUE(SQLiteTestLibraries::WaitFor([&] { return Waiting.load(); }));
+  Queue->Terminate();
+  Queue->wait();
+  EXPECT_EQ(StepResult, 9) << "SQLITE_INTERRUPT";
 }
