@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -888,42 +889,66 @@ void TDLDataSet::CheckFilterText(const QString &Text) const {
   Probe.Compile();
 }
 
-void TDLDataSet::Reopen() {
+bool TDLDataSet::FilterChangeReopens() const { return true; }
+
+void TDLDataSet::ApplyFilterChange(const std::function<void()> &Store, const std::function<void()> &Restore) {
   TControlsGuard Guard(this);
-  Close();
-  Open();
-  First();
+  CheckBrowseMode();
+  if (FilterChangeReopens()) {
+    Close();
+    Store();
+    ResetInitialized();
+    Open();
+    First();
+    return;
+  }
+  // The records stay: count and number them again, and put the previous filter back when that fails.
+  try {
+    Store();
+    ResetInitialized();
+    RecountFiltered();
+    First();
+  } catch (...) {
+    Restore();
+    RecountFiltered();
+    First();
+    throw;
+  }
 }
 
 void TDLDataSet::SetFilterText(const QString &Value) {
   if (Value == Filter())
     return;
-  if (Active() && Filtered())
-    CheckFilterText(Value);
-  TDataSet::SetFilterText(Value);
-  FExpr->SetExpression(Value);
-  ResetInitialized();
-  if (Active() && Filtered())
-    Reopen();
+  if (!Active() || !Filtered()) {
+    TDataSet::SetFilterText(Value);
+    FExpr->SetExpression(Value);
+    ResetInitialized();
+    return;
+  }
+  CheckFilterText(Value);
+  const QString Old = Filter();
+  ApplyFilterChange(
+      [&] {
+        TDataSet::SetFilterText(Value);
+        FExpr->SetExpression(Value);
+      },
+      [&] {
+        TDataSet::SetFilterText(Old);
+        FExpr->SetExpression(Old);
+      });
 }
 
 void TDLDataSet::SetFiltered(bool Value) {
   if (Value == Filtered())
     return;
-  if (Value && Active())
-    CheckFilterText(Filter());
   if (!Active()) {
     TDataSet::SetFiltered(Value);
     ResetInitialized();
     return;
   }
-  TControlsGuard Guard(this);
-  CheckBrowseMode();
-  Close();
-  TDataSet::SetFiltered(Value);
-  ResetInitialized();
-  Open();
-  First();
+  if (Value)
+    CheckFilterText(Filter());
+  ApplyFilterChange([&] { TDataSet::SetFiltered(Value); }, [&] { TDataSet::SetFiltered(!Value); });
 }
 
 void TDLDataSet::SetFilterOptions(TFilterOptions Value) {
@@ -936,12 +961,8 @@ void TDLDataSet::SetOnFilterRecord(const TFilterRecordEvent &Value) {
     TDataSet::SetOnFilterRecord(Value);
     return;
   }
-  TControlsGuard Guard(this);
-  CheckBrowseMode();
-  Close();
-  TDataSet::SetOnFilterRecord(Value);
-  Open();
-  First();
+  const TFilterRecordEvent Old = OnFilterRecord();
+  ApplyFilterChange([&] { TDataSet::SetOnFilterRecord(Value); }, [&] { TDataSet::SetOnFilterRecord(Old); });
 }
 
 // ---------------------------------------------------------------------------------------------------------

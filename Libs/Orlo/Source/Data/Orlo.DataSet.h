@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -208,6 +209,9 @@ protected:
   bool SeekBookmark(const TBookmark &Bookmark);
   /// Counts and numbers the records that pass the filter (only while `Filtered`).
   void RecountFiltered();
+  /// True here: a changed filter closes and opens the dataset, which loads its records again. A dataset whose
+  /// records live only in its container answers false; its records are then counted again instead.
+  virtual bool FilterChangeReopens() const;
   bool Initialized() const { return FInitialized; }
   void SetCanModifyData(bool Value) { FCanModify = Value; }
 
@@ -252,8 +256,10 @@ private:
   bool FilterActive() const;
   void GetFilterIdentifier(const QString &Ident, QVariant &Value);
   void SavePostedKeyValues();
-  /// Closes, opens and moves to the first record with the controls disabled.
-  void Reopen();
+  /// Applies a changed filter to an open dataset with the controls disabled: Store changes it; a dataset that
+  /// reopens on a filter change is closed before and opened after it, any other is counted again (and Restore
+  /// puts the previous filter back when that fails); then the first record.
+  void ApplyFilterChange(const std::function<void()> &Store, const std::function<void()> &Restore);
   /// Raises `EDLExprError` when Text is set, would be evaluated in memory and does not parse.
   void CheckFilterText(const QString &Text) const;
 

@@ -114,3 +114,7 @@ void TDLMemDataSet::InternalInitFieldDefs() {
 }
 
 std::unique_ptr<TDLDataSetData> TDLMemDataSet::CreateRecs() { return std::make_unique<TDLMemDataSetData>(this); }
+
+void TDLMemDataSet::InternalRefresh() { CheckActive(); }
+
+bool TDLMemDataSet::FilterChangeReopens() const { return false; }

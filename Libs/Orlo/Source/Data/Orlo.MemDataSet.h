@@ -70,4 +70,8 @@ protected:
   /// Without definitions, the definitions that `CreateDataSet` adds; existing definitions stay.
   void InternalInitFieldDefs() override;
   std::unique_ptr<TDLDataSetData> CreateRecs() override;
+  /// False: the records live only in the container, so a changed filter counts them again.
+  bool FilterChangeReopens() const override;
+  /// Nothing: the records are held here and are current already (reopening would drop them).
+  void InternalRefresh() override;
 };
