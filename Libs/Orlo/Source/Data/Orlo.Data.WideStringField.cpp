@@ -3,6 +3,8 @@
 #include "Orlo.DataSet.Data.h"
 #include "Orlo.DataSet.h"
 
+#include "Platform.Variants.h"
+
 namespace {
 
 // The engine's record data behind Field, or null when the field's dataset is not an engine dataset or has no
@@ -77,6 +79,13 @@ void TDLWideStringField::SetAsStringValue(const QString &Value) {
   const QString Kept = Size() != 0 ? Value.left(Size()) : Value;
   TWideStringField::SetAsStringValue(Kept);
   MarkEmptyTextNotNull(this, Kept);
+}
+
+void TDLWideStringField::SetAsVariantValue(const QVariant &Value) {
+  if (Size() != 0 && VarIsStr(Value))
+    TWideStringField::SetAsVariantValue(Value.toString().left(Size()));
+  else
+    TWideStringField::SetAsVariantValue(Value);
 }
 
 void InitializeWideStringField() {

@@ -22,8 +22,8 @@ protected:
   void SetAsWideStringValue(const QString &Value) override { SetAsStringValue(Value); }
 };
 
-/// The engine's wide text field (ftWideString): reads as `TDLStringField`; writes of texts keep only the first
-/// `Size` characters when `Size` is not 0.
+/// The engine's wide text field (ftWideString): reads as `TDLStringField`; texts written (as text or as a
+/// variant) keep only their first `Size` characters when `Size` is not 0.
 class TDLWideStringField : public TWideStringField {
   Q_OBJECT
 public:
@@ -36,6 +36,7 @@ protected:
   QVariant GetAsVariant() const override;
   void SetAsStringValue(const QString &Value) override;
   void SetAsWideStringValue(const QString &Value) override { SetAsStringValue(Value); }
+  void SetAsVariantValue(const QVariant &Value) override;
 };
 
 /// Installs `TDLStringField` for ftString and `TDLWideStringField` for ftWideString in the platform's table of

@@ -49,6 +49,15 @@ protected:
   void InternalRefresh() override { TDLDataSet::InternalRefresh(); }
 };
 
+// A memory dataset that does not tell its record count, as a paged dataset before it has counted.
+class TUncountedDataSet : public TDLMemDataSet {
+  Q_OBJECT
+public:
+  using TDLMemDataSet::TDLMemDataSet;
+  ~TUncountedDataSet() override { Close(); }
+  bool ValidRecordCount() const override { return false; }
+};
+
 // A field of any type, for field layouts that no dataset holds.
 class TTypedField : public TField {
 public:
@@ -118,6 +127,25 @@ TEST(DLDataSet, AppendPutsTheCursorOnTheNewLastRecord) {
   EXPECT_EQ(CurrentId(*People), 9);
   EXPECT_EQ(People->CurRec(), 3);
   EXPECT_EQ(People->RecNo(), 4);
+}
+
+TEST(DLDataSet, UncountedDataSetUsesTheSentinelPositions) {
+  TUncountedDataSet Data;
+  Data.FieldDefs().Add(QStringLiteral("Id"), ftLargeint);
+  Data.Open();
+  Data.AppendRecord({qint64(1)});
+  Data.AppendRecord({qint64(2)});
+  Data.First();
+  Data.Append();
+  Data.FieldByName(QStringLiteral("Id"))->SetAsLargeInt(3);
+  Data.Post();
+  EXPECT_EQ(CurrentId(Data), 3);
+  Data.First();
+  Data.Last();
+  EXPECT_EQ(CurrentId(Data), 3);
+  EXPECT_EQ(Data.CurRec(), 2);
+  EXPECT_NE(CurRecAppended, CurRecAfterLast);
+  EXPECT_EQ(CurRecAfterLast, std::numeric_limits<qint64>::max());
 }
 
 TEST(DLDataSet, DeletingTheOnlyRecordLeavesAnEmptyDataSet) {
@@ -337,6 +365,24 @@ TEST(DLDataSetFilter, FilterNumbersThePassingRecords) {
   EXPECT_EQ(People->RecNo(), 2);
   EXPECT_EQ(People->UnfilteredCount(), 3);
   EXPECT_EQ(People->UnfilteredRecNo(), 3);
+}
+
+TEST(DLDataSetFilter, RecordEditedOutOfTheFilterGivesWayToThePriorOne) {
+  auto People = ThreePeople();
+  People->SetFilterText(QStringLiteral("Flag = False"));
+  People->SetFiltered(true);
+  People->Last();
+  ASSERT_EQ(CurrentId(*People), 3);
+  People->Edit();
+  People->FieldByName(QStringLiteral("Flag"))->SetAsBoolean(true);
+  People->Post();
+  EXPECT_EQ(CurrentId(*People), 2);
+  // The first passing record has none before it: the next one that passes is shown.
+  People->SetFilterText(QStringLiteral("Id >= 2"));
+  People->Edit();
+  People->FieldByName(QStringLiteral("Id"))->SetAsLargeInt(0);
+  People->Post();
+  EXPECT_EQ(CurrentId(*People), 3);
 }
 
 TEST(DLDataSetFilter, FilterThatNoRecordPassesGivesAnEmptyView) {
