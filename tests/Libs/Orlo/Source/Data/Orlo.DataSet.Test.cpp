@@ -186,6 +186,49 @@ TEST(DLDataSet, GuidFieldReadsRegistryFormAndRefusesMalformedText) {
   EXPECT_EQ(Key->AsString(), GuidB);
 }
 
+TEST(DLDataSet, GuidTextCanBeQuotedForSql) {
+  auto People = ThreePeople();
+  TField *Key = People->FieldByName(QStringLiteral("Key"));
+  EXPECT_EQ(GetGUIDFieldText(Key, false), GuidA);
+  EXPECT_EQ(GetGUIDFieldText(Key, true), u'\'' + GuidA + u'\'');
+}
+
+TEST(DLDataSet, RowLoaderAddsRecordData) {
+  auto People = ThreePeople();
+  TField *Name = People->FieldByName(QStringLiteral("Name"));
+  auto Appended = People->NewRecData();
+  Appended->SetAsString(Name, QStringLiteral("Delta"));
+  Appended->SetHasData(Name, true);
+  People->AddRecData(std::move(Appended), true);
+  auto Inserted = People->NewRecData();
+  Inserted->SetAsString(Name, QStringLiteral("Echo"));
+  Inserted->SetHasData(Name, true);
+  People->AddRecData(std::move(Inserted), false);
+  EXPECT_EQ(People->RecordCount(), 5);
+  EXPECT_EQ(Column(*People, QStringLiteral("Name")),
+            (QVariantList{QStringLiteral("Echo"), QStringLiteral("Alpha"), QStringLiteral("Bravo"),
+                          QStringLiteral("Charlie"), QStringLiteral("Delta")}));
+}
+
+TEST(DLDataSet, DiscardedValueIsNotFullAndCannotBeCopied) {
+  auto Source = ThreePeople();
+  TField *Name = Source->FieldByName(QStringLiteral("Name"));
+  EXPECT_TRUE(Source->HasFullData(Name));
+  Source->DiscardData(TFieldTypes{ftWideString});
+  EXPECT_FALSE(Source->HasFullData(Name));
+  EXPECT_FALSE(Source->RequestFullData(Name));
+  EXPECT_FALSE(Source->FieldIsNull(Name));
+  auto Target = MakePeople();
+  try {
+    Target->CopyRecord(Source.get());
+    FAIL() << "a value that is not loaded cannot be copied";
+  } catch (const ECustomException &Error) {
+    EXPECT_EQ(Error.Message(), QStringLiteral("Could not load data for field [Name]"));
+  }
+  EXPECT_EQ(Target->RecordCount(), 0);
+  EXPECT_EQ(Target->State(), dsBrowse);
+}
+
 TEST(DLDataSet, BooleanStoredAsAnyNonZeroByteReadsTrue) {
   auto People = ThreePeople();
   TField *Flag = People->FieldByName(QStringLiteral("Flag"));
