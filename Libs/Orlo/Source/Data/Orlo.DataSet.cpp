@@ -441,6 +441,8 @@ qint64 TDLDataSet::GetUnfilteredRecNo() const {
       return 1;
     }
   }
+  if (FCurRec >= CurRecAppended)
+    return -1;
   return FCurRec == -1 ? 1 : FCurRec + 1;
 }
 

@@ -130,7 +130,8 @@ public:
   virtual void ResetInitialized();
   /// The container's record count (0 without a container); negative while a descendant cannot tell.
   virtual qint64 GetUnfilteredCount() const;
-  /// The cursor's 1-based container position; 0 while editing or without records.
+  /// The cursor's 1-based container position; 0 while editing or without records; -1 while the cursor stands
+  /// on a sentinel position (after an append or past the end of records not yet counted).
   virtual qint64 GetUnfilteredRecNo() const;
   /// False: the filter text is evaluated in memory.
   virtual bool GetServerFilter() const;
@@ -213,7 +214,13 @@ protected:
   /// records live only in its container answers false; its records are then counted again instead.
   virtual bool FilterChangeReopens() const;
   bool Initialized() const { return FInitialized; }
+  /// Clears (or sets again) whether the data can be changed at all; true at creation.
   void SetCanModifyData(bool Value) { FCanModify = Value; }
+  /// Moves the cursor to a container position (or a sentinel) without fetching; for descendants that load
+  /// records themselves.
+  void SetCurRec(qint64 Value) { FCurRec = Value; }
+  /// True while the dataset is open and a filter text or filter event applies.
+  bool IsFilterActive() const { return FilterActive(); }
 
   void DoAfterOpen() override;
   void DoAfterPost() override;
