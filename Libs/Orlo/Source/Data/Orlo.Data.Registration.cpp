@@ -1,6 +1,8 @@
 #include "Orlo.Data.Registration.h"
 
+#include "Orlo.Data.Blobs.h"
 #include "Orlo.Data.Identifier.h"
+#include "Orlo.Data.WideStringField.h"
 #include "Orlo.DbCommon.BaseMetadata.h"
 #include "Orlo.DbCommon.TypeMapping.h"
 #include "Orlo.DbCommon.TypeMappingExt.h"
@@ -28,6 +30,8 @@ void RegisterOrloData() {
   InitializeBaseMetadata();
   InitializeSQLiteMetadataInfo();
   InitializeSQLGen();
+  InitializeDataBlobs();
+  InitializeWideStringField();
 }
 
 void UnregisterOrloData() {

@@ -4,6 +4,7 @@
 #include "Orlo.SQLite3.Database.h"
 
 #include "Orlo.Data.Utils.h"
+#include "Orlo.Data.WideStringField.h"
 #include "Orlo.SQLite3.Driver.h"
 #include "Orlo.SQLite3.TestLibraries.h"
 
@@ -500,7 +501,8 @@ TEST_F(FieldInfoTest, TypeMappingCallsUseTheConnectionsTable) {
   EXPECT_EQ(Message([&] { Db->SQLStrToDataType(QStringLiteral("numeric(10)x"), DataType, N, S); }),
             QStringLiteral("Error reading field size"));
   EXPECT_EQ(TDLSQLiteDatabase::GetFieldClass(ftFloat), &TFloatField::staticMetaObject);
-  EXPECT_EQ(TDLSQLiteDatabase::GetFieldClass(ftWideString), &TField::staticMetaObject);
+  // The engine installs its own text field classes at registration.
+  EXPECT_EQ(TDLSQLiteDatabase::GetFieldClass(ftWideString), &TDLWideStringField::staticMetaObject);
 }
 
 TEST_F(FieldInfoTest, NumberedNamesKeepTheEnginesNameWhole) {
