@@ -85,7 +85,9 @@ int EngineOpenFlags() {
 }
 
 // Library modules opened by drivers, so that the engine is shut down only when the last driver that uses it
-// unloads it, and never when something else in the process had it loaded before us.
+// unloads it, and never when something else in the process had it loaded before us. The list and its lock
+// are never destroyed: a driver held in a static object unloads from its destructor at exit, possibly after
+// the destructors of function-local statics made later than it.
 struct TEngineModule {
   void *Handle;
   int Users;
@@ -93,13 +95,13 @@ struct TEngineModule {
 };
 
 std::mutex &EngineModulesLock() {
-  static std::mutex Lock;
-  return Lock;
+  static auto *Lock = new std::mutex;
+  return *Lock;
 }
 
 std::vector<TEngineModule> &EngineModules() {
-  static std::vector<TEngineModule> Modules;
-  return Modules;
+  static auto *Modules = new std::vector<TEngineModule>;
+  return *Modules;
 }
 
 void *OpenEngineModule(const QByteArray &Name) {

@@ -35,8 +35,11 @@ qsizetype TSQLiteKeywordList::Add(const QString &Word) {
   return Position;
 }
 
+// The lists below are never destroyed: a driver held in a static object reloads the built-in words from its
+// destructor at exit, which may run after the destructors of function-local statics made later than it.
+
 const QStringList &DefaultSQLiteKeywords() {
-  static const QStringList Words = QStringLiteral(
+  static const QStringList *Words = new QStringList(QStringLiteral(
       "ABORT ACTION ADD AFTER ALL ALTER ALWAYS ANALYZE AND AS ASC ATTACH AUTOINCREMENT BEFORE BEGIN BETWEEN BY "
       "CASCADE CASE CAST CHECK COLLATE COLUMN COMMIT CONFLICT CONSTRAINT CREATE CROSS CURRENT CURRENT_DATE "
       "CURRENT_TIME CURRENT_TIMESTAMP DATABASE DEFAULT DEFERRABLE DEFERRED DELETE DESC DETACH DISTINCT DO DROP "
@@ -47,18 +50,18 @@ const QStringList &DefaultSQLiteKeywords() {
       "RECURSIVE REFERENCES REGEXP REINDEX RELEASE RENAME REPLACE RESTRICT RIGHT ROLLBACK ROW ROWS SAVEPOINT "
       "SELECT SET TABLE TEMP TEMPORARY THEN TIES TO TRANSACTION TRIGGER UNBOUNDED UNION UNIQUE UPDATE USING "
       "VACUUM VALUES VIEW VIRTUAL WHEN WHERE WINDOW WITH WITHOUT ROWID STORED")
-                                        .split(QLatin1Char(' '));
-  return Words;
+                                                        .split(QLatin1Char(' ')));
+  return *Words;
 }
 
 TSQLiteKeywordList &SQLiteKeywords() {
-  static TSQLiteKeywordList List = [] {
-    TSQLiteKeywordList Result;
+  static TSQLiteKeywordList *List = [] {
+    auto *Result = new TSQLiteKeywordList;
     for (const QString &Word : DefaultSQLiteKeywords())
-      Result.Add(Word);
+      Result->Add(Word);
     return Result;
   }();
-  return List;
+  return *List;
 }
 
 void LoadDefaultKeywords() {
