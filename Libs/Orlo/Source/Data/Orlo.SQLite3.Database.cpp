@@ -1287,7 +1287,8 @@ bool TDLSQLiteDatabase::IsValidSQL(const QString &SQL) {
   CheckConnected();
   sqlite3_stmt *Stmt = nullptr;
   bool Valid = PrepareStatement(SQL, Stmt) == SQLITE_OK;
-  if (Valid && Stmt && ReadStatementFacts(SQL).Command == scSelect) {
+  // Stepping finds errors that only show at run time; a statement that writes is never run to find them.
+  if (Valid && Stmt && ReadStatementFacts(SQL).Command == scSelect && StatementOnlyReads(Stmt, false)) {
     const int Rc = FSQLite3Driver->sqlite3_step(Stmt);
     Valid = Rc == SQLITE_OK || Rc == SQLITE_ROW || Rc == SQLITE_DONE;
   }
@@ -2458,41 +2459,85 @@ QString TDLSQLiteDatabase::GetUniqueTableName(const QString &DatabaseName,
 }
 
 bool TDLSQLiteDatabase::HasSQLCursor(const QString &SQL) {
-  const TSQLCommand Command = ReadStatementFacts(SQL).Command;
-  const auto Prepared = [&] {
-    CheckConnected();
-    sqlite3_stmt *Stmt = nullptr;
-    PrepareStatementChecked(SQL, Stmt);
-    if (!Stmt)
-      return false;
-    const bool Result = FSQLite3Driver->sqlite3_column_count(Stmt) > 0;
-    FSQLite3Driver->sqlite3_finalize(Stmt);
-    return Result;
-  };
-  switch (Command) {
+  const TSQLStatementFacts Facts = ReadStatementFacts(SQL);
+  switch (Facts.Command) {
   case scExplain:
-  case scPragma:
     return true;
   case scSelect: {
     TTokenizer Tokens;
     Tokens.SetText(SQL);
-    if (Tokens.TokenCount() < 2)
+    if (Tokens.TokenCount() < 2 || Tokens.GetTokens(1)->FValue.compare(QLatin1String("icu_load_collation"),
+                                                                        Qt::CaseInsensitive) == 0)
       return false;
-    return Tokens.GetTokens(1)->FValue.compare(
-               QLatin1String("icu_load_collation"), Qt::CaseInsensitive) != 0;
+    // A WITH clause may lead to a statement that writes; one that does not prepare is left to its run.
+    return ProbeStatement(SQL, false) != TStatementProbe::Writes;
   }
+  case scPragma:
+    // Preparing alone applies many settings, so a pragma that changes something is not even prepared.
+    if (PragmaChangesSomething(Facts))
+      return false;
+    return ProbeStatement(SQL, false) != TStatementProbe::Writes;
   case scUnknown:
-    return Prepared();
+    return ProbeStatement(SQL, true) == TStatementProbe::ReadsRows;
   default:
-    // INSERT, UPDATE and DELETE return rows with a RETURNING clause.
-    return SQL.contains(QLatin1String("returning"), Qt::CaseInsensitive) &&
-           Prepared();
+    // Every other kind runs by its own execution, INSERT, UPDATE and DELETE with RETURNING included.
+    return false;
   }
+}
+
+TDLSQLiteDatabase::TStatementProbe TDLSQLiteDatabase::ProbeStatement(const QString &SQL, bool Checked) {
+  CheckConnected();
+  sqlite3_stmt *Stmt = nullptr;
+  if (Checked) {
+    PrepareStatementChecked(SQL, Stmt);
+  } else if (PrepareStatement(SQL, Stmt) != SQLITE_OK) {
+    if (Stmt)
+      FSQLite3Driver->sqlite3_finalize(Stmt);
+    return TStatementProbe::Unknown;
+  }
+  if (!Stmt)
+    return TStatementProbe::Unknown;
+  TStatementProbe Result = TStatementProbe::Writes;
+  if (StatementOnlyReads(Stmt, false))
+    Result = FSQLite3Driver->sqlite3_column_count(Stmt) > 0 ? TStatementProbe::ReadsRows
+                                                               : TStatementProbe::ReadsNoRows;
+  FSQLite3Driver->sqlite3_finalize(Stmt);
+  return Result;
+}
+
+bool TDLSQLiteDatabase::StatementOnlyReads(sqlite3_stmt *Stmt, bool Explain) const {
+  // EXPLAIN lists the program of a statement without running it, whatever that statement does. An engine
+  // that cannot tell is trusted with nothing else.
+  if (Explain)
+    return true;
+  return FSQLite3Driver->sqlite3_stmt_readonly && FSQLite3Driver->sqlite3_stmt_readonly(Stmt) != 0;
+}
+
+bool TDLSQLiteDatabase::PragmaChangesSomething(const TSQLStatementFacts &Facts) {
+  // Pragmas whose argument only names what to read.
+  static const char *const ReadsWithArgument[] = {
+      "table_info",      "table_xinfo", "table_list",      "index_info", "index_xinfo", "index_list",
+      "foreign_key_list", "foreign_key_check", "integrity_check", "quick_check",
+  };
+  // Pragmas that act without an argument.
+  static const char *const ActsWithoutArgument[] = {
+      "optimize", "shrink_memory", "wal_checkpoint", "incremental_vacuum", "cipher_migrate",
+  };
+  const auto Named = [&Facts](const char *Name) {
+    return Facts.PragmaName.compare(QLatin1String(Name), Qt::CaseInsensitive) == 0;
+  };
+  if (std::any_of(std::begin(ActsWithoutArgument), std::end(ActsWithoutArgument), Named))
+    return true;
+  return !Facts.PragmaValue.isEmpty() &&
+         std::none_of(std::begin(ReadsWithArgument), std::end(ReadsWithArgument), Named);
 }
 
 qint64 TDLSQLiteDatabase::CountRows(const QString &SQL) {
   CheckConnected();
-  if (ReadStatementFacts(SQL).Command == scSelect) {
+  const TSQLStatementFacts Facts = ReadStatementFacts(SQL);
+  if (Facts.Command == scPragma && PragmaChangesSomething(Facts))
+    return 0;
+  if (Facts.Command == scSelect) {
     try {
       bool Ok = false;
       const qint64 Count =
@@ -2509,6 +2554,11 @@ qint64 TDLSQLiteDatabase::CountRows(const QString &SQL) {
   PrepareStatementChecked(SQL, Stmt);
   if (!Stmt)
     return 0;
+  // A statement that writes is run once, by its own execution, never to be counted.
+  if (!StatementOnlyReads(Stmt, Facts.Command == scExplain)) {
+    FSQLite3Driver->sqlite3_finalize(Stmt);
+    return 0;
+  }
   qint64 Rows = 0;
   try {
     while (CheckError(FSQLite3Driver->sqlite3_step(Stmt), SQL) == SQLITE_ROW)

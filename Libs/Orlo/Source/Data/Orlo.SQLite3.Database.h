@@ -724,11 +724,16 @@ public:
 
   // --- statements as text -------------------------------------------------------------------------------
 
-  /// Whether the statement returns rows: EXPLAIN and PRAGMA always, a SELECT unless it only calls
-  /// icu_load_collation, a statement with RETURNING or of unknown kind when it prepares with columns.
-  /// Raises the engine's error when a statement that must be prepared does not prepare.
+  /// Whether the statement returns rows to be read as a query: EXPLAIN always; a SELECT (also one led by WITH)
+  /// unless it only calls icu_load_collation or the engine says it writes; a PRAGMA unless it changes
+  /// something (a value that sets, an acting pragma such as wal_checkpoint or optimize, or the engine says it
+  /// writes); a statement of unknown kind when it prepares as one that only reads and has columns. Statements
+  /// that write (INSERT, UPDATE, DELETE with RETURNING included) answer false: they are run once, by their
+  /// own execution. A setting pragma is not even prepared. Raises the engine's error when a statement of
+  /// unknown kind does not prepare.
   bool HasSQLCursor(const QString &SQL);
-  /// The number of rows the statement returns; 0 for a statement without rows. Raises the engine's error.
+  /// The number of rows the statement returns; 0 for a statement without rows and for one that writes or
+  /// changes something (`HasSQLCursor` false), which is never run to be counted. Raises the engine's error.
   qint64 GetRecordCount(const QString &SQL);
   /// The main statement of SQL is a SELECT (the parser's answer). Never raises.
   static bool IsSelectSQL(const QString &SQL);
@@ -881,6 +886,14 @@ private:
   QStringList LookupSchemas(const QString &Schema) const;
   bool IsShadowTable(const QString &TableName, bool Rtree);
   qint64 CountRows(const QString &SQL);
+  enum class TStatementProbe { Unknown, Writes, ReadsNoRows, ReadsRows };
+  // Prepares SQL (Checked: raising on an error or a second statement; otherwise an error gives Unknown) and
+  // says what the engine knows of it without running it.
+  TStatementProbe ProbeStatement(const QString &SQL, bool Checked);
+  // The engine says the statement only reads (sqlite3_stmt_readonly), or Explain: an EXPLAIN never runs
+  // what it explains.
+  bool StatementOnlyReads(sqlite3_stmt *Stmt, bool Explain) const;
+  static bool PragmaChangesSomething(const TSQLStatementFacts &Facts);
   QString TableSchema(const QString &Schema, const QString &Name);
   std::shared_ptr<IRecordSet> TablePragma(const QString &Pragma, const QString &TableName, QString *Name = nullptr);
 

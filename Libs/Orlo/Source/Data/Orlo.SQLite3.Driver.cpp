@@ -57,6 +57,8 @@
 #define TM_SQLITE3_OPTIONAL_CODEC(X) X(sqlite3_key) X(sqlite3_rekey) X(sqlite3_key_v2) X(sqlite3_rekey_v2)
 #define TM_SQLITE3_OPTIONAL_TAIL(X)                                                                             \
   X(sqlite3_profile) X(sqlite3_keyword_count) X(sqlite3_keyword_name) X(sqlite3_keyword_check)
+// Optional entry points the connection uses beyond those 13.
+#define TM_SQLITE3_OPTIONAL_CONNECTION(X) X(sqlite3_stmt_readonly)
 
 // The bindings must have exactly the types of the engine's own declarations.
 #define TM_CHECK_SIGNATURE(Name)                                                                                \
@@ -64,6 +66,7 @@
 TM_SQLITE3_REQUIRED(TM_CHECK_SIGNATURE)
 TM_SQLITE3_OPTIONAL_STANDARD(TM_CHECK_SIGNATURE)
 TM_SQLITE3_OPTIONAL_TAIL(TM_CHECK_SIGNATURE)
+TM_SQLITE3_OPTIONAL_CONNECTION(TM_CHECK_SIGNATURE)
 #undef TM_CHECK_SIGNATURE
 
 #define TM_COUNT_ONE(Name) +1
@@ -277,6 +280,7 @@ bool TSQLite3Driver::sqlite3drv_load_library(const QString &LibraryName) {
   TM_SQLITE3_OPTIONAL_STANDARD(TM_BIND_OPTIONAL)
   TM_SQLITE3_OPTIONAL_CODEC(TM_BIND_OPTIONAL)
   TM_SQLITE3_OPTIONAL_TAIL(TM_BIND_OPTIONAL)
+  TM_SQLITE3_OPTIONAL_CONNECTION(TM_BIND_OPTIONAL)
 #undef TM_BIND_OPTIONAL
   FDLLFileName = LibraryName;
   sqlite3_initialize();
@@ -311,6 +315,7 @@ void TSQLite3Driver::ClearEntryPoints() {
   TM_SQLITE3_OPTIONAL_STANDARD(TM_CLEAR)
   TM_SQLITE3_OPTIONAL_CODEC(TM_CLEAR)
   TM_SQLITE3_OPTIONAL_TAIL(TM_CLEAR)
+  TM_SQLITE3_OPTIONAL_CONNECTION(TM_CLEAR)
 #undef TM_CLEAR
 }
 

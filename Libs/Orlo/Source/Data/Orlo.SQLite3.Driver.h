@@ -270,6 +270,9 @@ public:
   int (*sqlite3_keyword_count)() = nullptr;
   int (*sqlite3_keyword_name)(int, const char **, int *) = nullptr;
   int (*sqlite3_keyword_check)(const char *, int) = nullptr;
+  /// Bound when present (every engine since 3.7.4 has it); the connection runs no statement to count or probe
+  /// its rows unless this says the statement only reads.
+  int (*sqlite3_stmt_readonly)(sqlite3_stmt *) = nullptr;
 
 protected:
   /// Runs at the end of a successful load: fills the process-wide keyword list from the library, or with the

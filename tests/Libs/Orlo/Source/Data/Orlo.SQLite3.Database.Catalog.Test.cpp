@@ -265,7 +265,7 @@ TEST_F(CatalogTest, StatementsWithRowsAndTheirCounts) {
       {"explain select 1", true, -1},
       {"update t set a = a", false, 0},
       {"insert into t select 4 where 0", false, 0},
-      {"delete from t where a > 100 returning a", true, 0},
+      {"delete from t where a > 100 returning a", false, 0},
       {"values (1), (2)", true, 2},
   };
   for (const auto &C : Cases) {
@@ -285,6 +285,48 @@ TEST_F(CatalogTest, StatementsWithRowsAndTheirCounts) {
       [&] { Db->GetRecordCount(QStringLiteral("select * from missing")); });
   EXPECT_TRUE(Error.contains(QStringLiteral("no such table: missing")))
       << Error.toStdString();
+}
+
+TEST_F(CatalogTest, CountingNeverRunsStatementsThatWrite) {
+  Db->Execute(QStringLiteral("create table t(a); insert into t values (1), (2), (3); pragma user_version = 5;"
+                             "pragma cache_size = 1000;"));
+  const auto Snapshot = [&] {
+    return Db->GetStringValue(QStringLiteral("select group_concat(a, ',') from t")) + QLatin1Char('|') +
+           Db->GetStringValue(QStringLiteral("pragma user_version")) + QLatin1Char('|') +
+           Db->GetStringValue(QStringLiteral("pragma cache_size"));
+  };
+  const QString Before = Snapshot();
+  ASSERT_EQ(Before.toStdString(), "1,2,3|5|1000");
+  const struct {
+    const char *SQL;
+    bool Cursor;
+  } Cases[] = {
+      {"delete from t returning a", false},
+      {"insert into t values (4) returning a", false},
+      {"update t set a = a + 10 returning a", false},
+      {"with doomed as (select 2) delete from t where a in doomed returning a", false},
+      {"-- a comment first\ndelete from t returning *", false},
+      {"delete from t", false},
+      // Setting pragmas take effect when they are prepared; acting ones when they are stepped.
+      {"pragma user_version = 9", false},
+      {"pragma main.cache_size = 10", false},
+      {"pragma cache_size(20)", false},
+      {"pragma wal_checkpoint", false},
+      {"pragma optimize", false},
+      // EXPLAIN only lists the program of the statement.
+      {"explain delete from t", true},
+      {"pragma table_info(t)", true},
+      {"pragma user_version", true},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.SQL);
+    const QString SQL = QString::fromUtf8(C.SQL);
+    EXPECT_EQ(Db->HasSQLCursor(SQL), C.Cursor);
+    const qint64 Count = Db->GetRecordCount(SQL);
+    EXPECT_TRUE(C.Cursor || Count == 0) << Count;
+    EXPECT_EQ(Snapshot().toStdString(), Before.toStdString());
+  }
+  EXPECT_EQ(Db->GetTotalChanges(), 3) << "only the three inserts of the fixture changed rows";
 }
 
 TEST_F(CatalogTest, RecordSetsValuesAndCollations) {
