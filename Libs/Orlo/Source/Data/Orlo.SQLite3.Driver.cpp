@@ -497,15 +497,17 @@ QString TSQLite3Driver::GetDescription() const {
 bool TSQLite3Driver::GetKeywords(TSQLiteKeywordList &Keywords) const {
   if (!sqlite3drv_supports_keywords())
     return false;
-  Keywords.Clear();
+  QStringList Words;
   const int Count = sqlite3_keyword_count();
   for (int Index = 0; Index < Count; ++Index) {
     const char *Word = nullptr;
     int Length = 0;
     sqlite3_keyword_name(Index, &Word, &Length);
     if (Word && Length > 0)
-      Keywords.Add(QString::fromUtf8(Word, Length));
+      Words.append(QString::fromUtf8(Word, Length));
   }
+  // In one step: other threads may be asking whether a name is a keyword meanwhile.
+  Keywords.Assign(Words);
   return true;
 }
 

@@ -1,11 +1,18 @@
 #include "Orlo.SQLite3.Keywords.h"
 
+#include <mutex>
+
+qsizetype TSQLiteKeywordList::Count() const {
+  std::shared_lock Guard(FLock);
+  return FWords.size();
+}
+
 const QString &TSQLiteKeywordList::Strings(qsizetype Index) const {
   ORLO_ASSERT(Index >= 0 && Index < FWords.size());
   return FWords.at(Index);
 }
 
-qsizetype TSQLiteKeywordList::LowerBound(const QString &Word) const {
+qsizetype TSQLiteKeywordList::LowerBound(QStringView Word) const {
   qsizetype Low = 0;
   qsizetype High = FWords.size();
   while (Low < High) {
@@ -18,21 +25,40 @@ qsizetype TSQLiteKeywordList::LowerBound(const QString &Word) const {
   return Low;
 }
 
-qsizetype TSQLiteKeywordList::IndexOf(const QString &Word) const {
+qsizetype TSQLiteKeywordList::IndexOf(QStringView Word) const {
   if (Word.isEmpty())
     return -1;
+  std::shared_lock Guard(FLock);
   const qsizetype Position = LowerBound(Word);
   if (Position < FWords.size() && CompareTextAscii(FWords.at(Position), Word) == 0)
     return Position;
   return -1;
 }
 
-qsizetype TSQLiteKeywordList::Add(const QString &Word) {
+qsizetype TSQLiteKeywordList::InsertSorted(const QString &Word) {
   const qsizetype Position = LowerBound(Word);
   if (Position < FWords.size() && CompareTextAscii(FWords.at(Position), Word) == 0)
     return Position;
   FWords.insert(Position, Word);
   return Position;
+}
+
+qsizetype TSQLiteKeywordList::Add(const QString &Word) {
+  std::unique_lock Guard(FLock);
+  return InsertSorted(Word);
+}
+
+void TSQLiteKeywordList::Assign(const QStringList &Words) {
+  TSQLiteKeywordList Sorted;
+  for (const QString &Word : Words)
+    Sorted.InsertSorted(Word);
+  std::unique_lock Guard(FLock);
+  FWords.swap(Sorted.FWords);
+}
+
+void TSQLiteKeywordList::Clear() {
+  std::unique_lock Guard(FLock);
+  FWords.clear();
 }
 
 // The lists below are never destroyed: a driver held in a static object reloads the built-in words from its
@@ -57,16 +83,22 @@ const QStringList &DefaultSQLiteKeywords() {
 TSQLiteKeywordList &SQLiteKeywords() {
   static TSQLiteKeywordList *List = [] {
     auto *Result = new TSQLiteKeywordList;
-    for (const QString &Word : DefaultSQLiteKeywords())
-      Result->Add(Word);
+    Result->Assign(DefaultSQLiteKeywords());
     return Result;
   }();
   return *List;
 }
 
-void LoadDefaultKeywords() {
-  TSQLiteKeywordList &List = SQLiteKeywords();
-  List.Clear();
-  for (const QString &Word : DefaultSQLiteKeywords())
-    List.Add(Word);
+void LoadDefaultKeywords() { SQLiteKeywords().Assign(DefaultSQLiteKeywords()); }
+
+bool IsSQLiteKeyword(QStringView Word) {
+  // Keywords are made of ASCII letters and underscores; anything else is answered without the list.
+  if (Word.isEmpty())
+    return false;
+  for (const QChar C : Word) {
+    const char16_t U = C.unicode();
+    if (!((U >= u'A' && U <= u'Z') || (U >= u'a' && U <= u'z') || U == u'_'))
+      return false;
+  }
+  return SQLiteKeywords().Contains(Word);
 }

@@ -386,6 +386,34 @@ TEST_F(FieldInfoTest, KeysOfTracedTables) {
   }
 }
 
+TEST_F(FieldInfoTest, KeywordNamesComeBackQuoted) {
+  // Written bare, "order" is a syntax error and current_date is today's date, which matches no key or every
+  // key; the names the connection hands out must address exactly the row meant.
+  Db->Execute(QStringLiteral(
+      "create table \"order\" (\"current_date\" text primary key, \"select\" text) without rowid;"
+      "insert into \"order\" values ('k1', 'one'), ('k2', 'two'), (date('now'), 'today');"));
+  QStringList Tables;
+  Db->GetTableNames(QStringLiteral("main"), Tables, false, false, false);
+  ASSERT_TRUE(Tables.contains(QStringLiteral("[order]"))) << Tables.join(QLatin1Char(' ')).toStdString();
+  EXPECT_FALSE(Tables.contains(QStringLiteral("order")));
+  const QString Key = Db->GetKeyFieldNames(QStringLiteral("order"));
+  EXPECT_EQ(Key, QStringLiteral("[current_date]"));
+
+  const TTrace T = Trace(QStringLiteral("select * from \"order\""));
+  ASSERT_EQ(T.Tables.size(), 1);
+  EXPECT_EQ(T.Tables[0].TableName, QStringLiteral("[order]"));
+  EXPECT_EQ(T.Tables[0].KeyFieldNames, QStringLiteral("[current_date]"));
+
+  Db->Execute(QStringLiteral("update %1 set %2 = 'changed' where %3 = ?")
+                  .arg(Tables.at(Tables.indexOf(QStringLiteral("[order]"))),
+                       QuoteIdentifierIfNeeded(QStringLiteral("select")), Key),
+              QVariantList{QStringLiteral("k2")});
+  EXPECT_EQ(Db->GetChanges(), 1);
+  QStringList Values;
+  Db->GetValues(QStringLiteral("select \"select\" from \"order\" order by \"select\""), Values);
+  EXPECT_EQ(Values, QStringList({QStringLiteral("changed"), QStringLiteral("one"), QStringLiteral("today")}));
+}
+
 TEST_F(FieldInfoTest, TwoSourcesAndPersistentFields) {
   Db->Execute(QStringLiteral("create table u (b text, c real)"));
   // An unqualified column both tables have belongs to the first in FROM order; no keys for two tables.

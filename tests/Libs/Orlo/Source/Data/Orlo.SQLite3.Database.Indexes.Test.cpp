@@ -142,7 +142,7 @@ TEST_F(IndexInfoTest, IndexNameLists) {
   Names.clear();
   Db.GetIndexNames(Names, false);
   EXPECT_EQ(Names, QStringList({QStringLiteral("axb_z"), QStringLiteral("Ta"),
-                                QStringLiteral("tb"), QStringLiteral("temp.tq"),
+                                QStringLiteral("tb"), QStringLiteral("[temp].tq"),
                                 QStringLiteral("aux.[u k]")}));
 
   Names.clear();
