@@ -3008,11 +3008,8 @@ void TDLSQLiteDatabase::GetFieldRecs(const TDataSet *DataSet, TSQLHandle *SQLHan
         Rec.Scale = Field->property("Scale").toInt();
       continue;
     }
-    if (!Rec.FullSQLType.isEmpty()) {
-      SQLStrToDataType(Rec.FullSQLType, Rec.DataType, Rec.Size, Rec.Scale);
-      QString Size, Scale;
-      SQLStrToDataType(Rec.FullSQLType, Rec.SQLType, Size, Scale);
-    }
+    if (!Rec.FullSQLType.isEmpty())
+      ReadDeclaredType(Rec.FullSQLType, Rec.DataType, Rec.Size, Rec.Scale, &Rec.SQLType);
     Rec.Precision = Rec.Size;
   }
 }
@@ -3097,9 +3094,7 @@ void TDLSQLiteDatabase::GetFields(const QString &TableName, TFieldRecordArray &F
     TFieldRecord Rec;
     Rec.FieldName = Info->GetValueByName(Row, QStringLiteral("name"));
     Rec.FullSQLType = Info->GetValueByName(Row, QStringLiteral("type"));
-    SQLStrToDataType(Rec.FullSQLType, Rec.DataType, Rec.Size, Rec.Scale);
-    QString Size, Scale;
-    SQLStrToDataType(Rec.FullSQLType, Rec.SQLType, Size, Scale);
+    ReadDeclaredType(Rec.FullSQLType, Rec.DataType, Rec.Size, Rec.Scale, &Rec.SQLType);
     Rec.Required = Info->GetValueByName(Row, QStringLiteral("notnull")) != QLatin1String("0");
     Rec.DefaultValue = Info->GetValueByName(Row, QStringLiteral("dflt_value"));
     FieldRecs.push_back(std::move(Rec));
@@ -3156,6 +3151,21 @@ QString TDLSQLiteDatabase::GetKeyFieldNames(const QString &TableName) {
   for (QString &Key : Keys)
     Key = QuoteRawNameIfNeeded(Key);
   return Keys.join(QLatin1Char(';'));
+}
+
+void TDLSQLiteDatabase::ReadDeclaredType(const QString &DeclaredType, TFieldType &DataType, int &Size, int &Scale,
+                                         QString *SQLType) const {
+  // The engine also accepts type names whose parentheses the split cannot read, from quoted words ("a(b",
+  // "x)y](10"): such a type is read by its text before the first "(", without a size.
+  QString Readable = DeclaredType.trimmed();
+  const qsizetype Open = Readable.indexOf(QLatin1Char('('));
+  if (Open >= 0 && Readable.indexOf(QLatin1Char(')')) != Readable.size() - 1)
+    Readable.truncate(Open);
+  FTypeMappings->SQLStrToDataType(Readable, DataType, Size, Scale);
+  if (SQLType) {
+    QString SizeText, ScaleText;
+    TDLTypeMappings::SQLStrToDataType(Readable, *SQLType, SizeText, ScaleText);
+  }
 }
 
 void TDLSQLiteDatabase::SQLStrToDataType(const QString &DeclaredType, QString &DataType, QString &Size,
@@ -3299,8 +3309,8 @@ void TDLSQLiteDatabase::GetFieldInfoFromSQL(const QString &SQL, TFieldInfoRecs &
         TFieldInfoRec &Rec = FieldInfoRecs[I];
         Rec.DeclaredType =
             ColumnText16(FSQLite3Driver->sqlite3_column_decltype16(Stmt, static_cast<int>(I)));
-        QString Size, Scale;
-        SQLStrToDataType(Rec.DeclaredType, Rec.DataType, Size, Scale);
+        int Size = 0, Scale = -1;
+        ReadDeclaredType(Rec.DeclaredType, Rec.DataType, Size, Scale, nullptr);
       }
     } catch (...) {
       if (Stmt)

@@ -894,6 +894,10 @@ private:
   // what it explains.
   bool StatementOnlyReads(sqlite3_stmt *Stmt, bool Explain) const;
   static bool PragmaChangesSomething(const TSQLStatementFacts &Facts);
+  // The field type, size and scale (and the type name when SQLType is given) of a declared type the engine
+  // reported; never raises, so every column the engine accepted can be read.
+  void ReadDeclaredType(const QString &DeclaredType, TFieldType &DataType, int &Size, int &Scale,
+                        QString *SQLType) const;
   QString TableSchema(const QString &Schema, const QString &Name);
   std::shared_ptr<IRecordSet> TablePragma(const QString &Pragma, const QString &TableName, QString *Name = nullptr);
 
