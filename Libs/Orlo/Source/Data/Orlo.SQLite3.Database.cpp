@@ -2205,15 +2205,16 @@ void TDLSQLiteDatabase::GetTriggerNames(const QString &TableName,
   CheckConnected();
   QString Schema, Name;
   SplitObjectName(TableName, Schema, Name);
-  if (SameIdentifier(Schema, QStringLiteral("temp")) ||
-      !IsAttachedSchema(Schema))
+  if (!IsAttachedSchema(Schema))
+    return;
+  Schema = TableSchema(Schema, Name);
+  if (SameIdentifier(Schema, QStringLiteral("temp")))
     return;
   TriggerNames << QueryColumn(
       QStringLiteral(
           "select name from %1 where tbl_name = ? collate nocase and "
           "type = 'trigger'")
-          .arg(QuoteRawObjectName(SchemaOrMain(Schema),
-                               QStringLiteral("sqlite_master"))),
+          .arg(QuoteRawObjectName(Schema, QStringLiteral("sqlite_master"))),
       {Name});
 }
 
@@ -2222,6 +2223,9 @@ void TDLSQLiteDatabase::GetTemporaryTriggerNames(const QString &TableName,
   CheckConnected();
   QString Schema, Name;
   SplitObjectName(TableName, Schema, Name);
+  if (!ContainsIdentifier(LookupSchemas(QString()), QStringLiteral("temp")))
+    return;
+  Schema = TableSchema(Schema, Name);
   const QStringList Candidates = QueryColumn(
       QStringLiteral("select name from sqlite_temp_master where tbl_name = ? "
                      "collate nocase and type = 'trigger'"),
@@ -2233,8 +2237,8 @@ void TDLSQLiteDatabase::GetTemporaryTriggerNames(const QString &TableName,
   for (const QString &Candidate : Candidates) {
     QString TargetSchema, Target;
     const QString DDL = GetTriggerDDL(QString(), Candidate, true);
-    if (TriggerTarget(DDL, TargetSchema, Target) &&
-        SameIdentifier(SchemaOrMain(TargetSchema), SchemaOrMain(Schema)))
+    // A trigger's unqualified table was resolved when the trigger was made, as any unqualified name is.
+    if (TriggerTarget(DDL, TargetSchema, Target) && SameIdentifier(TableSchema(TargetSchema, Target), Schema))
       TriggerNames << Candidate;
   }
 }
@@ -2310,13 +2314,14 @@ bool TDLSQLiteDatabase::TableExists(const QString &TableName) {
     return true;
   if (Name.isEmpty() || !IsAttachedSchema(Schema))
     return false;
-  if (!Schema.isEmpty())
-    return CatalogHas(Schema, Name, "table");
-  // Reading sqlite_temp_master would create the temp schema (and add it to the schema list); until it
-  // exists it holds no table.
-  return CatalogHas(QStringLiteral("main"), Name, "table") ||
-         (ContainsIdentifier(FSchemaNames, QStringLiteral("temp")) &&
-          CatalogHas(QStringLiteral("temp"), Name, "table"));
+  // The first schema that has a table or view of that name is the one the name means.
+  for (const QString &S : LookupSchemas(Schema)) {
+    if (CatalogHas(S, Name, "table"))
+      return true;
+    if (Schema.isEmpty() && CatalogHas(S, Name, "view"))
+      return false;
+  }
+  return false;
 }
 
 bool TDLSQLiteDatabase::ViewExists(const QString &ViewName) {
@@ -2326,9 +2331,12 @@ bool TDLSQLiteDatabase::ViewExists(const QString &ViewName) {
   SplitObjectName(ViewName, Schema, Name);
   if (Name.isEmpty() || !IsAttachedSchema(Schema))
     return false;
-  for (const QString &S : LookupSchemas(Schema))
+  for (const QString &S : LookupSchemas(Schema)) {
     if (CatalogHas(S, Name, "view"))
       return true;
+    if (Schema.isEmpty() && CatalogHas(S, Name, "table"))
+      return false;
+  }
   return false;
 }
 
@@ -2361,7 +2369,7 @@ bool TDLSQLiteDatabase::IsTemporaryView(const QString &ViewName) const {
 bool TDLSQLiteDatabase::IsTempTrigger(const QString &TriggerName) {
   QString Schema, Name;
   SplitObjectName(TriggerName, Schema, Name);
-  return ContainsIdentifier(FSchemaNames, QStringLiteral("temp")) &&
+  return ContainsIdentifier(LookupSchemas(QString()), QStringLiteral("temp")) &&
          CatalogHas(QStringLiteral("temp"), Name, "trigger");
 }
 
@@ -2682,10 +2690,9 @@ QString TDLSQLiteDatabase::TableSchema(const QString &Schema,
                                        const QString &Name) {
   if (!Schema.isEmpty())
     return Schema;
-  if (!CatalogHas(QStringLiteral("main"), Name, "table") &&
-      ContainsIdentifier(FSchemaNames, QStringLiteral("temp")) &&
-      CatalogHas(QStringLiteral("temp"), Name, "table"))
-    return QStringLiteral("temp");
+  for (const QString &S : LookupSchemas(Schema))
+    if (CatalogHas(S, Name, "table") || CatalogHas(S, Name, "view"))
+      return S;
   return QStringLiteral("main");
 }
 
@@ -2964,13 +2971,34 @@ bool IsStringFieldTypeWithSize(TFieldType Type) {
 
 } // namespace
 
-QStringList TDLSQLiteDatabase::LookupSchemas(const QString &Schema) const {
+QStringList TDLSQLiteDatabase::LookupSchemas(const QString &Schema) {
   if (!Schema.isEmpty())
     return {Schema};
-  // Reading sqlite_temp_master would create the temp schema; until it exists it holds nothing.
-  if (ContainsIdentifier(FSchemaNames, QStringLiteral("temp")))
-    return {QStringLiteral("main"), QStringLiteral("temp")};
-  return {QStringLiteral("main")};
+  CheckConnected();
+  // The engine's own list, read afresh: only a schema it lists is asked (reading sqlite_temp_master before the
+  // temp schema exists would create it), and one attached or made by any statement is never missed.
+  QStringList Listed;
+  sqlite3_stmt *Stmt = nullptr;
+  const QString SQL = QStringLiteral("pragma database_list");
+  CheckError(FSQLite3Driver->sqlite3_prepare16_v2(FDB, SQL.utf16(), static_cast<int>(SQL.size() * 2), &Stmt,
+                                                  nullptr),
+             SQL);
+  if (Stmt) {
+    while (FSQLite3Driver->sqlite3_step(Stmt) == SQLITE_ROW)
+      Listed.append(
+          QString::fromUtf8(reinterpret_cast<const char *>(FSQLite3Driver->sqlite3_column_text(Stmt, 1))));
+    FSQLite3Driver->sqlite3_finalize(Stmt);
+  }
+  // An unqualified name means what the engine takes it for: temp first, then main, then the attached
+  // schemas in the order they were attached (the list's order).
+  QStringList Result;
+  if (ContainsIdentifier(Listed, QStringLiteral("temp")))
+    Result.append(QStringLiteral("temp"));
+  Result.append(QStringLiteral("main"));
+  for (const QString &Name : std::as_const(Listed))
+    if (!SameIdentifier(Name, QStringLiteral("temp")) && !SameIdentifier(Name, QStringLiteral("main")))
+      Result.append(Name);
+  return Result;
 }
 
 void TDLSQLiteDatabase::GetFieldRecs(const TDataSet *DataSet, TSQLHandle *SQLHandle, TFieldRecordArray &Fields) {
@@ -3082,7 +3110,7 @@ void TDLSQLiteDatabase::GetFieldNamesFromTable(const QString &TableName, QString
 void TDLSQLiteDatabase::GetFields(const QString &TableName, TFieldRecordArray &FieldRecs) {
   QString Schema, Name;
   SplitObjectName(TableName, Schema, Name);
-  // An unqualified name is looked up in main, then temp, like the other catalog look-ups.
+  // An unqualified name is looked up where the engine looks, like the other catalog look-ups.
   std::shared_ptr<IRecordSet> Info;
   for (const QString &S : LookupSchemas(Schema)) {
     Info = GetRecordSet(QStringLiteral("pragma %1.table_info(%2)").arg(QuoteRawName(S), QuoteRawName(Name)));

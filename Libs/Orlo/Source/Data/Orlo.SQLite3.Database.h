@@ -554,8 +554,9 @@ public:
   /// Raises "No open transaction" outside a transaction; else runs "ROLLBACK".
   void Rollback() override;
   /// True when TableName names a table: "sqlite_master" and "sqlite_temp_master" (of main) at once; else the
-  /// schema's catalog, matched exactly ignoring ASCII case, an unqualified name in main, then in temp (once
-  /// the temp schema exists; the look-up never creates it). False when the connection is closed, the name is
+  /// schema's catalog, matched exactly ignoring ASCII case; an unqualified name means the first table or view
+  /// of that name in temp (once the temp schema exists; the look-up never creates it), main, then the attached
+  /// schemas in attach order, as the engine resolves it. False when the connection is closed, the name is
   /// empty or its schema is not attached. Raises `ESQLiteException` when the catalog cannot be read. Main
   /// thread.
   bool TableExists(const QString &TableName) override;
@@ -637,7 +638,9 @@ public:
 
   // --- catalog -------------------------------------------------------------------------------------------
   // Object names are matched exactly (as the engine does: letter case ignored, "_" and "%" plain characters).
-  // An unqualified name looks in "main", then in "temp". Main thread.
+  // An unqualified name means what the engine takes it for: it looks in "temp" (only once that schema exists:
+  // a look-up never creates it), then "main", then the attached schemas in the order they were attached.
+  // Main thread.
 
   /// Appends the table names of one schema (empty: "main"), sorted case-insensitively with ordinary tables
   /// before virtual ones. SystemTables adds "sqlite_master" and "sqlite_temp_master" first (not for "temp")
@@ -657,11 +660,13 @@ public:
   void GetTriggerNames(const QString &DatabaseName, QStringList &TriggerNames, bool QualifyTriggerNames);
   /// Appends the trigger names of every schema, qualified outside "main".
   void GetTriggerNames(QStringList &List);
-  /// Appends, unsorted, the triggers stored with the table in its own schema (none for a "temp" table or an
-  /// unattached schema). Raises "Database not connected." while closed.
+  /// Appends, unsorted, the triggers stored with the table in its own schema (none for a "temp" table, also
+  /// one an unqualified name resolves to, or an unattached schema). Raises "Database not connected." while
+  /// closed.
   void GetTriggerNames(const QString &TableName, QStringList &TriggerNames);
   /// Appends the temporary triggers that act on the table (for a table outside "temp", those whose target
-  /// names its schema; an unqualified target counts as "main"). Raises "Database not connected." while closed.
+  /// is that table; an unqualified target is resolved as any unqualified name). Raises "Database not
+  /// connected." while closed.
   void GetTemporaryTriggerNames(const QString &TableName, QStringList &TriggerNames);
   /// The stored SQL of an object; empty when it has none, does not exist or its schema is not attached. The
   /// schema is that of OwnerName when given (unqualified: "main"), else that of ObjectName. Found objects are
@@ -786,8 +791,8 @@ public:
   void GetFieldNamesFromSQL(const QString &SQL, QStringList &List);
   /// `GetFieldNamesFromSQL` of "select * from <table>".
   void GetFieldNamesFromTable(const QString &TableName, QStringList &List);
-  /// One record per column of the table from its table_info pragma; an unqualified name is looked up in main,
-  /// then temp. An unknown name gives no records.
+  /// One record per column of the table from its table_info pragma; an unqualified name is resolved as the
+  /// engine resolves it (temp, main, then attached schemas). An unknown name gives no records.
   void GetFields(const QString &TableName, TFieldRecordArray &FieldRecs);
   /// Clears DeclaredTypes, then maps every column name of the handle's statement to its declared type (a later
   /// column of the same name wins).
@@ -883,7 +888,8 @@ private:
   void AddSortedNamesOfType(const QString &DatabaseName, const QString &Type, QStringList &Names, bool Qualified);
   bool LookupDDL(const QString &Schema, const QString &Name, QString &DDL);
   bool CatalogHas(const QString &Schema, const QString &Name, const char *Type);
-  QStringList LookupSchemas(const QString &Schema) const;
+  // Schema alone when given; else the schemas an unqualified name is looked up in, in the engine's order.
+  QStringList LookupSchemas(const QString &Schema);
   bool IsShadowTable(const QString &TableName, bool Rtree);
   qint64 CountRows(const QString &SQL);
   enum class TStatementProbe { Unknown, Writes, ReadsNoRows, ReadsRows };

@@ -183,7 +183,7 @@ TEST_F(CatalogTest, ObjectDDLIsCachedUntilTheSchemaChanges) {
             QStringLiteral("CREATE TABLE t(a)"));
   EXPECT_EQ(Db->GetObjectDDL(QString(), QStringLiteral("tt")),
             QStringLiteral("CREATE TABLE tt(b)"))
-      << "an unqualified name looks in temp after main";
+      << "an unqualified name finds the temp table when main has none";
   EXPECT_EQ(Db->GetObjectDDL(QStringLiteral("t"), QStringLiteral("ti")),
             QStringLiteral("CREATE INDEX ti on t(a)"));
   EXPECT_TRUE(Db->GetObjectDDL(QStringLiteral("temp.x"), QStringLiteral("t"))
@@ -205,6 +205,70 @@ TEST_F(CatalogTest, ObjectDDLIsCachedUntilTheSchemaChanges) {
                   Db->GetObjectDDL(QString(), QStringLiteral("t"));
             }),
             QStringLiteral("Database not connected."));
+}
+
+TEST_F(CatalogTest, UnqualifiedNamesResolveAsTheEngineResolvesThem) {
+  {
+    auto First = Open(QStringLiteral("first.db"));
+    First->Execute(QStringLiteral("create table u(p); create table only_first(f)"));
+    auto Second = Open(QStringLiteral("second.db"));
+    Second->Execute(QStringLiteral("create table u(q, r); create table only_first(x, y, z)"));
+  }
+  Db->Execute(QStringLiteral(
+      "create table s(a text primary key, b) without rowid; create index si on s(b);"
+      "create trigger main_tr after insert on main.s begin select 1; end;"
+      "create table shadowed_by_view(a);"));
+  Db->Attach(Dir.filePath(QStringLiteral("second.db")), QStringLiteral("second"), QByteArray());
+  Db->Attach(Dir.filePath(QStringLiteral("first.db")), QStringLiteral("first"), QByteArray());
+  // Before the temp schema exists, main answers, and no look-up brings temp into being.
+  EXPECT_EQ(Db->GetKeyFieldNames(QStringLiteral("s")), QStringLiteral("a"));
+  EXPECT_TRUE(Db->IsWithoutRowID(QStringLiteral("s")));
+  EXPECT_FALSE(Db->IsTempTrigger(QStringLiteral("main_tr")));
+  QStringList Schemas;
+  Db->GetDatabaseNames(Schemas);
+  EXPECT_FALSE(Schemas.contains(QStringLiteral("temp")));
+  EXPECT_EQ(Db->GetStringValue(QStringLiteral("select count(*) from pragma_database_list where name = 'temp'")),
+            QStringLiteral("0"));
+
+  Db->Execute(QStringLiteral(
+      "create temp table s(x, y, z); create temp trigger temp_tr after insert on s begin select 1; end;"
+      "create temp view shadowed_by_view as select 1 as one;"));
+  TFieldRecordArray Fields;
+  Db->GetFields(QStringLiteral("s"), Fields);
+  ASSERT_EQ(Fields.size(), 3u);
+  EXPECT_EQ(Fields[0].FieldName, QStringLiteral("x"));
+  EXPECT_EQ(Db->GetObjectDDL(QString(), QStringLiteral("s")), QStringLiteral("CREATE TABLE s(x, y, z)"));
+  EXPECT_EQ(Db->GetObjectDDL(QString(), QStringLiteral("main.s")),
+            QStringLiteral("CREATE TABLE s(a text primary key, b) without rowid"));
+  EXPECT_TRUE(Db->TableExists(QStringLiteral("s")));
+  EXPECT_FALSE(Db->IsWithoutRowID(QStringLiteral("s")));
+  EXPECT_EQ(Db->GetRowIDFieldName(QStringLiteral("s")), QStringLiteral("rowid"));
+  EXPECT_EQ(Db->GetKeyFieldNames(QStringLiteral("s")), QStringLiteral("rowid"));
+  EXPECT_EQ(Db->GetKeyFieldNames(QStringLiteral("main.s")), QStringLiteral("a"));
+  QStringList Names;
+  Db->GetIndexNames(QStringLiteral("s"), Names);
+  EXPECT_TRUE(Names.isEmpty()) << "the index belongs to main.s";
+  Db->GetTriggerNames(QStringLiteral("s"), Names);
+  EXPECT_TRUE(Names.isEmpty()) << "triggers of a temp table are temporary ones";
+  Db->GetTemporaryTriggerNames(QStringLiteral("s"), Names);
+  EXPECT_EQ(Names, QStringList{QStringLiteral("temp_tr")});
+  Names.clear();
+  Db->GetTemporaryTriggerNames(QStringLiteral("main.s"), Names);
+  EXPECT_TRUE(Names.isEmpty());
+  EXPECT_TRUE(Db->IsTempTrigger(QStringLiteral("temp_tr")));
+  // A temp view hides the main table of the same name.
+  EXPECT_FALSE(Db->TableExists(QStringLiteral("shadowed_by_view")));
+  EXPECT_TRUE(Db->ViewExists(QStringLiteral("shadowed_by_view")));
+  EXPECT_FALSE(Db->IsTable(QStringLiteral("shadowed_by_view")));
+  // Attached schemas answer in the order they were attached: second before first.
+  Db->GetFields(QStringLiteral("u"), Fields);
+  EXPECT_EQ(Fields.size(), 2u);
+  Db->GetFields(QStringLiteral("only_first"), Fields);
+  EXPECT_EQ(Fields.size(), 3u);
+  EXPECT_EQ(Db->GetObjectDDL(QString(), QStringLiteral("u")), QStringLiteral("CREATE TABLE u(q, r)"));
+  // The engine agrees on every one of these.
+  EXPECT_EQ(Db->GetStringValue(QStringLiteral("select count(*) from pragma_table_info('s')")), QStringLiteral("3"));
+  EXPECT_EQ(Db->GetStringValue(QStringLiteral("select count(*) from pragma_table_info('u')")), QStringLiteral("2"));
 }
 
 TEST_F(CatalogTest, ObjectKinds) {

@@ -287,7 +287,7 @@ TEST_F(FieldInfoTest, FieldsOfATable) {
   Db->GetFields(QStringLiteral("temp.tt"), Fields);
   ASSERT_EQ(Fields.size(), 1u);
   EXPECT_TRUE(Fields[0].Required);
-  // Unqualified, a temporary table or view is found after main, as the other look-ups find it.
+  // Unqualified, a temporary table or view is found, as the other look-ups find it.
   Db->Execute(QStringLiteral("create temp view tv as select z, z as y from tt"));
   Db->GetFields(QStringLiteral("tt"), Fields);
   ASSERT_EQ(Fields.size(), 1u);

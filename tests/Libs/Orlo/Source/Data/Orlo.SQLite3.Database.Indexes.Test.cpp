@@ -156,7 +156,7 @@ TEST_F(IndexInfoTest, IndexNameLists) {
   Names.clear();
   Db.GetIndexNames(QStringLiteral("tt"), Names);
   EXPECT_EQ(Names, QStringList{QStringLiteral("tq")})
-      << "an unqualified table looks in temp after main";
+      << "an unqualified table is found in temp";
   Names.clear();
   Db.GetIndexNames(QStringLiteral("nowhere.t"), Names);
   EXPECT_TRUE(Names.isEmpty());
