@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -1962,6 +1964,10 @@ int TDLSQLiteDatabase::Backup(const QString &FileName, const TProgressProc &Prog
 
 namespace {
 
+QString ColumnText16(const void *Text) {
+  return Text ? QString(static_cast<const QChar *>(Text)) : QString();
+}
+
 QString CatalogTable(const QString &Schema) {
   const QString S = SchemaOrMain(Schema);
   return SameIdentifier(S, QStringLiteral("temp"))
@@ -1976,9 +1982,8 @@ bool IsWord(TToken *Token, QLatin1String Word) {
 
 // The module of a CREATE VIRTUAL TABLE text; empty for any other text.
 QString VirtualTableModule(const QString &DDL) {
-  const QString Upper = DDL.toUpper();
-  if (!Upper.contains(QLatin1String("USING")) ||
-      !Upper.contains(QLatin1String("VIRTUAL")))
+  if (!DDL.contains(QLatin1String("USING"), Qt::CaseInsensitive) ||
+      !DDL.contains(QLatin1String("VIRTUAL"), Qt::CaseInsensitive))
     return QString();
   TTokenizer Tokens;
   Tokens.SetText(DDL);
@@ -2075,6 +2080,36 @@ struct TShadowSuffix {
   std::initializer_list<QLatin1String> Modules;
 };
 
+// Whether Name is a shadow table of an FTS (or, with Rtree, an R-tree) table: it ends with one of the module's
+// suffixes and ModuleOf(the name without it) gives one of the modules that suffix belongs to.
+template <typename FModuleOf> bool IsShadowName(const QString &Name, bool Rtree, FModuleOf ModuleOf) {
+  static const TShadowSuffix Fts[] = {
+      {QLatin1String("_content"), {QLatin1String("fts3"), QLatin1String("fts4"), QLatin1String("fts5")}},
+      {QLatin1String("_segdir"), {QLatin1String("fts3"), QLatin1String("fts4")}},
+      {QLatin1String("_segments"), {QLatin1String("fts3"), QLatin1String("fts4")}},
+      {QLatin1String("_stat"), {QLatin1String("fts4")}},
+      {QLatin1String("_docsize"), {QLatin1String("fts4"), QLatin1String("fts5")}},
+      {QLatin1String("_config"), {QLatin1String("fts5")}},
+      {QLatin1String("_data"), {QLatin1String("fts5")}},
+      {QLatin1String("_idx"), {QLatin1String("fts5")}},
+  };
+  static const TShadowSuffix RtreeSuffixes[] = {
+      {QLatin1String("_node"), {QLatin1String("rtree")}},
+      {QLatin1String("_rowid"), {QLatin1String("rtree")}},
+      {QLatin1String("_parent"), {QLatin1String("rtree")}},
+  };
+  const auto Check = [&](const TShadowSuffix &Entry) {
+    if (!Name.endsWith(Entry.Suffix, Qt::CaseInsensitive) || Name.size() == Entry.Suffix.size())
+      return false;
+    const QString Module = ModuleOf(Name.left(Name.size() - Entry.Suffix.size()));
+    return std::any_of(Entry.Modules.begin(), Entry.Modules.end(),
+                       [&](const QLatin1String &M) { return Module.compare(M, Qt::CaseInsensitive) == 0; });
+  };
+  if (Rtree)
+    return std::any_of(std::begin(RtreeSuffixes), std::end(RtreeSuffixes), Check);
+  return std::any_of(std::begin(Fts), std::end(Fts), Check);
+}
+
 } // namespace
 
 bool TDLSQLiteDatabase::IsAttachedSchema(const QString &Schema) const {
@@ -2121,34 +2156,54 @@ void TDLSQLiteDatabase::GetTableNames(const QString &DatabaseName,
                                       bool SystemTables, bool ShadowTables,
                                       bool QualifyTableNames,
                                       QList<int> *Flags) {
+  CheckConnected();
   const QString Schema = SchemaOrMain(DatabaseName);
-  QString SQL = QStringLiteral("select name from %1 where type = 'table'")
+  // One read of the catalog answers every question below (which tables are virtual, which are the shadow
+  // tables of which), instead of a catalog search per table. Only the text of a statement that may create a
+  // virtual table is read (the words in that order, any case); it is then checked as any DDL is.
+  QString SQL = QStringLiteral("select name, case when sql like 'create%virtual%using%' then sql end from %1 "
+                               "where type = 'table'")
                     .arg(CatalogTable(Schema));
-  if (SystemTables) {
-    if (!SameIdentifier(Schema, QStringLiteral("temp"))) {
-      TableNames << QStringLiteral("sqlite_master")
-                 << QStringLiteral("sqlite_temp_master");
-      if (Flags)
-        *Flags << 0 << 0;
-    }
-  } else {
+  if (!SystemTables)
     SQL += QStringLiteral(" and substr(lower(name), 1, 7) <> 'sqlite_'");
-  }
-  QStringList Names = QueryColumn(SQL, {});
-  if (!ShadowTables) {
-    for (qsizetype I = Names.size() - 1; I >= 0; --I) {
-      const QString Full = QuoteRawObjectNameIfNeeded(Schema, Names[I]);
-      if (IsFtsShadowTable(Full) || IsRtreeShadowTable(Full))
-        Names.removeAt(I);
+  struct TTable {
+    QString Name, Module;
+  };
+  std::vector<TTable> Tables;
+  QHash<QString, QString> ModuleByName; // ASCII-lower-case name -> module, virtual tables only
+  sqlite3_stmt *Stmt = nullptr;
+  PrepareStatementChecked(SQL, Stmt);
+  try {
+    while (Stmt && CheckError(FSQLite3Driver->sqlite3_step(Stmt), SQL) == SQLITE_ROW) {
+      TTable Table{ColumnText16(FSQLite3Driver->sqlite3_column_text16(Stmt, 0)), QString()};
+      if (const void *DDL = FSQLite3Driver->sqlite3_column_text16(Stmt, 1)) {
+        Table.Module = VirtualTableModule(ColumnText16(DDL));
+        if (!Table.Module.isEmpty())
+          ModuleByName.insert(AsciiLowerCase(Table.Name), Table.Module);
+      }
+      Tables.push_back(std::move(Table));
     }
+  } catch (...) {
+    FSQLite3Driver->sqlite3_finalize(Stmt);
+    throw;
+  }
+  if (Stmt)
+    FSQLite3Driver->sqlite3_finalize(Stmt);
+  const auto ModuleOf = [&ModuleByName](const QString &Name) { return ModuleByName.value(AsciiLowerCase(Name)); };
+  const auto IsShadow = [&](const QString &Name) {
+    return IsShadowName(Name, false, ModuleOf) || IsShadowName(Name, true, ModuleOf);
+  };
+  if (SystemTables && !SameIdentifier(Schema, QStringLiteral("temp"))) {
+    TableNames << QStringLiteral("sqlite_master") << QStringLiteral("sqlite_temp_master");
+    if (Flags)
+      *Flags << 0 << 0;
   }
   QStringList Plain, Virtual;
-  for (const QString &Name : std::as_const(Names)) {
-    const QString Full = QuoteRawObjectNameIfNeeded(Schema, Name);
-    const bool Flag =
-        IsVirtualTable(Full) ||
-        (ShadowTables && (IsFtsShadowTable(Full) || IsRtreeShadowTable(Full)));
-    (Flag ? Virtual : Plain).append(Qualify(Schema, Name, QualifyTableNames));
+  for (const TTable &Table : Tables) {
+    const bool Shadow = IsShadow(Table.Name);
+    if (Shadow && !ShadowTables)
+      continue;
+    (!Table.Module.isEmpty() || Shadow ? Virtual : Plain).append(Qualify(Schema, Table.Name, QualifyTableNames));
   }
   SortByCollator(Plain);
   SortByCollator(Virtual);
@@ -2394,45 +2449,13 @@ bool TDLSQLiteDatabase::IsFtsVirtualTable(const QString &TableName) {
 }
 
 bool TDLSQLiteDatabase::IsShadowTable(const QString &TableName, bool Rtree) {
-  static const TShadowSuffix Fts[] = {
-      {QLatin1String("_content"),
-       {QLatin1String("fts3"), QLatin1String("fts4"), QLatin1String("fts5")}},
-      {QLatin1String("_segdir"),
-       {QLatin1String("fts3"), QLatin1String("fts4")}},
-      {QLatin1String("_segments"),
-       {QLatin1String("fts3"), QLatin1String("fts4")}},
-      {QLatin1String("_stat"), {QLatin1String("fts4")}},
-      {QLatin1String("_docsize"),
-       {QLatin1String("fts4"), QLatin1String("fts5")}},
-      {QLatin1String("_config"), {QLatin1String("fts5")}},
-      {QLatin1String("_data"), {QLatin1String("fts5")}},
-      {QLatin1String("_idx"), {QLatin1String("fts5")}},
-  };
-  static const TShadowSuffix RtreeSuffixes[] = {
-      {QLatin1String("_node"), {QLatin1String("rtree")}},
-      {QLatin1String("_rowid"), {QLatin1String("rtree")}},
-      {QLatin1String("_parent"), {QLatin1String("rtree")}},
-  };
   QString Schema, Name;
   SplitObjectName(TableName, Schema, Name);
-  const auto Check = [&](const TShadowSuffix &Entry) {
-    if (!Name.endsWith(Entry.Suffix, Qt::CaseInsensitive) ||
-        Name.size() == Entry.Suffix.size())
-      return false;
-    const QString Base = Name.left(Name.size() - Entry.Suffix.size());
+  return IsShadowName(Name, Rtree, [&](const QString &Base) {
     QString Module;
-    if (!IsVirtualTable(QuoteRawObjectName(Schema, Base),
-                        Module))
-      return false;
-    for (const QLatin1String &M : Entry.Modules)
-      if (Module.compare(M, Qt::CaseInsensitive) == 0)
-        return true;
-    return false;
-  };
-  if (Rtree)
-    return std::any_of(std::begin(RtreeSuffixes), std::end(RtreeSuffixes),
-                       Check);
-  return std::any_of(std::begin(Fts), std::end(Fts), Check);
+    IsVirtualTable(QuoteRawObjectName(Schema, Base), Module);
+    return Module;
+  });
 }
 
 bool TDLSQLiteDatabase::IsFtsShadowTable(const QString &TableName) {
@@ -2927,10 +2950,6 @@ bool InheritsClassNamed(const QObject *Obj, const char *Name) {
     if (ClassName(Class) == Wanted)
       return true;
   return false;
-}
-
-QString ColumnText16(const void *Text) {
-  return Text ? QString(static_cast<const QChar *>(Text)) : QString();
 }
 
 // Base, or Base_1, Base_2, ... when an earlier name is Base already.
