@@ -2324,9 +2324,10 @@ QString TDLSQLiteDatabase::GetObjectDDL(const QString &OwnerName,
   QString Schema, Name;
   SplitObjectName(ObjectName, Schema, Name);
   if (!OwnerName.isEmpty()) {
+    // The object lives in the schema of the table that owns it, wherever that unqualified name leads.
     QString OwnerObject;
     SplitObjectName(OwnerName, Schema, OwnerObject);
-    Schema = SchemaOrMain(Schema);
+    Schema = TableSchema(Schema, OwnerObject);
   }
   if (Name.isEmpty() || !IsAttachedSchema(Schema))
     return QString();
@@ -2346,15 +2347,25 @@ QString TDLSQLiteDatabase::GetTriggerDDL(const QString &OwnerName,
   if (!OwnerName.isEmpty()) {
     QString OwnerObject;
     SplitObjectName(OwnerName, Schema, OwnerObject);
+    Schema = TableSchema(Schema, OwnerObject);
   }
-  const QString Catalog =
-      IsTemporary ? QStringLiteral("sqlite_temp_master") : CatalogTable(Schema);
-  const QStringList Rows =
-      QueryColumn(QStringLiteral("select coalesce(sql, '') from %1 where name "
-                                 "= ? collate nocase and type = 'trigger'")
-                      .arg(Catalog),
-                  {Name});
-  return Rows.isEmpty() ? QString() : Rows.first();
+  if (IsTemporary)
+    Schema = QStringLiteral("temp");
+  const QStringList Schemas = LookupSchemas(QString());
+  const QStringList Candidates = Schema.isEmpty() ? Schemas : QStringList{Schema};
+  for (const QString &S : Candidates) {
+    // Only a schema the engine lists is read: reading sqlite_temp_master would create the temp schema.
+    if (!ContainsIdentifier(Schemas, S))
+      continue;
+    const QStringList Rows =
+        QueryColumn(QStringLiteral("select coalesce(sql, '') from %1 where name "
+                                   "= ? collate nocase and type = 'trigger'")
+                        .arg(CatalogTable(S)),
+                    {Name});
+    if (!Rows.isEmpty())
+      return Rows.first();
+  }
+  return QString();
 }
 
 bool TDLSQLiteDatabase::TableExists(const QString &TableName) {

@@ -669,10 +669,13 @@ public:
   /// connected." while closed.
   void GetTemporaryTriggerNames(const QString &TableName, QStringList &TriggerNames);
   /// The stored SQL of an object; empty when it has none, does not exist or its schema is not attached. The
-  /// schema is that of OwnerName when given (unqualified: "main"), else that of ObjectName. Found objects are
+  /// schema is that of OwnerName when given (the table an unqualified owner resolves to), else that of
+  /// ObjectName (unqualified: resolved as the engine resolves it). Found objects are
   /// cached until the schema changes; a miss is never cached. Raises "Database not connected." while closed.
   QString GetObjectDDL(const QString &OwnerName, const QString &ObjectName);
-  /// The stored SQL of a trigger, read from "sqlite_temp_master" when IsTemporary; not cached.
+  /// The stored SQL of a trigger, read from "sqlite_temp_master" when IsTemporary, else from the schema of
+  /// OwnerName or ObjectName (unqualified: resolved as the engine resolves it); empty when not found or its
+  /// schema does not exist (the temp schema is never created by asking). Not cached.
   QString GetTriggerDDL(const QString &OwnerName, const QString &ObjectName, bool IsTemporary);
   /// Whether the view exists; false while closed or for an unattached schema.
   bool ViewExists(const QString &ViewName);

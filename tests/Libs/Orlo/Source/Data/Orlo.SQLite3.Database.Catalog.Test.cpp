@@ -224,6 +224,8 @@ TEST_F(CatalogTest, UnqualifiedNamesResolveAsTheEngineResolvesThem) {
   EXPECT_EQ(Db->GetKeyFieldNames(QStringLiteral("s")), QStringLiteral("a"));
   EXPECT_TRUE(Db->IsWithoutRowID(QStringLiteral("s")));
   EXPECT_FALSE(Db->IsTempTrigger(QStringLiteral("main_tr")));
+  EXPECT_TRUE(Db->GetTriggerDDL(QString(), QStringLiteral("main_tr"), true).isEmpty());
+  EXPECT_FALSE(Db->GetTriggerDDL(QString(), QStringLiteral("main_tr"), false).isEmpty());
   QStringList Schemas;
   Db->GetDatabaseNames(Schemas);
   EXPECT_FALSE(Schemas.contains(QStringLiteral("temp")));
@@ -256,6 +258,13 @@ TEST_F(CatalogTest, UnqualifiedNamesResolveAsTheEngineResolvesThem) {
   Db->GetTemporaryTriggerNames(QStringLiteral("main.s"), Names);
   EXPECT_TRUE(Names.isEmpty());
   EXPECT_TRUE(Db->IsTempTrigger(QStringLiteral("temp_tr")));
+  EXPECT_TRUE(Db->GetTriggerDDL(QString(), QStringLiteral("temp_tr"), false)
+                  .startsWith(QStringLiteral("CREATE TRIGGER temp_tr")));
+  EXPECT_TRUE(Db->GetTriggerDDL(QStringLiteral("s"), QStringLiteral("main_tr"), false).isEmpty())
+      << "the owner s is the temp table";
+  EXPECT_FALSE(Db->GetTriggerDDL(QStringLiteral("main.s"), QStringLiteral("main_tr"), false).isEmpty());
+  EXPECT_TRUE(Db->GetObjectDDL(QStringLiteral("s"), QStringLiteral("si")).isEmpty()) << "si belongs to main.s";
+  EXPECT_FALSE(Db->GetObjectDDL(QStringLiteral("main.s"), QStringLiteral("si")).isEmpty());
   // A temp view hides the main table of the same name.
   EXPECT_FALSE(Db->TableExists(QStringLiteral("shadowed_by_view")));
   EXPECT_TRUE(Db->ViewExists(QStringLiteral("shadowed_by_view")));
