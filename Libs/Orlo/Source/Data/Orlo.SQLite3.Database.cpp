@@ -2112,8 +2112,11 @@ template <typename FModuleOf> bool IsShadowName(const QString &Name, bool Rtree,
 
 } // namespace
 
-bool TDLSQLiteDatabase::IsAttachedSchema(const QString &Schema) const {
-  return Schema.isEmpty() || ContainsIdentifier(FSchemaNames, Schema);
+bool TDLSQLiteDatabase::IsAttachedSchema(const QString &Schema) {
+  // The schema list is refreshed after the statements that usually change it; the engine's own list settles
+  // a miss (the temp schema, for one, also comes into being with a temporary trigger).
+  return Schema.isEmpty() || ContainsIdentifier(FSchemaNames, Schema) ||
+         (GetConnected() && ContainsIdentifier(LookupSchemas(QString()), Schema));
 }
 
 QStringList TDLSQLiteDatabase::QueryColumn(const QString &SQL,

@@ -886,7 +886,7 @@ private:
   void RemoveKey(const QString &DatabaseName);
   QString SQLForEvents(const QString &SQL) const;
   void RekeyVerified(const QString &DatabaseName, const QByteArray &Value);
-  bool IsAttachedSchema(const QString &Schema) const;
+  bool IsAttachedSchema(const QString &Schema);
   QStringList QueryColumn(const QString &SQL, const QVariantList &Values);
   void AddSortedNamesOfType(const QString &DatabaseName, const QString &Type, QStringList &Names, bool Qualified);
   bool LookupDDL(const QString &Schema, const QString &Name, QString &DDL);

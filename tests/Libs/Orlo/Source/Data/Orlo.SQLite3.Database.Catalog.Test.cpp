@@ -224,6 +224,7 @@ TEST_F(CatalogTest, UnqualifiedNamesResolveAsTheEngineResolvesThem) {
   EXPECT_EQ(Db->GetKeyFieldNames(QStringLiteral("s")), QStringLiteral("a"));
   EXPECT_TRUE(Db->IsWithoutRowID(QStringLiteral("s")));
   EXPECT_FALSE(Db->IsTempTrigger(QStringLiteral("main_tr")));
+  EXPECT_TRUE(Db->GetObjectDDL(QString(), QStringLiteral("temp.s")).isEmpty());
   EXPECT_TRUE(Db->GetTriggerDDL(QString(), QStringLiteral("main_tr"), true).isEmpty());
   EXPECT_FALSE(Db->GetTriggerDDL(QString(), QStringLiteral("main_tr"), false).isEmpty());
   QStringList Schemas;
@@ -231,6 +232,10 @@ TEST_F(CatalogTest, UnqualifiedNamesResolveAsTheEngineResolvesThem) {
   EXPECT_FALSE(Schemas.contains(QStringLiteral("temp")));
   EXPECT_EQ(Db->GetStringValue(QStringLiteral("select count(*) from pragma_database_list where name = 'temp'")),
             QStringLiteral("0"));
+  // A temporary trigger alone brings the temp schema into being; its look-ups find it.
+  Db->Execute(QStringLiteral("create temp trigger early_tr after delete on main.shadowed_by_view begin select 1; end"));
+  EXPECT_TRUE(Db->IsTempTrigger(QStringLiteral("early_tr")));
+  EXPECT_FALSE(Db->GetObjectDDL(QString(), QStringLiteral("temp.early_tr")).isEmpty());
 
   Db->Execute(QStringLiteral(
       "create temp table s(x, y, z); create temp trigger temp_tr after insert on s begin select 1; end;"

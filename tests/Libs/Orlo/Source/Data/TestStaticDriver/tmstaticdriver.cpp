@@ -1,9 +1,11 @@
-// Holds a loaded driver (one that manages the shared keyword list) in a static object made before the
-// process-wide lists, opens a database through it and ends without tearing anything down, so that the
-// driver's destructor runs at exit after the function-local statics made later than it. Exit code 0 and
-// "done" on standard output when everything up to the exit worked.
+// Holds loaded drivers (a plain one that manages the shared keyword list, and one of the class start-up
+// registers, with its own locks and extension list) in static objects made before the process-wide lists,
+// opens a database through one and ends without tearing anything down, so that the drivers' destructors run
+// at exit after the function-local statics made later than them. Exit code 0 and "done" on standard output
+// when everything up to the exit worked.
 #include "Orlo.Data.Registration.h"
 #include "Orlo.SQLite3.Database.h"
+#include "Orlo.SQLite3.Driver.Hack.Extensions.h"
 #include "Orlo.SQLite3.Driver.h"
 #include "Orlo.System.Registration.h"
 
@@ -19,14 +21,21 @@ TSQLite3Driver &StaticDriver() {
   return Driver;
 }
 
+TSQLite3DriverHackExtensions &StaticRegisteredClassDriver() {
+  static TSQLite3DriverHackExtensions Driver;
+  return Driver;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
   TSQLite3Driver &Driver = StaticDriver();
+  TSQLite3DriverHackExtensions &Registered = StaticRegisteredClassDriver();
   new QCoreApplication(argc, argv);
   RegisterOrloSystem();
   RegisterOrloData();
-  if (!Driver.sqlite3drv_load_library(QStringLiteral("libsqlite3.so.0")))
+  if (!Driver.sqlite3drv_load_library(QStringLiteral("libsqlite3.so.0")) ||
+      !Registered.sqlite3drv_load_library(QStringLiteral("libsqlite3.so.0")))
     return 2;
   {
     TDLSQLiteDatabase Db;
