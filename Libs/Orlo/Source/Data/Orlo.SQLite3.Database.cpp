@@ -2531,6 +2531,8 @@ bool TDLSQLiteDatabase::HasSQLCursor(const QString &SQL) {
 }
 
 TDLSQLiteDatabase::TStatementProbe TDLSQLiteDatabase::ProbeStatement(const QString &SQL, bool Checked) {
+  if (!Checked && !GetConnected())
+    return TStatementProbe::Unknown;
   CheckConnected();
   sqlite3_stmt *Stmt = nullptr;
   if (Checked) {

@@ -896,8 +896,8 @@ private:
   bool IsShadowTable(const QString &TableName, bool Rtree);
   qint64 CountRows(const QString &SQL);
   enum class TStatementProbe { Unknown, Writes, ReadsNoRows, ReadsRows };
-  // Prepares SQL (Checked: raising on an error or a second statement; otherwise an error gives Unknown) and
-  // says what the engine knows of it without running it.
+  // Prepares SQL (Checked: raising on an error, a second statement or a closed connection; otherwise any of
+  // these gives Unknown) and says what the engine knows of it without running it.
   TStatementProbe ProbeStatement(const QString &SQL, bool Checked);
   // The engine says the statement only reads (sqlite3_stmt_readonly), or Explain: an EXPLAIN never runs
   // what it explains.
