@@ -2112,6 +2112,12 @@ template <typename FModuleOf> bool IsShadowName(const QString &Name, bool Rtree,
 
 } // namespace
 
+bool TDLSQLiteDatabase::TempSchemaReadable(const QString &Schema) {
+  // Reading sqlite_temp_master would create the temp schema; until it exists it holds nothing.
+  return !SameIdentifier(Schema, QStringLiteral("temp")) ||
+         ContainsIdentifier(LookupSchemas(QString()), QStringLiteral("temp"));
+}
+
 bool TDLSQLiteDatabase::IsAttachedSchema(const QString &Schema) {
   // The schema list is refreshed after the statements that usually change it; the engine's own list settles
   // a miss (the temp schema, for one, also comes into being with a temporary trigger).
@@ -2161,6 +2167,8 @@ void TDLSQLiteDatabase::GetTableNames(const QString &DatabaseName,
                                       QList<int> *Flags) {
   CheckConnected();
   const QString Schema = SchemaOrMain(DatabaseName);
+  if (!TempSchemaReadable(Schema))
+    return;
   // One read of the catalog answers every question below (which tables are virtual, which are the shadow
   // tables of which), instead of a catalog search per table. Only the text of a statement that may create a
   // virtual table is read (the words in that order, any case); it is then checked as any DDL is.
@@ -2226,6 +2234,8 @@ void TDLSQLiteDatabase::GetTableNames(QStringList &List, bool SystemTables) {
 void TDLSQLiteDatabase::AddSortedNamesOfType(const QString &DatabaseName, const QString &Type, QStringList &Names,
                                              bool Qualified) {
   const QString Schema = SchemaOrMain(DatabaseName);
+  if (!TempSchemaReadable(Schema))
+    return;
   QStringList Found =
       QueryColumn(QStringLiteral("select name from %1 where type = ?").arg(CatalogTable(Schema)), {Type});
   for (QString &Name : Found)
@@ -2819,6 +2829,8 @@ void TDLSQLiteDatabase::GetIndexNames(const QString &DatabaseName,
                                       bool SystemIndexes,
                                       bool QualifyIndexNames) {
   const QString Schema = SchemaOrMain(DatabaseName);
+  if (!TempSchemaReadable(Schema))
+    return;
   QString SQL = QStringLiteral("select name from %1 where type = 'index'")
                     .arg(CatalogTable(Schema));
   if (!SystemIndexes)

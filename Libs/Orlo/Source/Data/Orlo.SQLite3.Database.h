@@ -887,6 +887,8 @@ private:
   QString SQLForEvents(const QString &SQL) const;
   void RekeyVerified(const QString &DatabaseName, const QByteArray &Value);
   bool IsAttachedSchema(const QString &Schema);
+  // False only for "temp" before the temp schema exists (a list of it then has nothing to read).
+  bool TempSchemaReadable(const QString &Schema);
   QStringList QueryColumn(const QString &SQL, const QVariantList &Values);
   void AddSortedNamesOfType(const QString &DatabaseName, const QString &Type, QStringList &Names, bool Qualified);
   bool LookupDDL(const QString &Schema, const QString &Name, QString &DDL);

@@ -227,6 +227,11 @@ TEST_F(CatalogTest, UnqualifiedNamesResolveAsTheEngineResolvesThem) {
   EXPECT_TRUE(Db->GetObjectDDL(QString(), QStringLiteral("temp.s")).isEmpty());
   EXPECT_TRUE(Db->GetTriggerDDL(QString(), QStringLiteral("main_tr"), true).isEmpty());
   EXPECT_FALSE(Db->GetTriggerDDL(QString(), QStringLiteral("main_tr"), false).isEmpty());
+  QStringList Listed;
+  Db->GetTableNames(QStringLiteral("temp"), Listed, true, true, true);
+  Db->GetViewNames(QStringLiteral("temp"), Listed, true);
+  Db->GetIndexNames(QStringLiteral("temp"), Listed, true, true);
+  EXPECT_TRUE(Listed.isEmpty());
   QStringList Schemas;
   Db->GetDatabaseNames(Schemas);
   EXPECT_FALSE(Schemas.contains(QStringLiteral("temp")));
