@@ -4,6 +4,7 @@
 #include "Orlo.Data.Registration.h"
 #include "Orlo.SQLite3.Database.h"
 #include "Orlo.SQLite3.Driver.h"
+#include "Orlo.System.Encoding.h"
 #include "Orlo.System.Registration.h"
 
 #include <QCoreApplication>
@@ -24,19 +25,18 @@ constexpr int TableCount = 2000;
 // Open and table list over the C loop that is still fast enough.
 constexpr double RatioLimit = 2.0;
 
-// The connection needs the process-wide services that start-up makes; made once for this benchmark.
+// The connection needs the process-wide services that start-up makes. Start-up runs once per process, and
+// another benchmark of this program may have run it already (it then registered the encoding detector).
 void EnsureCatalogServices() {
   static int Argc = 1;
   static char Name[] = "OrloDataBench";
   static char *Argv[] = {Name, nullptr};
-  static bool Ready = false;
-  if (Ready)
-    return;
   if (!QCoreApplication::instance())
     new QCoreApplication(Argc, Argv);
+  if (EncodingDetectorClass() != TEncodingDetector::Class())
+    return;
   RegisterOrloSystem();
   RegisterOrloData();
-  Ready = true;
 }
 
 // Tables of a few everyday shapes, each with a key and some with an index, as a large schema has them.
