@@ -532,7 +532,8 @@ public:
   QString GetStringValue(const QString &SQL);
   /// Appends the text of column Column of every row of SQL to Strings.
   void GetColumnValues(const QString &SQL, QStringList &Strings, int Column);
-  /// True when SQL prepares (and, for a SELECT, its first step succeeds); never raises an engine error.
+  /// True when SQL prepares (and, for a SELECT that the engine says only reads, its first step succeeds; a
+  /// statement that writes is never stepped here); never raises an engine error.
   bool IsValidSQL(const QString &SQL);
   /// Raises the engine's error when SQL does not prepare.
   void CheckValidSQL(const QString &SQL);

@@ -46,7 +46,9 @@ private:
 /// The process-wide keyword list, read by the SQL language layer and the editors (for instance to decide
 /// whether an identifier needs quoting). Filled with the 147 built-in words on first use, so it is never
 /// empty; a library load replaces them with the library's own words (`TSQLite3Driver::AfterLoadLibrary`) and
-/// the unload of that library brings the built-in words back. Main thread only.
+/// the unload of that library brings the built-in words back. It is changed on the main thread only; its
+/// look-ups (`Contains`, `IndexOf`, `Count`) may come from any thread. Never destroyed, so a driver held in a
+/// static object may still restore the built-in words at exit.
 TSQLiteKeywordList &SQLiteKeywords();
 
 /// Clears `SQLiteKeywords` and fills it with the 147 built-in words (upper case, sorted), in one step. Main
@@ -58,5 +60,5 @@ void LoadDefaultKeywords();
 /// never written as a bare name. Any thread.
 bool IsSQLiteKeyword(QStringView Word);
 
-/// The 147 built-in words, in their original (unsorted) order.
+/// The 147 built-in words, in the order they are written down (unsorted).
 const QStringList &DefaultSQLiteKeywords();
