@@ -1,5 +1,7 @@
 #include "Orlo.Data.Utils.h"
 
+#include "Orlo.SQLite3.Keywords.h"
+
 #include "Platform.SysUtils.h"
 
 #include <algorithm>
@@ -209,7 +211,8 @@ bool IsPlainIdentifier(QStringView Name) {
     if (!Ordinary)
       return false;
   }
-  return true;
+  // A bare keyword is read as the keyword ("order") or as a special value ("current_date"), never as a name.
+  return !IsSQLiteKeyword(Name);
 }
 
 bool IsQuotedIdentifier(QStringView Name) {

@@ -29,8 +29,10 @@ bool SameTextLower(QStringView A, QStringView B);
 /// Text without the characters up to and including the blank (spaces, line breaks and other control
 /// characters) at either end, as the platform's Trim; other white space (a no-break space) stays.
 QStringView TrimBlanksAndControls(QStringView Text);
-/// True when Name is not empty, does not start with a digit and has no character below 128 other than the
-/// digits, the ASCII letters and "_" (so "Größe" and "select" are plain, "a b", "a-b" and "1a" are not).
+/// True when Name is not empty, does not start with a digit, has no character below 128 other than the
+/// digits, the ASCII letters and "_", and is not a keyword of the loaded engine (`IsSQLiteKeyword`, any
+/// letter case). So "Größe" and "main" are plain; "a b", "a-b", "1a", "select", "order" and "current_date"
+/// are not. Any thread.
 bool IsPlainIdentifier(QStringView Name);
 /// True when Name is one well-formed quoted identifier (see above). A single character is never quoted.
 bool IsQuotedIdentifier(QStringView Name);

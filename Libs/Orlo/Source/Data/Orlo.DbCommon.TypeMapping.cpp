@@ -3,6 +3,9 @@
 #include "Platform.Interfaces.h"
 #include "Platform.SysUtils.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 // The original's UpperCase: ASCII letters only.
@@ -19,18 +22,19 @@ bool IsIntegerType(TFieldType DataType) {
          DataType == ftLargeint;
 }
 
-int SizeValue(const QString &Text) {
+// A size or scale text as the engine accepts it (any signed number); only a whole number from 0 to the
+// largest 32-bit value is one, anything else ("1e3", "-5", "0x10", "2147483648") gives Absent.
+int WholeNumberOr(const QString &Text, int Absent) {
+  QStringView Digits = QStringView(Text).trimmed();
+  if (Digits.startsWith(QLatin1Char('+')))
+    Digits = Digits.mid(1).trimmed();
+  if (Digits.isEmpty() || !std::all_of(Digits.begin(), Digits.end(), [](QChar C) {
+        return C.unicode() >= u'0' && C.unicode() <= u'9';
+      }))
+    return Absent;
   bool Ok = false;
-  const int Value = Text.trimmed().toInt(&Ok);
-  return Ok ? Value : 0;
-}
-
-int StrToInt(const QString &Text) {
-  bool Ok = false;
-  const int Value = Text.toInt(&Ok);
-  if (!Ok)
-    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(Text));
-  return Value;
+  const qlonglong Value = Digits.toLongLong(&Ok);
+  return Ok && Value <= std::numeric_limits<int>::max() ? static_cast<int>(Value) : Absent;
 }
 
 TDLTypeMappings *&DefaultTableSlot() {
@@ -205,11 +209,11 @@ void TDLTypeMappings::SQLStrToDataType(const QString &DeclaredType, TFieldType &
   }
   if (Row)
     DataType = Row->DataType();
-  if (DataType == ftWideString && SizeValue(Size) > 8000) {
+  if (DataType == ftWideString && WholeNumberOr(Size, 0) > 8000) {
     DataType = ftWideMemo;
     Size.clear();
   }
-  if (DataType == ftString && SizeValue(Size) > 8000) {
+  if (DataType == ftString && WholeNumberOr(Size, 0) > 8000) {
     DataType = ftMemo;
     Size.clear();
   }
@@ -224,10 +228,8 @@ void TDLTypeMappings::SQLStrToDataType(const QString &DeclaredType, TFieldType &
   QString SizeText;
   QString ScaleText;
   SQLStrToDataType(DeclaredType, DataType, SizeText, ScaleText);
-  SizeText = SizeText.trimmed();
-  ScaleText = ScaleText.trimmed();
-  Size = SizeText.isEmpty() ? 0 : StrToInt(SizeText);
-  Scale = ScaleText.isEmpty() ? -1 : StrToInt(ScaleText);
+  Size = WholeNumberOr(SizeText, 0);
+  Scale = WholeNumberOr(ScaleText, -1);
 }
 
 void TDLTypeMappings::GetDeclaredTypes(QStringList &Values) const {

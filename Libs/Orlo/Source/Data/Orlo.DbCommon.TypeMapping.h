@@ -112,8 +112,9 @@ public:
   /// `ftString` with a size above 8000 become `ftWideMemo` and `ftMemo` (size cleared), and `ftString` and
   /// `ftMemo` become `ftWideString` and `ftWideMemo`. Raises as the text overload.
   void SQLStrToDataType(const QString &DeclaredType, TFieldType &DataType, QString &Size, QString &Scale) const;
-  /// The previous overload with the texts trimmed and converted: an empty size gives 0, an empty scale -1.
-  /// Raises `EConvertError` when a text is not a decimal integer.
+  /// The previous overload with the texts converted: a size or scale that is not a whole number from 0 to
+  /// 2147483647 (optionally written with "+", blanks around it allowed) counts as none: size 0, scale -1. So
+  /// every size the engine accepts ("1e3", "-5", "2147483648") reads. Raises only as the text overload.
   void SQLStrToDataType(const QString &DeclaredType, TFieldType &DataType, int &Size, int &Scale) const;
 
   /// Appends the declared type of every row, in table order (Values is not cleared).

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -1287,7 +1289,8 @@ bool TDLSQLiteDatabase::IsValidSQL(const QString &SQL) {
   CheckConnected();
   sqlite3_stmt *Stmt = nullptr;
   bool Valid = PrepareStatement(SQL, Stmt) == SQLITE_OK;
-  if (Valid && Stmt && ReadStatementFacts(SQL).Command == scSelect) {
+  // Stepping finds errors that only show at run time; a statement that writes is never run to find them.
+  if (Valid && Stmt && ReadStatementFacts(SQL).Command == scSelect && StatementOnlyReads(Stmt, false)) {
     const int Rc = FSQLite3Driver->sqlite3_step(Stmt);
     Valid = Rc == SQLITE_OK || Rc == SQLITE_ROW || Rc == SQLITE_DONE;
   }
@@ -2001,6 +2004,10 @@ int TDLSQLiteDatabase::Backup(const QString &FileName, const TProgressProc &Prog
 
 namespace {
 
+QString ColumnText16(const void *Text) {
+  return Text ? QString(static_cast<const QChar *>(Text)) : QString();
+}
+
 QString CatalogTable(const QString &Schema) {
   const QString S = SchemaOrMain(Schema);
   return SameIdentifier(S, QStringLiteral("temp"))
@@ -2015,9 +2022,8 @@ bool IsWord(TToken *Token, QLatin1String Word) {
 
 // The module of a CREATE VIRTUAL TABLE text; empty for any other text.
 QString VirtualTableModule(const QString &DDL) {
-  const QString Upper = DDL.toUpper();
-  if (!Upper.contains(QLatin1String("USING")) ||
-      !Upper.contains(QLatin1String("VIRTUAL")))
+  if (!DDL.contains(QLatin1String("USING"), Qt::CaseInsensitive) ||
+      !DDL.contains(QLatin1String("VIRTUAL"), Qt::CaseInsensitive))
     return QString();
   TTokenizer Tokens;
   Tokens.SetText(DDL);
@@ -2114,10 +2120,49 @@ struct TShadowSuffix {
   std::initializer_list<QLatin1String> Modules;
 };
 
+// Whether Name is a shadow table of an FTS (or, with Rtree, an R-tree) table: it ends with one of the module's
+// suffixes and ModuleOf(the name without it) gives one of the modules that suffix belongs to.
+template <typename FModuleOf> bool IsShadowName(const QString &Name, bool Rtree, FModuleOf ModuleOf) {
+  static const TShadowSuffix Fts[] = {
+      {QLatin1String("_content"), {QLatin1String("fts3"), QLatin1String("fts4"), QLatin1String("fts5")}},
+      {QLatin1String("_segdir"), {QLatin1String("fts3"), QLatin1String("fts4")}},
+      {QLatin1String("_segments"), {QLatin1String("fts3"), QLatin1String("fts4")}},
+      {QLatin1String("_stat"), {QLatin1String("fts4")}},
+      {QLatin1String("_docsize"), {QLatin1String("fts4"), QLatin1String("fts5")}},
+      {QLatin1String("_config"), {QLatin1String("fts5")}},
+      {QLatin1String("_data"), {QLatin1String("fts5")}},
+      {QLatin1String("_idx"), {QLatin1String("fts5")}},
+  };
+  static const TShadowSuffix RtreeSuffixes[] = {
+      {QLatin1String("_node"), {QLatin1String("rtree")}},
+      {QLatin1String("_rowid"), {QLatin1String("rtree")}},
+      {QLatin1String("_parent"), {QLatin1String("rtree")}},
+  };
+  const auto Check = [&](const TShadowSuffix &Entry) {
+    if (!Name.endsWith(Entry.Suffix, Qt::CaseInsensitive) || Name.size() == Entry.Suffix.size())
+      return false;
+    const QString Module = ModuleOf(Name.left(Name.size() - Entry.Suffix.size()));
+    return std::any_of(Entry.Modules.begin(), Entry.Modules.end(),
+                       [&](const QLatin1String &M) { return Module.compare(M, Qt::CaseInsensitive) == 0; });
+  };
+  if (Rtree)
+    return std::any_of(std::begin(RtreeSuffixes), std::end(RtreeSuffixes), Check);
+  return std::any_of(std::begin(Fts), std::end(Fts), Check);
+}
+
 } // namespace
 
-bool TDLSQLiteDatabase::IsAttachedSchema(const QString &Schema) const {
-  return Schema.isEmpty() || ContainsIdentifier(FSchemaNames, Schema);
+bool TDLSQLiteDatabase::TempSchemaReadable(const QString &Schema) {
+  // Reading sqlite_temp_master would create the temp schema; until it exists it holds nothing.
+  return !SameIdentifier(Schema, QStringLiteral("temp")) ||
+         ContainsIdentifier(LookupSchemas(QString()), QStringLiteral("temp"));
+}
+
+bool TDLSQLiteDatabase::IsAttachedSchema(const QString &Schema) {
+  // The schema list is refreshed after the statements that usually change it; the engine's own list settles
+  // a miss (the temp schema, for one, also comes into being with a temporary trigger).
+  return Schema.isEmpty() || ContainsIdentifier(FSchemaNames, Schema) ||
+         (GetConnected() && ContainsIdentifier(LookupSchemas(QString()), Schema));
 }
 
 QStringList TDLSQLiteDatabase::QueryColumn(const QString &SQL,
@@ -2160,34 +2205,56 @@ void TDLSQLiteDatabase::GetTableNames(const QString &DatabaseName,
                                       bool SystemTables, bool ShadowTables,
                                       bool QualifyTableNames,
                                       QList<int> *Flags) {
+  CheckConnected();
   const QString Schema = SchemaOrMain(DatabaseName);
-  QString SQL = QStringLiteral("select name from %1 where type = 'table'")
+  if (!TempSchemaReadable(Schema))
+    return;
+  // One read of the catalog answers every question below (which tables are virtual, which are the shadow
+  // tables of which), instead of a catalog search per table. Only the text of a statement that may create a
+  // virtual table is read (the words in that order, any case); it is then checked as any DDL is.
+  QString SQL = QStringLiteral("select name, case when sql like 'create%virtual%using%' then sql end from %1 "
+                               "where type = 'table'")
                     .arg(CatalogTable(Schema));
-  if (SystemTables) {
-    if (!SameIdentifier(Schema, QStringLiteral("temp"))) {
-      TableNames << QStringLiteral("sqlite_master")
-                 << QStringLiteral("sqlite_temp_master");
-      if (Flags)
-        *Flags << 0 << 0;
-    }
-  } else {
+  if (!SystemTables)
     SQL += QStringLiteral(" and substr(lower(name), 1, 7) <> 'sqlite_'");
-  }
-  QStringList Names = QueryColumn(SQL, {});
-  if (!ShadowTables) {
-    for (qsizetype I = Names.size() - 1; I >= 0; --I) {
-      const QString Full = QuoteRawObjectNameIfNeeded(Schema, Names[I]);
-      if (IsFtsShadowTable(Full) || IsRtreeShadowTable(Full))
-        Names.removeAt(I);
+  struct TTable {
+    QString Name, Module;
+  };
+  std::vector<TTable> Tables;
+  QHash<QString, QString> ModuleByName; // ASCII-lower-case name -> module, virtual tables only
+  sqlite3_stmt *Stmt = nullptr;
+  PrepareStatementChecked(SQL, Stmt);
+  try {
+    while (Stmt && CheckError(FSQLite3Driver->sqlite3_step(Stmt), SQL) == SQLITE_ROW) {
+      TTable Table{ColumnText16(FSQLite3Driver->sqlite3_column_text16(Stmt, 0)), QString()};
+      if (const void *DDL = FSQLite3Driver->sqlite3_column_text16(Stmt, 1)) {
+        Table.Module = VirtualTableModule(ColumnText16(DDL));
+        if (!Table.Module.isEmpty())
+          ModuleByName.insert(AsciiLowerCase(Table.Name), Table.Module);
+      }
+      Tables.push_back(std::move(Table));
     }
+  } catch (...) {
+    FSQLite3Driver->sqlite3_finalize(Stmt);
+    throw;
+  }
+  if (Stmt)
+    FSQLite3Driver->sqlite3_finalize(Stmt);
+  const auto ModuleOf = [&ModuleByName](const QString &Name) { return ModuleByName.value(AsciiLowerCase(Name)); };
+  const auto IsShadow = [&](const QString &Name) {
+    return IsShadowName(Name, false, ModuleOf) || IsShadowName(Name, true, ModuleOf);
+  };
+  if (SystemTables && !SameIdentifier(Schema, QStringLiteral("temp"))) {
+    TableNames << QStringLiteral("sqlite_master") << QStringLiteral("sqlite_temp_master");
+    if (Flags)
+      *Flags << 0 << 0;
   }
   QStringList Plain, Virtual;
-  for (const QString &Name : std::as_const(Names)) {
-    const QString Full = QuoteRawObjectNameIfNeeded(Schema, Name);
-    const bool Flag =
-        IsVirtualTable(Full) ||
-        (ShadowTables && (IsFtsShadowTable(Full) || IsRtreeShadowTable(Full)));
-    (Flag ? Virtual : Plain).append(Qualify(Schema, Name, QualifyTableNames));
+  for (const TTable &Table : Tables) {
+    const bool Shadow = IsShadow(Table.Name);
+    if (Shadow && !ShadowTables)
+      continue;
+    (!Table.Module.isEmpty() || Shadow ? Virtual : Plain).append(Qualify(Schema, Table.Name, QualifyTableNames));
   }
   SortByCollator(Plain);
   SortByCollator(Virtual);
@@ -2207,6 +2274,8 @@ void TDLSQLiteDatabase::GetTableNames(QStringList &List, bool SystemTables) {
 void TDLSQLiteDatabase::AddSortedNamesOfType(const QString &DatabaseName, const QString &Type, QStringList &Names,
                                              bool Qualified) {
   const QString Schema = SchemaOrMain(DatabaseName);
+  if (!TempSchemaReadable(Schema))
+    return;
   QStringList Found =
       QueryColumn(QStringLiteral("select name from %1 where type = ?").arg(CatalogTable(Schema)), {Type});
   for (QString &Name : Found)
@@ -2244,15 +2313,16 @@ void TDLSQLiteDatabase::GetTriggerNames(const QString &TableName,
   CheckConnected();
   QString Schema, Name;
   SplitObjectName(TableName, Schema, Name);
-  if (SameIdentifier(Schema, QStringLiteral("temp")) ||
-      !IsAttachedSchema(Schema))
+  if (!IsAttachedSchema(Schema))
+    return;
+  Schema = TableSchema(Schema, Name);
+  if (SameIdentifier(Schema, QStringLiteral("temp")))
     return;
   TriggerNames << QueryColumn(
       QStringLiteral(
           "select name from %1 where tbl_name = ? collate nocase and "
           "type = 'trigger'")
-          .arg(QuoteRawObjectName(SchemaOrMain(Schema),
-                               QStringLiteral("sqlite_master"))),
+          .arg(QuoteRawObjectName(Schema, QStringLiteral("sqlite_master"))),
       {Name});
 }
 
@@ -2261,6 +2331,9 @@ void TDLSQLiteDatabase::GetTemporaryTriggerNames(const QString &TableName,
   CheckConnected();
   QString Schema, Name;
   SplitObjectName(TableName, Schema, Name);
+  if (!ContainsIdentifier(LookupSchemas(QString()), QStringLiteral("temp")))
+    return;
+  Schema = TableSchema(Schema, Name);
   const QStringList Candidates = QueryColumn(
       QStringLiteral("select name from sqlite_temp_master where tbl_name = ? "
                      "collate nocase and type = 'trigger'"),
@@ -2272,8 +2345,8 @@ void TDLSQLiteDatabase::GetTemporaryTriggerNames(const QString &TableName,
   for (const QString &Candidate : Candidates) {
     QString TargetSchema, Target;
     const QString DDL = GetTriggerDDL(QString(), Candidate, true);
-    if (TriggerTarget(DDL, TargetSchema, Target) &&
-        SameIdentifier(SchemaOrMain(TargetSchema), SchemaOrMain(Schema)))
+    // A trigger's unqualified table was resolved when the trigger was made, as any unqualified name is.
+    if (TriggerTarget(DDL, TargetSchema, Target) && SameIdentifier(TableSchema(TargetSchema, Target), Schema))
       TriggerNames << Candidate;
   }
 }
@@ -2304,9 +2377,10 @@ QString TDLSQLiteDatabase::GetObjectDDL(const QString &OwnerName,
   QString Schema, Name;
   SplitObjectName(ObjectName, Schema, Name);
   if (!OwnerName.isEmpty()) {
+    // The object lives in the schema of the table that owns it, wherever that unqualified name leads.
     QString OwnerObject;
     SplitObjectName(OwnerName, Schema, OwnerObject);
-    Schema = SchemaOrMain(Schema);
+    Schema = TableSchema(Schema, OwnerObject);
   }
   if (Name.isEmpty() || !IsAttachedSchema(Schema))
     return QString();
@@ -2326,15 +2400,25 @@ QString TDLSQLiteDatabase::GetTriggerDDL(const QString &OwnerName,
   if (!OwnerName.isEmpty()) {
     QString OwnerObject;
     SplitObjectName(OwnerName, Schema, OwnerObject);
+    Schema = TableSchema(Schema, OwnerObject);
   }
-  const QString Catalog =
-      IsTemporary ? QStringLiteral("sqlite_temp_master") : CatalogTable(Schema);
-  const QStringList Rows =
-      QueryColumn(QStringLiteral("select coalesce(sql, '') from %1 where name "
-                                 "= ? collate nocase and type = 'trigger'")
-                      .arg(Catalog),
-                  {Name});
-  return Rows.isEmpty() ? QString() : Rows.first();
+  if (IsTemporary)
+    Schema = QStringLiteral("temp");
+  const QStringList Schemas = LookupSchemas(QString());
+  const QStringList Candidates = Schema.isEmpty() ? Schemas : QStringList{Schema};
+  for (const QString &S : Candidates) {
+    // Only a schema the engine lists is read: reading sqlite_temp_master would create the temp schema.
+    if (!ContainsIdentifier(Schemas, S))
+      continue;
+    const QStringList Rows =
+        QueryColumn(QStringLiteral("select coalesce(sql, '') from %1 where name "
+                                   "= ? collate nocase and type = 'trigger'")
+                        .arg(CatalogTable(S)),
+                    {Name});
+    if (!Rows.isEmpty())
+      return Rows.first();
+  }
+  return QString();
 }
 
 bool TDLSQLiteDatabase::TableExists(const QString &TableName) {
@@ -2349,13 +2433,14 @@ bool TDLSQLiteDatabase::TableExists(const QString &TableName) {
     return true;
   if (Name.isEmpty() || !IsAttachedSchema(Schema))
     return false;
-  if (!Schema.isEmpty())
-    return CatalogHas(Schema, Name, "table");
-  // Reading sqlite_temp_master would create the temp schema (and add it to the schema list); until it
-  // exists it holds no table.
-  return CatalogHas(QStringLiteral("main"), Name, "table") ||
-         (ContainsIdentifier(FSchemaNames, QStringLiteral("temp")) &&
-          CatalogHas(QStringLiteral("temp"), Name, "table"));
+  // The first schema that has a table or view of that name is the one the name means.
+  for (const QString &S : LookupSchemas(Schema)) {
+    if (CatalogHas(S, Name, "table"))
+      return true;
+    if (Schema.isEmpty() && CatalogHas(S, Name, "view"))
+      return false;
+  }
+  return false;
 }
 
 bool TDLSQLiteDatabase::ViewExists(const QString &ViewName) {
@@ -2365,9 +2450,12 @@ bool TDLSQLiteDatabase::ViewExists(const QString &ViewName) {
   SplitObjectName(ViewName, Schema, Name);
   if (Name.isEmpty() || !IsAttachedSchema(Schema))
     return false;
-  for (const QString &S : LookupSchemas(Schema))
+  for (const QString &S : LookupSchemas(Schema)) {
     if (CatalogHas(S, Name, "view"))
       return true;
+    if (Schema.isEmpty() && CatalogHas(S, Name, "table"))
+      return false;
+  }
   return false;
 }
 
@@ -2400,7 +2488,7 @@ bool TDLSQLiteDatabase::IsTemporaryView(const QString &ViewName) const {
 bool TDLSQLiteDatabase::IsTempTrigger(const QString &TriggerName) {
   QString Schema, Name;
   SplitObjectName(TriggerName, Schema, Name);
-  return ContainsIdentifier(FSchemaNames, QStringLiteral("temp")) &&
+  return ContainsIdentifier(LookupSchemas(QString()), QStringLiteral("temp")) &&
          CatalogHas(QStringLiteral("temp"), Name, "trigger");
 }
 
@@ -2425,45 +2513,13 @@ bool TDLSQLiteDatabase::IsFtsVirtualTable(const QString &TableName) {
 }
 
 bool TDLSQLiteDatabase::IsShadowTable(const QString &TableName, bool Rtree) {
-  static const TShadowSuffix Fts[] = {
-      {QLatin1String("_content"),
-       {QLatin1String("fts3"), QLatin1String("fts4"), QLatin1String("fts5")}},
-      {QLatin1String("_segdir"),
-       {QLatin1String("fts3"), QLatin1String("fts4")}},
-      {QLatin1String("_segments"),
-       {QLatin1String("fts3"), QLatin1String("fts4")}},
-      {QLatin1String("_stat"), {QLatin1String("fts4")}},
-      {QLatin1String("_docsize"),
-       {QLatin1String("fts4"), QLatin1String("fts5")}},
-      {QLatin1String("_config"), {QLatin1String("fts5")}},
-      {QLatin1String("_data"), {QLatin1String("fts5")}},
-      {QLatin1String("_idx"), {QLatin1String("fts5")}},
-  };
-  static const TShadowSuffix RtreeSuffixes[] = {
-      {QLatin1String("_node"), {QLatin1String("rtree")}},
-      {QLatin1String("_rowid"), {QLatin1String("rtree")}},
-      {QLatin1String("_parent"), {QLatin1String("rtree")}},
-  };
   QString Schema, Name;
   SplitObjectName(TableName, Schema, Name);
-  const auto Check = [&](const TShadowSuffix &Entry) {
-    if (!Name.endsWith(Entry.Suffix, Qt::CaseInsensitive) ||
-        Name.size() == Entry.Suffix.size())
-      return false;
-    const QString Base = Name.left(Name.size() - Entry.Suffix.size());
+  return IsShadowName(Name, Rtree, [&](const QString &Base) {
     QString Module;
-    if (!IsVirtualTable(QuoteRawObjectName(Schema, Base),
-                        Module))
-      return false;
-    for (const QLatin1String &M : Entry.Modules)
-      if (Module.compare(M, Qt::CaseInsensitive) == 0)
-        return true;
-    return false;
-  };
-  if (Rtree)
-    return std::any_of(std::begin(RtreeSuffixes), std::end(RtreeSuffixes),
-                       Check);
-  return std::any_of(std::begin(Fts), std::end(Fts), Check);
+    IsVirtualTable(QuoteRawObjectName(Schema, Base), Module);
+    return Module;
+  });
 }
 
 bool TDLSQLiteDatabase::IsFtsShadowTable(const QString &TableName) {
@@ -2498,41 +2554,87 @@ QString TDLSQLiteDatabase::GetUniqueTableName(const QString &DatabaseName,
 }
 
 bool TDLSQLiteDatabase::HasSQLCursor(const QString &SQL) {
-  const TSQLCommand Command = ReadStatementFacts(SQL).Command;
-  const auto Prepared = [&] {
-    CheckConnected();
-    sqlite3_stmt *Stmt = nullptr;
-    PrepareStatementChecked(SQL, Stmt);
-    if (!Stmt)
-      return false;
-    const bool Result = FSQLite3Driver->sqlite3_column_count(Stmt) > 0;
-    FSQLite3Driver->sqlite3_finalize(Stmt);
-    return Result;
-  };
-  switch (Command) {
+  const TSQLStatementFacts Facts = ReadStatementFacts(SQL);
+  switch (Facts.Command) {
   case scExplain:
-  case scPragma:
     return true;
   case scSelect: {
     TTokenizer Tokens;
     Tokens.SetText(SQL);
-    if (Tokens.TokenCount() < 2)
+    if (Tokens.TokenCount() < 2 || Tokens.GetTokens(1)->FValue.compare(QLatin1String("icu_load_collation"),
+                                                                        Qt::CaseInsensitive) == 0)
       return false;
-    return Tokens.GetTokens(1)->FValue.compare(
-               QLatin1String("icu_load_collation"), Qt::CaseInsensitive) != 0;
+    // A WITH clause may lead to a statement that writes; one that does not prepare is left to its run.
+    return ProbeStatement(SQL, false) != TStatementProbe::Writes;
   }
+  case scPragma:
+    // Preparing alone applies many settings, so a pragma that changes something is not even prepared.
+    if (PragmaChangesSomething(Facts))
+      return false;
+    return ProbeStatement(SQL, false) != TStatementProbe::Writes;
   case scUnknown:
-    return Prepared();
+    return ProbeStatement(SQL, true) == TStatementProbe::ReadsRows;
   default:
-    // INSERT, UPDATE and DELETE return rows with a RETURNING clause.
-    return SQL.contains(QLatin1String("returning"), Qt::CaseInsensitive) &&
-           Prepared();
+    // Every other kind runs by its own execution, INSERT, UPDATE and DELETE with RETURNING included.
+    return false;
   }
+}
+
+TDLSQLiteDatabase::TStatementProbe TDLSQLiteDatabase::ProbeStatement(const QString &SQL, bool Checked) {
+  if (!Checked && !GetConnected())
+    return TStatementProbe::Unknown;
+  CheckConnected();
+  sqlite3_stmt *Stmt = nullptr;
+  if (Checked) {
+    PrepareStatementChecked(SQL, Stmt);
+  } else if (PrepareStatement(SQL, Stmt) != SQLITE_OK) {
+    if (Stmt)
+      FSQLite3Driver->sqlite3_finalize(Stmt);
+    return TStatementProbe::Unknown;
+  }
+  if (!Stmt)
+    return TStatementProbe::Unknown;
+  TStatementProbe Result = TStatementProbe::Writes;
+  if (StatementOnlyReads(Stmt, false))
+    Result = FSQLite3Driver->sqlite3_column_count(Stmt) > 0 ? TStatementProbe::ReadsRows
+                                                               : TStatementProbe::ReadsNoRows;
+  FSQLite3Driver->sqlite3_finalize(Stmt);
+  return Result;
+}
+
+bool TDLSQLiteDatabase::StatementOnlyReads(sqlite3_stmt *Stmt, bool Explain) const {
+  // EXPLAIN lists the program of a statement without running it, whatever that statement does. An engine
+  // that cannot tell is trusted with nothing else.
+  if (Explain)
+    return true;
+  return FSQLite3Driver->sqlite3_stmt_readonly && FSQLite3Driver->sqlite3_stmt_readonly(Stmt) != 0;
+}
+
+bool TDLSQLiteDatabase::PragmaChangesSomething(const TSQLStatementFacts &Facts) {
+  // Pragmas whose argument only names what to read.
+  static const char *const ReadsWithArgument[] = {
+      "table_info",      "table_xinfo", "table_list",      "index_info", "index_xinfo", "index_list",
+      "foreign_key_list", "foreign_key_check", "integrity_check", "quick_check",
+  };
+  // Pragmas that act without an argument.
+  static const char *const ActsWithoutArgument[] = {
+      "optimize", "shrink_memory", "wal_checkpoint", "incremental_vacuum", "cipher_migrate",
+  };
+  const auto Named = [&Facts](const char *Name) {
+    return Facts.PragmaName.compare(QLatin1String(Name), Qt::CaseInsensitive) == 0;
+  };
+  if (std::any_of(std::begin(ActsWithoutArgument), std::end(ActsWithoutArgument), Named))
+    return true;
+  return !Facts.PragmaValue.isEmpty() &&
+         std::none_of(std::begin(ReadsWithArgument), std::end(ReadsWithArgument), Named);
 }
 
 qint64 TDLSQLiteDatabase::CountRows(const QString &SQL) {
   CheckConnected();
-  if (ReadStatementFacts(SQL).Command == scSelect) {
+  const TSQLStatementFacts Facts = ReadStatementFacts(SQL);
+  if (Facts.Command == scPragma && PragmaChangesSomething(Facts))
+    return 0;
+  if (Facts.Command == scSelect) {
     try {
       bool Ok = false;
       const qint64 Count =
@@ -2549,6 +2651,11 @@ qint64 TDLSQLiteDatabase::CountRows(const QString &SQL) {
   PrepareStatementChecked(SQL, Stmt);
   if (!Stmt)
     return 0;
+  // A statement that writes is run once, by its own execution, never to be counted.
+  if (!StatementOnlyReads(Stmt, Facts.Command == scExplain)) {
+    FSQLite3Driver->sqlite3_finalize(Stmt);
+    return 0;
+  }
   qint64 Rows = 0;
   try {
     while (CheckError(FSQLite3Driver->sqlite3_step(Stmt), SQL) == SQLITE_ROW)
@@ -2672,10 +2779,9 @@ QString TDLSQLiteDatabase::TableSchema(const QString &Schema,
                                        const QString &Name) {
   if (!Schema.isEmpty())
     return Schema;
-  if (!CatalogHas(QStringLiteral("main"), Name, "table") &&
-      ContainsIdentifier(FSchemaNames, QStringLiteral("temp")) &&
-      CatalogHas(QStringLiteral("temp"), Name, "table"))
-    return QStringLiteral("temp");
+  for (const QString &S : LookupSchemas(Schema))
+    if (CatalogHas(S, Name, "table") || CatalogHas(S, Name, "view"))
+      return S;
   return QStringLiteral("main");
 }
 
@@ -2763,6 +2869,8 @@ void TDLSQLiteDatabase::GetIndexNames(const QString &DatabaseName,
                                       bool SystemIndexes,
                                       bool QualifyIndexNames) {
   const QString Schema = SchemaOrMain(DatabaseName);
+  if (!TempSchemaReadable(Schema))
+    return;
   QString SQL = QStringLiteral("select name from %1 where type = 'index'")
                     .arg(CatalogTable(Schema));
   if (!SystemIndexes)
@@ -2912,10 +3020,6 @@ bool InheritsClassNamed(const QObject *Obj, const char *Name) {
   return false;
 }
 
-QString ColumnText16(const void *Text) {
-  return Text ? QString(static_cast<const QChar *>(Text)) : QString();
-}
-
 // Base, or Base_1, Base_2, ... when an earlier name is Base already.
 template <typename Same> QString UniqueName(const QString &Base, const QStringList &Earlier, Same SameName) {
   const auto Taken = [&](const QString &Name) {
@@ -2954,13 +3058,34 @@ bool IsStringFieldTypeWithSize(TFieldType Type) {
 
 } // namespace
 
-QStringList TDLSQLiteDatabase::LookupSchemas(const QString &Schema) const {
+QStringList TDLSQLiteDatabase::LookupSchemas(const QString &Schema) {
   if (!Schema.isEmpty())
     return {Schema};
-  // Reading sqlite_temp_master would create the temp schema; until it exists it holds nothing.
-  if (ContainsIdentifier(FSchemaNames, QStringLiteral("temp")))
-    return {QStringLiteral("main"), QStringLiteral("temp")};
-  return {QStringLiteral("main")};
+  CheckConnected();
+  // The engine's own list, read afresh: only a schema it lists is asked (reading sqlite_temp_master before the
+  // temp schema exists would create it), and one attached or made by any statement is never missed.
+  QStringList Listed;
+  sqlite3_stmt *Stmt = nullptr;
+  const QString SQL = QStringLiteral("pragma database_list");
+  CheckError(FSQLite3Driver->sqlite3_prepare16_v2(FDB, SQL.utf16(), static_cast<int>(SQL.size() * 2), &Stmt,
+                                                  nullptr),
+             SQL);
+  if (Stmt) {
+    while (FSQLite3Driver->sqlite3_step(Stmt) == SQLITE_ROW)
+      Listed.append(
+          QString::fromUtf8(reinterpret_cast<const char *>(FSQLite3Driver->sqlite3_column_text(Stmt, 1))));
+    FSQLite3Driver->sqlite3_finalize(Stmt);
+  }
+  // An unqualified name means what the engine takes it for: temp first, then main, then the attached
+  // schemas in the order they were attached (the list's order).
+  QStringList Result;
+  if (ContainsIdentifier(Listed, QStringLiteral("temp")))
+    Result.append(QStringLiteral("temp"));
+  Result.append(QStringLiteral("main"));
+  for (const QString &Name : std::as_const(Listed))
+    if (!SameIdentifier(Name, QStringLiteral("temp")) && !SameIdentifier(Name, QStringLiteral("main")))
+      Result.append(Name);
+  return Result;
 }
 
 void TDLSQLiteDatabase::GetFieldRecs(const TDataSet *DataSet, TSQLHandle *SQLHandle, TFieldRecordArray &Fields) {
@@ -2998,11 +3123,8 @@ void TDLSQLiteDatabase::GetFieldRecs(const TDataSet *DataSet, TSQLHandle *SQLHan
         Rec.Scale = Field->property("Scale").toInt();
       continue;
     }
-    if (!Rec.FullSQLType.isEmpty()) {
-      SQLStrToDataType(Rec.FullSQLType, Rec.DataType, Rec.Size, Rec.Scale);
-      QString Size, Scale;
-      SQLStrToDataType(Rec.FullSQLType, Rec.SQLType, Size, Scale);
-    }
+    if (!Rec.FullSQLType.isEmpty())
+      ReadDeclaredType(Rec.FullSQLType, Rec.DataType, Rec.Size, Rec.Scale, &Rec.SQLType);
     Rec.Precision = Rec.Size;
   }
 }
@@ -3075,7 +3197,7 @@ void TDLSQLiteDatabase::GetFieldNamesFromTable(const QString &TableName, QString
 void TDLSQLiteDatabase::GetFields(const QString &TableName, TFieldRecordArray &FieldRecs) {
   QString Schema, Name;
   SplitObjectName(TableName, Schema, Name);
-  // An unqualified name is looked up in main, then temp, like the other catalog look-ups.
+  // An unqualified name is looked up where the engine looks, like the other catalog look-ups.
   std::shared_ptr<IRecordSet> Info;
   for (const QString &S : LookupSchemas(Schema)) {
     Info = GetRecordSet(QStringLiteral("pragma %1.table_info(%2)").arg(QuoteRawName(S), QuoteRawName(Name)));
@@ -3087,9 +3209,7 @@ void TDLSQLiteDatabase::GetFields(const QString &TableName, TFieldRecordArray &F
     TFieldRecord Rec;
     Rec.FieldName = Info->GetValueByName(Row, QStringLiteral("name"));
     Rec.FullSQLType = Info->GetValueByName(Row, QStringLiteral("type"));
-    SQLStrToDataType(Rec.FullSQLType, Rec.DataType, Rec.Size, Rec.Scale);
-    QString Size, Scale;
-    SQLStrToDataType(Rec.FullSQLType, Rec.SQLType, Size, Scale);
+    ReadDeclaredType(Rec.FullSQLType, Rec.DataType, Rec.Size, Rec.Scale, &Rec.SQLType);
     Rec.Required = Info->GetValueByName(Row, QStringLiteral("notnull")) != QLatin1String("0");
     Rec.DefaultValue = Info->GetValueByName(Row, QStringLiteral("dflt_value"));
     FieldRecs.push_back(std::move(Rec));
@@ -3146,6 +3266,21 @@ QString TDLSQLiteDatabase::GetKeyFieldNames(const QString &TableName) {
   for (QString &Key : Keys)
     Key = QuoteRawNameIfNeeded(Key);
   return Keys.join(QLatin1Char(';'));
+}
+
+void TDLSQLiteDatabase::ReadDeclaredType(const QString &DeclaredType, TFieldType &DataType, int &Size, int &Scale,
+                                         QString *SQLType) const {
+  // The engine also accepts type names whose parentheses the split cannot read, from quoted words ("a(b",
+  // "x)y](10"): such a type is read by its text before the first "(", without a size.
+  QString Readable = DeclaredType.trimmed();
+  const qsizetype Open = Readable.indexOf(QLatin1Char('('));
+  if (Open >= 0 && Readable.indexOf(QLatin1Char(')')) != Readable.size() - 1)
+    Readable.truncate(Open);
+  FTypeMappings->SQLStrToDataType(Readable, DataType, Size, Scale);
+  if (SQLType) {
+    QString SizeText, ScaleText;
+    TDLTypeMappings::SQLStrToDataType(Readable, *SQLType, SizeText, ScaleText);
+  }
 }
 
 void TDLSQLiteDatabase::SQLStrToDataType(const QString &DeclaredType, QString &DataType, QString &Size,
@@ -3289,8 +3424,8 @@ void TDLSQLiteDatabase::GetFieldInfoFromSQL(const QString &SQL, TFieldInfoRecs &
         TFieldInfoRec &Rec = FieldInfoRecs[I];
         Rec.DeclaredType =
             ColumnText16(FSQLite3Driver->sqlite3_column_decltype16(Stmt, static_cast<int>(I)));
-        QString Size, Scale;
-        SQLStrToDataType(Rec.DeclaredType, Rec.DataType, Size, Scale);
+        int Size = 0, Scale = -1;
+        ReadDeclaredType(Rec.DeclaredType, Rec.DataType, Size, Scale, nullptr);
       }
     } catch (...) {
       if (Stmt)

@@ -532,7 +532,8 @@ public:
   QString GetStringValue(const QString &SQL);
   /// Appends the text of column Column of every row of SQL to Strings.
   void GetColumnValues(const QString &SQL, QStringList &Strings, int Column);
-  /// True when SQL prepares (and, for a SELECT, its first step succeeds); never raises an engine error.
+  /// True when SQL prepares (and, for a SELECT that the engine says only reads, its first step succeeds; a
+  /// statement that writes is never stepped here); never raises an engine error.
   bool IsValidSQL(const QString &SQL);
   /// Raises the engine's error when SQL does not prepare.
   void CheckValidSQL(const QString &SQL);
@@ -554,8 +555,9 @@ public:
   /// Raises "No open transaction" outside a transaction; else runs "ROLLBACK".
   void Rollback() override;
   /// True when TableName names a table: "sqlite_master" and "sqlite_temp_master" (of main) at once; else the
-  /// schema's catalog, matched exactly ignoring ASCII case, an unqualified name in main, then in temp (once
-  /// the temp schema exists; the look-up never creates it). False when the connection is closed, the name is
+  /// schema's catalog, matched exactly ignoring ASCII case; an unqualified name means the first table or view
+  /// of that name in temp (once the temp schema exists; the look-up never creates it), main, then the attached
+  /// schemas in attach order, as the engine resolves it. False when the connection is closed, the name is
   /// empty or its schema is not attached. Raises `ESQLiteException` when the catalog cannot be read. Main
   /// thread.
   bool TableExists(const QString &TableName) override;
@@ -637,7 +639,9 @@ public:
 
   // --- catalog -------------------------------------------------------------------------------------------
   // Object names are matched exactly (as the engine does: letter case ignored, "_" and "%" plain characters).
-  // An unqualified name looks in "main", then in "temp". Main thread.
+  // An unqualified name means what the engine takes it for: it looks in "temp" (only once that schema exists:
+  // a look-up never creates it), then "main", then the attached schemas in the order they were attached.
+  // Main thread.
 
   /// Appends the table names of one schema (empty: "main"), sorted case-insensitively with ordinary tables
   /// before virtual ones. SystemTables adds "sqlite_master" and "sqlite_temp_master" first (not for "temp")
@@ -657,17 +661,22 @@ public:
   void GetTriggerNames(const QString &DatabaseName, QStringList &TriggerNames, bool QualifyTriggerNames);
   /// Appends the trigger names of every schema, qualified outside "main".
   void GetTriggerNames(QStringList &List);
-  /// Appends, unsorted, the triggers stored with the table in its own schema (none for a "temp" table or an
-  /// unattached schema). Raises "Database not connected." while closed.
+  /// Appends, unsorted, the triggers stored with the table in its own schema (none for a "temp" table, also
+  /// one an unqualified name resolves to, or an unattached schema). Raises "Database not connected." while
+  /// closed.
   void GetTriggerNames(const QString &TableName, QStringList &TriggerNames);
   /// Appends the temporary triggers that act on the table (for a table outside "temp", those whose target
-  /// names its schema; an unqualified target counts as "main"). Raises "Database not connected." while closed.
+  /// is that table; an unqualified target is resolved as any unqualified name). Raises "Database not
+  /// connected." while closed.
   void GetTemporaryTriggerNames(const QString &TableName, QStringList &TriggerNames);
   /// The stored SQL of an object; empty when it has none, does not exist or its schema is not attached. The
-  /// schema is that of OwnerName when given (unqualified: "main"), else that of ObjectName. Found objects are
+  /// schema is that of OwnerName when given (the table an unqualified owner resolves to), else that of
+  /// ObjectName (unqualified: resolved as the engine resolves it). Found objects are
   /// cached until the schema changes; a miss is never cached. Raises "Database not connected." while closed.
   QString GetObjectDDL(const QString &OwnerName, const QString &ObjectName);
-  /// The stored SQL of a trigger, read from "sqlite_temp_master" when IsTemporary; not cached.
+  /// The stored SQL of a trigger, read from "sqlite_temp_master" when IsTemporary, else from the schema of
+  /// OwnerName or ObjectName (unqualified: resolved as the engine resolves it); empty when not found or its
+  /// schema does not exist (the temp schema is never created by asking). Not cached.
   QString GetTriggerDDL(const QString &OwnerName, const QString &ObjectName, bool IsTemporary);
   /// Whether the view exists; false while closed or for an unattached schema.
   bool ViewExists(const QString &ViewName);
@@ -724,11 +733,16 @@ public:
 
   // --- statements as text -------------------------------------------------------------------------------
 
-  /// Whether the statement returns rows: EXPLAIN and PRAGMA always, a SELECT unless it only calls
-  /// icu_load_collation, a statement with RETURNING or of unknown kind when it prepares with columns.
-  /// Raises the engine's error when a statement that must be prepared does not prepare.
+  /// Whether the statement returns rows to be read as a query: EXPLAIN always; a SELECT (also one led by WITH)
+  /// unless it only calls icu_load_collation or the engine says it writes; a PRAGMA unless it changes
+  /// something (a value that sets, an acting pragma such as wal_checkpoint or optimize, or the engine says it
+  /// writes); a statement of unknown kind when it prepares as one that only reads and has columns. Statements
+  /// that write (INSERT, UPDATE, DELETE with RETURNING included) answer false: they are run once, by their
+  /// own execution. A setting pragma is not even prepared. Raises the engine's error when a statement of
+  /// unknown kind does not prepare.
   bool HasSQLCursor(const QString &SQL);
-  /// The number of rows the statement returns; 0 for a statement without rows. Raises the engine's error.
+  /// The number of rows the statement returns; 0 for a statement without rows and for one that writes or
+  /// changes something (`HasSQLCursor` false), which is never run to be counted. Raises the engine's error.
   qint64 GetRecordCount(const QString &SQL);
   /// The main statement of SQL is a SELECT (the parser's answer). Never raises.
   static bool IsSelectSQL(const QString &SQL);
@@ -781,8 +795,8 @@ public:
   void GetFieldNamesFromSQL(const QString &SQL, QStringList &List);
   /// `GetFieldNamesFromSQL` of "select * from <table>".
   void GetFieldNamesFromTable(const QString &TableName, QStringList &List);
-  /// One record per column of the table from its table_info pragma; an unqualified name is looked up in main,
-  /// then temp. An unknown name gives no records.
+  /// One record per column of the table from its table_info pragma; an unqualified name is resolved as the
+  /// engine resolves it (temp, main, then attached schemas). An unknown name gives no records.
   void GetFields(const QString &TableName, TFieldRecordArray &FieldRecs);
   /// Clears DeclaredTypes, then maps every column name of the handle's statement to its declared type (a later
   /// column of the same name wins).
@@ -875,14 +889,29 @@ private:
   void RemoveKey(const QString &DatabaseName);
   QString SQLForEvents(const QString &SQL) const;
   void RekeyVerified(const QString &DatabaseName, const QByteArray &Value);
-  bool IsAttachedSchema(const QString &Schema) const;
+  bool IsAttachedSchema(const QString &Schema);
+  // False only for "temp" before the temp schema exists (a list of it then has nothing to read).
+  bool TempSchemaReadable(const QString &Schema);
   QStringList QueryColumn(const QString &SQL, const QVariantList &Values);
   void AddSortedNamesOfType(const QString &DatabaseName, const QString &Type, QStringList &Names, bool Qualified);
   bool LookupDDL(const QString &Schema, const QString &Name, QString &DDL);
   bool CatalogHas(const QString &Schema, const QString &Name, const char *Type);
-  QStringList LookupSchemas(const QString &Schema) const;
+  // Schema alone when given; else the schemas an unqualified name is looked up in, in the engine's order.
+  QStringList LookupSchemas(const QString &Schema);
   bool IsShadowTable(const QString &TableName, bool Rtree);
   qint64 CountRows(const QString &SQL);
+  enum class TStatementProbe { Unknown, Writes, ReadsNoRows, ReadsRows };
+  // Prepares SQL (Checked: raising on an error, a second statement or a closed connection; otherwise any of
+  // these gives Unknown) and says what the engine knows of it without running it.
+  TStatementProbe ProbeStatement(const QString &SQL, bool Checked);
+  // The engine says the statement only reads (sqlite3_stmt_readonly), or Explain: an EXPLAIN never runs
+  // what it explains.
+  bool StatementOnlyReads(sqlite3_stmt *Stmt, bool Explain) const;
+  static bool PragmaChangesSomething(const TSQLStatementFacts &Facts);
+  // The field type, size and scale (and the type name when SQLType is given) of a declared type the engine
+  // reported; never raises, so every column the engine accepted can be read.
+  void ReadDeclaredType(const QString &DeclaredType, TFieldType &DataType, int &Size, int &Scale,
+                        QString *SQLType) const;
   QString TableSchema(const QString &Schema, const QString &Name);
   std::shared_ptr<IRecordSet> TablePragma(const QString &Pragma, const QString &TableName, QString *Name = nullptr);
 

@@ -9,9 +9,10 @@
 
 namespace {
 
+// Never destroyed: drivers held in static objects unload (and may lock) from their destructors at exit.
 std::recursive_mutex &HackLock() {
-  static std::recursive_mutex Lock;
-  return Lock;
+  static auto *Lock = new std::recursive_mutex;
+  return *Lock;
 }
 
 // Written by the capturing entry point. It is registered only while the lock is held, but any thread that

@@ -57,8 +57,9 @@
 #define TM_SQLITE3_OPTIONAL_CODEC(X) X(sqlite3_key) X(sqlite3_rekey) X(sqlite3_key_v2) X(sqlite3_rekey_v2)
 #define TM_SQLITE3_OPTIONAL_TAIL(X)                                                                             \
   X(sqlite3_profile) X(sqlite3_keyword_count) X(sqlite3_keyword_name) X(sqlite3_keyword_check)
-// Bound beside the 13 when the library has them (newer engines): transaction state, read by the backup.
-#define TM_SQLITE3_OPTIONAL_EXTRA(X) X(sqlite3_txn_state)
+// Optional entry points beyond those 13, bound when the library has them: the transaction state (read by
+// the backup; SQLite 3.34 on) and the read-only answer the connection checks before counting or probing.
+#define TM_SQLITE3_OPTIONAL_EXTRA(X) X(sqlite3_txn_state) X(sqlite3_stmt_readonly)
 
 // The bindings must have exactly the types of the engine's own declarations.
 #define TM_CHECK_SIGNATURE(Name)                                                                                \
@@ -88,7 +89,9 @@ int EngineOpenFlags() {
 }
 
 // Library modules opened by drivers, so that the engine is shut down only when the last driver that uses it
-// unloads it, and never when something else in the process had it loaded before us.
+// unloads it, and never when something else in the process had it loaded before us. The list and its lock
+// are never destroyed: a driver held in a static object unloads from its destructor at exit, possibly after
+// the destructors of function-local statics made later than it.
 struct TEngineModule {
   void *Handle;
   int Users;
@@ -96,13 +99,13 @@ struct TEngineModule {
 };
 
 std::mutex &EngineModulesLock() {
-  static std::mutex Lock;
-  return Lock;
+  static auto *Lock = new std::mutex;
+  return *Lock;
 }
 
 std::vector<TEngineModule> &EngineModules() {
-  static std::vector<TEngineModule> Modules;
-  return Modules;
+  static auto *Modules = new std::vector<TEngineModule>;
+  return *Modules;
 }
 
 void *OpenEngineModule(const QByteArray &Name) {
@@ -495,15 +498,17 @@ QString TSQLite3Driver::GetDescription() const {
 bool TSQLite3Driver::GetKeywords(TSQLiteKeywordList &Keywords) const {
   if (!sqlite3drv_supports_keywords())
     return false;
-  Keywords.Clear();
+  QStringList Words;
   const int Count = sqlite3_keyword_count();
   for (int Index = 0; Index < Count; ++Index) {
     const char *Word = nullptr;
     int Length = 0;
     sqlite3_keyword_name(Index, &Word, &Length);
     if (Word && Length > 0)
-      Keywords.Add(QString::fromUtf8(Word, Length));
+      Words.append(QString::fromUtf8(Word, Length));
   }
+  // In one step: other threads may be asking whether a name is a keyword meanwhile.
+  Keywords.Assign(Words);
   return true;
 }
 

@@ -272,6 +272,9 @@ public:
   int (*sqlite3_keyword_check)(const char *, int) = nullptr;
   /// Bound when the library has it (SQLite 3.34 on); null otherwise.
   int (*sqlite3_txn_state)(sqlite3 *, const char *zSchema) = nullptr;
+  /// Bound when present (every engine since 3.7.4 has it); the connection runs no statement to count or probe
+  /// its rows unless this says the statement only reads.
+  int (*sqlite3_stmt_readonly)(sqlite3_stmt *) = nullptr;
 
 protected:
   /// Runs at the end of a successful load: fills the process-wide keyword list from the library, or with the

@@ -123,7 +123,12 @@ TEST(IdentifierQuoting, QuotesOnlyWhenNeeded) {
     QString Expected;
   };
   const Case Cases[] = {
-      {"Keyword", QStringLiteral("select"), QStringLiteral("select")},
+      // A keyword is never written bare: it would be read as the keyword or as a special value.
+      {"Keyword", QStringLiteral("select"), QStringLiteral("[select]")},
+      {"KeywordInOtherCase", QStringLiteral("Order"), QStringLiteral("[Order]")},
+      {"SpecialValue", QStringLiteral("current_date"), QStringLiteral("[current_date]")},
+      {"QuotedKeyword", QStringLiteral("\"order\""), QStringLiteral("[order]")},
+      {"KeywordPrefix", QStringLiteral("orders"), QStringLiteral("orders")},
       {"Main", QStringLiteral("main"), QStringLiteral("main")},
       {"NonAsciiLetters", QStringLiteral("Größe"), QStringLiteral("Größe")},
       {"LeadingDigit", QStringLiteral("1abc"), QStringLiteral("[1abc]")},

@@ -140,19 +140,37 @@ TEST(DLTypeMappings, RejectsMalformedSizes) {
       EXPECT_EQ(E.Message(), QStringLiteral("Error reading field size"));
     }
   }
+  // The text overload hands the size text on as written.
   TFieldType Type = ftUnknown;
-  int Size = 0, Scale = 0;
-  try {
-    DefaultTypeMappings().SQLStrToDataType(QStringLiteral("NUMERIC(ten)"), Type, Size, Scale);
-    ADD_FAILURE() << "no exception";
-  } catch (const EConvertError &E) {
-    EXPECT_EQ(E.Message(), QStringLiteral("'ten' is not a valid integer value"));
-  }
-  // The text overload takes what the integer one refuses.
   QString SizeText, ScaleText;
   DefaultTypeMappings().SQLStrToDataType(QStringLiteral("NUMERIC(ten)"), Type, SizeText, ScaleText);
   EXPECT_EQ(Type, ftFloat);
   EXPECT_EQ(SizeText, QStringLiteral("ten"));
+}
+
+TEST(DLTypeMappings, SizesThatAreNoWholeNumberInRangeCountAsNone) {
+  // Every declared type here is accepted by the engine in a CREATE TABLE.
+  const struct {
+    const char *Declared;
+    TFieldType Type;
+    int Size, Scale;
+  } Cases[] = {
+      {"varchar(1e3)", ftWideString, 0, -1},       {"decimal(10, 2)", ftFloat, 10, 2},
+      {"numeric(+3)", ftFloat, 3, -1},             {"char( 10 )", ftWideString, 10, -1},
+      {"varchar(-5)", ftWideString, 0, -1},        {"text(2147483648)", ftWideString, 0, -1},
+      {"text(2147483647)", ftWideMemo, 0, -1},     {"decimal(10, -2)", ftFloat, 10, -1},
+      {"numeric(0x10, 1.5)", ftFloat, 0, -1},      {"NUMERIC(ten)", ftFloat, 0, -1},
+      {"varchar(+ 7)", ftWideString, 7, -1},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Declared);
+    TFieldType Type = ftUnknown;
+    int Size = -9, Scale = -9;
+    DefaultTypeMappings().SQLStrToDataType(QString::fromLatin1(Case.Declared), Type, Size, Scale);
+    EXPECT_EQ(Type, Case.Type);
+    EXPECT_EQ(Size, Case.Size);
+    EXPECT_EQ(Scale, Case.Scale);
+  }
 }
 
 TEST(DLTypeMappings, UnmappedTypeKeepsTheFieldTypeGivenButNeverAnsiText) {

@@ -183,7 +183,7 @@ TEST_F(CatalogTest, ObjectDDLIsCachedUntilTheSchemaChanges) {
             QStringLiteral("CREATE TABLE t(a)"));
   EXPECT_EQ(Db->GetObjectDDL(QString(), QStringLiteral("tt")),
             QStringLiteral("CREATE TABLE tt(b)"))
-      << "an unqualified name looks in temp after main";
+      << "an unqualified name finds the temp table when main has none";
   EXPECT_EQ(Db->GetObjectDDL(QStringLiteral("t"), QStringLiteral("ti")),
             QStringLiteral("CREATE INDEX ti on t(a)"));
   EXPECT_TRUE(Db->GetObjectDDL(QStringLiteral("temp.x"), QStringLiteral("t"))
@@ -205,6 +205,89 @@ TEST_F(CatalogTest, ObjectDDLIsCachedUntilTheSchemaChanges) {
                   Db->GetObjectDDL(QString(), QStringLiteral("t"));
             }),
             QStringLiteral("Database not connected."));
+}
+
+TEST_F(CatalogTest, UnqualifiedNamesResolveAsTheEngineResolvesThem) {
+  {
+    auto First = Open(QStringLiteral("first.db"));
+    First->Execute(QStringLiteral("create table u(p); create table only_first(f)"));
+    auto Second = Open(QStringLiteral("second.db"));
+    Second->Execute(QStringLiteral("create table u(q, r); create table only_first(x, y, z)"));
+  }
+  Db->Execute(QStringLiteral(
+      "create table s(a text primary key, b) without rowid; create index si on s(b);"
+      "create trigger main_tr after insert on main.s begin select 1; end;"
+      "create table shadowed_by_view(a);"));
+  Db->Attach(Dir.filePath(QStringLiteral("second.db")), QStringLiteral("second"), QByteArray());
+  Db->Attach(Dir.filePath(QStringLiteral("first.db")), QStringLiteral("first"), QByteArray());
+  // Before the temp schema exists, main answers, and no look-up brings temp into being.
+  EXPECT_EQ(Db->GetKeyFieldNames(QStringLiteral("s")), QStringLiteral("a"));
+  EXPECT_TRUE(Db->IsWithoutRowID(QStringLiteral("s")));
+  EXPECT_FALSE(Db->IsTempTrigger(QStringLiteral("main_tr")));
+  EXPECT_TRUE(Db->GetObjectDDL(QString(), QStringLiteral("temp.s")).isEmpty());
+  EXPECT_TRUE(Db->GetTriggerDDL(QString(), QStringLiteral("main_tr"), true).isEmpty());
+  EXPECT_FALSE(Db->GetTriggerDDL(QString(), QStringLiteral("main_tr"), false).isEmpty());
+  QStringList Listed;
+  Db->GetTableNames(QStringLiteral("temp"), Listed, true, true, true);
+  Db->GetViewNames(QStringLiteral("temp"), Listed, true);
+  Db->GetIndexNames(QStringLiteral("temp"), Listed, true, true);
+  EXPECT_TRUE(Listed.isEmpty());
+  QStringList Schemas;
+  Db->GetDatabaseNames(Schemas);
+  EXPECT_FALSE(Schemas.contains(QStringLiteral("temp")));
+  EXPECT_EQ(Db->GetStringValue(QStringLiteral("select count(*) from pragma_database_list where name = 'temp'")),
+            QStringLiteral("0"));
+  // A temporary trigger alone brings the temp schema into being; its look-ups find it.
+  Db->Execute(QStringLiteral("create temp trigger early_tr after delete on main.shadowed_by_view begin select 1; end"));
+  EXPECT_TRUE(Db->IsTempTrigger(QStringLiteral("early_tr")));
+  EXPECT_FALSE(Db->GetObjectDDL(QString(), QStringLiteral("temp.early_tr")).isEmpty());
+
+  Db->Execute(QStringLiteral(
+      "create temp table s(x, y, z); create temp trigger temp_tr after insert on s begin select 1; end;"
+      "create temp view shadowed_by_view as select 1 as one;"));
+  TFieldRecordArray Fields;
+  Db->GetFields(QStringLiteral("s"), Fields);
+  ASSERT_EQ(Fields.size(), 3u);
+  EXPECT_EQ(Fields[0].FieldName, QStringLiteral("x"));
+  EXPECT_EQ(Db->GetObjectDDL(QString(), QStringLiteral("s")), QStringLiteral("CREATE TABLE s(x, y, z)"));
+  EXPECT_EQ(Db->GetObjectDDL(QString(), QStringLiteral("main.s")),
+            QStringLiteral("CREATE TABLE s(a text primary key, b) without rowid"));
+  EXPECT_TRUE(Db->TableExists(QStringLiteral("s")));
+  EXPECT_FALSE(Db->IsWithoutRowID(QStringLiteral("s")));
+  EXPECT_EQ(Db->GetRowIDFieldName(QStringLiteral("s")), QStringLiteral("rowid"));
+  EXPECT_EQ(Db->GetKeyFieldNames(QStringLiteral("s")), QStringLiteral("rowid"));
+  EXPECT_EQ(Db->GetKeyFieldNames(QStringLiteral("main.s")), QStringLiteral("a"));
+  QStringList Names;
+  Db->GetIndexNames(QStringLiteral("s"), Names);
+  EXPECT_TRUE(Names.isEmpty()) << "the index belongs to main.s";
+  Db->GetTriggerNames(QStringLiteral("s"), Names);
+  EXPECT_TRUE(Names.isEmpty()) << "triggers of a temp table are temporary ones";
+  Db->GetTemporaryTriggerNames(QStringLiteral("s"), Names);
+  EXPECT_EQ(Names, QStringList{QStringLiteral("temp_tr")});
+  Names.clear();
+  Db->GetTemporaryTriggerNames(QStringLiteral("main.s"), Names);
+  EXPECT_TRUE(Names.isEmpty());
+  EXPECT_TRUE(Db->IsTempTrigger(QStringLiteral("temp_tr")));
+  EXPECT_TRUE(Db->GetTriggerDDL(QString(), QStringLiteral("temp_tr"), false)
+                  .startsWith(QStringLiteral("CREATE TRIGGER temp_tr")));
+  EXPECT_TRUE(Db->GetTriggerDDL(QStringLiteral("s"), QStringLiteral("main_tr"), false).isEmpty())
+      << "the owner s is the temp table";
+  EXPECT_FALSE(Db->GetTriggerDDL(QStringLiteral("main.s"), QStringLiteral("main_tr"), false).isEmpty());
+  EXPECT_TRUE(Db->GetObjectDDL(QStringLiteral("s"), QStringLiteral("si")).isEmpty()) << "si belongs to main.s";
+  EXPECT_FALSE(Db->GetObjectDDL(QStringLiteral("main.s"), QStringLiteral("si")).isEmpty());
+  // A temp view hides the main table of the same name.
+  EXPECT_FALSE(Db->TableExists(QStringLiteral("shadowed_by_view")));
+  EXPECT_TRUE(Db->ViewExists(QStringLiteral("shadowed_by_view")));
+  EXPECT_FALSE(Db->IsTable(QStringLiteral("shadowed_by_view")));
+  // Attached schemas answer in the order they were attached: second before first.
+  Db->GetFields(QStringLiteral("u"), Fields);
+  EXPECT_EQ(Fields.size(), 2u);
+  Db->GetFields(QStringLiteral("only_first"), Fields);
+  EXPECT_EQ(Fields.size(), 3u);
+  EXPECT_EQ(Db->GetObjectDDL(QString(), QStringLiteral("u")), QStringLiteral("CREATE TABLE u(q, r)"));
+  // The engine agrees on every one of these.
+  EXPECT_EQ(Db->GetStringValue(QStringLiteral("select count(*) from pragma_table_info('s')")), QStringLiteral("3"));
+  EXPECT_EQ(Db->GetStringValue(QStringLiteral("select count(*) from pragma_table_info('u')")), QStringLiteral("2"));
 }
 
 TEST_F(CatalogTest, ObjectKinds) {
@@ -265,7 +348,7 @@ TEST_F(CatalogTest, StatementsWithRowsAndTheirCounts) {
       {"explain select 1", true, -1},
       {"update t set a = a", false, 0},
       {"insert into t select 4 where 0", false, 0},
-      {"delete from t where a > 100 returning a", true, 0},
+      {"delete from t where a > 100 returning a", false, 0},
       {"values (1), (2)", true, 2},
   };
   for (const auto &C : Cases) {
@@ -285,6 +368,48 @@ TEST_F(CatalogTest, StatementsWithRowsAndTheirCounts) {
       [&] { Db->GetRecordCount(QStringLiteral("select * from missing")); });
   EXPECT_TRUE(Error.contains(QStringLiteral("no such table: missing")))
       << Error.toStdString();
+}
+
+TEST_F(CatalogTest, CountingNeverRunsStatementsThatWrite) {
+  Db->Execute(QStringLiteral("create table t(a); insert into t values (1), (2), (3); pragma user_version = 5;"
+                             "pragma cache_size = 1000;"));
+  const auto Snapshot = [&] {
+    return Db->GetStringValue(QStringLiteral("select group_concat(a, ',') from t")) + QLatin1Char('|') +
+           Db->GetStringValue(QStringLiteral("pragma user_version")) + QLatin1Char('|') +
+           Db->GetStringValue(QStringLiteral("pragma cache_size"));
+  };
+  const QString Before = Snapshot();
+  ASSERT_EQ(Before.toStdString(), "1,2,3|5|1000");
+  const struct {
+    const char *SQL;
+    bool Cursor;
+  } Cases[] = {
+      {"delete from t returning a", false},
+      {"insert into t values (4) returning a", false},
+      {"update t set a = a + 10 returning a", false},
+      {"with doomed as (select 2) delete from t where a in doomed returning a", false},
+      {"-- a comment first\ndelete from t returning *", false},
+      {"delete from t", false},
+      // Setting pragmas take effect when they are prepared; acting ones when they are stepped.
+      {"pragma user_version = 9", false},
+      {"pragma main.cache_size = 10", false},
+      {"pragma cache_size(20)", false},
+      {"pragma wal_checkpoint", false},
+      {"pragma optimize", false},
+      // EXPLAIN only lists the program of the statement.
+      {"explain delete from t", true},
+      {"pragma table_info(t)", true},
+      {"pragma user_version", true},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.SQL);
+    const QString SQL = QString::fromUtf8(C.SQL);
+    EXPECT_EQ(Db->HasSQLCursor(SQL), C.Cursor);
+    const qint64 Count = Db->GetRecordCount(SQL);
+    EXPECT_TRUE(C.Cursor || Count == 0) << Count;
+    EXPECT_EQ(Snapshot().toStdString(), Before.toStdString());
+  }
+  EXPECT_EQ(Db->GetTotalChanges(), 3) << "only the three inserts of the fixture changed rows";
 }
 
 TEST_F(CatalogTest, RecordSetsValuesAndCollations) {

@@ -164,6 +164,49 @@ TEST_F(FieldInfoTest, FieldRecordsOfAStatement) {
             QStringLiteral("Database not connected."));
 }
 
+TEST_F(FieldInfoTest, DeclaredTypesTheEngineAcceptsAlwaysOpen) {
+  Db->Execute(QStringLiteral(
+      "create table odd (a varchar(1e3), b decimal(10, 2), c numeric(+3), d char( 10 ), e varchar(-5),"
+      " f text(2147483648), g \"a(b\", h [x)y](10), i int(0x10));"
+      "insert into odd values ('a', 1.5, 3, 'd', 'e', 'f', 'g', 'h', 16);"));
+  struct TCase {
+    QString Name, SQLType;
+    TFieldType Type;
+    int Size, Scale;
+  } Cases[] = {
+      {"a", "varchar", ftWideString, 0, -1}, {"b", "decimal", ftFloat, 10, 2},
+      {"c", "numeric", ftFloat, 3, -1},      {"d", "char", ftWideString, 10, -1},
+      {"e", "varchar", ftWideString, 0, -1}, {"f", "text", ftWideString, 0, -1},
+      // Quoted type names with parentheses of their own are read by the text before the first "(".
+      {"g", "a", ftWideString, 0, -1},       {"h", "x)y]", ftWideString, 0, -1},
+      {"i", "int", ftLargeint, 0, -1},
+  };
+  TFieldRecordArray TableFields, StatementFields;
+  Db->GetFields(QStringLiteral("odd"), TableFields);
+  Db->GetFieldsFromSQL(QStringLiteral("select * from odd"), StatementFields);
+  ASSERT_EQ(TableFields.size(), std::size(Cases));
+  ASSERT_EQ(StatementFields.size(), std::size(Cases));
+  for (size_t I = 0; I < std::size(Cases); ++I) {
+    SCOPED_TRACE(Cases[I].Name.toStdString());
+    for (const TFieldRecord &F : {TableFields[I], StatementFields[I]}) {
+      EXPECT_EQ(F.FieldName, Cases[I].Name);
+      EXPECT_EQ(F.SQLType, Cases[I].SQLType);
+      EXPECT_EQ(F.DataType, Cases[I].Type);
+      EXPECT_EQ(F.Size, Cases[I].Size);
+      EXPECT_EQ(F.Scale, Cases[I].Scale);
+    }
+  }
+  TDLSQLDataSet DataSet;
+  auto Handle = Db->CreateSQLHandle(QStringLiteral("select * from odd"));
+  Db->Prepare(Handle.get());
+  Db->InitializeFieldDefs(Handle.get(), &DataSet);
+  EXPECT_EQ(DataSet.FieldDefs().Count(), static_cast<int>(std::size(Cases)));
+  const TTrace T = Trace(QStringLiteral("select * from odd"));
+  ASSERT_EQ(T.Fields.size(), static_cast<qsizetype>(std::size(Cases)));
+  EXPECT_EQ(T.Fields[7].DeclaredType, QStringLiteral("x)y](10"));
+  EXPECT_EQ(T.Fields[7].DataType, ftWideString);
+}
+
 TEST_F(FieldInfoTest, FieldDefinitionsFollowTheDataSet) {
   TDLTable Table;
   Table.SetTableName(QStringLiteral("typed"));
@@ -245,7 +288,7 @@ TEST_F(FieldInfoTest, FieldsOfATable) {
   Db->GetFields(QStringLiteral("temp.tt"), Fields);
   ASSERT_EQ(Fields.size(), 1u);
   EXPECT_TRUE(Fields[0].Required);
-  // Unqualified, a temporary table or view is found after main, as the other look-ups find it.
+  // Unqualified, a temporary table or view is found, as the other look-ups find it.
   Db->Execute(QStringLiteral("create temp view tv as select z, z as y from tt"));
   Db->GetFields(QStringLiteral("tt"), Fields);
   ASSERT_EQ(Fields.size(), 1u);
@@ -385,6 +428,34 @@ TEST_F(FieldInfoTest, KeysOfTracedTables) {
     EXPECT_EQ(T.Tables[0].RowIDField, Case.RowIDField);
     EXPECT_EQ(T.Tables[0].RowIDIndex, Case.RowIDIndex);
   }
+}
+
+TEST_F(FieldInfoTest, KeywordNamesComeBackQuoted) {
+  // Written bare, "order" is a syntax error and current_date is today's date, which matches no key or every
+  // key; the names the connection hands out must address exactly the row meant.
+  Db->Execute(QStringLiteral(
+      "create table \"order\" (\"current_date\" text primary key, \"select\" text) without rowid;"
+      "insert into \"order\" values ('k1', 'one'), ('k2', 'two'), (date('now'), 'today');"));
+  QStringList Tables;
+  Db->GetTableNames(QStringLiteral("main"), Tables, false, false, false);
+  ASSERT_TRUE(Tables.contains(QStringLiteral("[order]"))) << Tables.join(QLatin1Char(' ')).toStdString();
+  EXPECT_FALSE(Tables.contains(QStringLiteral("order")));
+  const QString Key = Db->GetKeyFieldNames(QStringLiteral("order"));
+  EXPECT_EQ(Key, QStringLiteral("[current_date]"));
+
+  const TTrace T = Trace(QStringLiteral("select * from \"order\""));
+  ASSERT_EQ(T.Tables.size(), 1);
+  EXPECT_EQ(T.Tables[0].TableName, QStringLiteral("[order]"));
+  EXPECT_EQ(T.Tables[0].KeyFieldNames, QStringLiteral("[current_date]"));
+
+  Db->Execute(QStringLiteral("update %1 set %2 = 'changed' where %3 = ?")
+                  .arg(Tables.at(Tables.indexOf(QStringLiteral("[order]"))),
+                       QuoteIdentifierIfNeeded(QStringLiteral("select")), Key),
+              QVariantList{QStringLiteral("k2")});
+  EXPECT_EQ(Db->GetChanges(), 1);
+  QStringList Values;
+  Db->GetValues(QStringLiteral("select \"select\" from \"order\" order by \"select\""), Values);
+  EXPECT_EQ(Values, QStringList({QStringLiteral("changed"), QStringLiteral("one"), QStringLiteral("today")}));
 }
 
 TEST_F(FieldInfoTest, TwoSourcesAndPersistentFields) {

@@ -4,6 +4,7 @@
 
 #include "Orlo.Data.Utils.h"
 #include "Orlo.SQLite3.Driver.h"
+#include "Orlo.SQLite3.Keywords.h"
 #include "Orlo.SQLite3.TestLibraries.h"
 
 #include <QJsonArray>
@@ -80,10 +81,10 @@ QStringList Sorted(QStringList List) {
   return List;
 }
 
-// A name the connection may write without quotes: not starting with a digit, and every ASCII character a
-// letter, a digit or "_".
+// A name the connection may write without quotes: not starting with a digit, every ASCII character a
+// letter, a digit or "_", and not a word of the keyword list in force.
 bool NeedsNoQuotes(const QString &Name) {
-  if (Name.isEmpty() || Name.front().isDigit())
+  if (Name.isEmpty() || Name.front().isDigit() || SQLiteKeywords().Contains(Name))
     return false;
   return std::all_of(Name.begin(), Name.end(), [](QChar C) {
     return C.unicode() >= 128 || (C >= QLatin1Char('a') && C <= QLatin1Char('z')) ||
@@ -499,9 +500,13 @@ TEST_F(FixtureDatabaseTest, FieldsRowIDsAndKeysMatchTableInfo) {
       EXPECT_EQ(Db.IsRowIDField(Table, Candidate), Usable.contains(Candidate, Qt::CaseInsensitive));
     }
 
-    const QStringList ExpectedKey = Usable.isEmpty() ? Object.KeyColumns() : Usable.mid(0, 1);
     const QString Key = Db.GetKeyFieldNames(Table);
-    EXPECT_EQ(Str(Unquoted(Key.isEmpty() ? QStringList() : Key.split(QLatin1Char(';')))), Str(ExpectedKey))
+    if (!Usable.isEmpty()) {
+      // The rowid name is the key as it is: bare, it means the rowid.
+      EXPECT_EQ(Str(Key), Str(Usable.first()));
+      continue;
+    }
+    EXPECT_EQ(Str(Unquoted(Key.isEmpty() ? QStringList() : Key.split(QLatin1Char(';')))), Str(Object.KeyColumns()))
         << "key: " << Str(Key);
   }
 }

@@ -142,7 +142,7 @@ TEST_F(IndexInfoTest, IndexNameLists) {
   Names.clear();
   Db.GetIndexNames(Names, false);
   EXPECT_EQ(Names, QStringList({QStringLiteral("axb_z"), QStringLiteral("Ta"),
-                                QStringLiteral("tb"), QStringLiteral("temp.tq"),
+                                QStringLiteral("tb"), QStringLiteral("[temp].tq"),
                                 QStringLiteral("aux.[u k]")}));
 
   Names.clear();
@@ -156,7 +156,7 @@ TEST_F(IndexInfoTest, IndexNameLists) {
   Names.clear();
   Db.GetIndexNames(QStringLiteral("tt"), Names);
   EXPECT_EQ(Names, QStringList{QStringLiteral("tq")})
-      << "an unqualified table looks in temp after main";
+      << "an unqualified table is found in temp";
   Names.clear();
   Db.GetIndexNames(QStringLiteral("nowhere.t"), Names);
   EXPECT_TRUE(Names.isEmpty());

@@ -426,7 +426,7 @@ TEST_F(TConnectionTest, ComposedStatementsRunAloneAndTailsAreNeverDropped) {
   EXPECT_EQ(Db->GetStringValue(QStringLiteral("select group_concat(x) from t where x > 10")), QStringLiteral("11,12"));
 }
 
-TEST_F(TConnectionTest, TableExistsMatchesNamesExactlyInMainThenTemp) {
+TEST_F(TConnectionTest, TableExistsMatchesNamesExactlyWhereTheEngineResolvesThem) {
   auto Db = Make(QStringLiteral("main.db"));
   EXPECT_FALSE(Db->TableExists(QStringLiteral("sqlite_master")));
   Db->CreateDatabase(0, 4096, QString(), QByteArray());
@@ -458,7 +458,8 @@ TEST_F(TConnectionTest, TableExistsMatchesNamesExactlyInMainThenTemp) {
       {"temp.tt", true},
       {"main.tt", false},
       {"\"a x\".at", true},
-      {"at", false},
+      // An unqualified name is found in the attached schemas too, as the engine finds it.
+      {"at", true},
       {"nope.axb", false},
       {"", false},
       {"sqlite_master", true},
@@ -616,8 +617,9 @@ TEST_F(TConnectionTest, AttachAndDetachKeepTheSchemaList) {
   EXPECT_EQ(Db->SchemaVersion().count(QLatin1Char(',')), 1);
   Db->Execute(QStringLiteral("create table [my aux].t(x)"));
   EXPECT_TRUE(Db->TableExists(QStringLiteral("[my aux].t")));
-  EXPECT_FALSE(Db->TableExists(QStringLiteral("t")));
+  EXPECT_TRUE(Db->TableExists(QStringLiteral("t"))) << "an unqualified name reaches the attached schemas";
   Db->Detach(QStringLiteral("my aux"));
+  EXPECT_FALSE(Db->TableExists(QStringLiteral("t")));
   EXPECT_EQ(Db->Databases().size(), 1);
   EXPECT_TRUE(Db->GetEncryptionKeys(QStringLiteral("my aux")).isEmpty());
 }

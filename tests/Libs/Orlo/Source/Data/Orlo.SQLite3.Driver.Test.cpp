@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -197,6 +198,18 @@ TEST(SQLite3Driver, DriversSharingALibraryKeepTheEngineRunning) {
   // Had the second driver shut the engine down, the open connection would be gone.
   EXPECT_EQ(First.sqlite3_exec(Db, "create table t(a); insert into t values(1)", nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(First.sqlite3_close(Db), 0);
+}
+
+TEST(SQLite3Driver, ProgramEndsCleanlyWithALoadedDriverInAStaticObject) {
+  // The child's driver outlives the keyword list and the module list, which were made after it; under the
+  // sanitizers a use after free makes the child fail.
+  QProcess Child;
+  Child.start(QStringLiteral(TM_STATIC_DRIVER_PROGRAM), {});
+  ASSERT_TRUE(Child.waitForFinished(60000));
+  const QString Errors = QString::fromLocal8Bit(Child.readAllStandardError());
+  EXPECT_EQ(Child.exitStatus(), QProcess::NormalExit) << Errors.toStdString();
+  EXPECT_EQ(Child.exitCode(), 0) << Errors.toStdString();
+  EXPECT_EQ(QString::fromLocal8Bit(Child.readAllStandardOutput()).trimmed(), QStringLiteral("done"));
 }
 
 TEST(SQLite3Driver, ErrorMessagesOfResultCodes) {

@@ -1,5 +1,6 @@
 #include "Orlo.SQLite3.Keywords.h"
 
+#include "Orlo.Data.Utils.h"
 #include "Orlo.SQLite3.Driver.h"
 #include "Orlo.SQLite3.TestLibraries.h"
 
@@ -58,10 +59,15 @@ TEST(SQLiteKeywords, LoadedLibraryWordsReplaceTheBuiltInOnes) {
     EXPECT_FALSE(List.Contains(QStringLiteral("ROWID")));
     for (qsizetype Index = 1; Index < List.Count(); ++Index)
       EXPECT_LT(CompareTextAscii(List.Strings(Index - 1), List.Strings(Index)), 0);
+    // Whether a name may stand bare follows the loaded engine's words.
+    EXPECT_FALSE(IsPlainIdentifier(QStringLiteral("Returning")));
+    EXPECT_TRUE(IsPlainIdentifier(QStringLiteral("rowid")));
 
     Driver.sqlite3drv_unload_library();
     EXPECT_EQ(SQLiteKeywords().Count(), 147);
     EXPECT_TRUE(SQLiteKeywords().Contains(QStringLiteral("ROWID")));
+    EXPECT_TRUE(IsPlainIdentifier(QStringLiteral("Returning")));
+    EXPECT_FALSE(IsPlainIdentifier(QStringLiteral("rowid")));
   }
   if (HasSQLCipher()) {
     TSQLite3Driver Driver;
