@@ -339,11 +339,12 @@ QString TSQLiteBaseParser::ColumnName() {
 }
 
 void TSQLiteBaseParser::QualifiedName(QString &Database, QString &Name) {
-  Name = Ident();
+  // Object and schema names follow the column-name rule: a reserved keyword ("DROP TRIGGER nothing") is none.
+  Name = ColumnName();
   if (!Accept(syDot))
     return;
   Database = Name;
-  Name = Ident();
+  Name = ColumnName();
 }
 
 void TSQLiteBaseParser::NameList(QStringList &Names) {

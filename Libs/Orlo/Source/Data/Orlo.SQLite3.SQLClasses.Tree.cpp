@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -1782,6 +1784,27 @@ void TColumnDef::SetGeneratedExpr(const QString &Value) {
   FGeneratedExpr = Value;
 }
 
+bool TColumnDef::NamesConstraintBeforeChecks() const {
+  // As Text writes them: a part's name counts only where the part itself is written.
+  const bool HasDefault = FDefaultValue.isValid() && (FDefaultValue.typeId() == QMetaType::Bool ||
+                                                      !FDefaultValue.toString().isEmpty());
+  return (FPrimaryKey && !FPrimaryKeyConstraintName.isEmpty()) ||
+         ((FNull || FNotNull) && !FNotNullConstraintName.isEmpty()) ||
+         (FUnique && !FUniqueConstraintName.isEmpty()) || (HasDefault && !FDefaultConstraintName.isEmpty()) ||
+         (!FCollateValue.isEmpty() && !FCollateConstraintName.isEmpty()) ||
+         (!FGeneratedExpr.isEmpty() && !FGeneratedConstraintName.isEmpty()) ||
+         std::any_of(FForeignKeys.begin(), FForeignKeys.end(),
+                     [](const std::unique_ptr<TForeignKeyColumnConstraint> &ForeignKey) {
+                       return !ForeignKey->ConstraintName().isEmpty();
+                     });
+}
+
+bool TColumnDef::WritesConstraintName() const {
+  return NamesConstraintBeforeChecks() || !FUnusedConstraintNames.isEmpty() ||
+         std::any_of(FCheckConstraints.begin(), FCheckConstraints.end(),
+                     [](const std::unique_ptr<TCheckConstraint> &Check) { return !Check->ConstraintName().isEmpty(); });
+}
+
 QString TColumnDef::Text() const {
   TSQLBuilder Builder;
   Builder.AppendIdentifier(FColumnName);
@@ -1789,20 +1812,7 @@ QString TColumnDef::Text() const {
     Builder.Append(QLatin1Char(' ') + FTypeName->Text());
   // SQLite names a CHECK after the latest CONSTRAINT name of its column. A check without a name is written
   // before the first named constraint, where no name reaches it; the others keep their place at the end.
-  const bool IsBoolean = FDefaultValue.typeId() == QMetaType::Bool;
-  const QString DefaultText = !FDefaultValue.isValid() ? QString()
-                              : IsBoolean ? (FDefaultValue.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"))
-                                          : FDefaultValue.toString();
-  const bool NamedBeforeChecks =
-      (FPrimaryKey && !FPrimaryKeyConstraintName.isEmpty()) ||
-      ((FNull || FNotNull) && !FNotNullConstraintName.isEmpty()) || (FUnique && !FUniqueConstraintName.isEmpty()) ||
-      (!DefaultText.isEmpty() && !FDefaultConstraintName.isEmpty()) ||
-      (!FCollateValue.isEmpty() && !FCollateConstraintName.isEmpty()) ||
-      (!FGeneratedExpr.isEmpty() && !FGeneratedConstraintName.isEmpty()) ||
-      std::any_of(FForeignKeys.begin(), FForeignKeys.end(),
-                  [](const std::unique_ptr<TForeignKeyColumnConstraint> &ForeignKey) {
-                    return !ForeignKey->ConstraintName().isEmpty();
-                  });
+  const bool NamedBeforeChecks = NamesConstraintBeforeChecks();
   const auto WrittenEarly = [NamedBeforeChecks](const TCheckConstraint &Check) {
     return NamedBeforeChecks && Check.ConstraintName().isEmpty();
   };
@@ -1837,6 +1847,10 @@ QString TColumnDef::Text() const {
     Builder.AppendKeyword(QStringLiteral("UNIQUE"));
     AppendConflictClause(Builder, FUniqueConflictClause);
   }
+  const bool IsBoolean = FDefaultValue.typeId() == QMetaType::Bool;
+  const QString DefaultText = !FDefaultValue.isValid() ? QString()
+                              : IsBoolean ? (FDefaultValue.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"))
+                                          : FDefaultValue.toString();
   if (!DefaultText.isEmpty()) {
     AppendColumnConstraintStart(Builder, FDefaultConstraintName);
     Builder.AppendKeyword(QStringLiteral("DEFAULT"));
@@ -1937,45 +1951,59 @@ QString TCreateTableStmt::Text() const {
   }
   // Each kind's constraints are taken in their lists' order: first at the places the written order gives,
   // then the rest grouped by kind.
-  bool PrimaryKeyWritten = FPrimaryKeyColumns.IsEmpty();
+  std::vector<std::pair<TTableConstraintKind, qsizetype>> Order;
+  bool PrimaryKeyPlaced = FPrimaryKeyColumns.IsEmpty();
   qsizetype Next[4] = {0, 0, 0, 0};
-  const auto WriteNext = [&](TTableConstraintKind Kind) {
+  const qsizetype Counts[4] = {1, FForeignKeys.Count(), FCheckConstraints.Count(), FUniqueConstraints.Count()};
+  const auto PlaceNext = [&](TTableConstraintKind Kind) {
+    if (Kind == tckPrimaryKey) {
+      if (!PrimaryKeyPlaced)
+        Order.emplace_back(Kind, 0);
+      PrimaryKeyPlaced = true;
+    } else if (Next[Kind] < Counts[Kind]) {
+      Order.emplace_back(Kind, Next[Kind]++);
+    }
+  };
+  for (const TTableConstraintKind Kind : FConstraintOrder)
+    PlaceNext(Kind);
+  PlaceNext(tckPrimaryKey);
+  for (const TTableConstraintKind Kind : {tckForeignKey, tckCheck, tckUnique})
+    while (Next[Kind] < Counts[Kind])
+      PlaceNext(Kind);
+  // SQLite gives the last CONSTRAINT name of the last column to an unnamed CHECK that comes right after it.
+  // The first constraint that is no such check is then written first; the order within each kind stays.
+  const auto IsUnnamedCheck = [this](const std::pair<TTableConstraintKind, qsizetype> &Item) {
+    return Item.first == tckCheck && FCheckConstraints.Items(Item.second)->ConstraintName().isEmpty();
+  };
+  if (!Order.empty() && IsUnnamedCheck(Order.front()) && FColumnDefs.Count() > 0 &&
+      FColumnDefs.Items(FColumnDefs.Count() - 1)->WritesConstraintName()) {
+    const auto Other = std::find_if_not(Order.begin(), Order.end(), IsUnnamedCheck);
+    if (Other != Order.end())
+      std::rotate(Order.begin(), Other, Other + 1);
+  }
+  for (const auto &[Kind, Index] : Order) {
+    Builder.Append(QStringLiteral(", ") + Line);
     switch (Kind) {
     case tckPrimaryKey:
-      if (PrimaryKeyWritten)
-        return;
-      PrimaryKeyWritten = true;
-      Builder.Append(QStringLiteral(", ") + Line + ConstraintNamePart(FPrimaryKeyConstraintName));
+      Builder.Append(ConstraintNamePart(FPrimaryKeyConstraintName));
       Builder.AppendKeyword(QStringLiteral("PRIMARY KEY"));
       Builder.Append(QLatin1Char('(') + IndexColumnTexts(FPrimaryKeyColumns));
       if (FPrimaryKeyAutoincrement)
         Builder.AppendKeyword(QStringLiteral(" AUTOINCREMENT"));
       Builder.Append(QStringLiteral(")"));
       AppendConflictClause(Builder, FPrimaryKeyConflictClause);
-      return;
+      break;
     case tckForeignKey:
-      if (Next[Kind] < FForeignKeys.Count())
-        Builder.Append(QStringLiteral(", ") + Line + FForeignKeys.Items(Next[Kind]++)->Text());
-      return;
+      Builder.Append(FForeignKeys.Items(Index)->Text());
+      break;
     case tckCheck:
-      if (Next[Kind] < FCheckConstraints.Count())
-        Builder.Append(QStringLiteral(", ") + Line + FCheckConstraints.Items(Next[Kind]++)->Text());
-      return;
+      Builder.Append(FCheckConstraints.Items(Index)->Text());
+      break;
     case tckUnique:
-      if (Next[Kind] < FUniqueConstraints.Count())
-        Builder.Append(QStringLiteral(", ") + Line + FUniqueConstraints.Items(Next[Kind]++)->Text());
-      return;
+      Builder.Append(FUniqueConstraints.Items(Index)->Text());
+      break;
     }
-  };
-  for (const TTableConstraintKind Kind : FConstraintOrder)
-    WriteNext(Kind);
-  WriteNext(tckPrimaryKey);
-  while (Next[tckForeignKey] < FForeignKeys.Count())
-    WriteNext(tckForeignKey);
-  while (Next[tckCheck] < FCheckConstraints.Count())
-    WriteNext(tckCheck);
-  while (Next[tckUnique] < FUniqueConstraints.Count())
-    WriteNext(tckUnique);
+  }
   // A CONSTRAINT name that names nothing changes no meaning where it stands last.
   for (const QString &Name : FUnusedConstraintNames)
     Builder.Append(QStringLiteral(", ") + Line + ConstraintNamePart(Name).trimmed());

@@ -1400,8 +1400,13 @@ public:
   void SetDefaultSourceText(const QString &Value);
 
   /// The quoted name, then type, primary key, nullability, uniqueness, default, collation, generation,
-  /// references and checks, each after a blank, in this fixed order.
+  /// references and checks, each after a blank, in this fixed order. SQLite names a CHECK without a name of
+  /// its own after the latest CONSTRAINT name before it in the column, so unnamed checks are written right
+  /// after the type when a named constraint would precede them.
   QString Text() const override;
+  /// True when `Text` writes a CONSTRAINT name: SQLite gives it to an unnamed CHECK that follows in the
+  /// column, and to an unnamed table CHECK written right after the last column.
+  bool WritesConstraintName() const;
 
   /// CONSTRAINT names that name no constraint of their own (followed by another CONSTRAINT or by the end of
   /// the column), in the order written; written at the end of the definition (quoted), where they name
@@ -1419,6 +1424,9 @@ public:
   void SetInitially(const QString &Value);
 
 private:
+  // A written part before the checks carries a CONSTRAINT name.
+  bool NamesConstraintBeforeChecks() const;
+
   QString FColumnName;
   std::unique_ptr<TTypeName> FTypeName;
   bool FPrimaryKey = false;

@@ -1,6 +1,7 @@
-// Parsing and writing back 100,000 generated statements of everyday shapes next to sqlite3_prepare_v2 +
-// sqlite3_finalize of the same statements (libsqlite3 loaded at run time, a :memory: database holding the
-// tables they name), in the same run; prints statements per second of each and their ratio.
+// Parsing alone, and parsing and writing back, 100,000 generated statements of everyday shapes next to
+// sqlite3_prepare_v2 + sqlite3_finalize of the same statements (libsqlite3 loaded at run time, a :memory:
+// database holding the tables they name), in the same run; prints statements per second of each and the
+// ratio of parsing and writing back to preparing.
 #include "Orlo.SQLite3.Parser.h"
 #include "Orlo.SQLite3.SQLClasses.Tree.h"
 
@@ -159,7 +160,8 @@ double ThreadSeconds() {
   return double(Now.tv_sec) + double(Now.tv_nsec) / 1e9;
 }
 
-// One iteration parses and writes back every statement, then prepares and finalizes every statement.
+// One iteration parses every statement, then parses and writes back every statement, then prepares and
+// finalizes every statement.
 void ParseAndWriteVsSqlite3Prepare(benchmark::State &State) {
   const TStatements &All = Statements();
   const TSqlite3 &Lib = Sqlite3();
@@ -175,12 +177,19 @@ void ParseAndWriteVsSqlite3Prepare(benchmark::State &State) {
   }
   TSQLiteParser Parser;
   Parser.SetNormalizeOnFailure(false);
+  double ParseOnlySeconds = 0;
   double ParseSeconds = 0;
   double PrepareSeconds = 0;
   qsizetype WrittenCharacters = 0;
   int ParseFailures = 0;
   int PrepareFailures = 0;
   for (auto _ : State) {
+    const double ParseOnlyStart = ThreadSeconds();
+    for (const QString &Text : All.Texts) {
+      Parser.SetSQL(Text);
+      if (!Parser.Successful())
+        ++ParseFailures;
+    }
     const double ParseStart = ThreadSeconds();
     for (const QString &Text : All.Texts) {
       Parser.SetSQL(Text);
@@ -199,6 +208,7 @@ void ParseAndWriteVsSqlite3Prepare(benchmark::State &State) {
       Lib.Finalize(Statement);
     }
     const double End = ThreadSeconds();
+    ParseOnlySeconds += ParseStart - ParseOnlyStart;
     ParseSeconds += PrepareStart - ParseStart;
     PrepareSeconds += End - PrepareStart;
   }
@@ -210,12 +220,13 @@ void ParseAndWriteVsSqlite3Prepare(benchmark::State &State) {
   }
   const double Statements = double(StatementCount) * double(State.iterations());
   const double Ratio = ParseSeconds / PrepareSeconds;
+  State.counters["parse_only_stmt_per_s"] = Statements / ParseOnlySeconds;
   State.counters["parse_stmt_per_s"] = Statements / ParseSeconds;
   State.counters["prepare_stmt_per_s"] = Statements / PrepareSeconds;
   State.counters["ratio"] = Ratio;
-  std::printf("parse + write back: %.0f statements/s; sqlite3_prepare_v2 + finalize: %.0f statements/s; "
-              "parse takes %.2f x the CPU time of prepare (limit %.2f): %s\n",
-              Statements / ParseSeconds, Statements / PrepareSeconds, Ratio, RatioLimit,
+  std::printf("parse: %.0f statements/s; parse + write back: %.0f statements/s; sqlite3_prepare_v2 + finalize: "
+              "%.0f statements/s; parse + write back takes %.2f x the CPU time of prepare (limit %.2f): %s\n",
+              Statements / ParseOnlySeconds, Statements / ParseSeconds, Statements / PrepareSeconds, Ratio, RatioLimit,
               Ratio <= RatioLimit ? "ok" : "TOO SLOW");
   std::fflush(stdout);
 }

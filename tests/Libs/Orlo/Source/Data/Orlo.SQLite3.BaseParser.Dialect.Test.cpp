@@ -407,12 +407,12 @@ TEST(SQLiteDialect, AlterTableAddTakesOnlyAColumn) {
   });
 }
 
-TEST(SQLiteDialect, ReservedKeywordsAsColumnAndFunctionNames) {
+TEST(SQLiteDialect, ReservedKeywordsAsColumnFunctionAndObjectNames) {
   TOracle &Oracle = TOracle::Instance();
   ASSERT_TRUE(Oracle.Ready()) << Str(Oracle.LoadError());
   // Every keyword of the scanner, and the join words that scan as names, bare in each place of a column
-  // name, a column alias or a function name: the parser refuses exactly what SQLite refuses for its syntax,
-  // and what both take is written back as SQLite takes it.
+  // name, a column alias, a function name or an object or schema name: the parser refuses exactly what
+  // SQLite refuses for its syntax, and what both take is written back as SQLite takes it.
   QStringList Keywords = {QStringLiteral("right"), QStringLiteral("full")};
   for (int Symbol = syExplain; Symbol < syNoToken; ++Symbol) {
     const QString Text = SQLiteTerminalText(Symbol);
@@ -436,6 +436,14 @@ TEST(SQLiteDialect, ReservedKeywordsAsColumnAndFunctionNames) {
       "CREATE INDEX i ON t (%1)",
       "CREATE TABLE x (a, UNIQUE (%1 DESC))",
       "CREATE TRIGGER tr AFTER UPDATE OF %1 ON t BEGIN SELECT 1; END",
+      "CREATE TABLE %1 (a)",
+      "CREATE TABLE %1.x (a)",
+      "DROP TRIGGER IF EXISTS %1",
+      "DROP TABLE main.%1",
+      "CREATE VIEW %1 AS SELECT 1",
+      "CREATE INDEX %1 ON t (a)",
+      "CREATE TRIGGER %1 AFTER INSERT ON t BEGIN SELECT 1; END",
+      "DELETE FROM %1",
   };
   int Refused = 0;
   for (const char *Place : Places) {

@@ -39,7 +39,9 @@ TEST(SQLiteBaseParser, SplitsTheStatementList) {
       {"Empty", QString(), false, 0, QStringLiteral("invalid sql_stmt"), 1},
       {"OnlyAComment", QStringLiteral("-- only a comment"), false, 0, QStringLiteral("invalid sql_stmt"), 18},
       {"NoStatementWord", QStringLiteral("FROM t"), false, 0, QStringLiteral("invalid sql_stmt"), 1},
-      {"KeywordAsTableName", QStringLiteral("SELECT * FROM order"), true, 1, QString(), 0},
+      {"KeywordAsTableName", QStringLiteral("SELECT * FROM key"), true, 1, QString(), 0},
+      {"ReservedKeywordAsTableName", QStringLiteral("SELECT * FROM order"), false, 1, QStringLiteral("ident expected"),
+       15},
       {"IncompleteStatementKept", QStringLiteral("SELECT * FROM t WHERE"), false, 1,
        QStringLiteral("invalid operand_inner"), 22},
       // A missing name does not swallow the ";": the next statement is still read.

@@ -304,6 +304,9 @@ void AddJoinFamily(std::vector<TDiffCase> &Cases) {
       "(t JOIN u ON u.t_id = t.id)",
       "t JOIN (u JOIN kv ON kv.v = u.id) ON u.t_id = t.id",
       "json_each('[1,2,3]') AS j JOIN t ON t.id = j.value",
+      "t OUTER LEFT JOIN u ON u.t_id = t.id",
+      "t LEFT NATURAL JOIN u",
+      "t NATURAL OUTER LEFT JOIN u",
   };
   for (const QString &Source : Sources) {
     Cases.push_back({"join", QStringLiteral("SELECT * FROM %1").arg(Source), {}});
@@ -419,6 +422,21 @@ void AddTableFamily(std::vector<TDiffCase> &Cases) {
       "AS (id||'x') VIRTUAL",
       "NOT NULL DEFAULT 5 CHECK (c <> 3) UNIQUE",
       "CONSTRAINT nn NOT NULL CONSTRAINT uq UNIQUE",
+      "CONSTRAINT x",
+      "NOT NULL CONSTRAINT x",
+      "CONSTRAINT x CONSTRAINT y CHECK (c > 0)",
+      "CONSTRAINT x CONSTRAINT y NOT NULL CHECK (c <> 3)",
+      "CONSTRAINT x CHECK (c > 0) CHECK (c <> 3)",
+      "REFERENCES t NOT NULL DEFERRABLE INITIALLY DEFERRED",
+      "REFERENCES t(id) ON DELETE CASCADE UNIQUE NOT DEFERRABLE INITIALLY IMMEDIATE",
+      "DEFERRABLE INITIALLY DEFERRED",
+      "DEFAULT -'x'",
+      "DEFAULT +'12'",
+      "DEFAULT -x'01'",
+      // A CHECK before a named constraint has no name; written after it, it would take that name.
+      "CHECK (c > 0) CONSTRAINT c1 NOT NULL",
+      "CHECK (c <> 3) CONSTRAINT c1 DEFAULT 5 CHECK (c > 0)",
+      "CHECK (c > 0) COLLATE NOCASE CONSTRAINT fk REFERENCES t(id) CONSTRAINT c2 CHECK (c <> 3)",
   };
   for (const QString &Constraint : ColumnConstraints) {
     // Rows that the constraints take or refuse; a time default is replaced by its type (the clock moves).
@@ -443,6 +461,10 @@ void AddTableFamily(std::vector<TDiffCase> &Cases) {
       "CONSTRAINT ck CHECK (b <> 5)",
       "CONSTRAINT uq UNIQUE (c)",
       "FOREIGN KEY (b, c) REFERENCES u(id, t_id) MATCH SIMPLE",
+      "CHECK (a < b) ON CONFLICT FAIL",
+      "CONSTRAINT x",
+      "CONSTRAINT x CONSTRAINT y CHECK (c <> 0)",
+      "CONSTRAINT x CONSTRAINT y UNIQUE (a)",
   };
   const QStringList Probes = {"PRAGMA foreign_keys = ON",       "INSERT INTO w VALUES (1, 2, 3)",
                               "INSERT INTO w VALUES (1, 2, 4)", "INSERT INTO w VALUES (5, 2, 3)",
@@ -465,6 +487,17 @@ void AddTableFamily(std::vector<TDiffCase> &Cases) {
                    "CREATE TABLE w(a INTEGER, b INT, c INT, UNIQUE(b), PRIMARY KEY(a DESC) ON CONFLICT FAIL)", Probes});
   Cases.push_back({"table constraint",
                    "CREATE TABLE w(a INT, b INT, c INT, CHECK(a != 9), PRIMARY KEY(c, a)) WITHOUT ROWID", Probes});
+  // AUTOINCREMENT inside the key list, conflict clauses, names that name nothing, and the CONSTRAINT name of
+  // the last column that reaches the first table CHECK.
+  for (const char *Table :
+       {"CREATE TABLE w(a INTEGER, b INT, c INT, PRIMARY KEY(a AUTOINCREMENT), UNIQUE(b))",
+        "CREATE TABLE w(a INTEGER, b INT, c INT, UNIQUE(c), CONSTRAINT pk PRIMARY KEY(a AUTOINCREMENT) ON CONFLICT "
+        "IGNORE, CHECK (b <> 5) ON CONFLICT ROLLBACK)",
+        "CREATE TABLE w(a INT, b INT, c INT CONSTRAINT c1 NOT NULL, CHECK (a < b), CHECK (c <> 0))",
+        "CREATE TABLE w(a INT, b INT, c INT CONSTRAINT c1, CHECK (a < b))",
+        "CREATE TABLE w(a INT, b INT, c INT, CONSTRAINT x CONSTRAINT y, CHECK (a < b) CONSTRAINT z UNIQUE (b) "
+        "CHECK (c <> 0))"})
+    Cases.push_back({"table constraint", QString::fromUtf8(Table), Probes});
 
   const QStringList Tables = {
       "CREATE TABLE w(a INT, b TEXT, c ANY) STRICT",
@@ -527,6 +560,16 @@ void AddSchemaFamily(std::vector<TDiffCase> &Cases) {
   Cases.push_back({"trigger",
                    "CREATE TRIGGER tr BEFORE DELETE ON t WHEN old.a IS NULL BEGIN SELECT RAISE(IGNORE); END",
                    Firing});
+  Cases.push_back({"trigger",
+                   "CREATE TRIGGER tr AFTER INSERT ON main.t BEGIN INSERT INTO log VALUES (new.name); END", Firing});
+  Cases.push_back({"trigger",
+                   "CREATE TEMP TRIGGER tr BEFORE UPDATE OF a ON main.t FOR EACH ROW BEGIN INSERT INTO log VALUES "
+                   "(old.a); END",
+                   Firing});
+  Cases.push_back({"trigger",
+                   "CREATE TEMPORARY TRIGGER IF NOT EXISTS tr INSTEAD OF DELETE ON main.v BEGIN DELETE FROM t WHERE "
+                   "id = old.id; END",
+                   {"DELETE FROM v WHERE id = 2"}});
   Cases.push_back({"trigger",
                    "CREATE TRIGGER tr AFTER INSERT ON t BEGIN INSERT INTO kv VALUES (new.name, 1) ON CONFLICT(k) DO "
                    "UPDATE SET v = v + 1; END",
@@ -661,8 +704,7 @@ void AddNameFamily(std::vector<TDiffCase> &Cases) {
     Cases.push_back({"names", QStringLiteral("SELECT a AS %1 FROM t").arg(Name), {}});
     Cases.push_back({"names", QStringLiteral("SELECT a %1 FROM t ORDER BY 1").arg(Name), {}});
     Cases.push_back({"names", QStringLiteral("SELECT * FROM (SELECT a AS %1 FROM t)").arg(Name), {}});
-    if (!Name.startsWith(QLatin1Char('\'')))
-      Cases.push_back({"names", QStringLiteral("SELECT %1.a FROM t AS %1").arg(Name), {}});
+    Cases.push_back({"names", QStringLiteral("SELECT %1.a FROM t AS %1").arg(Name), {}});
     Cases.push_back({"names", QStringLiteral("CREATE VIEW w AS SELECT b AS %1 FROM t").arg(Name),
                      {QStringLiteral("SELECT * FROM w")}});
     Cases.push_back({"names", QStringLiteral("CREATE TABLE %1(%1 INT, b)").arg(Name), {}});
@@ -677,6 +719,10 @@ void AddNameFamily(std::vector<TDiffCase> &Cases) {
       "SELECT * FROM t ORDER BY name COLLATE [nocase]",
       "CREATE TABLE w(a TEXT COLLATE \"nocase\", b TEXT COLLATE rtrim)",
       "SELECT CAST(a AS \"my type\"), CAST(b AS [int]) FROM t",
+      "SELECT CAST(a AS), CAST(name AS) AS n FROM t",
+      "CREATE VIEW w AS SELECT CAST(b AS) FROM t",
+      "SELECT 'x y'.a, \"x y\".b FROM t AS \"x y\"",
+      "SELECT 'x y'.* FROM t AS [x y] WHERE 'x y'.id > 1",
       "SELECT X'AB', 0X10, 1., .5e-3, 1e+2, 1E2, 00012, 'it''s' FROM t",
       "SELECT \"odd\", \"a\" FROM t",
       "SELECT a FROM t WHERE name = \"x\"",

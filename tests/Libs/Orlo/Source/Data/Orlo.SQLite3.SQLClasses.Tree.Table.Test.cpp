@@ -80,6 +80,25 @@ const TLayoutCase TableCases[] = {
      },
      "CREATE TABLE [t](\n  [id] {INTEGER} PRIMARY KEY AUTOINCREMENT, \n  [name] {TEXT} NOT NULL DEFAULT 'x', \n"
      "  [ref] {INT} REFERENCES [p]([id]) ON DELETE CASCADE, \n  CHECK([id] > 0), \n  UNIQUE([name]))"},
+    // SQLite would name a CHECK written right after "CONSTRAINT [nn] NOT NULL" of the last column "nn": the
+    // UNIQUE goes first, the checks keep their order.
+    {"UnnamedTableCheckAfterANamedColumnConstraint",
+     [] {
+       auto Statement = CreateTable(QStringLiteral("t"));
+       Statement->ColumnDefs().Add(ColumnDef(QStringLiteral("a")));
+       auto Last = ColumnDef(QStringLiteral("b"));
+       Last->SetNotNull(true);
+       Last->SetNotNullConstraintName(QStringLiteral("nn"));
+       Statement->ColumnDefs().Add(std::move(Last));
+       Statement->CheckConstraints().Add(Check(QStringLiteral("a > 0")));
+       Statement->CheckConstraints().Add(Check(QStringLiteral("b > 0")));
+       auto Unique = std::make_unique<TUniqueTableConstraint>();
+       Unique->Columns().Add(IndexColumn(QStringLiteral("a")));
+       Statement->UniqueConstraints().Add(std::move(Unique));
+       return Statement;
+     },
+     "CREATE TABLE [t](\n  [a], \n  [b] CONSTRAINT [nn] NOT NULL, \n  UNIQUE([a]), \n  CHECK([a] > 0), \n"
+     "  CHECK([b] > 0))"},
     {"OneColumnOnTheCreateLine",
      [] {
        auto Statement = CreateTable(QStringLiteral("t"));
@@ -211,7 +230,7 @@ const TLayoutCase TableCases[] = {
      "  [n] CONSTRAINT [nn] NULL ON CONFLICT IGNORE, \n"
      "  [u] {TEXT} NOT NULL UNIQUE ON CONFLICT REPLACE CONSTRAINT [df] DEFAULT (-1) COLLATE [NOCASE], \n"
      "  [g] CONSTRAINT [gc] GENERATED ALWAYS AS ({u || 'x'}) STORED, \n"
-     "  [r] CONSTRAINT [fk] REFERENCES [p] CHECK({r <> 0}), \n  [f] DEFAULT FALSE, \n  [s] DEFAULT {CURRENT_TIMESTAMP}, \n"
+     "  [r] CHECK({r <> 0}) CONSTRAINT [fk] REFERENCES [p], \n  [f] DEFAULT FALSE, \n  [s] DEFAULT {CURRENT_TIMESTAMP}, \n"
      "  [d] {DECIMAL}(10, 2) DEFAULT 'a-b', \n  [v] {VARCHAR}(20), \n  [w] [UNSIGNED BIG] {INT})"},
     {"RenameTable",
      [] {

@@ -331,9 +331,7 @@ TEST(SQLGenEngine, ViewWithoutColumnListKeepsTheEngineColumnNames) {
   View.SetAsClause(Query);
   ASSERT_EQ(Str(Written.Run(View.GeneratedSQL())), "") << Str(View.GeneratedSQL());
   const QString Names = QStringLiteral("select name from pragma_table_xinfo('v')");
-  if (Written.Rows(Names) != Original.Rows(Names))
-    GTEST_SKIP() << "the tree rewrites result columns without an alias (" << Str(Written.Rows(Names).join(','))
-                 << " instead of " << Str(Original.Rows(Names).join(',')) << ")";
+  EXPECT_EQ(Written.Rows(Names), Original.Rows(Names)) << Str(View.GeneratedSQL());
 }
 
 TEST(SQLGenEngine, CopyRenameDeleteAndDropRunOnTheEngine) {
