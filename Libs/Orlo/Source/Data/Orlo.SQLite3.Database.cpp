@@ -20,12 +20,19 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QUuid>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -695,6 +702,8 @@ void TDLSQLiteDatabase::CreateDatabase(int AutoVacuum, int PageSize, const QStri
   const bool Memory = IsMemoryName(FFileName);
   if (!Memory && QFileInfo::exists(FFileName))
     throw CreateError(QStringLiteral("File %1 already exists").arg(FFileName), true);
+  if (!EncryptionKey.isEmpty())
+    CheckEncryptedPageSize(PageSize);
   try {
     OpenDatabase(true);
     // The page size first: once auto_vacuum was set on the empty file, the engine keeps its default page size.
@@ -722,6 +731,34 @@ void TDLSQLiteDatabase::CreateDatabase(int AutoVacuum, int PageSize, const QStri
     throw;
   }
   TCustomConnection::DoConnect();
+}
+
+void TDLSQLiteDatabase::CheckEncryptedPageSize(int PageSize) const {
+  // Sizes the engine ignores leave its default in place.
+  const bool Valid = PageSize >= 512 && PageSize <= 65536 && (PageSize & (PageSize - 1)) == 0;
+  if (!Valid || !FSQLite3Driver->sqlite3drv_supports_encryption())
+    return;
+  // The engine encrypts pages of its own fixed size; a file written with other pages does not open again.
+  sqlite3 *Probe = nullptr;
+  int CipherPageSize = 0;
+  if (FSQLite3Driver->sqlite3_open_v2(":memory:", &Probe, OpenReadWriteFlag | OpenFullMutexFlag, nullptr) ==
+      SQLITE_OK) {
+    sqlite3_stmt *Stmt = nullptr;
+    if (FSQLite3Driver->sqlite3_prepare_v2(Probe, "pragma cipher_default_page_size", -1, &Stmt, nullptr) ==
+            SQLITE_OK &&
+        Stmt && FSQLite3Driver->sqlite3_step(Stmt) == SQLITE_ROW)
+      CipherPageSize = FSQLite3Driver->sqlite3_column_int(Stmt, 0);
+    if (Stmt)
+      FSQLite3Driver->sqlite3_finalize(Stmt);
+  }
+  if (Probe)
+    FSQLite3Driver->sqlite3_close(Probe);
+  if (CipherPageSize > 0 && PageSize != CipherPageSize)
+    throw CreateError(QStringLiteral("An encrypted database cannot have a page size of %1 bytes: this SQLite "
+                                     "library encrypts pages of %2 bytes only.")
+                          .arg(PageSize)
+                          .arg(CipherPageSize),
+                      true);
 }
 
 void TDLSQLiteDatabase::DoDisconnect() {
@@ -1497,13 +1534,12 @@ void TDLSQLiteDatabase::RekeyVerified(const QString &Name, const QByteArray &Val
   const QByteArray Old = GetEncryptionKeys(Name);
   if (Old == Value)
     return;
-  if (Old.isEmpty() != Value.isEmpty())
-    // The engine's re-key neither encrypts a plain file nor removes a key; it would report success anyway.
-    throw CreateError(Value.isEmpty() ? QStringLiteral("The encryption of a database cannot be removed in place; "
-                                                       "export it into a new plain database instead.")
-                                      : QStringLiteral("A plain database cannot be encrypted in place; export it "
-                                                       "into a new encrypted database instead."),
-                      false);
+  if (Old.isEmpty() != Value.isEmpty()) {
+    // The engine's re-key neither encrypts a plain file nor removes a key (it would report success anyway):
+    // the content goes through an export into a new file instead.
+    ReplaceByExport(Name, Old, Value);
+    return;
+  }
   const QByteArray SchemaUtf8 = Name.toUtf8();
   int Rc;
   if (FSQLite3Driver->sqlite3_rekey_v2) {
@@ -1544,6 +1580,292 @@ void TDLSQLiteDatabase::RekeyVerified(const QString &Name, const QByteArray &Val
   if (!Ok)
     throw CreateError(QStringLiteral("The new key could not be verified: the database does not open with it."),
                       true);
+}
+
+namespace {
+
+// A connection of its own on one file, for the export: it never touches the user's connection, its
+// bookkeeping or its events. Closed when it goes out of scope.
+class TSideConnection {
+public:
+  /// Context starts the message of every engine error.
+  TSideConnection(TSQLite3Driver &Driver, const QString &FileName, int Flags, const QString &Context = QString())
+      : FContext(Context), FDriver(Driver) {
+    const int Rc = FDriver.sqlite3_open_v2(FileName.toUtf8().constData(), &FDb, Flags, nullptr);
+    if (Rc != SQLITE_OK)
+      Fail(Rc);
+    FDriver.sqlite3_busy_timeout(FDb, BusyTimeoutMs);
+  }
+  ~TSideConnection() {
+    if (FDb)
+      FDriver.sqlite3_close(FDb);
+  }
+  TSideConnection(const TSideConnection &) = delete;
+  TSideConnection &operator=(const TSideConnection &) = delete;
+
+  sqlite3 *Handle() const { return FDb; }
+
+  void Key(const QByteArray &Key) {
+    if (Key.isEmpty())
+      return;
+    const int Rc = FDriver.sqlite3_key
+                       ? FDriver.sqlite3_key(FDb, Key.constData(), static_cast<int>(Key.size()))
+                       : FDriver.sqlite3_key_v2(FDb, "main", Key.constData(), static_cast<int>(Key.size()));
+    if (Rc != SQLITE_OK)
+      Fail(Rc);
+  }
+
+  // The rows of one statement, each column as text. Values are bound in order: a QByteArray as a blob,
+  // anything else as text.
+  QList<QStringList> Query(const QString &SQL, const QVariantList &Values = {}) {
+    sqlite3_stmt *Stmt = nullptr;
+    const QByteArray Utf8 = SQL.toUtf8();
+    int Rc = FDriver.sqlite3_prepare_v2(FDb, Utf8.constData(), static_cast<int>(Utf8.size()), &Stmt, nullptr);
+    if (Rc != SQLITE_OK)
+      Fail(Rc);
+    for (int Index = 0; Rc == SQLITE_OK && Index < Values.size(); ++Index) {
+      const QByteArray Bytes = Values[Index].typeId() == QMetaType::QByteArray ? Values[Index].toByteArray()
+                                                                                  : Values[Index].toString().toUtf8();
+      Rc = Values[Index].typeId() == QMetaType::QByteArray
+               ? FDriver.sqlite3_bind_blob(Stmt, Index + 1, Bytes.constData(), static_cast<int>(Bytes.size()),
+                                           Transient)
+               : FDriver.sqlite3_bind_text(Stmt, Index + 1, Bytes.constData(), static_cast<int>(Bytes.size()),
+                                           Transient);
+    }
+    QList<QStringList> Rows;
+    while (Rc == SQLITE_OK || Rc == SQLITE_ROW) {
+      Rc = FDriver.sqlite3_step(Stmt);
+      if (Rc != SQLITE_ROW)
+        break;
+      QStringList Row;
+      for (int Column = 0; Column < FDriver.sqlite3_column_count(Stmt); ++Column)
+        Row.append(QString::fromUtf8(reinterpret_cast<const char *>(FDriver.sqlite3_column_text(Stmt, Column))));
+      Rows.append(Row);
+    }
+    FDriver.sqlite3_finalize(Stmt);
+    if (Rc != SQLITE_DONE)
+      Fail(Rc);
+    return Rows;
+  }
+
+  QString Value(const QString &SQL) {
+    const QList<QStringList> Rows = Query(SQL);
+    return Rows.isEmpty() || Rows.first().isEmpty() ? QString() : Rows.first().first();
+  }
+
+private:
+  [[noreturn]] void Fail(int Rc) {
+    try {
+      FDriver.sqlite3drv_check_error_msg(FDb, Rc, nullptr);
+    } catch (ESQLiteException &E) {
+      E.SetMessage(FContext + E.Message());
+      throw;
+    }
+    ESQLiteException E(FContext + QStringLiteral("SQLite error %1").arg(Rc));
+    E.SetParam(QStringLiteral("ErrorCode"), QString::number(Rc));
+    throw E;
+  }
+
+  QString FContext;
+
+  TSQLite3Driver &FDriver;
+  sqlite3 *FDb = nullptr;
+};
+
+// What an export must keep: the type and name of every object and the rows of every table that holds rows of
+// its own, read from Schema.
+struct TContentSummary {
+  QStringList Objects;
+  QStringList RowCounts;
+  bool operator==(const TContentSummary &Other) const {
+    return Objects == Other.Objects && RowCounts == Other.RowCounts;
+  }
+};
+
+TContentSummary Summarize(TSideConnection &Connection, const QString &Schema) {
+  TContentSummary Summary;
+  const QString Quoted = QuoteRawName(Schema);
+  const QList<QStringList> Rows = Connection.Query(
+      QStringLiteral("select type, name, rootpage from %1.sqlite_master order by type, name").arg(Quoted));
+  for (const QStringList &Row : Rows) {
+    Summary.Objects.append(Row[0] + QLatin1Char(' ') + Row[1]);
+    if (Row[0] == QLatin1String("table") && Row[2] != QLatin1String("0"))
+      Summary.RowCounts.append(
+          Row[1] + QLatin1Char('=') +
+          Connection.Value(QStringLiteral("select count(*) from %1.%2").arg(Quoted, QuoteRawName(Row[1]))));
+  }
+  return Summary;
+}
+
+void RemoveDatabaseFiles(const QString &FileName) {
+  for (const char *Suffix : {"", "-journal", "-wal", "-shm"})
+    QFile::remove(FileName + QLatin1String(Suffix));
+}
+
+// True when a rollback journal holds a transaction to replay: it starts with the journal's magic number (a
+// journal kept after its commit has that header zeroed).
+bool IsHotJournal(const QString &FileName) {
+  static constexpr char Magic[] = {'\xd9', '\xd5', '\x05', '\xf9', '\x20', '\xa1', '\x63', '\xd7'};
+  QFile Journal(FileName);
+  return Journal.open(QIODevice::ReadOnly) && Journal.read(8) == QByteArray(Magic, 8);
+}
+
+// Gives Target the permission bits of Original, and its owner where the process may.
+bool CopyOwnerAndMode(const QString &Original, const QString &Target) {
+  struct stat Info {};
+  const QByteArray From = QFile::encodeName(Original);
+  const QByteArray To = QFile::encodeName(Target);
+  if (::stat(From.constData(), &Info) != 0 || ::chmod(To.constData(), Info.st_mode & 07777) != 0)
+    return false;
+  struct stat Now {};
+  if (::stat(To.constData(), &Now) == 0 && (Now.st_uid != Info.st_uid || Now.st_gid != Info.st_gid))
+    // Only a privileged process may give a file away; the mode above is what keeps others out.
+    [[maybe_unused]] const int Ignored = ::chown(To.constData(), Info.st_uid, Info.st_gid);
+  return true;
+}
+
+} // namespace
+
+void TDLSQLiteDatabase::ReplaceByExport(const QString &Name, const QByteArray &OldKey, const QByteArray &NewKey) {
+  const bool Encrypting = !NewKey.isEmpty();
+  const QString Failure = Encrypting ? QStringLiteral("The database could not be encrypted: ")
+                                     : QStringLiteral("The encryption of the database could not be removed: ");
+  auto Refuse = [&](const QString &Reason) { return CreateError(Failure + Reason, false); };
+
+  if (!FSQLite3Driver->sqlite3drv_supports_encryption() && !FSQLite3Driver->sqlite3drv_supports_encryption_v2())
+    throw CreateError(QStringLiteral("Encryption is not supported by the SQLite library."), true);
+  RefreshDatabaseList();
+  QString File;
+  QString Schema;
+  for (int I = 0; I < FSchemaNames.size(); ++I)
+    if (SameTextLower(FSchemaNames[I], Name)) {
+      Schema = FSchemaNames[I];
+      File = FDatabases[I].mid(FSchemaNames[I].size() + 1);
+    }
+  if (Schema.isEmpty())
+    throw Refuse(QStringLiteral("there is no schema named %1.").arg(Name));
+  if (File.isEmpty() || SameTextLower(Schema, QStringLiteral("temp")))
+    throw Refuse(QStringLiteral("a database in memory has no file to replace."));
+  if (GetInTransaction())
+    throw Refuse(QStringLiteral("a transaction is open."));
+  const bool Main = SameTextLower(Schema, QStringLiteral("main"));
+  // Reopening the main file ends the temporary schema: its objects would be lost without a word.
+  if (Main && GetStringValue(QStringLiteral("select count(*) from sqlite_temp_master")) != QLatin1String("0"))
+    throw Refuse(QStringLiteral("temporary objects exist; drop them first."));
+
+  const QFileInfo Original(File);
+  QTemporaryFile Reserved(Original.absolutePath() + QLatin1Char('/') + Original.fileName() +
+                          QStringLiteral(".XXXXXX.export"));
+  Reserved.setAutoRemove(false);
+  if (!Reserved.open())
+    throw Refuse(QStringLiteral("no new file can be made beside the database (%1).").arg(Reserved.errorString()));
+  const QString Target = Reserved.fileName();
+  Reserved.close();
+
+  // Export and check: nothing of the original changes until the new file has proved complete.
+  try {
+    TContentSummary Before;
+    {
+      TSideConnection Source(*FSQLite3Driver, File, OpenReadWriteFlag | OpenFullMutexFlag, Failure);
+      Source.Key(OldKey);
+      // A long export can be stopped like any statement, through the connection's progress event.
+      FSQLite3Driver->sqlite3_progress_handler(Source.Handle(), 100, &TEngineCallbacks::Progress, this);
+      Before = Summarize(Source, QStringLiteral("main"));
+      const QString AutoVacuum = Source.Value(QStringLiteral("pragma main.auto_vacuum"));
+      const QString JournalMode = Source.Value(QStringLiteral("pragma main.journal_mode"));
+      const QString UserVersion = Source.Value(QStringLiteral("pragma main.user_version"));
+      const QString ApplicationId = Source.Value(QStringLiteral("pragma main.application_id"));
+      // An empty key text makes the attached file plain even beside an encrypted main database.
+      Source.Query(QStringLiteral("attach ? as tm_export key ?"), {Target, Encrypting ? QVariant(NewKey)
+                                                                                      : QVariant(QString(""))});
+      Source.Query(QStringLiteral("pragma tm_export.auto_vacuum = %1").arg(AutoVacuum.toInt()));
+      Source.Query(QStringLiteral("select sqlcipher_export('tm_export')"));
+      Source.Query(QStringLiteral("pragma tm_export.user_version = %1").arg(UserVersion.toLongLong()));
+      Source.Query(QStringLiteral("pragma tm_export.application_id = %1").arg(ApplicationId.toLongLong()));
+      if (JournalMode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+        Source.Query(QStringLiteral("pragma tm_export.journal_mode = wal"));
+      if (!(Summarize(Source, QStringLiteral("tm_export")) == Before))
+        throw Refuse(QStringLiteral("the exported copy does not hold the same objects and rows."));
+      Source.Query(QStringLiteral("detach tm_export"));
+    }
+    // The new file on its own: whole, with the same content, opened by the new key only.
+    {
+      TSideConnection Check(*FSQLite3Driver, Target, OpenReadWriteFlag | OpenFullMutexFlag, Failure);
+      Check.Key(NewKey);
+      const QString Integrity = Check.Value(QStringLiteral("pragma integrity_check"));
+      if (Integrity != QLatin1String("ok"))
+        throw Refuse(QStringLiteral("the exported copy fails the integrity check (%1).").arg(Integrity));
+      if (!(Summarize(Check, QStringLiteral("main")) == Before))
+        throw Refuse(QStringLiteral("the exported copy does not hold the same objects and rows."));
+    }
+    if (Encrypting) {
+      bool OpensPlain = true;
+      try {
+        TSideConnection Plain(*FSQLite3Driver, Target, OpenReadOnlyFlag | OpenFullMutexFlag);
+        Plain.Value(QStringLiteral("select count(*) from sqlite_master"));
+      } catch (const ESQLiteException &) {
+        OpensPlain = false;
+      }
+      if (OpensPlain)
+        throw Refuse(QStringLiteral("the library wrote the copy without encryption."));
+    }
+    if (!CopyOwnerAndMode(File, Target))
+      throw Refuse(QStringLiteral("the permissions of the database cannot be given to the new file."));
+  } catch (...) {
+    RemoveDatabaseFiles(Target);
+    throw;
+  }
+
+  // The swap: the schema lets go of the file, the new file takes its name in one rename, the schema comes back
+  // with the new key. Up to the rename a failure leaves the original as it was and reopens it.
+  struct TAttached {
+    QString Alias;
+    QString File;
+    QByteArray Key;
+  };
+  QList<TAttached> Others;
+  for (int I = 0; I < FSchemaNames.size(); ++I)
+    if (!SameTextLower(FSchemaNames[I], QStringLiteral("main")) && !SameTextLower(FSchemaNames[I], QStringLiteral("temp")) &&
+        !SameTextLower(FSchemaNames[I], Schema))
+      Others.append({FSchemaNames[I], FDatabases[I].mid(FSchemaNames[I].size() + 1),
+                     GetEncryptionKeys(FSchemaNames[I])});
+  auto Release = [&] {
+    if (Main)
+      DoDisconnect();
+    else
+      Detach(Schema);
+  };
+  auto Reopen = [&](const QByteArray &Key) {
+    StoreKey(Schema, Key);
+    if (!Main) {
+      Attach(File, Schema, Key);
+      return;
+    }
+    DoConnect();
+    for (const TAttached &Other : Others)
+      if (!Other.File.isEmpty())
+        Attach(Other.File, Other.Alias, Other.Key);
+  };
+  try {
+    ResetHandles();
+    Release();
+  } catch (...) {
+    RemoveDatabaseFiles(Target);
+    throw;
+  }
+  QString Reason;
+  // A journal another process still writes to would be replayed into the new file.
+  if (QFileInfo(File + QStringLiteral("-wal")).size() > 0 || IsHotJournal(File + QStringLiteral("-journal")))
+    Reason = QStringLiteral("another program still has the database open.");
+  else if (::rename(QFile::encodeName(Target).constData(), QFile::encodeName(File).constData()) != 0)
+    Reason = QStringLiteral("the new file cannot take the name of the database (%1).")
+                 .arg(QString::fromLocal8Bit(std::strerror(errno)));
+  if (!Reason.isEmpty()) {
+    RemoveDatabaseFiles(Target);
+    Reopen(OldKey);
+    throw Refuse(Reason);
+  }
+  Reopen(NewKey);
 }
 
 void TDLSQLiteDatabase::TrackKeyPragma(const QString &SQL) { TrackKeyFacts(ReadStatementFacts(SQL)); }

@@ -407,7 +407,10 @@ public:
   /// Creates FileName (or ":memory:") with the given parameters and opens it; the key, when not empty, is
   /// stored for "main" and applied. Raises (fatal) "Already connected", "SQLite Library not loaded", "File %s
   /// already exists" or what opening or a parameter raises; a file this call created is removed again when it
-  /// fails. No connect events fire.
+  /// fails. With a key, a valid page size other than the one the library encrypts with (its
+  /// cipher_default_page_size: 1024 for SQLCipher 3, 4096 for SQLCipher 4) is refused before any file is
+  /// made: "An encrypted database cannot have a page size of %d bytes: this SQLite library encrypts pages of
+  /// %d bytes only." (fatal); such a file would not open again. No connect events fire.
   void CreateDatabase(int AutoVacuum, int PageSize, const QString &Encoding, const QByteArray &EncryptionKey);
   /// `dsConnected`; otherwise `dsAccessError` or `dsDisconnected` when the file exists (after a failed or no
   /// open), else `dsUnavailable`.
@@ -576,14 +579,24 @@ public:
   /// The key stored for a schema (exact name first, then ASCII case); empty when none.
   QByteArray GetEncryptionKeys(const QString &DatabaseName) const;
   /// Stores the key of a schema (an empty name means "main"). While closed only the key is stored; the next
-  /// open applies the main key. While open the schema is re-keyed first and the key stored only after the
-  /// engine accepted it and a fresh connection opened the file with it ("The new key could not be verified:
-  /// the database does not open with it.", fatal). Raises (not fatal) "A plain database cannot be encrypted in
-  /// place; export it into a new encrypted database instead." and "The encryption of a database cannot be
-  /// removed in place; export it into a new plain database instead." (the engine's re-key would report
-  /// success and change nothing); "Encryption is not supported by the SQLite library." and "Encryption v2 is
-  /// not supported by the SQLite library." (fatal) for libraries without the needed entry point; and the
-  /// engine's error. On any failure the stored key stays as it was.
+  /// open applies the main key. While open, a key replacing another key re-keys the schema, and the key is
+  /// stored only after the engine accepted it and a fresh connection opened the file with it ("The new key
+  /// could not be verified: the database does not open with it.", fatal).
+  /// Encrypting a plain schema or removing a key (which the engine's re-key cannot do) exports the content with
+  /// sqlcipher_export into a new file beside the database (on a connection of its own, stoppable through
+  /// `OnProgress`), keeps auto_vacuum, user_version, application_id and WAL mode, checks the copy
+  /// (integrity_check, the same objects and row counts, encrypted copies no longer open without a key), gives
+  /// it the original's permission bits and owner, then replaces the file with one rename and reopens the
+  /// schema with the new key: an attached schema is detached and attached again, the main file is reopened
+  /// and the other attached schemas attached again with their keys. Until the rename, any failure removes the
+  /// new file and leaves the original file byte for byte as it was, open with its old key. Raises (not fatal)
+  /// "The database could not be encrypted: " or "The encryption of the database could not be removed: "
+  /// followed by the reason (the engine's message, "a transaction is open.", "temporary objects exist; drop
+  /// them first." for the main schema, "a database in memory has no file to replace.", "no new file can be
+  /// made beside the database (...).", "another program still has the database open." ...).
+  /// "Encryption is not supported by the SQLite library." and "Encryption v2 is not supported by the SQLite
+  /// library." (fatal) for libraries without the needed entry point. Keys never appear in a message. On any
+  /// failure the stored key stays as it was. Main thread.
   virtual void SetEncryptionKeys(const QString &DatabaseName, const QByteArray &Value);
   /// Records the key of a key PRAGMA under the schema it names ("main" without one).
   void TrackKeyPragma(const QString &SQL);
@@ -873,6 +886,8 @@ private:
   void RemoveKey(const QString &DatabaseName);
   QString SQLForEvents(const QString &SQL) const;
   void RekeyVerified(const QString &DatabaseName, const QByteArray &Value);
+  void CheckEncryptedPageSize(int PageSize) const;
+  void ReplaceByExport(const QString &Name, const QByteArray &OldKey, const QByteArray &NewKey);
   bool IsAttachedSchema(const QString &Schema) const;
   QStringList QueryColumn(const QString &SQL, const QVariantList &Values);
   void AddSortedNamesOfType(const QString &DatabaseName, const QString &Type, QStringList &Names, bool Qualified);
