@@ -119,7 +119,31 @@ QStringView FirstWord(QStringView SQL) {
   return Start < N ? SQL.mid(Start, I - Start) : QStringView();
 }
 
-bool Is(QStringView Word, const char *Keyword) { return Word.compare(QLatin1String(Keyword), Qt::CaseInsensitive) == 0; }
+// The number of UTF-16 code units of UTF-8 text: one per character, two for a character beyond U+FFFF.
+qsizetype Utf16Length(QByteArrayView Utf8) {
+  qsizetype Units = 0;
+  for (const char Byte : Utf8) {
+    const auto B = static_cast<unsigned char>(Byte);
+    if ((B & 0xC0) != 0x80)
+      Units += B >= 0xF0 ? 2 : 1;
+  }
+  return Units;
+}
+
+// Word equals the lower-case ASCII Keyword, ignoring ASCII case only.
+bool Is(QStringView Word, const char *Keyword) {
+  const qsizetype Length = Word.size();
+  for (qsizetype I = 0; I < Length; ++I) {
+    const char16_t C = Word[I].unicode();
+    if (Keyword[I] == 0 || (C >= u'A' && C <= u'Z' ? C + 32 : C) != char16_t(Keyword[I]))
+      return false;
+  }
+  return Keyword[Length] == 0;
+}
+
+bool IsDataStatement(TSQLCommand Command) {
+  return Command == scInsert || Command == scUpdate || Command == scDelete || Command == scSelect;
+}
 
 // A name token without its quotes ("...", `...`, [...], '...').
 QString NameOf(const TToken *Token) {
@@ -714,8 +738,10 @@ void TDLSQLiteDatabase::CreateDatabase(int AutoVacuum, int PageSize, const QStri
     FSQLite3Driver->sqlite3_collation_needed(FDB, this, &TEngineCallbacks::CollationNeeded);
     // Without the schema list the change check would see no schema until the next ATTACH or DDL statement.
     RefreshDatabaseList();
-    FSchemaVersion = GetSchemaVersion();
-    FDataVersion = GetDataVersion();
+    ReadVersions(0, FSeenSchema);
+    ReadVersions(1, FSeenData);
+    FSchemaVersion = JoinVersions(FSeenSchema);
+    FDataVersion = JoinVersions(FSeenData);
     FTotalChanges = GetTotalChanges();
     FCommittedChanges = FTotalChanges;
     FCommittedSchemaVersion = FSchemaVersion;
@@ -958,12 +984,14 @@ int TDLSQLiteDatabase::PrepareStatement(const QString &SQL, sqlite3_stmt *&Stmt,
   CheckConnected();
   DoBeforePrepare(SQL);
   Stmt = nullptr;
-  const void *Tail = nullptr;
-  const int Rc = FSQLite3Driver->sqlite3_prepare16_v2(FDB, SQL.utf16(), static_cast<int>(SQL.size() * 2), &Stmt,
-                                                      &Tail);
+  // Prepared from UTF-8, the engine's own text form: converting here is faster than the engine's conversion
+  // of UTF-16.
+  const QByteArray Utf8 = SQL.toUtf8();
+  const char *Tail = nullptr;
+  const int Rc = FSQLite3Driver->sqlite3_prepare_v2(FDB, Utf8.constData(), static_cast<int>(Utf8.size()), &Stmt,
+                                                    &Tail);
   if (TailStart)
-    *TailStart = Tail ? static_cast<const char16_t *>(Tail) - reinterpret_cast<const char16_t *>(SQL.utf16())
-                      : SQL.size();
+    *TailStart = Tail ? Utf16Length(QByteArrayView(Utf8.constData(), Tail - Utf8.constData())) : SQL.size();
   try {
     DoAfterPrepare(SQL, Rc);
   } catch (...) {
@@ -1012,8 +1040,17 @@ void TDLSQLiteDatabase::RunStatement(sqlite3_stmt *&Stmt, const QString &SQL) {
   const TSQLStatementFacts Facts = ReadStatementFacts(SQL);
   if (Facts.Command == scDetach)
     FinalizeVersionStatements();
-  DoBeforeExecute(SQL, Facts);
+  FRunningStatement = Stmt;
+  try {
+    DoBeforeExecute(SQL, Facts);
+  } catch (...) {
+    FRunningStatement = nullptr;
+    throw;
+  }
+  FRunningStatement = nullptr;
   const int Rc = FSQLite3Driver->sqlite3_step(Stmt);
+  // A failing statement may end the transaction (ON CONFLICT ROLLBACK); the next one may begin another.
+  NoteTransactionEnd();
   if (Rc != SQLITE_ROW && Rc != SQLITE_DONE) {
     try {
       CheckError(Rc, SQL);
@@ -1026,6 +1063,11 @@ void TDLSQLiteDatabase::RunStatement(sqlite3_stmt *&Stmt, const QString &SQL) {
   FSQLite3Driver->sqlite3_finalize(Stmt);
   Stmt = nullptr;
   DoAfterExecute(SQL, Facts);
+}
+
+void TDLSQLiteDatabase::NoteTransactionEnd() {
+  if (FVersionsReadInTransaction && !GetInTransaction())
+    FVersionsReadInTransaction = false;
 }
 
 void TDLSQLiteDatabase::ExecuteNext(TSQLHandle *SQLHandle) {
@@ -1371,7 +1413,8 @@ void TDLSQLiteDatabase::DoBeforeExecute(const QString &SQL, const TSQLStatementF
 }
 
 void TDLSQLiteDatabase::DoAfterExecute(const QString &SQL, const TSQLStatementFacts &Facts) {
-  if (SQL.contains(QLatin1String("encoding"), Qt::CaseInsensitive))
+  // Only a PRAGMA changes the encoding; the text search is spared the statements that change rows.
+  if (!IsDataStatement(Facts.Command) && SQL.contains(QLatin1String("encoding"), Qt::CaseInsensitive))
     FEncoding = -1;
   switch (Facts.Command) {
   case scAttach:
@@ -1439,7 +1482,7 @@ void TDLSQLiteDatabase::DoAfterExecute(const QString &SQL, const TSQLStatementFa
   if (FAfterExecute)
     FAfterExecute(this, SQLForEvents(SQL));
   if (FChangeLockCount == 0 && Facts.Command != scPragma && Facts.Command != scSelect)
-    CheckForChanges();
+    CheckForChangesAfter(Facts.Command);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -2187,16 +2230,50 @@ int TDLSQLiteDatabase::GetTotalChanges() const { return FDB ? FSQLite3Driver->sq
 void TDLSQLiteDatabase::CheckForChanges() {
   if (FOpening || FChangeLockCount != 0)
     return;
-  // Compared as numbers first, so that the texts are built only when something moved.
   ReadVersions(0, FScratchSchema);
   ReadVersions(1, FScratchData);
-  const int T = GetTotalChanges();
-  if (FScratchSchema == FSeenSchema && FScratchData == FSeenData && T == FTotalChanges && !FSchemaVersion.isNull())
+  FVersionsReadInTransaction = GetInTransaction();
+  CompareVersions();
+}
+
+void TDLSQLiteDatabase::CheckForChangesAfter(TSQLCommand Command) {
+  if (FOpening || FChangeLockCount != 0)
     return;
-  const QString S = JoinVersions(FScratchSchema);
-  const QString D = JoinVersions(FScratchData);
-  FSeenSchema = FScratchSchema;
-  FSeenData = FScratchData;
+  const bool InTransaction = GetInTransaction();
+  const bool Known = FSeenSchema.size() == size_t(FSchemaNames.size()) &&
+                     FSeenData.size() == size_t(FSchemaNames.size()) && !FSchemaVersion.isNull();
+  // Another connection's commit moves the data version; inside a transaction that has read every schema it
+  // cannot show until the transaction ends.
+  const bool DataFrozen = Known && InTransaction && FVersionsReadInTransaction;
+  if (DataFrozen)
+    FScratchData = FSeenData;
+  else
+    ReadVersions(1, FScratchData);
+  // This connection changes a schema only by statements other than INSERT, UPDATE and DELETE (defensive mode
+  // keeps those away from the schema table); another connection's schema change is a commit, seen above.
+  const bool OwnSchemaChange = !(Command == scInsert || Command == scUpdate || Command == scDelete);
+  if (!Known || OwnSchemaChange || FScratchData != FSeenData)
+    ReadVersions(0, FScratchSchema);
+  else
+    FScratchSchema = FSeenSchema;
+  FVersionsReadInTransaction = InTransaction;
+  CompareVersions();
+}
+
+void TDLSQLiteDatabase::CompareVersions() {
+  // Compared as numbers first: the texts (always those of the seen numbers) are built only for the numbers
+  // that moved.
+  const int T = GetTotalChanges();
+  const bool SchemaMoved = FScratchSchema != FSeenSchema || FSchemaVersion.isNull();
+  const bool DataMoved = FScratchData != FSeenData || FDataVersion.isNull();
+  if (!SchemaMoved && !DataMoved && T == FTotalChanges)
+    return;
+  const QString S = SchemaMoved ? JoinVersions(FScratchSchema) : FSchemaVersion;
+  const QString D = DataMoved ? JoinVersions(FScratchData) : FDataVersion;
+  if (SchemaMoved)
+    FSeenSchema = FScratchSchema;
+  if (DataMoved)
+    FSeenData = FScratchData;
   if (S != FSchemaVersion)
     FDDLCache.clear();
   if (S != FSchemaVersion || D != FDataVersion || T != FTotalChanges) {
@@ -2214,8 +2291,13 @@ void TDLSQLiteDatabase::EnableChangeNotifications() {
 }
 
 void TDLSQLiteDatabase::ResetHandles() {
-  for (TSQLiteSQLHandle *Handle : FSQLHandles)
-    Handle->Reset();
+  for (TSQLiteSQLHandle *Handle : FSQLHandles) {
+    // The statement about to run was never stepped: the engine's reset would change nothing.
+    if (Handle->FSQLHandle && Handle->FSQLHandle == FRunningStatement)
+      Handle->FLastSteppedRecNo = 0;
+    else
+      Handle->Reset();
+  }
   FLastLockTime = 0;
 }
 

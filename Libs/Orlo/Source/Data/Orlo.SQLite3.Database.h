@@ -871,6 +871,9 @@ private:
   struct TEngineCallbacks;
 
   void RunStatement(sqlite3_stmt *&Stmt, const QString &SQL);
+  void CheckForChangesAfter(TSQLCommand Command);
+  void NoteTransactionEnd();
+  void CompareVersions();
   void TrackKeyFacts(const TSQLStatementFacts &Facts);
   void BindValues(sqlite3_stmt *Stmt, const QVariantList &Values, const QString &SQL);
   void ExecuteParams(const QString &SQL, const TParams *Params);
@@ -942,6 +945,11 @@ private:
   std::vector<qint64> FSeenData;
   std::vector<qint64> FScratchSchema;
   std::vector<qint64> FScratchData;
+  // The versions were read inside the transaction still open: every schema then holds a read transaction
+  // until it ends, so no other connection's commit can show before.
+  bool FVersionsReadInTransaction = false;
+  // The statement `RunStatement` is about to step, while `DoBeforeExecute` runs.
+  sqlite3_stmt *FRunningStatement = nullptr;
   bool FDestroying = false;
   int FEncoding = -1;
 };

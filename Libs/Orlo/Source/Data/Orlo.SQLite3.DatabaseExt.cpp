@@ -200,10 +200,41 @@ void TDLSQLiteDatabaseExt::DoAfterExecute(const QString &SQL,
 
 namespace {
 
-// A PRAGMA rekey or hexrekey of the main schema. The cheap text test keeps the
+// True when the first word of SQL (after blanks and comments) is PRAGMA, in any
+// ASCII case.
+bool StartsWithPragma(QStringView SQL) {
+  qsizetype I = 0;
+  const qsizetype N = SQL.size();
+  for (;;) {
+    while (I < N && SQL[I].isSpace())
+      ++I;
+    if (I + 1 < N && SQL[I] == u'-' && SQL[I + 1] == u'-') {
+      while (I < N && SQL[I] != u'\n')
+        ++I;
+    } else if (I + 1 < N && SQL[I] == u'/' && SQL[I + 1] == u'*') {
+      I += 2;
+      while (I + 1 < N && !(SQL[I] == u'*' && SQL[I + 1] == u'/'))
+        ++I;
+      I += 2;
+    } else {
+      break;
+    }
+  }
+  static constexpr char16_t Word[] = u"pragma";
+  for (qsizetype K = 0; K < 6; ++K, ++I) {
+    if (I >= N)
+      return false;
+    const char16_t C = SQL[I].unicode();
+    if ((C >= u'A' && C <= u'Z' ? C + 32 : C) != Word[K])
+      return false;
+  }
+  return I >= N || !(SQL[I].isLetterOrNumber() || SQL[I] == u'_' || SQL[I] == u'$');
+}
+
+// A PRAGMA rekey or hexrekey of the main schema. The first-word test keeps the
 // parser away from every other statement.
 bool IsMainReKey(const QString &SQL) {
-  if (!SQL.contains(QLatin1String("rekey"), Qt::CaseInsensitive))
+  if (!StartsWithPragma(SQL))
     return false;
   const TSQLStatementFacts Facts = ReadStatementFacts(SQL);
   return Facts.Command == scPragma &&

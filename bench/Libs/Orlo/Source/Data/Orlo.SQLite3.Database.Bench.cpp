@@ -14,7 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -59,6 +61,8 @@ void ConnectionExecuteInsertScript(benchmark::State &State) {
     F.write(Script.toUtf8());
   }
   double OwnSeconds = 0, ProgramSeconds = 0;
+  std::vector<double> Ratios;
+  double LastOwn = 0;
   int Run = 0;
   for (auto _ : State) {
     ++Run;
@@ -73,6 +77,7 @@ void ConnectionExecuteInsertScript(benchmark::State &State) {
       Timer.start();
       Db.Execute(Script);
       const double Seconds = Timer.nsecsElapsed() / 1e9;
+      LastOwn = Seconds;
       OwnSeconds += Seconds;
       State.SetIterationTime(Seconds);
     }
@@ -82,17 +87,25 @@ void ConnectionExecuteInsertScript(benchmark::State &State) {
     Timer.start();
     Program.start(QStringLiteral("sqlite3"), {ProgramFile});
     Program.waitForFinished(600000);
-    ProgramSeconds += Timer.nsecsElapsed() / 1e9;
+    const double ProgramRound = Timer.nsecsElapsed() / 1e9;
+    ProgramSeconds += ProgramRound;
+    Ratios.push_back(ProgramRound > 0 ? LastOwn / ProgramRound : 0);
   }
   State.counters["sqlite3_program_s"] = ProgramSeconds / Run;
   State.counters["execute_s"] = OwnSeconds / Run;
-  const double Ratio = ProgramSeconds > 0 ? OwnSeconds / ProgramSeconds : 0;
-  State.counters["ratio"] = Ratio;
-  std::printf("Execute of %d INSERT statements takes %.2f x the time of the sqlite3 program (limit 1.50): %s\n",
-              InsertCount, Ratio, Ratio <= 1.5 ? "ok" : "TOO SLOW");
+  // Each round against the program's run on the same script right after it; the goal holds for the median
+  // round, and no round may stray far from it.
+  std::sort(Ratios.begin(), Ratios.end());
+  const double Median = Ratios.empty() ? 0 : Ratios[Ratios.size() / 2];
+  const double Worst = Ratios.empty() ? 0 : Ratios.back();
+  State.counters["ratio"] = Median;
+  State.counters["worst_ratio"] = Worst;
+  std::printf("Execute of %d INSERT statements takes %.2f x the time of the sqlite3 program in the median round "
+              "(goal <= 1.20), %.2f x in the slowest (limit 1.50): %s\n",
+              InsertCount, Median, Worst, Median <= 1.2 && Worst <= 1.5 ? "ok" : "TOO SLOW");
   std::fflush(stdout);
 }
 
 } // namespace
 
-BENCHMARK(ConnectionExecuteInsertScript)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConnectionExecuteInsertScript)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);

@@ -1038,6 +1038,43 @@ TEST_F(TConnectionTest, PragmaCatalogueReadsAndWritesCheckedValues) {
 // Change tracking and the idle read-lock reset
 // ---------------------------------------------------------------------------------------------------------
 
+TEST_F(TConnectionTest, ChangeTrackingSeesEveryMoveAcrossTransactions) {
+  auto Db = Make(QStringLiteral("track.db"));
+  Db->CreateDatabase(0, 4096, QString(), QByteArray());
+  Db->Execute(QStringLiteral("create table t(x unique on conflict rollback)"));
+  auto Other = Make(QStringLiteral("track.db"));
+  Other->SetConnected(true);
+  int Changes = 0;
+  Db->SetOnChange(TNotifyEvent(nullptr, nullptr, [&](QObject *) { ++Changes; }));
+
+  // Inside a transaction: every row change, and a schema change among row changes.
+  Db->Execute(QStringLiteral("begin; insert into t values(1); insert into t values(2)"));
+  EXPECT_EQ(Changes, 2);
+  const QString Schema = Db->SchemaVersion();
+  Db->DDLCache().insert(QStringLiteral("k"), QStringLiteral("v"));
+  Db->Execute(QStringLiteral("create table u(y); insert into t values(3)"));
+  EXPECT_NE(Db->SchemaVersion(), Schema);
+  EXPECT_TRUE(Db->DDLCache().isEmpty());
+  EXPECT_EQ(Changes, 4);
+  Db->Execute(QStringLiteral("commit"));
+
+  // Another connection's commit shows at the next statement, outside a transaction and in a new one.
+  const QString Data = Db->DataVersion();
+  Other->Execute(QStringLiteral("insert into t values(10)"));
+  Db->Execute(QStringLiteral("create table v(z)"));
+  EXPECT_NE(Db->DataVersion(), Data);
+  EXPECT_EQ(Changes, 5);
+  // A failing statement that ends the transaction by itself; the next transaction sees what came between.
+  Db->Execute(QStringLiteral("begin; insert into t values(20)"));
+  EXPECT_ANY_THROW(Db->Execute(QStringLiteral("insert into t values(20)")));
+  EXPECT_FALSE(Db->GetInTransaction());
+  const QString Before = Db->DataVersion();
+  Other->Execute(QStringLiteral("insert into t values(30)"));
+  Db->Execute(QStringLiteral("begin; delete from t where x = 99"));
+  EXPECT_NE(Db->DataVersion(), Before);
+  Db->Execute(QStringLiteral("rollback"));
+}
+
 TEST_F(TConnectionTest, ChangeTrackingFiresOnceAndEmptiesTheDDLCache) {
   auto Db = Make(QStringLiteral(":memory:"));
   Db->SetConnected(true);
