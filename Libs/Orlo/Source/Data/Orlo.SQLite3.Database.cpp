@@ -658,8 +658,7 @@ void TDLSQLiteDatabase::OpenDatabase(bool Create) {
   ApplyMainKey();
   ProbeOpen();
   FSQLite3Driver->sqlite3_progress_handler(FDB, 100, &TEngineCallbacks::Progress, this);
-  if (FSQLite3Driver->sqlite3drv_supports_profile())
-    FSQLite3Driver->sqlite3_profile(FDB, &TEngineCallbacks::Profile, this);
+  InstallProfileHook();
   ExecuteSingle(QStringLiteral("pragma full_column_names = 0"));
   ExecuteSingle(QStringLiteral("pragma foreign_keys = ON"));
   FLoadExtensionEnabled = false;
@@ -674,6 +673,21 @@ void TDLSQLiteDatabase::OpenDatabase(bool Create) {
   }
   FDDLCache.clear();
   FEncoding = -1;
+}
+
+void TDLSQLiteDatabase::SetOnProfile(const TProfileEvent &Value) {
+  FOnProfile = Value;
+  InstallProfileHook();
+}
+
+void TDLSQLiteDatabase::InstallProfileHook() {
+  // The engine times every statement while a hook is in place: it is there only while someone listens.
+  if (!FDB || !FSQLite3Driver->sqlite3drv_supports_profile())
+    return;
+  if (FOnProfile)
+    FSQLite3Driver->sqlite3_profile(FDB, &TEngineCallbacks::Profile, this);
+  else
+    FSQLite3Driver->sqlite3_profile(FDB, nullptr, nullptr);
 }
 
 void TDLSQLiteDatabase::ApplyMainKey() {
@@ -2266,8 +2280,13 @@ void TDLSQLiteDatabase::CompareVersions() {
   const int T = GetTotalChanges();
   const bool SchemaMoved = FScratchSchema != FSeenSchema || FSchemaVersion.isNull();
   const bool DataMoved = FScratchData != FSeenData || FDataVersion.isNull();
-  if (!SchemaMoved && !DataMoved && T == FTotalChanges)
+  if (!SchemaMoved && !DataMoved) {
+    if (T != FTotalChanges) {
+      FTotalChanges = T;
+      DoOnChange();
+    }
     return;
+  }
   const QString S = SchemaMoved ? JoinVersions(FScratchSchema) : FSchemaVersion;
   const QString D = DataMoved ? JoinVersions(FScratchData) : FDataVersion;
   if (SchemaMoved)

@@ -472,7 +472,8 @@ public:
   const TProgressEvent &OnProgress() const { return FOnProgress; }
   void SetOnProgress(const TProgressEvent &Value) { FOnProgress = Value; }
   const TProfileEvent &OnProfile() const { return FOnProfile; }
-  void SetOnProfile(const TProfileEvent &Value) { FOnProfile = Value; }
+  /// Stores the event; while connected the engine's profile hook is in place exactly while it is assigned.
+  void SetOnProfile(const TProfileEvent &Value);
   const TNotifyEvent &OnChange() const { return FOnChange; }
   void SetOnChange(const TNotifyEvent &Value) { FOnChange = Value; }
   const TNotifyEvent &OnLoadExtension() const { return FOnLoadExtension; }
@@ -874,6 +875,7 @@ private:
   void CheckForChangesAfter(TSQLCommand Command);
   void NoteTransactionEnd();
   void CompareVersions();
+  void InstallProfileHook();
   void TrackKeyFacts(const TSQLStatementFacts &Facts);
   void BindValues(sqlite3_stmt *Stmt, const QVariantList &Values, const QString &SQL);
   void ExecuteParams(const QString &SQL, const TParams *Params);
