@@ -261,6 +261,15 @@ TEST_F(TConnectionTest, ProgressEventInterruptsAndProfileEventHidesKeys) {
   Db->Execute(QStringLiteral("pragma key = 'topsecret'; select 1"));
   ASSERT_FALSE(Profiled.isEmpty());
   EXPECT_FALSE(Profiled.join(QString()).contains(QStringLiteral("topsecret")));
+  // The event set before an open still hears the statements after it; once cleared, nothing more comes.
+  Db->SetConnected(false);
+  Db->SetConnected(true);
+  Profiled.clear();
+  Db->Execute(QStringLiteral("select 2"));
+  EXPECT_EQ(Profiled, QStringList{QStringLiteral("select 2")});
+  Db->SetOnProfile(TProfileEvent());
+  Db->Execute(QStringLiteral("select 3"));
+  EXPECT_EQ(Profiled.size(), 1);
 }
 
 TEST_F(TConnectionTest, ExtensionLoadingFollowsTheLibrarysGuard) {
