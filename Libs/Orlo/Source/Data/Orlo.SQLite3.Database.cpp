@@ -1767,10 +1767,10 @@ bool IsHotJournal(const QString &FileName) {
   return Journal.open(QIODevice::ReadOnly) && Journal.read(8) == QByteArray(Magic, 8);
 }
 
-// Gives Target the permission bits of Original, and its owner where the process may.
-bool CopyOwnerAndMode(const QString &Original, const QString &Target) {
+// Gives Target the permission bits of Source, and its owner where the process may.
+bool CopyOwnerAndMode(const QString &Source, const QString &Target) {
   struct stat Info {};
-  const QByteArray From = QFile::encodeName(Original);
+  const QByteArray From = QFile::encodeName(Source);
   const QByteArray To = QFile::encodeName(Target);
   if (::stat(From.constData(), &Info) != 0 || ::chmod(To.constData(), Info.st_mode & 07777) != 0)
     return false;
@@ -1810,8 +1810,8 @@ void TDLSQLiteDatabase::ReplaceByExport(const QString &Name, const QByteArray &O
   if (Main && GetStringValue(QStringLiteral("select count(*) from sqlite_temp_master")) != QLatin1String("0"))
     throw Refuse(QStringLiteral("temporary objects exist; drop them first."));
 
-  const QFileInfo Original(File);
-  QTemporaryFile Reserved(Original.absolutePath() + QLatin1Char('/') + Original.fileName() +
+  const QFileInfo Info(File);
+  QTemporaryFile Reserved(Info.absolutePath() + QLatin1Char('/') + Info.fileName() +
                           QStringLiteral(".XXXXXX.export"));
   Reserved.setAutoRemove(false);
   if (!Reserved.open())
@@ -1819,7 +1819,7 @@ void TDLSQLiteDatabase::ReplaceByExport(const QString &Name, const QByteArray &O
   const QString Target = Reserved.fileName();
   Reserved.close();
 
-  // Export and check: nothing of the original changes until the new file has proved complete.
+  // Export and check: nothing of the database file changes until the new file has proved complete.
   try {
     TContentSummary Before;
     {
@@ -1874,7 +1874,7 @@ void TDLSQLiteDatabase::ReplaceByExport(const QString &Name, const QByteArray &O
   }
 
   // The swap: the schema lets go of the file, the new file takes its name in one rename, the schema comes back
-  // with the new key. Up to the rename a failure leaves the original as it was and reopens it.
+  // with the new key. Up to the rename a failure leaves the database file as it was and reopens it.
   struct TAttached {
     QString Alias;
     QString File;

@@ -587,10 +587,10 @@ public:
   /// sqlcipher_export into a new file beside the database (on a connection of its own, stoppable through
   /// `OnProgress`), keeps auto_vacuum, user_version, application_id and WAL mode, checks the copy
   /// (integrity_check, the same objects and row counts, encrypted copies no longer open without a key), gives
-  /// it the original's permission bits and owner, then replaces the file with one rename and reopens the
+  /// it the permission bits and owner of the database file, then replaces the file with one rename and reopens the
   /// schema with the new key: an attached schema is detached and attached again, the main file is reopened
   /// and the other attached schemas attached again with their keys. Until the rename, any failure removes the
-  /// new file and leaves the original file byte for byte as it was, open with its old key. Raises (not fatal)
+  /// new file and leaves the database file byte for byte as it was, open with its old key. Raises (not fatal)
   /// "The database could not be encrypted: " or "The encryption of the database could not be removed: "
   /// followed by the reason (the engine's message, "a transaction is open.", "temporary objects exist; drop
   /// them first." for the main schema, "a database in memory has no file to replace.", "no new file can be

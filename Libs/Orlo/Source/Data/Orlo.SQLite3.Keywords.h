@@ -42,5 +42,5 @@ TSQLiteKeywordList &SQLiteKeywords();
 /// Clears `SQLiteKeywords` and fills it with the 147 built-in words (upper case, sorted). Main thread.
 void LoadDefaultKeywords();
 
-/// The 147 built-in words, in their original (unsorted) order.
+/// The 147 built-in words, in the order of the built-in list (not sorted).
 const QStringList &DefaultSQLiteKeywords();

@@ -863,7 +863,7 @@ TEST_F(TConnectionTest, AttachedSchemaIsEncryptedInItsOwnFile) {
   EXPECT_EQ(Db->GetStringValue(QStringLiteral("select sum(y) from aux.u")), QStringLiteral("3"));
 }
 
-TEST_F(TConnectionTest, InterruptedExportLeavesTheOriginalAsItWas) {
+TEST_F(TConnectionTest, InterruptedExportLeavesTheDatabaseFileAsItWas) {
   if (SQLCipher4().isEmpty())
     GTEST_SKIP() << "no SQLCipher 4 build";
   auto Db = Make(QStringLiteral("keep.db"), SQLCipher4());
