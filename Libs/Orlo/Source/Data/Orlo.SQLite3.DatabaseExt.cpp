@@ -9,6 +9,7 @@
 #include "Orlo.SQLite3.QueryQueue.h"
 #include "Orlo.SQLite3.TinyParser.h"
 #include "Orlo.System.Async.h"
+#include "Orlo.System.Logging.h"
 
 #include <QFileInfo>
 
@@ -135,16 +136,41 @@ void TDLSQLiteDatabaseExt::SetEncryptionKeys(const QString &DatabaseName,
   // the re-key off until it fails, and a task started meanwhile would fail.
   if (Restart && FThreadPool)
     FThreadPool->Stop();
+  // Encrypting or decrypting the main file reopens it; the extensions the user
+  // loaded into the connection are loaded again.
+  QList<std::pair<QString, QString>> Loaded;
+  for (int Index = 0; Index < FExtensions->Count(); ++Index)
+    if (!FExtensions->Items(Index)->Auto())
+      Loaded.append({FExtensions->Items(Index)->FileName(),
+                     FExtensions->Items(Index)->EntryPoint()});
+  sqlite3 *const Before = Handle();
   try {
     TDLSQLiteDatabase::SetEncryptionKeys(DatabaseName, Value);
   } catch (...) {
     // Back to work with the key that still holds.
     if (Restart)
       InitializeQueryQueue();
+    ReloadExtensions(Before, Loaded);
     throw;
   }
   if (Restart)
     InitializeQueryQueue();
+  ReloadExtensions(Before, Loaded);
+}
+
+void TDLSQLiteDatabaseExt::ReloadExtensions(
+    sqlite3 *Before, const QList<std::pair<QString, QString>> &Loaded) {
+  if (!GetConnected() || Handle() == Before)
+    return;
+  for (const auto &[FileName, EntryPoint] : Loaded) {
+    try {
+      LoadExtension(FileName, EntryPoint);
+    } catch (const Exception &E) {
+      TLogging::Log(QStringLiteral("Extension %1 not loaded again after the "
+                                   "database was reopened: %2")
+                        .arg(FileName, E.Message()));
+    }
+  }
 }
 
 void TDLSQLiteDatabaseExt::DoConnect() {

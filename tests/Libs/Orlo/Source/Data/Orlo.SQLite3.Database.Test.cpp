@@ -781,8 +781,10 @@ TEST_F(TConnectionTest, EncryptionIsAddedAndRemovedThroughAnExport) {
   struct Case {
     const char *Name;
     QString Library;
+    QString JournalMode;
   };
-  const Case Cases[] = {{"SQLCipher3", HasSQLCipher() ? SQLCipher() : QString()}, {"SQLCipher4", SQLCipher4()}};
+  const Case Cases[] = {{"SQLCipher3", HasSQLCipher() ? SQLCipher() : QString(), QStringLiteral("delete")},
+                        {"SQLCipher4", SQLCipher4(), QStringLiteral("wal")}};
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);
     if (C.Library.isEmpty()) {
@@ -799,7 +801,7 @@ TEST_F(TConnectionTest, EncryptionIsAddedAndRemovedThroughAnExport) {
         "pragma user_version = 5; pragma application_id = 77;"
         "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
         "insert into t(a, b) select 'row ' || i, randomblob(i % 50) from n; delete from t where id = 300;"));
-    Db->Execute(QStringLiteral("analyze"));
+    Db->Execute(QStringLiteral("analyze; pragma journal_mode = ") + C.JournalMode);
     const QString File = Path(Name);
     ASSERT_EQ(::chmod(QFile::encodeName(File).constData(), 0640), 0);
     const QString Expected = Content(*Db);
@@ -811,6 +813,7 @@ TEST_F(TConnectionTest, EncryptionIsAddedAndRemovedThroughAnExport) {
     ASSERT_EQ(::stat(QFile::encodeName(File).constData(), &Info), 0);
     EXPECT_EQ(Info.st_mode & 07777, 0640u);
     EXPECT_EQ(Content(*Db).toStdString(), Expected.toStdString());
+    EXPECT_EQ(Db->GetStringValue(QStringLiteral("pragma journal_mode")), C.JournalMode);
     {
       auto Reopened = Make(Name, C.Library);
       Reopened->SetEncryptionKeys(QStringLiteral("main"), QByteArray("exp0rt-k3y"));
@@ -822,6 +825,7 @@ TEST_F(TConnectionTest, EncryptionIsAddedAndRemovedThroughAnExport) {
     Db->SetEncryptionKeys(QStringLiteral("main"), QByteArray());
     EXPECT_TRUE(Db->GetEncryptionKeys(QStringLiteral("main")).isEmpty());
     EXPECT_TRUE(FileBytes(File).startsWith("SQLite format 3"));
+    EXPECT_EQ(Db->GetStringValue(QStringLiteral("pragma journal_mode")), C.JournalMode);
     Db->SetConnected(false);
     // Debian's own SQLite reads the plain file again.
     auto Plain = Make(Name);
