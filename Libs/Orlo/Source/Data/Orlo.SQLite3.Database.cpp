@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QStringEncoder>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QUuid>
@@ -396,10 +397,35 @@ TSQLStatementFacts ReadStatementFacts(QStringView SQL) {
 // Statement handles
 // ---------------------------------------------------------------------------------------------------------
 
-TSQLiteSQLHandle::TSQLiteSQLHandle(const QString &SQL, TDLSQLiteDatabase *Database) : FDatabase(Database) {
-  SplitSQLScript(SQL, FItems);
+TSQLiteSQLHandle::TSQLiteSQLHandle(const QString &SQL, TDLSQLiteDatabase *Database)
+    : FDatabase(Database), FScript(SQL) {
+  const QChar *Start = FScript.constData();
+  ForEachSQLStatement(FScript, [&](QStringView Statement) {
+    FPieces.emplace_back(Statement.data() - Start, Statement.size());
+    return true;
+  });
   if (FDatabase)
     FDatabase->FSQLHandles.push_back(this);
+}
+
+void TSQLiteSQLHandle::SetItems(const QStringList &Statements) {
+  FScript = Statements.join(QString());
+  FPieces.clear();
+  qsizetype Start = 0;
+  for (const QString &Statement : Statements) {
+    FPieces.emplace_back(Start, Statement.size());
+    Start += Statement.size();
+  }
+}
+
+QStringList TSQLiteSQLHandle::Items() const {
+  QStringList Result;
+  Result.reserve(qsizetype(FPieces.size()));
+  for (const auto &[Start, Length] : FPieces)
+    Result.append(FScript.mid(Start, Length));
+  if (FCurrent >= 0 && size_t(FCurrent) < FPieces.size())
+    Result[FCurrent] = FCurrentText;
+  return Result;
 }
 
 TSQLiteSQLHandle::~TSQLiteSQLHandle() {
@@ -410,10 +436,10 @@ TSQLiteSQLHandle::~TSQLiteSQLHandle() {
   }
 }
 
-bool TSQLiteSQLHandle::Complete() const { return FNext >= FItems.size(); }
+bool TSQLiteSQLHandle::Complete() const { return size_t(FNext) >= FPieces.size(); }
 
 QString TSQLiteSQLHandle::CurrentStatement() const {
-  return FCurrent >= 0 && FCurrent < FItems.size() ? FItems[FCurrent] : QString();
+  return FCurrent >= 0 && size_t(FCurrent) < FPieces.size() ? FCurrentText : QString();
 }
 
 void TSQLiteSQLHandle::Reset() {
@@ -998,14 +1024,18 @@ int TDLSQLiteDatabase::PrepareStatement(const QString &SQL, sqlite3_stmt *&Stmt,
   CheckConnected();
   DoBeforePrepare(SQL);
   Stmt = nullptr;
-  // Prepared from UTF-8, the engine's own text form: converting here is faster than the engine's conversion
-  // of UTF-16.
-  const QByteArray Utf8 = SQL.toUtf8();
+  // Prepared from UTF-8, the engine's own text form: converting here, into a buffer kept for the next
+  // statement, is faster than the engine's conversion of UTF-16.
+  QStringEncoder Encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+  const qsizetype Needed = Encoder.requiredSpace(SQL.size());
+  if (FPrepareBuffer.size() < Needed)
+    FPrepareBuffer.resize(Needed);
+  char *const Utf8 = FPrepareBuffer.data();
+  const qsizetype Utf8Size = Encoder.appendToBuffer(Utf8, SQL) - Utf8;
   const char *Tail = nullptr;
-  const int Rc = FSQLite3Driver->sqlite3_prepare_v2(FDB, Utf8.constData(), static_cast<int>(Utf8.size()), &Stmt,
-                                                    &Tail);
+  const int Rc = FSQLite3Driver->sqlite3_prepare_v2(FDB, Utf8, static_cast<int>(Utf8Size), &Stmt, &Tail);
   if (TailStart)
-    *TailStart = Tail ? Utf16Length(QByteArrayView(Utf8.constData(), Tail - Utf8.constData())) : SQL.size();
+    *TailStart = Tail ? Utf16Length(QByteArrayView(Utf8, Tail - Utf8)) : SQL.size();
   try {
     DoAfterPrepare(SQL, Rc);
   } catch (...) {
@@ -1039,13 +1069,19 @@ void TDLSQLiteDatabase::Prepare(TSQLHandle *SQLHandle) {
   Handle->Finalize();
   Handle->FCurrent = Handle->FNext;
   Handle->FNext = Handle->FCurrent + 1;
-  const QString SQL = Handle->CurrentStatement();
+  auto &Pieces = Handle->FPieces;
+  const size_t Current = size_t(Handle->FCurrent);
+  Handle->FCurrentText =
+      Current < Pieces.size() ? Handle->FScript.mid(Pieces[Current].first, Pieces[Current].second) : QString();
+  const QString SQL = Handle->FCurrentText;
   qsizetype Tail = 0;
   const int Rc = PrepareStatement(SQL, Handle->FSQLHandle, &Tail);
-  if (Rc == SQLITE_OK && !IsBlankTail(QStringView(SQL).mid(Tail))) {
+  if (Rc == SQLITE_OK && Current < Pieces.size() && !IsBlankTail(QStringView(SQL).mid(Tail))) {
     // The engine stopped early (the splitter saw one statement where it sees two): run the rest next.
-    Handle->FItems[Handle->FCurrent] = SQL.left(Tail);
-    Handle->FItems.insert(Handle->FNext, SQL.mid(Tail));
+    const auto [Start, Length] = Pieces[Current];
+    Pieces[Current].second = Tail;
+    Pieces.insert(Pieces.begin() + qsizetype(Current) + 1, {Start + Tail, Length - Tail});
+    Handle->FCurrentText = SQL.left(Tail);
   }
   CheckError(Rc, SQL);
 }

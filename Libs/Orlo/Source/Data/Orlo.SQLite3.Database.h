@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class IAsync;
@@ -207,8 +208,12 @@ public:
   TDLSQLiteDatabase *Database() const { return FDatabase; }
   /// The open engine statement, or null.
   sqlite3_stmt *Statement() const { return FSQLHandle; }
-  /// The statements of the script.
-  const QStringList &Items() const { return FItems; }
+  /// The statements of the script (a new list; the handle keeps the script and where each statement lies).
+  QStringList Items() const;
+  /// Takes Statements as the script's pieces, each as it is (for a caller that cut the script itself); a
+  /// piece that holds more than one statement for the engine is cut where the engine stops when it is
+  /// prepared. Only before the first `Prepare`.
+  void SetItems(const QStringList &Statements);
   /// The index of the current statement; -1 before the first `Prepare`.
   int CurrentIndex() const { return FCurrent; }
   /// How many rows of the open statement row loading has stepped.
@@ -219,7 +224,12 @@ private:
   friend class TDLSQLiteDatabase;
 
   TDLSQLiteDatabase *FDatabase = nullptr;
-  QStringList FItems;
+  QString FScript;
+  // Where each statement lies in FScript (start, length), as `SplitSQLScript` cuts it: a long script is not
+  // held twice, and each statement is copied out only when it is prepared.
+  std::vector<std::pair<qsizetype, qsizetype>> FPieces;
+  // The text of the current statement, copied out by `Prepare`.
+  QString FCurrentText;
   sqlite3_stmt *FSQLHandle = nullptr;
   int FCurrent = -1;
   int FNext = 0;
@@ -950,6 +960,8 @@ private:
   // The versions were read inside the transaction still open: every schema then holds a read transaction
   // until it ends, so no other connection's commit can show before.
   bool FVersionsReadInTransaction = false;
+  // The UTF-8 text of the statement being prepared; kept to spare an allocation per statement.
+  QByteArray FPrepareBuffer;
   // The statement `RunStatement` is about to step, while `DoBeforeExecute` runs.
   sqlite3_stmt *FRunningStatement = nullptr;
   bool FDestroying = false;

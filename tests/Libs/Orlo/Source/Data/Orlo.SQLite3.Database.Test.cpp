@@ -431,11 +431,13 @@ TEST_F(TConnectionTest, ComposedStatementsRunAloneAndTailsAreNeverDropped) {
   // A handle whose piece holds two statements for the engine runs both.
   auto Handle = Db->CreateSQLHandle(QStringLiteral("insert into t values(10)"));
   auto *H = static_cast<TSQLiteSQLHandle *>(Handle.get());
-  const_cast<QStringList &>(H->Items())[0] = QStringLiteral("insert into t values(11); insert into t values(12)");
+  H->SetItems({QStringLiteral("insert into t values(11); insert into t values(12)")});
   while (!Handle->Complete()) {
     Db->Prepare(Handle.get());
     Db->ExecuteNext(Handle.get());
   }
+  EXPECT_EQ(H->Items(), (QStringList{QStringLiteral("insert into t values(11);"),
+                                     QStringLiteral(" insert into t values(12)")}));
   EXPECT_EQ(Db->GetStringValue(QStringLiteral("select group_concat(x) from t where x > 10")), QStringLiteral("11,12"));
 }
 
