@@ -724,11 +724,20 @@ TEST_F(TConnectionTest, EncryptedFilesOpenOnlyWithTheirKeyAndKeysNeverLeak) {
   }
   {
     auto Plain = Make(QStringLiteral("plain.db"), SQLCipher4());
+    Watch->Watch(*Plain);
     Plain->SetConnected(true);
-    // Encrypting and decrypting go through an export; the keys stay out of every text here too.
+    Plain->Attach(Path(QStringLiteral("aux4.db")), QStringLiteral("aux"), QByteArray("aux-s3cr3t"));
+    // Encrypting and decrypting go through an export; the keys stay out of every text here too, also when
+    // the other schemas are attached again with theirs and when an export fails.
+    Watch->Catch([&] { Plain->SetEncryptionKeys(QStringLiteral("aux"), QByteArray()); });
+    Plain->Execute(QStringLiteral("begin"));
+    Watch->Catch([&] { Plain->SetEncryptionKeys(QStringLiteral("main"), QByteArray("exp0rt-s3cr3t")); });
+    Plain->Execute(QStringLiteral("rollback"));
     Plain->SetEncryptionKeys(QStringLiteral("main"), QByteArray("exp0rt-s3cr3t"));
+    EXPECT_EQ(Plain->GetStringValue(QStringLiteral("select y from aux.u")), QStringLiteral("7"));
     Plain->SetEncryptionKeys(QStringLiteral("main"), QByteArray());
     EXPECT_TRUE(Plain->GetEncryptionKeys(QStringLiteral("main")).isEmpty());
+    Plain->Detach(QStringLiteral("aux"));
     // Key pragmas are recorded under their own schema; hex keys as the bytes their digits stand for.
     Plain->TrackKeyPragma(QStringLiteral("pragma aux.hexkey = '41424344'"));
     Plain->TrackKeyPragma(QStringLiteral("pragma rekey = 'ignored-on-a-plain-file'"));
