@@ -1846,7 +1846,17 @@ void TDLSQLiteDatabase::ReplaceByExport(const QString &Name, const QByteArray &O
   if (Main && GetStringValue(QStringLiteral("select count(*) from sqlite_temp_master")) != QLatin1String("0"))
     throw Refuse(QStringLiteral("temporary objects exist; drop them first."));
 
-  const QFileInfo Info(File);
+  // The file a symbolic link names is the one replaced; the link stays as it is.
+  const QString Canonical = QFileInfo(File).canonicalFilePath();
+  const QString Replaced = Canonical.isEmpty() ? File : Canonical;
+  // Another schema of this connection on the same file would go on with the replaced one.
+  for (int I = 0; I < FSchemaNames.size(); ++I) {
+    const QString Other = FDatabases[I].mid(FSchemaNames[I].size() + 1);
+    if (!SameTextLower(FSchemaNames[I], Schema) && !Other.isEmpty() &&
+        QFileInfo(Other).canonicalFilePath() == Replaced)
+      throw Refuse(QStringLiteral("the file is open as schema %1 too; detach it first.").arg(FSchemaNames[I]));
+  }
+  const QFileInfo Info(Replaced);
   QTemporaryFile Reserved(Info.absolutePath() + QLatin1Char('/') + Info.fileName() +
                           QStringLiteral(".XXXXXX.export"));
   Reserved.setAutoRemove(false);
@@ -1902,7 +1912,7 @@ void TDLSQLiteDatabase::ReplaceByExport(const QString &Name, const QByteArray &O
       if (OpensPlain)
         throw Refuse(QStringLiteral("the library wrote the copy without encryption."));
     }
-    if (!CopyOwnerAndMode(File, Target))
+    if (!CopyOwnerAndMode(Replaced, Target))
       throw Refuse(QStringLiteral("the permissions of the database cannot be given to the new file."));
   } catch (...) {
     RemoveDatabaseFiles(Target);
@@ -1948,9 +1958,9 @@ void TDLSQLiteDatabase::ReplaceByExport(const QString &Name, const QByteArray &O
   }
   QString Reason;
   // A journal another process still writes to would be replayed into the new file.
-  if (QFileInfo(File + QStringLiteral("-wal")).size() > 0 || IsHotJournal(File + QStringLiteral("-journal")))
+  if (QFileInfo(Replaced + QStringLiteral("-wal")).size() > 0 || IsHotJournal(Replaced + QStringLiteral("-journal")))
     Reason = QStringLiteral("another program still has the database open.");
-  else if (::rename(QFile::encodeName(Target).constData(), QFile::encodeName(File).constData()) != 0)
+  else if (::rename(QFile::encodeName(Target).constData(), QFile::encodeName(Replaced).constData()) != 0)
     Reason = QStringLiteral("the new file cannot take the name of the database (%1).")
                  .arg(QString::fromLocal8Bit(std::strerror(errno)));
   if (!Reason.isEmpty()) {

@@ -603,8 +603,9 @@ public:
   /// new file and leaves the database file byte for byte as it was, open with its old key. Raises (not fatal)
   /// "The database could not be encrypted: " or "The encryption of the database could not be removed: "
   /// followed by the reason (the engine's message, "a transaction is open.", "temporary objects exist; drop
-  /// them first." for the main schema, "a database in memory has no file to replace.", "no new file can be
-  /// made beside the database (...).", "another program still has the database open." ...).
+  /// them first." for the main schema, "a database in memory has no file to replace.", "the file is open as
+  /// schema %s too; detach it first.", "no new file can be made beside the database (...).", "another
+  /// program still has the database open." ...). Through a symbolic link, the file it names is replaced.
   /// "Encryption is not supported by the SQLite library." and "Encryption v2 is not supported by the SQLite
   /// library." (fatal) for libraries without the needed entry point. Keys never appear in a message. On any
   /// failure the stored key stays as it was. Main thread.

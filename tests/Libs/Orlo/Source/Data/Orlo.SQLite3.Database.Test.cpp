@@ -876,6 +876,18 @@ TEST_F(TConnectionTest, AttachedSchemaIsEncryptedInItsOwnFile) {
   Db->SetEncryptionKeys(QStringLiteral("aux"), QByteArray());
   EXPECT_TRUE(FileBytes(Path(QStringLiteral("aux.db"))).startsWith("SQLite format 3"));
   EXPECT_EQ(Db->GetStringValue(QStringLiteral("select sum(y) from aux.u")), QStringLiteral("3"));
+
+  // Through a symbolic link the file it names is encrypted; the link stays a link.
+  ASSERT_TRUE(QFile::link(Path(QStringLiteral("aux.db")), Path(QStringLiteral("link.db"))));
+  Db->Attach(Path(QStringLiteral("link.db")), QStringLiteral("linked"), QByteArray());
+  EXPECT_EQ(Catch([&] { Db->SetEncryptionKeys(QStringLiteral("linked"), QByteArray("link-k3y")); }).Message(),
+            QStringLiteral("The database could not be encrypted: the file is open as schema aux too; detach it "
+                           "first."));
+  Db->Detach(QStringLiteral("aux"));
+  Db->SetEncryptionKeys(QStringLiteral("linked"), QByteArray("link-k3y"));
+  EXPECT_TRUE(QFileInfo(Path(QStringLiteral("link.db"))).isSymLink());
+  EXPECT_FALSE(FileBytes(Path(QStringLiteral("aux.db"))).startsWith("SQLite format 3"));
+  EXPECT_EQ(Db->GetStringValue(QStringLiteral("select sum(y) from linked.u")), QStringLiteral("3"));
 }
 
 TEST_F(TConnectionTest, InterruptedExportLeavesTheDatabaseFileAsItWas) {
