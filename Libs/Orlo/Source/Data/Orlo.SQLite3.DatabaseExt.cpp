@@ -143,7 +143,7 @@ void TDLSQLiteDatabaseExt::SetEncryptionKeys(const QString &DatabaseName,
     if (!FExtensions->Items(Index)->Auto())
       Loaded.append({FExtensions->Items(Index)->FileName(),
                      FExtensions->Items(Index)->EntryPoint()});
-  sqlite3 *const Before = Handle();
+  const quint64 Before = FConnectCount;
   try {
     TDLSQLiteDatabase::SetEncryptionKeys(DatabaseName, Value);
   } catch (...) {
@@ -159,8 +159,8 @@ void TDLSQLiteDatabaseExt::SetEncryptionKeys(const QString &DatabaseName,
 }
 
 void TDLSQLiteDatabaseExt::ReloadExtensions(
-    sqlite3 *Before, const QList<std::pair<QString, QString>> &Loaded) {
-  if (!GetConnected() || Handle() == Before)
+    quint64 ConnectsBefore, const QList<std::pair<QString, QString>> &Loaded) {
+  if (!GetConnected() || FConnectCount == ConnectsBefore)
     return;
   for (const auto &[FileName, EntryPoint] : Loaded) {
     try {
@@ -177,6 +177,7 @@ void TDLSQLiteDatabaseExt::DoConnect() {
   if (GetConnected())
     return;
   FExtensions->Clear();
+  ++FConnectCount;
   TDLSQLiteDatabase::DoConnect();
   WatchDatabaseFiles();
 }

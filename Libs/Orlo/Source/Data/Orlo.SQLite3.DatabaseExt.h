@@ -79,7 +79,7 @@ protected:
   void DoAfterPrepare(const QString &SQL, int ErrorCode) override;
 
 private:
-  void ReloadExtensions(sqlite3 *Before,
+  void ReloadExtensions(quint64 ConnectsBefore,
                         const QList<std::pair<QString, QString>> &Loaded);
   void RecordExtension(const QString &FileName, const QString &EntryPoint,
                        bool Auto);
@@ -93,4 +93,7 @@ private:
   bool FWorkersStopped = false;
   std::unique_ptr<TExtensionList> FExtensions;
   std::shared_ptr<IAsync> FChangeAsync;
+  // Counts the opens of the main file: a reopen may get the very address of the handle it replaces, so the
+  // handle cannot tell that the connection (and its loaded extensions) is new.
+  quint64 FConnectCount = 0;
 };
