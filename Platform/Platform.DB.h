@@ -1,4 +1,4 @@
-// The data-access types of the original platform that the connection layer is written against.
+// The data-access types the connection layer is written against: field types, parameters, field definitions.
 #pragma once
 
 #include "Platform.Events.h"
@@ -17,7 +17,7 @@
 
 /// Holds the enumerations of the data-access model so that they are known to Qt's meta-object system (names
 /// for JSON and reflection). The types and their values are also brought into the global namespace below, so
-/// code writes `TFieldType` and `ftWideString` as the original does. In a `Q_PROPERTY` write the qualified
+/// code writes `TFieldType` and `ftWideString` without the namespace. In a `Q_PROPERTY` write the qualified
 /// name (`PlatformDB::TFieldType`) so that the property is recognised as an enumeration.
 namespace PlatformDB {
 Q_NAMESPACE
@@ -161,7 +161,7 @@ public:
 class TParams;
 
 /// One parameter of a statement: a name, a field type, a direction and a value. Owned by its `TParams`.
-/// Setting a value through one of the typed setters also sets the field type, as on the original platform;
+/// Setting a value through one of the typed setters also sets the field type;
 /// `SetValue` sets the field type only while it is `ftUnknown`. Main thread.
 class TParam {
 public:

@@ -12,7 +12,7 @@ class QObject;
 
 template <typename Signature> class TMethod;
 
-/// A method bound to an object, as the original's "procedure of object": the bound object (`Data`), the
+/// A method bound to an object (an event handler): the bound object (`Data`), the
 /// method's identity (`Code`) and a callable. Two methods are equal when both the object and the method are
 /// equal, which is what observer lists compare. A default-constructed method is unassigned; calling it does
 /// nothing. Copyable; the bound object is not owned.
@@ -48,7 +48,7 @@ public:
     std::memcpy(FCode.data(), &Key, sizeof(Key));
   }
 
-  /// The bound object (the original's TMethod.Data).
+  /// The bound object.
   const void *Data() const { return FData; }
   /// The bound object as a QObject when its class derives from QObject, otherwise nullptr (also for methods
   /// bound with a caller's key). Destroy listeners and observer tracking identify objects by this address,

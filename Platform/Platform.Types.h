@@ -52,7 +52,7 @@ struct TCurrency {
 /// The platform's GUID record: a 32-bit, two 16-bit groups and 8 bytes. Its text ("registry form") is
 /// "{" 8-4-4-4-12 hexadecimal digits "}", written with upper-case digits. Its 16 bytes in memory order are
 /// the three groups little-endian, then the 8 bytes in order; GUIDs are ordered by those bytes compared as
-/// unsigned values (so {00000100-...} sorts before {00000001-...}, as on the original platform). The default
+/// unsigned values (so {00000100-...} sorts before {00000001-...}). The default
 /// value is the all-zero GUID. Registered with Qt's meta-type system, so `QVariant::compare` uses this order.
 struct TGUID {
   quint32 D1 = 0;

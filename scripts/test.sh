@@ -5,8 +5,14 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/install-deps.sh"
 build="$root/build/tests"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTM_SANITIZE=ON -DTM_WARNINGS_AS_ERRORS=ON
+# The SQLCipher 4 engine is required here: without it its tests would be skipped and the run still pass.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTM_SANITIZE=ON -DTM_WARNINGS_AS_ERRORS=ON \
+  -DTM_REQUIRE_SQLCIPHER4=ON
 cmake --build "$build" --parallel "$(nproc)"
+if [ ! -f "$build/ThirdParty/SQLCipher/libsqlcipher.so" ]; then
+  echo "The SQLCipher 4 engine (libsqlcipher.so) was not built; its tests cannot run." >&2
+  exit 1
+fi
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

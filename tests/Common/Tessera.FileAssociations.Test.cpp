@@ -88,14 +88,14 @@ TEST_F(FileAssociationList, ApplyRegistersAndUnregistersOnlyChangedItems) {
   List.Apply();
   EXPECT_EQ(Rows(List), (QStringList{QStringLiteral(".db-"), QStringLiteral(".db3+"), QStringLiteral(".sqlite-")}));
   EXPECT_FALSE(QFileInfo::exists(Data(QStringLiteral("mime/packages/orlo-extension-db.xml"))));
-  EXPECT_TRUE(QFileInfo::exists(Data(QStringLiteral("mime/packages/orlo-filetype-sqlitedb.xml"))))
-      << "the file type stays for the other extension";
+  EXPECT_TRUE(QFileInfo::exists(Data(QStringLiteral("applications/") + FileTypeDesktopId(QStringLiteral("sqlitedb")))))
+      << "the program stays the handler for the other extension";
 
   ASSERT_TRUE(QFile::remove(FRoot.filePath(QStringLiteral("config/mimeapps.list"))));
-  ASSERT_TRUE(QFile::remove(Data(QStringLiteral("mime/packages/orlo-filetype-sqlitedb.xml"))));
   List.Apply();
   EXPECT_FALSE(QFileInfo::exists(FRoot.filePath(QStringLiteral("config/mimeapps.list")))) << "no change, no write";
-  EXPECT_FALSE(QFileInfo::exists(Data(QStringLiteral("mime/packages/orlo-filetype-sqlitedb.xml"))));
+  EXPECT_FALSE(QFileInfo::exists(Data(QStringLiteral("mime/packages/orlo-filetype-sqlitedb.xml"))))
+      << "the standard type of SQLite files keeps the system's description";
 }
 
 TEST_F(FileAssociationList, ItemsAnnounceRealChangesOnly) {

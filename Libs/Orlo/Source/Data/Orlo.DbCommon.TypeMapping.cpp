@@ -8,7 +8,7 @@
 
 namespace {
 
-// The original's UpperCase: ASCII letters only.
+// Upper case of the ASCII letters only; every other character stays as it is.
 QString UpperAscii(const QString &Text) {
   QString Result = Text;
   for (QChar &C : Result)

@@ -21,13 +21,21 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QStringEncoder>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QUuid>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -114,7 +122,31 @@ QStringView FirstWord(QStringView SQL) {
   return Start < N ? SQL.mid(Start, I - Start) : QStringView();
 }
 
-bool Is(QStringView Word, const char *Keyword) { return Word.compare(QLatin1String(Keyword), Qt::CaseInsensitive) == 0; }
+// The number of UTF-16 code units of UTF-8 text: one per character, two for a character beyond U+FFFF.
+qsizetype Utf16Length(QByteArrayView Utf8) {
+  qsizetype Units = 0;
+  for (const char Byte : Utf8) {
+    const auto B = static_cast<unsigned char>(Byte);
+    if ((B & 0xC0) != 0x80)
+      Units += B >= 0xF0 ? 2 : 1;
+  }
+  return Units;
+}
+
+// Word equals the lower-case ASCII Keyword, ignoring ASCII case only.
+bool Is(QStringView Word, const char *Keyword) {
+  const qsizetype Length = Word.size();
+  for (qsizetype I = 0; I < Length; ++I) {
+    const char16_t C = Word[I].unicode();
+    if (Keyword[I] == 0 || (C >= u'A' && C <= u'Z' ? C + 32 : C) != char16_t(Keyword[I]))
+      return false;
+  }
+  return Keyword[Length] == 0;
+}
+
+bool IsDataStatement(TSQLCommand Command) {
+  return Command == scInsert || Command == scUpdate || Command == scDelete || Command == scSelect;
+}
 
 // A name token without its quotes ("...", `...`, [...], '...').
 QString NameOf(const TToken *Token) {
@@ -367,10 +399,35 @@ TSQLStatementFacts ReadStatementFacts(QStringView SQL) {
 // Statement handles
 // ---------------------------------------------------------------------------------------------------------
 
-TSQLiteSQLHandle::TSQLiteSQLHandle(const QString &SQL, TDLSQLiteDatabase *Database) : FDatabase(Database) {
-  SplitSQLScript(SQL, FItems);
+TSQLiteSQLHandle::TSQLiteSQLHandle(const QString &SQL, TDLSQLiteDatabase *Database)
+    : FDatabase(Database), FScript(SQL) {
+  const QChar *Start = FScript.constData();
+  ForEachSQLStatement(FScript, [&](QStringView Statement) {
+    FPieces.emplace_back(Statement.data() - Start, Statement.size());
+    return true;
+  });
   if (FDatabase)
     FDatabase->FSQLHandles.push_back(this);
+}
+
+void TSQLiteSQLHandle::SetItems(const QStringList &Statements) {
+  FScript = Statements.join(QString());
+  FPieces.clear();
+  qsizetype Start = 0;
+  for (const QString &Statement : Statements) {
+    FPieces.emplace_back(Start, Statement.size());
+    Start += Statement.size();
+  }
+}
+
+QStringList TSQLiteSQLHandle::Items() const {
+  QStringList Result;
+  Result.reserve(qsizetype(FPieces.size()));
+  for (const auto &[Start, Length] : FPieces)
+    Result.append(FScript.mid(Start, Length));
+  if (FCurrent >= 0 && size_t(FCurrent) < FPieces.size())
+    Result[FCurrent] = FCurrentText;
+  return Result;
 }
 
 TSQLiteSQLHandle::~TSQLiteSQLHandle() {
@@ -381,10 +438,10 @@ TSQLiteSQLHandle::~TSQLiteSQLHandle() {
   }
 }
 
-bool TSQLiteSQLHandle::Complete() const { return FNext >= FItems.size(); }
+bool TSQLiteSQLHandle::Complete() const { return size_t(FNext) >= FPieces.size(); }
 
 QString TSQLiteSQLHandle::CurrentStatement() const {
-  return FCurrent >= 0 && FCurrent < FItems.size() ? FItems[FCurrent] : QString();
+  return FCurrent >= 0 && size_t(FCurrent) < FPieces.size() ? FCurrentText : QString();
 }
 
 void TSQLiteSQLHandle::Reset() {
@@ -629,8 +686,7 @@ void TDLSQLiteDatabase::OpenDatabase(bool Create) {
   ApplyMainKey();
   ProbeOpen();
   FSQLite3Driver->sqlite3_progress_handler(FDB, 100, &TEngineCallbacks::Progress, this);
-  if (FSQLite3Driver->sqlite3drv_supports_profile())
-    FSQLite3Driver->sqlite3_profile(FDB, &TEngineCallbacks::Profile, this);
+  InstallProfileHook();
   ExecuteSingle(QStringLiteral("pragma full_column_names = 0"));
   ExecuteSingle(QStringLiteral("pragma foreign_keys = ON"));
   FLoadExtensionEnabled = false;
@@ -645,6 +701,21 @@ void TDLSQLiteDatabase::OpenDatabase(bool Create) {
   }
   FDDLCache.clear();
   FEncoding = -1;
+}
+
+void TDLSQLiteDatabase::SetOnProfile(const TProfileEvent &Value) {
+  FOnProfile = Value;
+  InstallProfileHook();
+}
+
+void TDLSQLiteDatabase::InstallProfileHook() {
+  // The engine times every statement while a hook is in place: it is there only while someone listens.
+  if (!FDB || !FSQLite3Driver->sqlite3drv_supports_profile())
+    return;
+  if (FOnProfile)
+    FSQLite3Driver->sqlite3_profile(FDB, &TEngineCallbacks::Profile, this);
+  else
+    FSQLite3Driver->sqlite3_profile(FDB, nullptr, nullptr);
 }
 
 void TDLSQLiteDatabase::ApplyMainKey() {
@@ -697,6 +768,8 @@ void TDLSQLiteDatabase::CreateDatabase(int AutoVacuum, int PageSize, const QStri
   const bool Memory = IsMemoryName(FFileName);
   if (!Memory && QFileInfo::exists(FFileName))
     throw CreateError(QStringLiteral("File %1 already exists").arg(FFileName), true);
+  if (!EncryptionKey.isEmpty())
+    CheckEncryptedPageSize(PageSize);
   try {
     OpenDatabase(true);
     // The page size first: once auto_vacuum was set on the empty file, the engine keeps its default page size.
@@ -707,8 +780,10 @@ void TDLSQLiteDatabase::CreateDatabase(int AutoVacuum, int PageSize, const QStri
     FSQLite3Driver->sqlite3_collation_needed(FDB, this, &TEngineCallbacks::CollationNeeded);
     // Without the schema list the change check would see no schema until the next ATTACH or DDL statement.
     RefreshDatabaseList();
-    FSchemaVersion = GetSchemaVersion();
-    FDataVersion = GetDataVersion();
+    ReadVersions(0, FSeenSchema);
+    ReadVersions(1, FSeenData);
+    FSchemaVersion = JoinVersions(FSeenSchema);
+    FDataVersion = JoinVersions(FSeenData);
     FTotalChanges = GetTotalChanges();
     FCommittedChanges = FTotalChanges;
     FCommittedSchemaVersion = FSchemaVersion;
@@ -724,6 +799,34 @@ void TDLSQLiteDatabase::CreateDatabase(int AutoVacuum, int PageSize, const QStri
     throw;
   }
   TCustomConnection::DoConnect();
+}
+
+void TDLSQLiteDatabase::CheckEncryptedPageSize(int PageSize) const {
+  // Sizes the engine ignores leave its default in place.
+  const bool Valid = PageSize >= 512 && PageSize <= 65536 && (PageSize & (PageSize - 1)) == 0;
+  if (!Valid || !FSQLite3Driver->sqlite3drv_supports_encryption())
+    return;
+  // The engine encrypts pages of its own fixed size; a file written with other pages does not open again.
+  sqlite3 *Probe = nullptr;
+  int CipherPageSize = 0;
+  if (FSQLite3Driver->sqlite3_open_v2(":memory:", &Probe, OpenReadWriteFlag | OpenFullMutexFlag, nullptr) ==
+      SQLITE_OK) {
+    sqlite3_stmt *Stmt = nullptr;
+    if (FSQLite3Driver->sqlite3_prepare_v2(Probe, "pragma cipher_default_page_size", -1, &Stmt, nullptr) ==
+            SQLITE_OK &&
+        Stmt && FSQLite3Driver->sqlite3_step(Stmt) == SQLITE_ROW)
+      CipherPageSize = FSQLite3Driver->sqlite3_column_int(Stmt, 0);
+    if (Stmt)
+      FSQLite3Driver->sqlite3_finalize(Stmt);
+  }
+  if (Probe)
+    FSQLite3Driver->sqlite3_close(Probe);
+  if (CipherPageSize > 0 && PageSize != CipherPageSize)
+    throw CreateError(QStringLiteral("An encrypted database cannot have a page size of %1 bytes: this SQLite "
+                                     "library encrypts pages of %2 bytes only.")
+                          .arg(PageSize)
+                          .arg(CipherPageSize),
+                      true);
 }
 
 void TDLSQLiteDatabase::DoDisconnect() {
@@ -923,12 +1026,18 @@ int TDLSQLiteDatabase::PrepareStatement(const QString &SQL, sqlite3_stmt *&Stmt,
   CheckConnected();
   DoBeforePrepare(SQL);
   Stmt = nullptr;
-  const void *Tail = nullptr;
-  const int Rc = FSQLite3Driver->sqlite3_prepare16_v2(FDB, SQL.utf16(), static_cast<int>(SQL.size() * 2), &Stmt,
-                                                      &Tail);
+  // Prepared from UTF-8, the engine's own text form: converting here, into a buffer kept for the next
+  // statement, is faster than the engine's conversion of UTF-16.
+  QStringEncoder Encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+  const qsizetype Needed = Encoder.requiredSpace(SQL.size());
+  if (FPrepareBuffer.size() < Needed)
+    FPrepareBuffer.resize(Needed);
+  char *const Utf8 = FPrepareBuffer.data();
+  const qsizetype Utf8Size = Encoder.appendToBuffer(Utf8, SQL) - Utf8;
+  const char *Tail = nullptr;
+  const int Rc = FSQLite3Driver->sqlite3_prepare_v2(FDB, Utf8, static_cast<int>(Utf8Size), &Stmt, &Tail);
   if (TailStart)
-    *TailStart = Tail ? static_cast<const char16_t *>(Tail) - reinterpret_cast<const char16_t *>(SQL.utf16())
-                      : SQL.size();
+    *TailStart = Tail ? Utf16Length(QByteArrayView(Utf8, Tail - Utf8)) : SQL.size();
   try {
     DoAfterPrepare(SQL, Rc);
   } catch (...) {
@@ -962,13 +1071,19 @@ void TDLSQLiteDatabase::Prepare(TSQLHandle *SQLHandle) {
   Handle->Finalize();
   Handle->FCurrent = Handle->FNext;
   Handle->FNext = Handle->FCurrent + 1;
-  const QString SQL = Handle->CurrentStatement();
+  auto &Pieces = Handle->FPieces;
+  const size_t Current = size_t(Handle->FCurrent);
+  Handle->FCurrentText =
+      Current < Pieces.size() ? Handle->FScript.mid(Pieces[Current].first, Pieces[Current].second) : QString();
+  const QString SQL = Handle->FCurrentText;
   qsizetype Tail = 0;
   const int Rc = PrepareStatement(SQL, Handle->FSQLHandle, &Tail);
-  if (Rc == SQLITE_OK && !IsBlankTail(QStringView(SQL).mid(Tail))) {
+  if (Rc == SQLITE_OK && Current < Pieces.size() && !IsBlankTail(QStringView(SQL).mid(Tail))) {
     // The engine stopped early (the splitter saw one statement where it sees two): run the rest next.
-    Handle->FItems[Handle->FCurrent] = SQL.left(Tail);
-    Handle->FItems.insert(Handle->FNext, SQL.mid(Tail));
+    const auto [Start, Length] = Pieces[Current];
+    Pieces[Current].second = Tail;
+    Pieces.insert(Pieces.begin() + qsizetype(Current) + 1, {Start + Tail, Length - Tail});
+    Handle->FCurrentText = SQL.left(Tail);
   }
   CheckError(Rc, SQL);
 }
@@ -977,8 +1092,17 @@ void TDLSQLiteDatabase::RunStatement(sqlite3_stmt *&Stmt, const QString &SQL) {
   const TSQLStatementFacts Facts = ReadStatementFacts(SQL);
   if (Facts.Command == scDetach)
     FinalizeVersionStatements();
-  DoBeforeExecute(SQL, Facts);
+  FRunningStatement = Stmt;
+  try {
+    DoBeforeExecute(SQL, Facts);
+  } catch (...) {
+    FRunningStatement = nullptr;
+    throw;
+  }
+  FRunningStatement = nullptr;
   const int Rc = FSQLite3Driver->sqlite3_step(Stmt);
+  // A failing statement may end the transaction (ON CONFLICT ROLLBACK); the next one may begin another.
+  NoteTransactionEnd();
   if (Rc != SQLITE_ROW && Rc != SQLITE_DONE) {
     try {
       CheckError(Rc, SQL);
@@ -991,6 +1115,11 @@ void TDLSQLiteDatabase::RunStatement(sqlite3_stmt *&Stmt, const QString &SQL) {
   FSQLite3Driver->sqlite3_finalize(Stmt);
   Stmt = nullptr;
   DoAfterExecute(SQL, Facts);
+}
+
+void TDLSQLiteDatabase::NoteTransactionEnd() {
+  if (FVersionsReadInTransaction && !GetInTransaction())
+    FVersionsReadInTransaction = false;
 }
 
 void TDLSQLiteDatabase::ExecuteNext(TSQLHandle *SQLHandle) {
@@ -1337,7 +1466,8 @@ void TDLSQLiteDatabase::DoBeforeExecute(const QString &SQL, const TSQLStatementF
 }
 
 void TDLSQLiteDatabase::DoAfterExecute(const QString &SQL, const TSQLStatementFacts &Facts) {
-  if (SQL.contains(QLatin1String("encoding"), Qt::CaseInsensitive))
+  // Only a PRAGMA changes the encoding; the text search is spared the statements that change rows.
+  if (!IsDataStatement(Facts.Command) && SQL.contains(QLatin1String("encoding"), Qt::CaseInsensitive))
     FEncoding = -1;
   switch (Facts.Command) {
   case scAttach:
@@ -1405,7 +1535,7 @@ void TDLSQLiteDatabase::DoAfterExecute(const QString &SQL, const TSQLStatementFa
   if (FAfterExecute)
     FAfterExecute(this, SQLForEvents(SQL));
   if (FChangeLockCount == 0 && Facts.Command != scPragma && Facts.Command != scSelect)
-    CheckForChanges();
+    CheckForChangesAfter(Facts.Command);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1500,13 +1630,12 @@ void TDLSQLiteDatabase::RekeyVerified(const QString &Name, const QByteArray &Val
   const QByteArray Old = GetEncryptionKeys(Name);
   if (Old == Value)
     return;
-  if (Old.isEmpty() != Value.isEmpty())
-    // The engine's re-key neither encrypts a plain file nor removes a key; it would report success anyway.
-    throw CreateError(Value.isEmpty() ? QStringLiteral("The encryption of a database cannot be removed in place; "
-                                                       "export it into a new plain database instead.")
-                                      : QStringLiteral("A plain database cannot be encrypted in place; export it "
-                                                       "into a new encrypted database instead."),
-                      false);
+  if (Old.isEmpty() != Value.isEmpty()) {
+    // The engine's re-key neither encrypts a plain file nor removes a key (it would report success anyway):
+    // the content goes through an export into a new file instead.
+    ReplaceByExport(Name, Old, Value);
+    return;
+  }
   const QByteArray SchemaUtf8 = Name.toUtf8();
   int Rc;
   if (FSQLite3Driver->sqlite3_rekey_v2) {
@@ -1547,6 +1676,302 @@ void TDLSQLiteDatabase::RekeyVerified(const QString &Name, const QByteArray &Val
   if (!Ok)
     throw CreateError(QStringLiteral("The new key could not be verified: the database does not open with it."),
                       true);
+}
+
+namespace {
+
+// A connection of its own on one file, for the export: it never touches the user's connection, its
+// bookkeeping or its events. Closed when it goes out of scope.
+class TSideConnection {
+public:
+  /// Context starts the message of every engine error.
+  TSideConnection(TSQLite3Driver &Driver, const QString &FileName, int Flags, const QString &Context = QString())
+      : FContext(Context), FDriver(Driver) {
+    const int Rc = FDriver.sqlite3_open_v2(FileName.toUtf8().constData(), &FDb, Flags, nullptr);
+    if (Rc != SQLITE_OK)
+      Fail(Rc);
+    FDriver.sqlite3_busy_timeout(FDb, BusyTimeoutMs);
+  }
+  ~TSideConnection() {
+    if (FDb)
+      FDriver.sqlite3_close(FDb);
+  }
+  TSideConnection(const TSideConnection &) = delete;
+  TSideConnection &operator=(const TSideConnection &) = delete;
+
+  sqlite3 *Handle() const { return FDb; }
+
+  void Key(const QByteArray &Key) {
+    if (Key.isEmpty())
+      return;
+    const int Rc = FDriver.sqlite3_key
+                       ? FDriver.sqlite3_key(FDb, Key.constData(), static_cast<int>(Key.size()))
+                       : FDriver.sqlite3_key_v2(FDb, "main", Key.constData(), static_cast<int>(Key.size()));
+    if (Rc != SQLITE_OK)
+      Fail(Rc);
+  }
+
+  // The rows of one statement, each column as text. Values are bound in order: a QByteArray as a blob,
+  // anything else as text.
+  QList<QStringList> Query(const QString &SQL, const QVariantList &Values = {}) {
+    sqlite3_stmt *Stmt = nullptr;
+    const QByteArray Utf8 = SQL.toUtf8();
+    int Rc = FDriver.sqlite3_prepare_v2(FDb, Utf8.constData(), static_cast<int>(Utf8.size()), &Stmt, nullptr);
+    if (Rc != SQLITE_OK)
+      Fail(Rc);
+    for (int Index = 0; Rc == SQLITE_OK && Index < Values.size(); ++Index) {
+      const QByteArray Bytes = Values[Index].typeId() == QMetaType::QByteArray ? Values[Index].toByteArray()
+                                                                                  : Values[Index].toString().toUtf8();
+      Rc = Values[Index].typeId() == QMetaType::QByteArray
+               ? FDriver.sqlite3_bind_blob(Stmt, Index + 1, Bytes.constData(), static_cast<int>(Bytes.size()),
+                                           Transient)
+               : FDriver.sqlite3_bind_text(Stmt, Index + 1, Bytes.constData(), static_cast<int>(Bytes.size()),
+                                           Transient);
+    }
+    QList<QStringList> Rows;
+    while (Rc == SQLITE_OK || Rc == SQLITE_ROW) {
+      Rc = FDriver.sqlite3_step(Stmt);
+      if (Rc != SQLITE_ROW)
+        break;
+      QStringList Row;
+      for (int Column = 0; Column < FDriver.sqlite3_column_count(Stmt); ++Column)
+        Row.append(QString::fromUtf8(reinterpret_cast<const char *>(FDriver.sqlite3_column_text(Stmt, Column))));
+      Rows.append(Row);
+    }
+    FDriver.sqlite3_finalize(Stmt);
+    if (Rc != SQLITE_DONE)
+      Fail(Rc);
+    return Rows;
+  }
+
+  QString Value(const QString &SQL) {
+    const QList<QStringList> Rows = Query(SQL);
+    return Rows.isEmpty() || Rows.first().isEmpty() ? QString() : Rows.first().first();
+  }
+
+private:
+  [[noreturn]] void Fail(int Rc) {
+    try {
+      FDriver.sqlite3drv_check_error_msg(FDb, Rc, nullptr);
+    } catch (ESQLiteException &E) {
+      E.SetMessage(FContext + E.Message());
+      throw;
+    }
+    ESQLiteException E(FContext + QStringLiteral("SQLite error %1").arg(Rc));
+    E.SetParam(QStringLiteral("ErrorCode"), QString::number(Rc));
+    throw E;
+  }
+
+  QString FContext;
+
+  TSQLite3Driver &FDriver;
+  sqlite3 *FDb = nullptr;
+};
+
+// What an export must keep: the type and name of every object and the rows of every table that holds rows of
+// its own, read from Schema.
+struct TContentSummary {
+  QStringList Objects;
+  QStringList RowCounts;
+  bool operator==(const TContentSummary &Other) const {
+    return Objects == Other.Objects && RowCounts == Other.RowCounts;
+  }
+};
+
+TContentSummary Summarize(TSideConnection &Connection, const QString &Schema) {
+  TContentSummary Summary;
+  const QString Quoted = QuoteRawName(Schema);
+  const QList<QStringList> Rows = Connection.Query(
+      QStringLiteral("select type, name, rootpage from %1.sqlite_master order by type, name").arg(Quoted));
+  for (const QStringList &Row : Rows) {
+    Summary.Objects.append(Row[0] + QLatin1Char(' ') + Row[1]);
+    if (Row[0] == QLatin1String("table") && Row[2] != QLatin1String("0"))
+      Summary.RowCounts.append(
+          Row[1] + QLatin1Char('=') +
+          Connection.Value(QStringLiteral("select count(*) from %1.%2").arg(Quoted, QuoteRawName(Row[1]))));
+  }
+  return Summary;
+}
+
+void RemoveDatabaseFiles(const QString &FileName) {
+  for (const char *Suffix : {"", "-journal", "-wal", "-shm"})
+    QFile::remove(FileName + QLatin1String(Suffix));
+}
+
+// True when a rollback journal holds a transaction to replay: it starts with the journal's magic number (a
+// journal kept after its commit has that header zeroed).
+bool IsHotJournal(const QString &FileName) {
+  static constexpr char Magic[] = {'\xd9', '\xd5', '\x05', '\xf9', '\x20', '\xa1', '\x63', '\xd7'};
+  QFile Journal(FileName);
+  return Journal.open(QIODevice::ReadOnly) && Journal.read(8) == QByteArray(Magic, 8);
+}
+
+// Gives Target the permission bits of Source, and its owner where the process may.
+bool CopyOwnerAndMode(const QString &Source, const QString &Target) {
+  struct stat Info {};
+  const QByteArray From = QFile::encodeName(Source);
+  const QByteArray To = QFile::encodeName(Target);
+  if (::stat(From.constData(), &Info) != 0 || ::chmod(To.constData(), Info.st_mode & 07777) != 0)
+    return false;
+  struct stat Now {};
+  if (::stat(To.constData(), &Now) == 0 && (Now.st_uid != Info.st_uid || Now.st_gid != Info.st_gid))
+    // Only a privileged process may give a file away; the mode above is what keeps others out.
+    [[maybe_unused]] const int Ignored = ::chown(To.constData(), Info.st_uid, Info.st_gid);
+  return true;
+}
+
+} // namespace
+
+void TDLSQLiteDatabase::ReplaceByExport(const QString &Name, const QByteArray &OldKey, const QByteArray &NewKey) {
+  const bool Encrypting = !NewKey.isEmpty();
+  const QString Failure = Encrypting ? QStringLiteral("The database could not be encrypted: ")
+                                     : QStringLiteral("The encryption of the database could not be removed: ");
+  auto Refuse = [&](const QString &Reason) { return CreateError(Failure + Reason, false); };
+
+  if (!FSQLite3Driver->sqlite3drv_supports_encryption() && !FSQLite3Driver->sqlite3drv_supports_encryption_v2())
+    throw CreateError(QStringLiteral("Encryption is not supported by the SQLite library."), true);
+  RefreshDatabaseList();
+  QString File;
+  QString Schema;
+  for (int I = 0; I < FSchemaNames.size(); ++I)
+    if (SameTextLower(FSchemaNames[I], Name)) {
+      Schema = FSchemaNames[I];
+      File = FDatabases[I].mid(FSchemaNames[I].size() + 1);
+    }
+  if (Schema.isEmpty())
+    throw Refuse(QStringLiteral("there is no schema named %1.").arg(Name));
+  if (File.isEmpty() || SameTextLower(Schema, QStringLiteral("temp")))
+    throw Refuse(QStringLiteral("a database in memory has no file to replace."));
+  if (GetInTransaction())
+    throw Refuse(QStringLiteral("a transaction is open."));
+  const bool Main = SameTextLower(Schema, QStringLiteral("main"));
+  // Reopening the main file ends the temporary schema: its objects would be lost without a word.
+  if (Main && GetStringValue(QStringLiteral("select count(*) from sqlite_temp_master")) != QLatin1String("0"))
+    throw Refuse(QStringLiteral("temporary objects exist; drop them first."));
+
+  // The file a symbolic link names is the one replaced; the link stays as it is.
+  const QString Canonical = QFileInfo(File).canonicalFilePath();
+  const QString Replaced = Canonical.isEmpty() ? File : Canonical;
+  // Another schema of this connection on the same file would go on with the replaced one.
+  for (int I = 0; I < FSchemaNames.size(); ++I) {
+    const QString Other = FDatabases[I].mid(FSchemaNames[I].size() + 1);
+    if (!SameTextLower(FSchemaNames[I], Schema) && !Other.isEmpty() &&
+        QFileInfo(Other).canonicalFilePath() == Replaced)
+      throw Refuse(QStringLiteral("the file is open as schema %1 too; detach it first.").arg(FSchemaNames[I]));
+  }
+  const QFileInfo Info(Replaced);
+  QTemporaryFile Reserved(Info.absolutePath() + QLatin1Char('/') + Info.fileName() +
+                          QStringLiteral(".XXXXXX.export"));
+  Reserved.setAutoRemove(false);
+  if (!Reserved.open())
+    throw Refuse(QStringLiteral("no new file can be made beside the database (%1).").arg(Reserved.errorString()));
+  const QString Target = Reserved.fileName();
+  Reserved.close();
+
+  // Export and check: nothing of the database file changes until the new file has proved complete.
+  try {
+    TContentSummary Before;
+    {
+      TSideConnection Source(*FSQLite3Driver, File, OpenReadWriteFlag | OpenFullMutexFlag, Failure);
+      Source.Key(OldKey);
+      // A long export can be stopped like any statement, through the connection's progress event.
+      FSQLite3Driver->sqlite3_progress_handler(Source.Handle(), 100, &TEngineCallbacks::Progress, this);
+      Before = Summarize(Source, QStringLiteral("main"));
+      const QString AutoVacuum = Source.Value(QStringLiteral("pragma main.auto_vacuum"));
+      const QString JournalMode = Source.Value(QStringLiteral("pragma main.journal_mode"));
+      const QString UserVersion = Source.Value(QStringLiteral("pragma main.user_version"));
+      const QString ApplicationId = Source.Value(QStringLiteral("pragma main.application_id"));
+      // An empty key text makes the attached file plain even beside an encrypted main database.
+      Source.Query(QStringLiteral("attach ? as tm_export key ?"), {Target, Encrypting ? QVariant(NewKey)
+                                                                                      : QVariant(QString(""))});
+      Source.Query(QStringLiteral("pragma tm_export.auto_vacuum = %1").arg(AutoVacuum.toInt()));
+      Source.Query(QStringLiteral("select sqlcipher_export('tm_export')"));
+      Source.Query(QStringLiteral("pragma tm_export.user_version = %1").arg(UserVersion.toLongLong()));
+      Source.Query(QStringLiteral("pragma tm_export.application_id = %1").arg(ApplicationId.toLongLong()));
+      if (JournalMode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+        Source.Query(QStringLiteral("pragma tm_export.journal_mode = wal"));
+      if (!(Summarize(Source, QStringLiteral("tm_export")) == Before))
+        throw Refuse(QStringLiteral("the exported copy does not hold the same objects and rows."));
+      Source.Query(QStringLiteral("detach tm_export"));
+    }
+    // The new file on its own: whole, with the same content, opened by the new key only.
+    {
+      TSideConnection Check(*FSQLite3Driver, Target, OpenReadWriteFlag | OpenFullMutexFlag, Failure);
+      Check.Key(NewKey);
+      const QString Integrity = Check.Value(QStringLiteral("pragma integrity_check"));
+      if (Integrity != QLatin1String("ok"))
+        throw Refuse(QStringLiteral("the exported copy fails the integrity check (%1).").arg(Integrity));
+      if (!(Summarize(Check, QStringLiteral("main")) == Before))
+        throw Refuse(QStringLiteral("the exported copy does not hold the same objects and rows."));
+    }
+    if (Encrypting) {
+      bool OpensPlain = true;
+      try {
+        TSideConnection Plain(*FSQLite3Driver, Target, OpenReadOnlyFlag | OpenFullMutexFlag);
+        Plain.Value(QStringLiteral("select count(*) from sqlite_master"));
+      } catch (const ESQLiteException &) {
+        OpensPlain = false;
+      }
+      if (OpensPlain)
+        throw Refuse(QStringLiteral("the library wrote the copy without encryption."));
+    }
+    if (!CopyOwnerAndMode(Replaced, Target))
+      throw Refuse(QStringLiteral("the permissions of the database cannot be given to the new file."));
+  } catch (...) {
+    RemoveDatabaseFiles(Target);
+    throw;
+  }
+
+  // The swap: the schema lets go of the file, the new file takes its name in one rename, the schema comes back
+  // with the new key. Up to the rename a failure leaves the database file as it was and reopens it.
+  struct TAttached {
+    QString Alias;
+    QString File;
+    QByteArray Key;
+  };
+  QList<TAttached> Others;
+  for (int I = 0; I < FSchemaNames.size(); ++I)
+    if (!SameTextLower(FSchemaNames[I], QStringLiteral("main")) && !SameTextLower(FSchemaNames[I], QStringLiteral("temp")) &&
+        !SameTextLower(FSchemaNames[I], Schema))
+      Others.append({FSchemaNames[I], FDatabases[I].mid(FSchemaNames[I].size() + 1),
+                     GetEncryptionKeys(FSchemaNames[I])});
+  auto Release = [&] {
+    if (Main)
+      DoDisconnect();
+    else
+      Detach(Schema);
+  };
+  auto Reopen = [&](const QByteArray &Key) {
+    StoreKey(Schema, Key);
+    if (!Main) {
+      Attach(File, Schema, Key);
+      return;
+    }
+    DoConnect();
+    for (const TAttached &Other : Others)
+      if (!Other.File.isEmpty())
+        Attach(Other.File, Other.Alias, Other.Key);
+  };
+  try {
+    ResetHandles();
+    Release();
+  } catch (...) {
+    RemoveDatabaseFiles(Target);
+    throw;
+  }
+  QString Reason;
+  // A journal another process still writes to would be replayed into the new file.
+  if (QFileInfo(Replaced + QStringLiteral("-wal")).size() > 0 || IsHotJournal(Replaced + QStringLiteral("-journal")))
+    Reason = QStringLiteral("another program still has the database open.");
+  else if (::rename(QFile::encodeName(Target).constData(), QFile::encodeName(Replaced).constData()) != 0)
+    Reason = QStringLiteral("the new file cannot take the name of the database (%1).")
+                 .arg(QString::fromLocal8Bit(std::strerror(errno)));
+  if (!Reason.isEmpty()) {
+    RemoveDatabaseFiles(Target);
+    Reopen(OldKey);
+    throw Refuse(Reason);
+  }
+  Reopen(NewKey);
 }
 
 void TDLSQLiteDatabase::TrackKeyPragma(const QString &SQL) { TrackKeyFacts(ReadStatementFacts(SQL)); }
@@ -1868,16 +2293,55 @@ int TDLSQLiteDatabase::GetTotalChanges() const { return FDB ? FSQLite3Driver->sq
 void TDLSQLiteDatabase::CheckForChanges() {
   if (FOpening || FChangeLockCount != 0)
     return;
-  // Compared as numbers first, so that the texts are built only when something moved.
   ReadVersions(0, FScratchSchema);
   ReadVersions(1, FScratchData);
-  const int T = GetTotalChanges();
-  if (FScratchSchema == FSeenSchema && FScratchData == FSeenData && T == FTotalChanges && !FSchemaVersion.isNull())
+  FVersionsReadInTransaction = GetInTransaction();
+  CompareVersions();
+}
+
+void TDLSQLiteDatabase::CheckForChangesAfter(TSQLCommand Command) {
+  if (FOpening || FChangeLockCount != 0)
     return;
-  const QString S = JoinVersions(FScratchSchema);
-  const QString D = JoinVersions(FScratchData);
-  FSeenSchema = FScratchSchema;
-  FSeenData = FScratchData;
+  const bool InTransaction = GetInTransaction();
+  const bool Known = FSeenSchema.size() == size_t(FSchemaNames.size()) &&
+                     FSeenData.size() == size_t(FSchemaNames.size()) && !FSchemaVersion.isNull();
+  // Another connection's commit moves the data version; inside a transaction that has read every schema it
+  // cannot show until the transaction ends.
+  const bool DataFrozen = Known && InTransaction && FVersionsReadInTransaction;
+  if (DataFrozen)
+    FScratchData = FSeenData;
+  else
+    ReadVersions(1, FScratchData);
+  // This connection changes a schema only by statements other than INSERT, UPDATE and DELETE (defensive mode
+  // keeps those away from the schema table); another connection's schema change is a commit, seen above.
+  const bool OwnSchemaChange = !(Command == scInsert || Command == scUpdate || Command == scDelete);
+  if (!Known || OwnSchemaChange || FScratchData != FSeenData)
+    ReadVersions(0, FScratchSchema);
+  else
+    FScratchSchema = FSeenSchema;
+  FVersionsReadInTransaction = InTransaction;
+  CompareVersions();
+}
+
+void TDLSQLiteDatabase::CompareVersions() {
+  // Compared as numbers first: the texts (always those of the seen numbers) are built only for the numbers
+  // that moved.
+  const int T = GetTotalChanges();
+  const bool SchemaMoved = FScratchSchema != FSeenSchema || FSchemaVersion.isNull();
+  const bool DataMoved = FScratchData != FSeenData || FDataVersion.isNull();
+  if (!SchemaMoved && !DataMoved) {
+    if (T != FTotalChanges) {
+      FTotalChanges = T;
+      DoOnChange();
+    }
+    return;
+  }
+  const QString S = SchemaMoved ? JoinVersions(FScratchSchema) : FSchemaVersion;
+  const QString D = DataMoved ? JoinVersions(FScratchData) : FDataVersion;
+  if (SchemaMoved)
+    FSeenSchema = FScratchSchema;
+  if (DataMoved)
+    FSeenData = FScratchData;
   if (S != FSchemaVersion)
     FDDLCache.clear();
   if (S != FSchemaVersion || D != FDataVersion || T != FTotalChanges) {
@@ -1895,8 +2359,13 @@ void TDLSQLiteDatabase::EnableChangeNotifications() {
 }
 
 void TDLSQLiteDatabase::ResetHandles() {
-  for (TSQLiteSQLHandle *Handle : FSQLHandles)
-    Handle->Reset();
+  for (TSQLiteSQLHandle *Handle : FSQLHandles) {
+    // The statement about to run was never stepped: the engine's reset would change nothing.
+    if (Handle->FSQLHandle && Handle->FSQLHandle == FRunningStatement)
+      Handle->FLastSteppedRecNo = 0;
+    else
+      Handle->Reset();
+  }
   FLastLockTime = 0;
 }
 

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class IAsync;
@@ -207,8 +208,12 @@ public:
   TDLSQLiteDatabase *Database() const { return FDatabase; }
   /// The open engine statement, or null.
   sqlite3_stmt *Statement() const { return FSQLHandle; }
-  /// The statements of the script.
-  const QStringList &Items() const { return FItems; }
+  /// The statements of the script (a new list; the handle keeps the script and where each statement lies).
+  QStringList Items() const;
+  /// Takes Statements as the script's pieces, each as it is (for a caller that cut the script itself); a
+  /// piece that holds more than one statement for the engine is cut where the engine stops when it is
+  /// prepared. Only before the first `Prepare`.
+  void SetItems(const QStringList &Statements);
   /// The index of the current statement; -1 before the first `Prepare`.
   int CurrentIndex() const { return FCurrent; }
   /// How many rows of the open statement row loading has stepped.
@@ -219,7 +224,12 @@ private:
   friend class TDLSQLiteDatabase;
 
   TDLSQLiteDatabase *FDatabase = nullptr;
-  QStringList FItems;
+  QString FScript;
+  // Where each statement lies in FScript (start, length), as `SplitSQLScript` cuts it: a long script is not
+  // held twice, and each statement is copied out only when it is prepared.
+  std::vector<std::pair<qsizetype, qsizetype>> FPieces;
+  // The text of the current statement, copied out by `Prepare`.
+  QString FCurrentText;
   sqlite3_stmt *FSQLHandle = nullptr;
   int FCurrent = -1;
   int FNext = 0;
@@ -407,7 +417,10 @@ public:
   /// Creates FileName (or ":memory:") with the given parameters and opens it; the key, when not empty, is
   /// stored for "main" and applied. Raises (fatal) "Already connected", "SQLite Library not loaded", "File %s
   /// already exists" or what opening or a parameter raises; a file this call created is removed again when it
-  /// fails. No connect events fire.
+  /// fails. With a key, a valid page size other than the one the library encrypts with (its
+  /// cipher_default_page_size: 1024 for SQLCipher 3, 4096 for SQLCipher 4) is refused before any file is
+  /// made: "An encrypted database cannot have a page size of %d bytes: this SQLite library encrypts pages of
+  /// %d bytes only." (fatal); such a file would not open again. No connect events fire.
   void CreateDatabase(int AutoVacuum, int PageSize, const QString &Encoding, const QByteArray &EncryptionKey);
   /// `dsConnected`; otherwise `dsAccessError` or `dsDisconnected` when the file exists (after a failed or no
   /// open), else `dsUnavailable`.
@@ -469,7 +482,8 @@ public:
   const TProgressEvent &OnProgress() const { return FOnProgress; }
   void SetOnProgress(const TProgressEvent &Value) { FOnProgress = Value; }
   const TProfileEvent &OnProfile() const { return FOnProfile; }
-  void SetOnProfile(const TProfileEvent &Value) { FOnProfile = Value; }
+  /// Stores the event; while connected the engine's profile hook is in place exactly while it is assigned.
+  void SetOnProfile(const TProfileEvent &Value);
   const TNotifyEvent &OnChange() const { return FOnChange; }
   void SetOnChange(const TNotifyEvent &Value) { FOnChange = Value; }
   const TNotifyEvent &OnLoadExtension() const { return FOnLoadExtension; }
@@ -578,14 +592,25 @@ public:
   /// The key stored for a schema (exact name first, then ASCII case); empty when none.
   QByteArray GetEncryptionKeys(const QString &DatabaseName) const;
   /// Stores the key of a schema (an empty name means "main"). While closed only the key is stored; the next
-  /// open applies the main key. While open the schema is re-keyed first and the key stored only after the
-  /// engine accepted it and a fresh connection opened the file with it ("The new key could not be verified:
-  /// the database does not open with it.", fatal). Raises (not fatal) "A plain database cannot be encrypted in
-  /// place; export it into a new encrypted database instead." and "The encryption of a database cannot be
-  /// removed in place; export it into a new plain database instead." (the engine's re-key would report
-  /// success and change nothing); "Encryption is not supported by the SQLite library." and "Encryption v2 is
-  /// not supported by the SQLite library." (fatal) for libraries without the needed entry point; and the
-  /// engine's error. On any failure the stored key stays as it was.
+  /// open applies the main key. While open, a key replacing another key re-keys the schema, and the key is
+  /// stored only after the engine accepted it and a fresh connection opened the file with it ("The new key
+  /// could not be verified: the database does not open with it.", fatal).
+  /// Encrypting a plain schema or removing a key (which the engine's re-key cannot do) exports the content with
+  /// sqlcipher_export into a new file beside the database (on a connection of its own, stoppable through
+  /// `OnProgress`), keeps auto_vacuum, user_version, application_id and WAL mode, checks the copy
+  /// (integrity_check, the same objects and row counts, encrypted copies no longer open without a key), gives
+  /// it the permission bits and owner of the database file, then replaces the file with one rename and reopens the
+  /// schema with the new key: an attached schema is detached and attached again, the main file is reopened
+  /// and the other attached schemas attached again with their keys. Until the rename, any failure removes the
+  /// new file and leaves the database file byte for byte as it was, open with its old key. Raises (not fatal)
+  /// "The database could not be encrypted: " or "The encryption of the database could not be removed: "
+  /// followed by the reason (the engine's message, "a transaction is open.", "temporary objects exist; drop
+  /// them first." for the main schema, "a database in memory has no file to replace.", "the file is open as
+  /// schema %s too; detach it first.", "no new file can be made beside the database (...).", "another
+  /// program still has the database open." ...). Through a symbolic link, the file it names is replaced.
+  /// "Encryption is not supported by the SQLite library." and "Encryption v2 is not supported by the SQLite
+  /// library." (fatal) for libraries without the needed entry point. Keys never appear in a message. On any
+  /// failure the stored key stays as it was. Main thread.
   virtual void SetEncryptionKeys(const QString &DatabaseName, const QByteArray &Value);
   /// Records the key of a key PRAGMA under the schema it names ("main" without one).
   void TrackKeyPragma(const QString &SQL);
@@ -874,6 +899,10 @@ private:
   struct TEngineCallbacks;
 
   void RunStatement(sqlite3_stmt *&Stmt, const QString &SQL);
+  void CheckForChangesAfter(TSQLCommand Command);
+  void NoteTransactionEnd();
+  void CompareVersions();
+  void InstallProfileHook();
   void TrackKeyFacts(const TSQLStatementFacts &Facts);
   void BindValues(sqlite3_stmt *Stmt, const QVariantList &Values, const QString &SQL);
   void ExecuteParams(const QString &SQL, const TParams *Params);
@@ -889,6 +918,8 @@ private:
   void RemoveKey(const QString &DatabaseName);
   QString SQLForEvents(const QString &SQL) const;
   void RekeyVerified(const QString &DatabaseName, const QByteArray &Value);
+  void CheckEncryptedPageSize(int PageSize) const;
+  void ReplaceByExport(const QString &Name, const QByteArray &OldKey, const QByteArray &NewKey);
   bool IsAttachedSchema(const QString &Schema);
   // False only for "temp" before the temp schema exists (a list of it then has nothing to read).
   bool TempSchemaReadable(const QString &Schema);
@@ -958,6 +989,13 @@ private:
   std::vector<qint64> FSeenData;
   std::vector<qint64> FScratchSchema;
   std::vector<qint64> FScratchData;
+  // The versions were read inside the transaction still open: every schema then holds a read transaction
+  // until it ends, so no other connection's commit can show before.
+  bool FVersionsReadInTransaction = false;
+  // The UTF-8 text of the statement being prepared; kept to spare an allocation per statement.
+  QByteArray FPrepareBuffer;
+  // The statement `RunStatement` is about to step, while `DoBeforeExecute` runs.
+  sqlite3_stmt *FRunningStatement = nullptr;
   bool FDestroying = false;
   int FEncoding = -1;
 };

@@ -9,6 +9,7 @@
 #include "Orlo.SQLite3.QueryQueue.h"
 #include "Orlo.SQLite3.TinyParser.h"
 #include "Orlo.System.Async.h"
+#include "Orlo.System.Logging.h"
 
 #include <QFileInfo>
 
@@ -135,22 +136,48 @@ void TDLSQLiteDatabaseExt::SetEncryptionKeys(const QString &DatabaseName,
   // the re-key off until it fails, and a task started meanwhile would fail.
   if (Restart && FThreadPool)
     FThreadPool->Stop();
+  // Encrypting or decrypting the main file reopens it; the extensions the user
+  // loaded into the connection are loaded again.
+  QList<std::pair<QString, QString>> Loaded;
+  for (int Index = 0; Index < FExtensions->Count(); ++Index)
+    if (!FExtensions->Items(Index)->Auto())
+      Loaded.append({FExtensions->Items(Index)->FileName(),
+                     FExtensions->Items(Index)->EntryPoint()});
+  const quint64 Before = FConnectCount;
   try {
     TDLSQLiteDatabase::SetEncryptionKeys(DatabaseName, Value);
   } catch (...) {
     // Back to work with the key that still holds.
     if (Restart)
       InitializeQueryQueue();
+    ReloadExtensions(Before, Loaded);
     throw;
   }
   if (Restart)
     InitializeQueryQueue();
+  ReloadExtensions(Before, Loaded);
+}
+
+void TDLSQLiteDatabaseExt::ReloadExtensions(
+    quint64 ConnectsBefore, const QList<std::pair<QString, QString>> &Loaded) {
+  if (!GetConnected() || FConnectCount == ConnectsBefore)
+    return;
+  for (const auto &[FileName, EntryPoint] : Loaded) {
+    try {
+      LoadExtension(FileName, EntryPoint);
+    } catch (const Exception &E) {
+      TLogging::Log(QStringLiteral("Extension %1 not loaded again after the "
+                                   "database was reopened: %2")
+                        .arg(FileName, E.Message()));
+    }
+  }
 }
 
 void TDLSQLiteDatabaseExt::DoConnect() {
   if (GetConnected())
     return;
   FExtensions->Clear();
+  ++FConnectCount;
   TDLSQLiteDatabase::DoConnect();
   WatchDatabaseFiles();
 }
@@ -200,10 +227,41 @@ void TDLSQLiteDatabaseExt::DoAfterExecute(const QString &SQL,
 
 namespace {
 
-// A PRAGMA rekey or hexrekey of the main schema. The cheap text test keeps the
+// True when the first word of SQL (after blanks and comments) is PRAGMA, in any
+// ASCII case.
+bool StartsWithPragma(QStringView SQL) {
+  qsizetype I = 0;
+  const qsizetype N = SQL.size();
+  for (;;) {
+    while (I < N && SQL[I].isSpace())
+      ++I;
+    if (I + 1 < N && SQL[I] == u'-' && SQL[I + 1] == u'-') {
+      while (I < N && SQL[I] != u'\n')
+        ++I;
+    } else if (I + 1 < N && SQL[I] == u'/' && SQL[I + 1] == u'*') {
+      I += 2;
+      while (I + 1 < N && !(SQL[I] == u'*' && SQL[I + 1] == u'/'))
+        ++I;
+      I += 2;
+    } else {
+      break;
+    }
+  }
+  static constexpr char16_t Word[] = u"pragma";
+  for (qsizetype K = 0; K < 6; ++K, ++I) {
+    if (I >= N)
+      return false;
+    const char16_t C = SQL[I].unicode();
+    if ((C >= u'A' && C <= u'Z' ? C + 32 : C) != Word[K])
+      return false;
+  }
+  return I >= N || !(SQL[I].isLetterOrNumber() || SQL[I] == u'_' || SQL[I] == u'$');
+}
+
+// A PRAGMA rekey or hexrekey of the main schema. The first-word test keeps the
 // parser away from every other statement.
 bool IsMainReKey(const QString &SQL) {
-  if (!SQL.contains(QLatin1String("rekey"), Qt::CaseInsensitive))
+  if (!StartsWithPragma(SQL))
     return false;
   const TSQLStatementFacts Facts = ReadStatementFacts(SQL);
   return Facts.Command == scPragma &&

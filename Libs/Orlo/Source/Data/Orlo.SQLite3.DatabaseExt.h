@@ -5,6 +5,7 @@
 #include "Orlo.SQLite3.Database.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class IAsync;
@@ -57,7 +58,10 @@ public:
   /// The inherited key change; when it changes a key of the open connection,
   /// the workers stop before the file changes key (running statements are
   /// interrupted, their tasks reported cancelled) and restart afterwards as `InitializeQueryQueue` does,
-  /// also when the change fails (then with the key that still holds).
+  /// also when the change fails (then with the key that still holds). When the
+  /// main file was reopened (encrypted or decrypted through an export), the
+  /// extensions loaded by `LoadExtension` or SQL are loaded again; one that
+  /// fails is logged and left out.
   void SetEncryptionKeys(const QString &DatabaseName,
                          const QByteArray &Value) override;
 
@@ -75,6 +79,8 @@ protected:
   void DoAfterPrepare(const QString &SQL, int ErrorCode) override;
 
 private:
+  void ReloadExtensions(quint64 ConnectsBefore,
+                        const QList<std::pair<QString, QString>> &Loaded);
   void RecordExtension(const QString &FileName, const QString &EntryPoint,
                        bool Auto);
   void WatchDatabaseFiles();
@@ -87,4 +93,7 @@ private:
   bool FWorkersStopped = false;
   std::unique_ptr<TExtensionList> FExtensions;
   std::shared_ptr<IAsync> FChangeAsync;
+  // Counts the opens of the main file: a reopen may get the very address of the handle it replaces, so the
+  // handle cannot tell that the connection (and its loaded extensions) is new.
+  quint64 FConnectCount = 0;
 };

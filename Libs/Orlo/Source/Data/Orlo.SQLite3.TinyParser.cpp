@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -321,10 +323,17 @@ template <class TEmit> bool SplitPieces(QStringView Script, bool ByTokens, TEmit
 
 void SplitInto(const QString &Script, bool ByTokens, QStringList &Out) {
   Out.clear();
+  // The boundaries first, so that the list is made at its final size and each statement copied once.
+  std::vector<std::pair<qsizetype, qsizetype>> Pieces;
+  Pieces.reserve(size_t(std::min<qsizetype>(Script.size() / 32 + 1, 1 << 20)));
   SplitPieces(Script, ByTokens, [&](qsizetype Start, qsizetype End) {
-    Out.append(Script.mid(Start, End - Start));
+    Pieces.emplace_back(Start, End - Start);
     return true;
   });
+  Out.reserve(qsizetype(Pieces.size()));
+  const QChar *Data = Script.constData();
+  for (const auto &[Start, Length] : Pieces)
+    Out.emplace_back(Data + Start, Length);
 }
 
 void SplitUncached(const QString &Script, QStringList &List) {

@@ -22,7 +22,7 @@
 
 namespace {
 
-// The original platform's filter flags, which the watch thread works with.
+// The change-notification filter flags, which the watch thread works with.
 constexpr quint32 FilterFileName = 1;
 constexpr quint32 FilterDirName = 2;
 constexpr quint32 FilterAttributes = 4;

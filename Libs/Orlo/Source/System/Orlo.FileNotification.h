@@ -34,8 +34,8 @@ class TOrloFileNotification : public QObject {
   Q_PROPERTY(QString FileName READ FileName WRITE SetFileName)
   Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
 public:
-  /// The kinds of change to report, each standing for one change-notification filter flag of the original
-  /// platform (`OptionsToNotifyFilter`).
+  /// The kinds of change to report, each standing for one change-notification filter flag
+  /// (`OptionsToNotifyFilter`).
   enum TOrloFileNotifyOption {
     foNotifyFilename = 0x01,   ///< A file is created, deleted or renamed (in file mode also: replaced).
     foNotifyDirname = 0x02,    ///< A subfolder is created, deleted or renamed (folder mode only).
@@ -125,6 +125,6 @@ inline constexpr TOrloFileNotifyOption foNotifyLastAccess = TOrloFileNotificatio
 inline constexpr TOrloFileNotifyOption foNotifyCreation = TOrloFileNotification::foNotifyCreation;
 inline constexpr TOrloFileNotifyOption foNotifySecurity = TOrloFileNotification::foNotifySecurity;
 
-/// The sum of the original platform's filter flag values of the options: 1 file name, 2 folder name,
+/// The sum of the change-notification filter flag values of the options: 1 file name, 2 folder name,
 /// 4 attributes, 8 size, 16 last write, 32 last access, 64 creation, 256 security.
 quint32 OptionsToNotifyFilter(TOrloFileNotifyOptions Options);

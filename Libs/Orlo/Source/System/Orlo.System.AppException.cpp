@@ -106,7 +106,7 @@ void HandleApplicationException() noexcept {
       Hook(Error);
       return;
     } catch (...) {
-      // A failing hook must not hide the original error: fall back to the default display.
+      // A failing hook must not hide the error being reported: fall back to the default display.
     }
   }
   WriteToStandardError(Error);

@@ -97,7 +97,7 @@ public:
   void DoAfter(O *Obj, void (C::*Method)(), int Delay, TTaskOption TaskOption = toAlways, QThread *Thread = nullptr) {
     DoAfter(TThreadMethod(Obj, Method), Delay, TaskOption, Thread);
   }
-  /// `DoEvery` of the method Method of Obj (the original's bool method form). Obj must outlive the periodic
+  /// `DoEvery` of the method Method of Obj (the form whose method answers whether to go on). Obj must outlive the periodic
   /// call, which it does when Obj owns this `IAsync`.
   template <typename O, typename C> void DoEvery(O *Obj, bool (C::*Method)(), int Delay, QThread *Thread = nullptr) {
     DoEvery(TThreadBoolFunction([Obj, Method] { return (Obj->*Method)(); }), Delay, Thread);

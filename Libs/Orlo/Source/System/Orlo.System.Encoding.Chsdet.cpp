@@ -178,14 +178,21 @@ QString AskUchardet(const void *Buffer, qint64 Length) {
   return Answer;
 }
 
-// The charset of the buffer, and whether a byte-order mark decided it (such an answer is never second-guessed).
-TCharsetInfo DetectCharset(const void *Buffer, qint64 Length, bool &FromMark) {
+// How far a byte-order mark decides: in a file or stream always; in a byte buffer (pasted bytes) a UTF-16 mark
+// is still checked against the bytes, since FF FE is as likely two characters of 8-bit text.
+enum class TMarkRule { Decides, Utf16Checked };
+
+// The charset of the buffer, and whether a byte-order mark decided it.
+TCharsetInfo DetectCharset(const void *Buffer, qint64 Length, TMarkRule Rule, bool &FromMark) {
   FromMark = false;
   if (!Buffer)
     return MakeCharset("UTF-8", 65001);
   if (Length <= 0)
     return TCharsetInfo();
   if (const std::optional<qint32> Mark = MarkCodePage(Buffer, Length)) {
+    const bool Utf16 = *Mark == 1200 || *Mark == 1201;
+    if (Rule == TMarkRule::Utf16Checked && Utf16 && IsFalseUtf16(Buffer, Length))
+      return MakeCharset("windows-1252", 1252);
     FromMark = true;
     return UnicodeCharset(*Mark);
   }
@@ -225,7 +232,8 @@ std::unique_ptr<TEncoding> TEncodingDetectorChsdet::GetBytesEncoding(const void 
   if (!Buffer || Size <= 0)
     return TEncodingDetector::GetBytesEncoding(Buffer, Size);
   bool FromMark = false;
-  std::unique_ptr<TEncoding> Encoding = EncodingOfCodePage(DetectCharset(Buffer, Size, FromMark).CodePage);
+  std::unique_ptr<TEncoding> Encoding =
+      EncodingOfCodePage(DetectCharset(Buffer, Size, TMarkRule::Utf16Checked, FromMark).CodePage);
   if (!FromMark && Encoding->GetMaxByteCount(0) == 4)
     return TEncoding::Unicode();
   return Encoding;
@@ -243,12 +251,13 @@ TCharsetInfo DetectStreamCharset(QIODevice &Stream) {
       break;
     Filled += Read;
   }
-  return DetectBufferCharset(Buffer.constData(), Filled);
+  bool FromMark = false;
+  return DetectCharset(Buffer.constData(), Filled, TMarkRule::Decides, FromMark);
 }
 
 TCharsetInfo DetectBufferCharset(const void *Buffer, qint64 Length) {
   bool FromMark = false;
-  return DetectCharset(Buffer, Length, FromMark);
+  return DetectCharset(Buffer, Length, TMarkRule::Utf16Checked, FromMark);
 }
 
 bool IsFalseUtf16(const void *Buffer, qint64 Length) {

@@ -39,14 +39,16 @@ protected:
 };
 
 /// The charset of the bytes from the stream's current position: at most the first 1,000,000 bytes (fewer
-/// when the stream ends sooner) are read and examined by `DetectBufferCharset`. "Unknown" for an empty
-/// stream. The stream is left after the bytes read.
+/// when the stream ends sooner) are read and examined as `DetectBufferCharset` does, except that a byte-order
+/// mark always decides (files and streams keep their mark). "Unknown" for an empty stream. The stream is left
+/// after the bytes read.
 TCharsetInfo DetectStreamCharset(QIODevice &Stream);
 
 /// The charset of Length bytes at Buffer, examined whole: "UTF-8" for a nullptr Buffer; a byte-order mark
 /// decides first; then a strong pattern of zero bytes marks UTF-16 or UTF-32 without mark (8-bit and
 /// multi-byte text never holds zero bytes); otherwise uchardet's answer, matched without regard to case.
-/// A UTF-16 answer for which `IsFalseUtf16` holds becomes "windows-1252". Any thread.
+/// A UTF-16 answer for which `IsFalseUtf16` holds becomes "windows-1252", also when a UTF-16 byte-order mark
+/// gave it (bytes FF FE or FE FF before plain 8-bit text). Any thread.
 TCharsetInfo DetectBufferCharset(const void *Buffer, qint64 Length);
 
 /// True when the bytes before carriage returns (byte 13) look like 8-bit text rather than UTF-16: counting the

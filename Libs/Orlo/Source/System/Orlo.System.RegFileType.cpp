@@ -34,6 +34,30 @@ const QString &MimeTypePrefix() {
   return Prefix;
 }
 
+// File type names that stand for a type the shared MIME database already defines. Registering one adds globs
+// and this program as the default application to that type, and leaves its description and icon (and the
+// other programs that open it) alone.
+struct TStandardType {
+  const char16_t *FileTypeName;
+  const char16_t *MimeType;
+};
+constexpr TStandardType StandardTypes[] = {{u"sqlitedb", u"application/vnd.sqlite3"}};
+
+const TStandardType *StandardTypeOfName(const QString &FileTypeName) {
+  for (const TStandardType &Type : StandardTypes)
+    if (FileTypeName == QStringView(Type.FileTypeName))
+      return &Type;
+  return nullptr;
+}
+
+// The file type name a MIME type of a registration stands for; empty for a type of someone else.
+QString FileTypeNameOfMimeType(const QString &MimeType) {
+  for (const TStandardType &Type : StandardTypes)
+    if (MimeType == QStringView(Type.MimeType))
+      return QString::fromUtf16(Type.FileTypeName);
+  return MimeType.startsWith(MimeTypePrefix()) ? MimeType.mid(MimeTypePrefix().size()) : QString();
+}
+
 const QString &DefaultApplicationsSection() {
   static const QString Name = QStringLiteral("Default Applications");
   return Name;
@@ -310,7 +334,11 @@ bool IsValidFileExtension(const QString &Extension) {
   return Extension.startsWith(QLatin1Char('.')) && IsValidExtensionBody(Extension.mid(1));
 }
 
-QString FileTypeMimeType(const QString &FileTypeName) { return MimeTypePrefix() + FileTypeName; }
+QString FileTypeMimeType(const QString &FileTypeName) {
+  if (const TStandardType *Standard = StandardTypeOfName(FileTypeName))
+    return QString::fromUtf16(Standard->MimeType);
+  return MimeTypePrefix() + FileTypeName;
+}
 
 QString FileTypeDesktopId(const QString &FileTypeName) {
   return FileTypePrefix() + FileTypeName + QStringLiteral(".desktop");
@@ -424,14 +452,15 @@ void RegisterFileType(const QString &Extension, const QString &FileTypeName, con
                    Writer.writeAttribute(QStringLiteral("pattern"), QStringLiteral("*.") + Body);
                    Writer.writeAttribute(QStringLiteral("weight"), QStringLiteral("60"));
                  }));
-  WriteWholeFile(FileTypePackagePath(TypeName),
-                 MimePackage(MimeType, [&Description, &IconPath](QXmlStreamWriter &Writer) {
-                   Writer.writeTextElement(QStringLiteral("comment"), XmlSafe(Description));
-                   if (!IconPath.isEmpty() && !IconPath.contains(QLatin1Char('/'))) {
-                     Writer.writeEmptyElement(QStringLiteral("icon"));
-                     Writer.writeAttribute(QStringLiteral("name"), XmlSafe(IconPath));
-                   }
-                 }));
+  if (!StandardTypeOfName(TypeName))
+    WriteWholeFile(FileTypePackagePath(TypeName),
+                   MimePackage(MimeType, [&Description, &IconPath](QXmlStreamWriter &Writer) {
+                     Writer.writeTextElement(QStringLiteral("comment"), XmlSafe(Description));
+                     if (!IconPath.isEmpty() && !IconPath.contains(QLatin1Char('/'))) {
+                       Writer.writeEmptyElement(QStringLiteral("icon"));
+                       Writer.writeAttribute(QStringLiteral("name"), XmlSafe(IconPath));
+                     }
+                   }));
   WriteWholeFile(ApplicationsFolder() + QLatin1Char('/') + FileTypeDesktopId(TypeName),
                  DesktopEntry(TypeName, Description, IconPath, Program));
   UpdateMimeAppsList(MimeType, FileTypeDesktopId(TypeName), true);
@@ -454,7 +483,7 @@ void UnregisterFileType(const QString &Extension) {
       Packages.entryList({ExtensionPackagePrefix() + QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
   for (const QString &Name : Names)
     TypeStillUsed = TypeStillUsed || FirstMimeTypeOf(Packages.filePath(Name)) == MimeType;
-  const QString TypeName = MimeType.startsWith(MimeTypePrefix()) ? MimeType.mid(MimeTypePrefix().size()) : QString();
+  const QString TypeName = FileTypeNameOfMimeType(MimeType);
   if (!TypeStillUsed && IsValidFileTypeName(TypeName)) {
     DeleteFileIfPresent(FileTypePackagePath(TypeName));
     DeleteFileIfPresent(ApplicationsFolder() + QLatin1Char('/') + FileTypeDesktopId(TypeName));

@@ -8,7 +8,9 @@
 /// extensions that may go into MIME globs, file names, desktop entries and dialog filters).
 bool IsValidFileExtension(const QString &Extension);
 
-/// The MIME type that stands for a file type name: "application/x-" + FileTypeName ("application/x-sqlitedb").
+/// The MIME type that stands for a file type name: the standard type the shared MIME database defines for
+/// the program's database files ("sqlitedb" → "application/vnd.sqlite3"), else "application/x-" +
+/// FileTypeName ("db_auto_file" → "application/x-db_auto_file").
 QString FileTypeMimeType(const QString &FileTypeName);
 /// The desktop entry that opens the files of a file type: "orlo-filetype-" + FileTypeName + ".desktop".
 QString FileTypeDesktopId(const QString &FileTypeName);
@@ -29,9 +31,10 @@ QString DesktopExecProgram(const QString &ExecValue);
 /// empty. An empty FileTypeName becomes the extension + "_auto_file". Writes, under $XDG_DATA_HOME (or
 /// ~/.local/share) and $XDG_CONFIG_HOME (or ~/.config), each file replaced whole:
 /// - "mime/packages/orlo-extension-<extension in lower case>.xml": the glob "*.<extension>" (weight 60, so it
-///   wins over the system's own globs) of `FileTypeMimeType`(FileTypeName);
-/// - "mime/packages/orlo-filetype-<FileTypeName>.xml": that MIME type with Description as its comment and, when
-///   IconPath is an icon name (no "/"), its icon;
+///   wins over other types' globs) of `FileTypeMimeType`(FileTypeName);
+/// - "mime/packages/orlo-filetype-<FileTypeName>.xml", only for a type of the program's own (not for a standard
+///   type such as "application/vnd.sqlite3", whose description and icon stay the system's): that MIME type
+///   with Description as its comment and, when IconPath is an icon name (no "/"), its icon;
 /// - "applications/" + `FileTypeDesktopId`: a hidden desktop entry named after the executable's file name,
 ///   with Description as comment, Icon=IconPath when not empty, Exec=ExePath and the file, and the MIME type;
 /// - "mimeapps.list" (config folder): that entry as the default and an added association of the MIME type.

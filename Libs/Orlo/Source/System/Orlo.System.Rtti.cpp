@@ -200,7 +200,7 @@ void CopyProperty(const QMetaProperty &Prop, const QObject *Source, QObject *Tar
 }
 
 /// The verdict of the comparer of Prop's type on A and B; its failure is raised as "Can not compare property
-/// <class>.<name>" with the original nested.
+/// <class>.<name>" with the failure nested.
 bool SamePublishedProperty(const QMetaProperty &Prop, const QObject *A, const QObject *B) {
   const QString Name = QString::fromLatin1(Prop.name());
   try {

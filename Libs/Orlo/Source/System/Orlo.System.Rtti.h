@@ -139,7 +139,7 @@ std::unique_ptr<QObject> CreateClassInstance(const QMetaObject *AClass);
 /// `ICopyProperties`, calls its `CopyProperties`(Source).
 /// Raises "Cannot copy <Source class> to <Target class>" when Target's class is neither Source's class nor a
 /// descendant. A failure while copying one property (also "Unsupported property type: <name>" for a kind that
-/// cannot be copied) is raised as "Can not copy property <Source class>.<name>" with the original attached as
+/// cannot be copied) is raised as "Can not copy property <Source class>.<name>" with the failure attached as
 /// its nested exception (`std::nested_exception`); the copy stops there and Target keeps the properties copied
 /// before. Source and Target must not be null (assertion). Main thread.
 void CopyObject(const QObject *Source, QObject *Target);
@@ -157,7 +157,7 @@ template <typename T> std::unique_ptr<T> CloneObjectAs(const T *Source) {
 /// differ; otherwise every published property must be the same by the comparer of its type
 /// (`TPropertyComparer::GetComparer`), then, for object lists (`IObjectList`), the counts and the items at each
 /// position (`SameObject`), and for string lists the lines. A comparer's failure is raised as "Can not compare
-/// property <class>.<name>" with the original as its nested exception. Objects that refer to each other in a
+/// property <class>.<name>" with the failure as its nested exception. Objects that refer to each other in a
 /// cycle compare as the same along the cycle. Main thread.
 bool SameObject(const QObject *A, const QObject *B);
 

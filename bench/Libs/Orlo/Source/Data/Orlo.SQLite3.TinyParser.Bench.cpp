@@ -228,13 +228,19 @@ public:
       const auto Reference = FTimes.find(std::string("Sqlite3CompleteLoop/trigger:") + Variant);
       if (Reference == FTimes.end() || Reference->second <= 0)
         continue;
-      for (const char *Name : {"SplitSQLScriptList", "ForEachSQLStatementStream"}) {
-        const auto Own = FTimes.find(std::string(Name) + "/trigger:" + Variant);
-        if (Own == FTimes.end())
+      // The rate (bytes per CPU second) of each form against the loop's; the list form also builds every
+      // statement as a string of its own.
+      const struct {
+        const char *Name;
+        double Goal;
+      } Forms[] = {{"SplitSQLScriptList", 0.6}, {"ForEachSQLStatementStream", 0.5}};
+      for (const auto &Form : Forms) {
+        const auto Own = FTimes.find(std::string(Form.Name) + "/trigger:" + Variant);
+        if (Own == FTimes.end() || Own->second <= 0)
           continue;
-        const double Ratio = Own->second / Reference->second;
-        std::printf("%s/trigger:%s takes %.2f x the CPU time of the sqlite3_complete loop (limit 2.00): %s\n", Name,
-                    Variant, Ratio, Ratio <= 2.0 ? "ok" : "TOO SLOW");
+        const double Rate = Reference->second / Own->second;
+        std::printf("%s/trigger:%s runs at %.2f x the rate of the sqlite3_complete loop (goal >= %.2f): %s\n",
+                    Form.Name, Variant, Rate, Form.Goal, Rate >= Form.Goal ? "ok" : "TOO SLOW");
       }
     }
   }

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -20,6 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -257,6 +261,15 @@ TEST_F(TConnectionTest, ProgressEventInterruptsAndProfileEventHidesKeys) {
   Db->Execute(QStringLiteral("pragma key = 'topsecret'; select 1"));
   ASSERT_FALSE(Profiled.isEmpty());
   EXPECT_FALSE(Profiled.join(QString()).contains(QStringLiteral("topsecret")));
+  // The event set before an open still hears the statements after it; once cleared, nothing more comes.
+  Db->SetConnected(false);
+  Db->SetConnected(true);
+  Profiled.clear();
+  Db->Execute(QStringLiteral("select 2"));
+  EXPECT_EQ(Profiled, QStringList{QStringLiteral("select 2")});
+  Db->SetOnProfile(TProfileEvent());
+  Db->Execute(QStringLiteral("select 3"));
+  EXPECT_EQ(Profiled.size(), 1);
 }
 
 TEST_F(TConnectionTest, ExtensionLoadingFollowsTheLibrarysGuard) {
@@ -418,11 +431,13 @@ TEST_F(TConnectionTest, ComposedStatementsRunAloneAndTailsAreNeverDropped) {
   // A handle whose piece holds two statements for the engine runs both.
   auto Handle = Db->CreateSQLHandle(QStringLiteral("insert into t values(10)"));
   auto *H = static_cast<TSQLiteSQLHandle *>(Handle.get());
-  const_cast<QStringList &>(H->Items())[0] = QStringLiteral("insert into t values(11); insert into t values(12)");
+  H->SetItems({QStringLiteral("insert into t values(11); insert into t values(12)")});
   while (!Handle->Complete()) {
     Db->Prepare(Handle.get());
     Db->ExecuteNext(Handle.get());
   }
+  EXPECT_EQ(H->Items(), (QStringList{QStringLiteral("insert into t values(11);"),
+                                     QStringLiteral(" insert into t values(12)")}));
   EXPECT_EQ(Db->GetStringValue(QStringLiteral("select group_concat(x) from t where x > 10")), QStringLiteral("11,12"));
 }
 
@@ -697,9 +712,6 @@ TEST_F(TConnectionTest, EncryptedFilesOpenOnlyWithTheirKeyAndKeysNeverLeak) {
     Db->SetConnected(false);
     Db->SetConnected(true);
     EXPECT_EQ(Db->GetStringValue(QStringLiteral("select x from t")), QStringLiteral("42"));
-    EXPECT_EQ(Catch([&] { Db->SetEncryptionKeys(QStringLiteral("main"), QByteArray()); }).Message(),
-              QStringLiteral("The encryption of a database cannot be removed in place; export it into a new plain "
-                             "database instead."));
     EXPECT_EQ(Db->GetEncryptionKeys(QStringLiteral("main")), QByteArray("n3w-s3cr3t"));
   }
   {
@@ -714,11 +726,20 @@ TEST_F(TConnectionTest, EncryptedFilesOpenOnlyWithTheirKeyAndKeysNeverLeak) {
   }
   {
     auto Plain = Make(QStringLiteral("plain.db"), SQLCipher4());
+    Watch->Watch(*Plain);
     Plain->SetConnected(true);
-    EXPECT_EQ(Catch([&] { Plain->SetEncryptionKeys(QStringLiteral("main"), QByteArray("x")); }).Message(),
-              QStringLiteral("A plain database cannot be encrypted in place; export it into a new encrypted database "
-                             "instead."));
+    Plain->Attach(Path(QStringLiteral("aux4.db")), QStringLiteral("aux"), QByteArray("aux-s3cr3t"));
+    // Encrypting and decrypting go through an export; the keys stay out of every text here too, also when
+    // the other schemas are attached again with theirs and when an export fails.
+    Watch->Catch([&] { Plain->SetEncryptionKeys(QStringLiteral("aux"), QByteArray()); });
+    Plain->Execute(QStringLiteral("begin"));
+    Watch->Catch([&] { Plain->SetEncryptionKeys(QStringLiteral("main"), QByteArray("exp0rt-s3cr3t")); });
+    Plain->Execute(QStringLiteral("rollback"));
+    Plain->SetEncryptionKeys(QStringLiteral("main"), QByteArray("exp0rt-s3cr3t"));
+    EXPECT_EQ(Plain->GetStringValue(QStringLiteral("select y from aux.u")), QStringLiteral("7"));
+    Plain->SetEncryptionKeys(QStringLiteral("main"), QByteArray());
     EXPECT_TRUE(Plain->GetEncryptionKeys(QStringLiteral("main")).isEmpty());
+    Plain->Detach(QStringLiteral("aux"));
     // Key pragmas are recorded under their own schema; hex keys as the bytes their digits stand for.
     Plain->TrackKeyPragma(QStringLiteral("pragma aux.hexkey = '41424344'"));
     Plain->TrackKeyPragma(QStringLiteral("pragma rekey = 'ignored-on-a-plain-file'"));
@@ -733,6 +754,215 @@ TEST_F(TConnectionTest, EncryptedFilesOpenOnlyWithTheirKeyAndKeysNeverLeak) {
   ASSERT_GT(Watch->Texts.size(), 20);
   const QString All = Watch->Texts.join(QLatin1Char('\n'));
   EXPECT_FALSE(All.contains(QStringLiteral("s3cr3t"))) << qPrintable(All);
+}
+
+namespace {
+
+// Everything a database holds that an export must keep: the catalog with its SQL, the version numbers and
+// every row of every table, in rowid order.
+QString Content(TDLSQLiteDatabase &Db) {
+  QStringList Lines;
+  Db.GetColumnValues(QStringLiteral("select type || ' ' || name || ' ' || ifnull(sql, '') from sqlite_master "
+                                    "order by type, name"),
+                     Lines, 0);
+  Lines << Db.GetStringValue(QStringLiteral("pragma user_version"))
+        << Db.GetStringValue(QStringLiteral("pragma application_id"));
+  QStringList Tables;
+  Db.GetColumnValues(QStringLiteral("select name from sqlite_master where type = 'table' order by name"), Tables, 0);
+  for (const QString &Table : Tables) {
+    QStringList Columns;
+    Db.GetColumnValues(QStringLiteral("pragma table_info(\"%1\")").arg(Table), Columns, 1);
+    for (QString &Column : Columns)
+      Column = QStringLiteral("quote(\"%1\")").arg(Column);
+    QStringList Rows;
+    Db.GetColumnValues(
+        QStringLiteral("select %1 from \"%2\" order by rowid").arg(Columns.join(QStringLiteral(" || ',' || ")), Table),
+        Rows, 0);
+    Lines << Table + QLatin1Char(':') + Rows.join(QLatin1Char('|'));
+  }
+  return Lines.join(QLatin1Char('\n'));
+}
+
+QByteArray FileBytes(const QString &File) {
+  QFile F(File);
+  return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(TConnectionTest, EncryptionIsAddedAndRemovedThroughAnExport) {
+  struct Case {
+    const char *Name;
+    QString Library;
+    QString JournalMode;
+  };
+  const Case Cases[] = {{"SQLCipher3", HasSQLCipher() ? SQLCipher() : QString(), QStringLiteral("delete")},
+                        {"SQLCipher4", SQLCipher4(), QStringLiteral("wal")}};
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (C.Library.isEmpty()) {
+      ADD_FAILURE() << C.Name << " is not available";
+      continue;
+    }
+    const QString Name = QStringLiteral("export-%1.db").arg(QLatin1String(C.Name));
+    auto Db = Make(Name, C.Library);
+    Db->CreateDatabase(0, 4096, QString(), QByteArray());
+    Db->Execute(QStringLiteral(
+        "create table t(id integer primary key autoincrement, a text, b blob);"
+        "create index t_a on t(a); create view v as select a from t;"
+        "create table log(what); create trigger t_log after insert on t begin insert into log values(new.a); end;"
+        "pragma user_version = 5; pragma application_id = 77;"
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+        "insert into t(a, b) select 'row ' || i, randomblob(i % 50) from n; delete from t where id = 300;"));
+    Db->Execute(QStringLiteral("analyze; pragma journal_mode = ") + C.JournalMode);
+    const QString File = Path(Name);
+    ASSERT_EQ(::chmod(QFile::encodeName(File).constData(), 0640), 0);
+    const QString Expected = Content(*Db);
+
+    Db->SetEncryptionKeys(QStringLiteral("main"), QByteArray("exp0rt-k3y"));
+    EXPECT_EQ(Db->GetEncryptionKeys(QStringLiteral("main")), QByteArray("exp0rt-k3y"));
+    EXPECT_FALSE(FileBytes(File).startsWith("SQLite format 3"));
+    struct stat Info {};
+    ASSERT_EQ(::stat(QFile::encodeName(File).constData(), &Info), 0);
+    EXPECT_EQ(Info.st_mode & 07777, 0640u);
+    EXPECT_EQ(Content(*Db).toStdString(), Expected.toStdString());
+    EXPECT_EQ(Db->GetStringValue(QStringLiteral("pragma journal_mode")), C.JournalMode);
+    {
+      auto Reopened = Make(Name, C.Library);
+      Reopened->SetEncryptionKeys(QStringLiteral("main"), QByteArray("exp0rt-k3y"));
+      Reopened->SetConnected(true);
+      EXPECT_EQ(Reopened->IntegrityCheck(), QStringLiteral("ok\r\n"));
+      EXPECT_EQ(Content(*Reopened).toStdString(), Expected.toStdString());
+    }
+
+    Db->SetEncryptionKeys(QStringLiteral("main"), QByteArray());
+    EXPECT_TRUE(Db->GetEncryptionKeys(QStringLiteral("main")).isEmpty());
+    EXPECT_TRUE(FileBytes(File).startsWith("SQLite format 3"));
+    EXPECT_EQ(Db->GetStringValue(QStringLiteral("pragma journal_mode")), C.JournalMode);
+    Db->SetConnected(false);
+    // Debian's own SQLite reads the plain file again.
+    auto Plain = Make(Name);
+    Plain->SetConnected(true);
+    EXPECT_EQ(Plain->IntegrityCheck(), QStringLiteral("ok\r\n"));
+    EXPECT_EQ(Content(*Plain).toStdString(), Expected.toStdString());
+    const QStringList Left = QDir(Dir.path()).entryList({QStringLiteral("*.export*")}, QDir::Files);
+    EXPECT_TRUE(Left.isEmpty()) << qPrintable(Left.join(QLatin1Char(' ')));
+  }
+}
+
+TEST_F(TConnectionTest, AttachedSchemaIsEncryptedInItsOwnFile) {
+  if (SQLCipher4().isEmpty())
+    GTEST_SKIP() << "no SQLCipher 4 build";
+  {
+    auto Aux = Make(QStringLiteral("aux.db"));
+    Aux->CreateDatabase(0, 4096, QString(), QByteArray());
+    Aux->Execute(QStringLiteral("create table u(y); insert into u values(1), (2)"));
+  }
+  auto Db = Make(QStringLiteral("main.db"), SQLCipher4());
+  Db->CreateDatabase(0, 4096, QString(), QByteArray());
+  Db->Execute(QStringLiteral("create table m(x); create temp table scratch(z)"));
+  Db->Attach(Path(QStringLiteral("aux.db")), QStringLiteral("aux"), QByteArray());
+  Db->SetEncryptionKeys(QStringLiteral("aux"), QByteArray("aux-k3y"));
+  EXPECT_EQ(Db->GetEncryptionKeys(QStringLiteral("aux")), QByteArray("aux-k3y"));
+  EXPECT_FALSE(FileBytes(Path(QStringLiteral("aux.db"))).startsWith("SQLite format 3"));
+  EXPECT_TRUE(FileBytes(Path(QStringLiteral("main.db"))).startsWith("SQLite format 3"));
+  EXPECT_EQ(Db->GetStringValue(QStringLiteral("select sum(y) from aux.u")), QStringLiteral("3"));
+  EXPECT_EQ(Db->Databases().size(), 3);
+  // Reopening the main file would end the temporary schema: refused while it holds anything.
+  EXPECT_EQ(Catch([&] { Db->SetEncryptionKeys(QStringLiteral("main"), QByteArray("k")); }).Message(),
+            QStringLiteral("The database could not be encrypted: temporary objects exist; drop them first."));
+  Db->Execute(QStringLiteral("drop table temp.scratch"));
+  Db->SetEncryptionKeys(QStringLiteral("main"), QByteArray("main-k3y"));
+  // The other schemas come back with their own keys.
+  EXPECT_EQ(Db->GetStringValue(QStringLiteral("select sum(y) from aux.u")), QStringLiteral("3"));
+  Db->SetEncryptionKeys(QStringLiteral("aux"), QByteArray());
+  EXPECT_TRUE(FileBytes(Path(QStringLiteral("aux.db"))).startsWith("SQLite format 3"));
+  EXPECT_EQ(Db->GetStringValue(QStringLiteral("select sum(y) from aux.u")), QStringLiteral("3"));
+
+  // Through a symbolic link the file it names is encrypted; the link stays a link.
+  ASSERT_TRUE(QFile::link(Path(QStringLiteral("aux.db")), Path(QStringLiteral("link.db"))));
+  Db->Attach(Path(QStringLiteral("link.db")), QStringLiteral("linked"), QByteArray());
+  EXPECT_EQ(Catch([&] { Db->SetEncryptionKeys(QStringLiteral("linked"), QByteArray("link-k3y")); }).Message(),
+            QStringLiteral("The database could not be encrypted: the file is open as schema aux too; detach it "
+                           "first."));
+  Db->Detach(QStringLiteral("aux"));
+  Db->SetEncryptionKeys(QStringLiteral("linked"), QByteArray("link-k3y"));
+  EXPECT_TRUE(QFileInfo(Path(QStringLiteral("link.db"))).isSymLink());
+  EXPECT_FALSE(FileBytes(Path(QStringLiteral("aux.db"))).startsWith("SQLite format 3"));
+  EXPECT_EQ(Db->GetStringValue(QStringLiteral("select sum(y) from linked.u")), QStringLiteral("3"));
+}
+
+TEST_F(TConnectionTest, InterruptedExportLeavesTheDatabaseFileAsItWas) {
+  if (SQLCipher4().isEmpty())
+    GTEST_SKIP() << "no SQLCipher 4 build";
+  auto Db = Make(QStringLiteral("keep.db"), SQLCipher4());
+  Db->CreateDatabase(0, 4096, QString(), QByteArray());
+  Db->Execute(QStringLiteral("create table t(x); with recursive n(i) as (select 1 union all select i + 1 from n "
+                             "where i < 5000) insert into t select i from n"));
+  const QString File = Path(QStringLiteral("keep.db"));
+  const QByteArray Before = FileBytes(File);
+  const QStringList Files = QDir(Dir.path()).entryList(QDir::Files);
+
+  // Stopped through the progress event in the middle of the copy.
+  int Calls = 0;
+  Db->SetOnProgress(TProgressEvent(nullptr, nullptr, [&](QObject *, bool &Continue) { Continue = ++Calls < 20; }));
+  ESQLiteException E = Catch([&] { Db->SetEncryptionKeys(QStringLiteral("main"), QByteArray("n0-s3cr3t")); });
+  Db->SetOnProgress(TProgressEvent());
+  EXPECT_TRUE(E.Message().startsWith(QStringLiteral("The database could not be encrypted: interrupted")))
+      << qPrintable(E.Message());
+  EXPECT_FALSE(E.Message().contains(QStringLiteral("s3cr3t")));
+  EXPECT_GE(Calls, 20);
+  EXPECT_EQ(FileBytes(File), Before);
+  EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), Files);
+  EXPECT_TRUE(Db->GetEncryptionKeys(QStringLiteral("main")).isEmpty());
+  EXPECT_EQ(Db->GetStringValue(QStringLiteral("select count(*) from t")), QStringLiteral("5000"));
+
+  // A folder where no new file can be made (root may write anywhere, so only another user sees this).
+  if (::geteuid() != 0) {
+    ASSERT_TRUE(QFile::setPermissions(Dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    E = Catch([&] { Db->SetEncryptionKeys(QStringLiteral("main"), QByteArray("n0-s3cr3t")); });
+    QFile::setPermissions(Dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(E.Message().startsWith(QStringLiteral("The database could not be encrypted: no new file can be made")))
+        << qPrintable(E.Message());
+    EXPECT_EQ(FileBytes(File), Before);
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), Files);
+  }
+}
+
+TEST_F(TConnectionTest, EncryptedDatabaseIsCreatedOnlyWithTheCipherPageSize) {
+  struct Case {
+    const char *Name;
+    QString Library;
+    int CipherPageSize;
+  };
+  const Case Cases[] = {{"SQLCipher3", HasSQLCipher() ? SQLCipher() : QString(), 1024},
+                        {"SQLCipher4", SQLCipher4(), 4096}};
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (C.Library.isEmpty()) {
+      ADD_FAILURE() << C.Name << " is not available";
+      continue;
+    }
+    const QString Other = QStringLiteral("other-%1.db").arg(QLatin1String(C.Name));
+    auto Db = Make(Other, C.Library);
+    ESQLiteException E = Catch([&] { Db->CreateDatabase(0, 8192, QString(), QByteArray("k")); });
+    EXPECT_EQ(E.Message(), QStringLiteral("An encrypted database cannot have a page size of 8192 bytes: this SQLite "
+                                          "library encrypts pages of %1 bytes only.")
+                               .arg(C.CipherPageSize));
+    EXPECT_FALSE(QFileInfo::exists(Path(Other)));
+
+    const QString Default = QStringLiteral("default-%1.db").arg(QLatin1String(C.Name));
+    {
+      auto Created = Make(Default, C.Library);
+      Created->CreateDatabase(0, C.CipherPageSize, QString(), QByteArray("k"));
+      Created->Execute(QStringLiteral("create table t(x); insert into t values(1)"));
+    }
+    auto Reopened = Make(Default, C.Library);
+    Reopened->SetEncryptionKeys(QStringLiteral("main"), QByteArray("k"));
+    Reopened->SetConnected(true);
+    EXPECT_EQ(Reopened->GetStringValue(QStringLiteral("select x from t")), QStringLiteral("1"));
+    EXPECT_EQ(Reopened->GetStringValue(QStringLiteral("pragma page_size")), QString::number(C.CipherPageSize));
+  }
 }
 
 TEST_F(TConnectionTest, SQLCipher3FilesOpenThroughDebiansLibrary) {
@@ -845,6 +1075,43 @@ TEST_F(TConnectionTest, PragmaCatalogueReadsAndWritesCheckedValues) {
 // ---------------------------------------------------------------------------------------------------------
 // Change tracking and the idle read-lock reset
 // ---------------------------------------------------------------------------------------------------------
+
+TEST_F(TConnectionTest, ChangeTrackingSeesEveryMoveAcrossTransactions) {
+  auto Db = Make(QStringLiteral("track.db"));
+  Db->CreateDatabase(0, 4096, QString(), QByteArray());
+  Db->Execute(QStringLiteral("create table t(x unique on conflict rollback)"));
+  auto Other = Make(QStringLiteral("track.db"));
+  Other->SetConnected(true);
+  int Changes = 0;
+  Db->SetOnChange(TNotifyEvent(nullptr, nullptr, [&](QObject *) { ++Changes; }));
+
+  // Inside a transaction: every row change, and a schema change among row changes.
+  Db->Execute(QStringLiteral("begin; insert into t values(1); insert into t values(2)"));
+  EXPECT_EQ(Changes, 2);
+  const QString Schema = Db->SchemaVersion();
+  Db->DDLCache().insert(QStringLiteral("k"), QStringLiteral("v"));
+  Db->Execute(QStringLiteral("create table u(y); insert into t values(3)"));
+  EXPECT_NE(Db->SchemaVersion(), Schema);
+  EXPECT_TRUE(Db->DDLCache().isEmpty());
+  EXPECT_EQ(Changes, 4);
+  Db->Execute(QStringLiteral("commit"));
+
+  // Another connection's commit shows at the next statement, outside a transaction and in a new one.
+  const QString Data = Db->DataVersion();
+  Other->Execute(QStringLiteral("insert into t values(10)"));
+  Db->Execute(QStringLiteral("create table v(z)"));
+  EXPECT_NE(Db->DataVersion(), Data);
+  EXPECT_EQ(Changes, 5);
+  // A failing statement that ends the transaction by itself; the next transaction sees what came between.
+  Db->Execute(QStringLiteral("begin; insert into t values(20)"));
+  EXPECT_ANY_THROW(Db->Execute(QStringLiteral("insert into t values(20)")));
+  EXPECT_FALSE(Db->GetInTransaction());
+  const QString Before = Db->DataVersion();
+  Other->Execute(QStringLiteral("insert into t values(30)"));
+  Db->Execute(QStringLiteral("begin; delete from t where x = 99"));
+  EXPECT_NE(Db->DataVersion(), Before);
+  Db->Execute(QStringLiteral("rollback"));
+}
 
 TEST_F(TConnectionTest, ChangeTrackingFiresOnceAndEmptiesTheDDLCache) {
   auto Db = Make(QStringLiteral(":memory:"));

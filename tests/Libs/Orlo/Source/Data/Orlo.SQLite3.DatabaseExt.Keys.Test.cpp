@@ -221,6 +221,24 @@ TEST_F(DatabaseExtKeysTest, NewMainKeyRestartsTheWorkers) {
   EXPECT_EQ(RunOnEveryWorker(Db, Count), Repeated(Three, 4)) << "re-keyed by a pragma";
 }
 
+TEST_F(DatabaseExtKeysTest, RemovingTheKeyReopensWithWorkersAndLoadedExtensions) {
+  Db.LoadExtension(TestExtension(), EntryPoint());
+  ASSERT_EQ(Db.GetStringValue(QStringLiteral("select tm_test_ext()")), QStringLiteral("tm_test_ext"));
+
+  // The main file is replaced by a plain copy and opened again.
+  Db.SetEncryptionKeys(QStringLiteral("main"), QByteArray());
+  EXPECT_TRUE(Db.GetEncryptionKeys(QStringLiteral("main")).isEmpty());
+  EXPECT_EQ(CountWithKey(QByteArray()), Three) << "a worker without a key reads the plain file";
+  ASSERT_EQ(Db.QueryThreadCount(), 4);
+  EXPECT_EQ(RunOnEveryWorker(Db, Count), Repeated(Three, 4));
+  EXPECT_EQ(Db.GetStringValue(QStringLiteral("select tm_test_ext()")), QStringLiteral("tm_test_ext"));
+  EXPECT_EQ(Db.WatchedFiles(), QStringList{Path()});
+
+  Db.SetEncryptionKeys(QStringLiteral("main"), QByteArray("again-key"));
+  EXPECT_EQ(CountWithKey(QByteArray()), QStringLiteral("null"));
+  EXPECT_EQ(RunOnEveryWorker(Db, Count), Repeated(Three, 4));
+}
+
 TEST_F(DatabaseExtKeysTest, SameKeyKeepsTheWorkersAndTheirTasks) {
   // The same queues run the tasks before and after: new workers would be new queues, made while the old ones
   // still exist.

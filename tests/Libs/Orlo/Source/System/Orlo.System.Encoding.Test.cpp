@@ -261,6 +261,35 @@ TEST(EncodingDetector, Utf16GuessWithLettersBeforeReturnsIsWindows1252) {
   EXPECT_EQ(Charset.CodePage, 1252);
 }
 
+TEST(EncodingDetector, Utf16MarkBeforeEightBitTextDecidesOnlyForFiles) {
+  struct Case {
+    const char *Name;
+    QByteArray Bytes;
+    qint32 BufferCodePage;
+  };
+  const Case Cases[] = {
+      {"LittleEndianMarkBeforeEightBitLines", QByteArray("\xFF\xFE") + QByteArray("line 1\r\nline 2\r\nline 3\r\n"), 1252},
+      {"BigEndianMarkBeforeEightBitLines", QByteArray("\xFE\xFF") + QByteArray("a = 1\r\nb = 2\r\n"), 1252},
+      {"RealUtf16LittleEndian", QByteArray("\xFF\xFE") + Encode("UTF-16LE", GermanText()), 1200},
+      {"RealUtf16BigEndian", QByteArray("\xFE\xFF") + Encode("UTF-16BE", GermanText()), 1201},
+  };
+  QTemporaryDir Folder;
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::unique_ptr<TEncoding> Buffer = DetectBytesEncoding(C.Bytes.constData(), qint32(C.Bytes.size()));
+    EXPECT_EQ(Buffer->CodePage(), C.BufferCodePage);
+    EXPECT_EQ(DetectBufferCharset(C.Bytes.constData(), C.Bytes.size()).CodePage, C.BufferCodePage);
+    if (C.BufferCodePage == 1252) {
+      // Every byte is a character of its own, the two of the false mark included.
+      EXPECT_EQ(Buffer->GetString(C.Bytes).size(), C.Bytes.size());
+    }
+    // A file keeps its byte-order mark.
+    const QString Path = Folder.filePath(QString::fromLatin1(C.Name));
+    ASSERT_TRUE(TestSupport::WriteFile(Path, C.Bytes));
+    EXPECT_EQ(DetectFileEncoding(Path)->CodePage(), C.Bytes.startsWith("\xFF\xFE") ? 1200 : 1201);
+  }
+}
+
 TEST(EncodingDetector, ByteBuffersOfFourByteEncodingsAreTakenForUtf16) {
   const QByteArray Chinese = Encode("GB18030", ChineseText());
   EXPECT_EQ(DetectBufferCharset(Chinese.constData(), Chinese.size()).CodePage, 54936);

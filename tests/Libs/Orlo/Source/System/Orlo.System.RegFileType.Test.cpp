@@ -132,28 +132,35 @@ TEST_F(RegFileType, RegisterWritesPackagesDesktopEntryAndDefault) {
   RegisterFileType(QStringLiteral(".db"), QStringLiteral("sqlitedb"), QStringLiteral("SQLite <Database> & co"),
                    QStringLiteral("tessera-meridian"), Exe);
 
+  // The database files' type is the standard one: a glob is added to it, its own description stays.
   const QString Extension = ReadText(Data(QStringLiteral("mime/packages/orlo-extension-db.xml")));
-  EXPECT_TRUE(Extension.contains(QStringLiteral("<mime-type type=\"application/x-sqlitedb\">")))
+  EXPECT_TRUE(Extension.contains(QStringLiteral("<mime-type type=\"application/vnd.sqlite3\">")))
       << Extension.toStdString();
   EXPECT_TRUE(Extension.contains(QStringLiteral("<glob pattern=\"*.db\" weight=\"60\"/>")));
-  const QString Type = ReadText(Data(QStringLiteral("mime/packages/orlo-filetype-sqlitedb.xml")));
-  EXPECT_TRUE(Type.contains(QStringLiteral("<comment>SQLite &lt;Database&gt; &amp; co</comment>")))
-      << Type.toStdString();
-  EXPECT_TRUE(Type.contains(QStringLiteral("<icon name=\"tessera-meridian\"/>")));
+  EXPECT_FALSE(QFileInfo::exists(Data(QStringLiteral("mime/packages/orlo-filetype-sqlitedb.xml"))));
 
   const QString Entry = ReadText(Data(QStringLiteral("applications/orlo-filetype-sqlitedb.desktop")));
   EXPECT_EQ(Entry, QStringLiteral("[Desktop Entry]\nType=Application\nName=TesseraMeridian\n"
                                   "Comment=SQLite <Database> & co\nIcon=tessera-meridian\nExec=%1 %f\n"
-                                  "MimeType=application/x-sqlitedb;\nNoDisplay=true\nTerminal=false\n")
+                                  "MimeType=application/vnd.sqlite3;\nNoDisplay=true\nTerminal=false\n")
                        .arg(Exe));
   EXPECT_EQ(ReadText(MimeAppsList()),
-            QStringLiteral("# mine\n[Default Applications]\napplication/x-sqlitedb=orlo-filetype-sqlitedb.desktop;\n"
+            QStringLiteral("# mine\n[Default Applications]\napplication/vnd.sqlite3=orlo-filetype-sqlitedb.desktop;\n"
                            "text/plain=editor.desktop;\n\n[Added Associations]\n"
-                           "application/x-sqlitedb=orlo-filetype-sqlitedb.desktop;\n"));
+                           "application/vnd.sqlite3=orlo-filetype-sqlitedb.desktop;\n"));
   if (!QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty()) {
-    EXPECT_TRUE(ReadText(Data(QStringLiteral("mime/globs2"))).contains(QStringLiteral("application/x-sqlitedb:*.db")));
+    EXPECT_TRUE(ReadText(Data(QStringLiteral("mime/globs2"))).contains(QStringLiteral("application/vnd.sqlite3:*.db")));
+    EXPECT_FALSE(ReadText(Data(QStringLiteral("mime/globs2"))).contains(QStringLiteral("application/x-sqlitedb")));
   }
   EXPECT_EQ(Registered(Exe), QStringList{QStringLiteral(".db")});
+
+  // A type of the program's own gets its description and icon.
+  RegisterFileType(QStringLiteral(".tmx"), QStringLiteral("tmexport"), QStringLiteral("Export <1> & co"),
+                   QStringLiteral("tessera-meridian"), Exe);
+  const QString Type = ReadText(Data(QStringLiteral("mime/packages/orlo-filetype-tmexport.xml")));
+  EXPECT_TRUE(Type.contains(QStringLiteral("<mime-type type=\"application/x-tmexport\">"))) << Type.toStdString();
+  EXPECT_TRUE(Type.contains(QStringLiteral("<comment>Export &lt;1&gt; &amp; co</comment>"))) << Type.toStdString();
+  EXPECT_TRUE(Type.contains(QStringLiteral("<icon name=\"tessera-meridian\"/>")));
 }
 
 TEST_F(RegFileType, ExtensionSpellingsAndAutomaticTypeName) {
@@ -217,17 +224,22 @@ TEST_F(RegFileType, UnregisterKeepsTheTypeWhileOtherExtensionsUseIt) {
 
   UnregisterFileType(QStringLiteral(".db"));
   EXPECT_FALSE(QFileInfo::exists(Data(QStringLiteral("mime/packages/orlo-extension-db.xml"))));
-  EXPECT_TRUE(QFileInfo::exists(Data(QStringLiteral("mime/packages/orlo-filetype-sqlitedb.xml"))));
   EXPECT_TRUE(QFileInfo::exists(Data(QStringLiteral("applications/orlo-filetype-sqlitedb.desktop"))));
+  EXPECT_TRUE(ReadText(MimeAppsList()).contains(QStringLiteral("application/vnd.sqlite3=orlo-filetype-sqlitedb")));
   EXPECT_EQ(Registered(Exe), QStringList{QStringLiteral(".sqlite")});
 
   UnregisterFileType(QStringLiteral(".db"));
   UnregisterFileType(QStringLiteral(".unknown"));
   UnregisterFileType(QStringLiteral(".sqlite"));
-  EXPECT_FALSE(QFileInfo::exists(Data(QStringLiteral("mime/packages/orlo-filetype-sqlitedb.xml"))));
   EXPECT_FALSE(QFileInfo::exists(Data(QStringLiteral("applications/orlo-filetype-sqlitedb.desktop"))));
   EXPECT_FALSE(ReadText(MimeAppsList()).contains(QStringLiteral("sqlitedb"))) << ReadText(MimeAppsList()).toStdString();
   EXPECT_EQ(Registered(Exe), QStringList());
+
+  // A type of the program's own goes with its last extension too.
+  RegisterFileType(QStringLiteral(".tmx"), QStringLiteral("tmexport"), QStringLiteral("D"), QString(), Exe);
+  UnregisterFileType(QStringLiteral(".tmx"));
+  EXPECT_FALSE(QFileInfo::exists(Data(QStringLiteral("mime/packages/orlo-filetype-tmexport.xml"))));
+  EXPECT_FALSE(QFileInfo::exists(Data(QStringLiteral("applications/orlo-filetype-tmexport.desktop"))));
 }
 
 TEST_F(RegFileType, FindsOnlyExtensionsThatOpenWithThisExactProgram) {
@@ -239,7 +251,7 @@ TEST_F(RegFileType, FindsOnlyExtensionsThatOpenWithThisExactProgram) {
   ASSERT_TRUE(TestSupport::WriteFile(
       Data(QStringLiteral("mime/packages/aaa-foreign.xml")),
       "<?xml version=\"1.0\"?>\n<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-      "<mime-type type=\"application/x-sqlitedb\"><glob pattern=\"*.DB3\"/><glob pattern=\"*.s3db\"/>"
+      "<mime-type type=\"application/vnd.sqlite3\"><glob pattern=\"*.DB3\"/><glob pattern=\"*.s3db\"/>"
       "<glob pattern=\"*.a|b\"/><glob pattern=\"data.*\"/></mime-type>\n</mime-info>\n"));
 
   EXPECT_EQ(Registered(Odd), (QStringList{QStringLiteral(".DB3"), QStringLiteral(".s3db")}));
@@ -253,7 +265,7 @@ TEST_F(RegFileType, FindsOnlyExtensionsThatOpenWithThisExactProgram) {
 
 TEST_F(RegFileType, XdgMimeNamesTheProgramAfterRegisteringAndNothingAfterUnregistering) {
   const QString MimeType = FileTypeMimeType(QStringLiteral("sqlitedb"));
-  EXPECT_EQ(MimeType, QStringLiteral("application/x-sqlitedb"));
+  EXPECT_EQ(MimeType, QStringLiteral("application/vnd.sqlite3"));
   RegisterFileType(QStringLiteral(".sqlite"), QStringLiteral("sqlitedb"), QStringLiteral("SQLite Database"), QString(),
                    Exe);
   const std::optional<QString> Registered = XdgMimeDefault(MimeType);
