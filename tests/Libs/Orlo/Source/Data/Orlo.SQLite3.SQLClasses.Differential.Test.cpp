@@ -450,6 +450,19 @@ void AddTableFamily(std::vector<TDiffCase> &Cases) {
                       QStringLiteral("SELECT * FROM w")}});
   }
 
+  // Where a DEFERRABLE clause lands shows inside a transaction: a deferred key fails at COMMIT, an immediate
+  // one at the INSERT. SQLite gives a clause standing alone to the latest foreign key of the table.
+  for (const char *Columns : {"c INTEGER REFERENCES t NOT NULL DEFERRABLE INITIALLY DEFERRED",
+                              "c INTEGER REFERENCES t(id) UNIQUE NOT DEFERRABLE INITIALLY DEFERRED",
+                              "c INTEGER REFERENCES t, d INT DEFERRABLE INITIALLY DEFERRED",
+                              "c INTEGER DEFERRABLE INITIALLY DEFERRED REFERENCES t",
+                              "c INTEGER, d INT DEFERRABLE INITIALLY DEFERRED, FOREIGN KEY (c) REFERENCES t",
+                              "c INTEGER, FOREIGN KEY (c) REFERENCES t DEFERRABLE INITIALLY DEFERRED"})
+    Cases.push_back({"deferrable", QStringLiteral("CREATE TABLE w(id INTEGER, %1)").arg(QLatin1String(Columns)),
+                     {QStringLiteral("PRAGMA foreign_keys = ON"), QStringLiteral("BEGIN"),
+                      QStringLiteral("INSERT INTO w(id, c) VALUES (1, 99)"), QStringLiteral("COMMIT"),
+                      QStringLiteral("ROLLBACK"), QStringLiteral("SELECT * FROM w")}});
+
   // Table constraints in several orders: automatic index names and the CHECK that fails first go with them.
   const QStringList TableConstraints = {
       "PRIMARY KEY(a, b)",
