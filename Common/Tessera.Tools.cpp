@@ -3,6 +3,7 @@
 #include "Tessera.FileAssociations.h"
 
 #include "Orlo.Data.Utils.h"
+#include "Orlo.Localization.h"
 #include "Orlo.SQLite3.TinyParser.h"
 #include "Orlo.System.RegFileType.h"
 #include "Orlo.System.StartupFile.h"
@@ -225,9 +226,9 @@ QString GetDatabaseFileFilter() {
   }
   std::stable_sort(Patterns.begin(), Patterns.end(),
                    [](const QString &A, const QString &B) { return QString::compare(A, B, Qt::CaseInsensitive) < 0; });
-  return QStringLiteral("SQLite database files") +
+  return Res(QStringLiteral("SQLite database files")) +
          QStringLiteral(" (%1)|%2|").arg(Patterns.join(QStringLiteral(", ")), Patterns.join(QLatin1Char(';'))) +
-         QStringLiteral("All files") + QStringLiteral(" (*.*)|*.*");
+         Res(QStringLiteral("All files")) + QStringLiteral(" (*.*)|*.*");
 }
 
 bool IsTextWithLeadingZero(const QString &Text) {

@@ -19,7 +19,8 @@ void GetAssociatedExtensions(QStringList &Strings, const QString &ExeName);
 /// <patterns joined by ";">|All files (*.*)|*.*", where the patterns are "*" before each extension of
 /// `GetAssociatedExtensions` for the running program plus "*.db", "*.db3" and "*.sqlite", sorted without
 /// regard to case, each once (letter case ignored). With nothing registered: "SQLite database files (*.db,
-/// *.db3, *.sqlite)|*.db;*.db3;*.sqlite|All files (*.*)|*.*". Main thread.
+/// *.db3, *.sqlite)|*.db;*.db3;*.sqlite|All files (*.*)|*.*". The two captions pass through `Res` (localized).
+/// Main thread.
 QString GetDatabaseFileFilter();
 
 /// True when Text has more than one character, starts with "0" and its second character is not the

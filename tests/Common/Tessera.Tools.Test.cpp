@@ -1,5 +1,6 @@
 #include "Tessera.Tools.h"
 
+#include "Orlo.Localization.h"
 #include "Orlo.System.RegFileType.h"
 #include "Orlo.System.StartupFile.h"
 
@@ -453,4 +454,22 @@ TEST(ApplicationTools, DatabaseFilterListsRegisteredExtensionsOnce) {
             QStringLiteral("SQLite database files (*.db, *.db3, *.S3DB, *.sqlite)|*.db;*.db3;*.S3DB;*.sqlite|"
                            "All files (*.*)|*.*"));
   SetExecutableFileName(QString());
+}
+
+TEST(ApplicationTools, DatabaseFilterCaptionsAreLocalized) {
+  const QTemporaryDir Root;
+  ASSERT_TRUE(Root.isValid());
+  const TestSupport::TScopedEnv DataHome("XDG_DATA_HOME", Root.filePath(QStringLiteral("data")).toUtf8());
+  const TestSupport::TScopedEnv ConfigHome("XDG_CONFIG_HOME", Root.filePath(QStringLiteral("config")).toUtf8());
+  SetExecutableFileName(Root.filePath(QStringLiteral("bin/TesseraMeridian")));
+  InitializeLocalizer();
+  Localizer()->RegisterText(QStringLiteral("German"), QStringLiteral("SQLite database files"),
+                            QStringLiteral("SQLite-Datenbankdateien"));
+  Localizer()->RegisterText(QStringLiteral("German"), QStringLiteral("All files"), QStringLiteral("Alle Dateien"));
+  Localizer()->FCurrentLanguage = QStringLiteral("German");
+  const QString Filter = GetDatabaseFileFilter();
+  FinalizeLocalizer();
+  SetExecutableFileName(QString());
+  EXPECT_EQ(Filter, QStringLiteral("SQLite-Datenbankdateien (*.db, *.db3, *.sqlite)|*.db;*.db3;*.sqlite|"
+                                   "Alle Dateien (*.*)|*.*"));
 }

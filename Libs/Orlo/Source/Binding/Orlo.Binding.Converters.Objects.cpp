@@ -1,0 +1,40 @@
+#include "Orlo.Binding.Converters.Objects.h"
+
+#include "Orlo.Binding.Meta.h"
+
+#include "Orlo.System.Rtti.h"
+#include "Orlo.System.ValidObject.h"
+
+#include "Platform.Classes.h"
+#include "Platform.SysUtils.h"
+
+#include <QObject>
+#include <QVariant>
+
+namespace {
+
+class TObjectConverter final : public TPropertyConverterObject {};
+
+} // namespace
+
+const TPropertyConverter *TPropertyConverterObject::Class() {
+  static const TObjectConverter Instance;
+  return &Instance;
+}
+
+bool TPropertyConverterObject::Handles(const QMetaProperty &SourceProperty, const QMetaProperty &TargetProperty) const {
+  return PropertyKind(SourceProperty) == TTypeKind::tkClass && PropertyKind(TargetProperty) == TTypeKind::tkClass;
+}
+
+void TPropertyConverterObject::UpdateProperty(QObject *Source, const QMetaProperty &SourceProperty, QObject *Target,
+                                              const QMetaProperty &TargetProperty) const {
+  CheckTypes(SourceProperty, TargetProperty);
+  QObject *SourceObject = ReadProperty(Source, SourceProperty).value<QObject *>();
+  QObject *TargetObject = ReadProperty(Target, TargetProperty).value<QObject *>();
+  ReportInvalidObject(SourceObject, ClassName(Source),
+                      ClassName(Source) + u'.' + QString::fromLatin1(SourceProperty.name()));
+  if (SourceObject == TargetObject)
+    return;
+  ORLO_ASSERT(qobject_cast<TStringList *>(SourceObject) == nullptr);
+  WriteProperty(Target, TargetProperty, QVariant::fromValue(SourceObject));
+}

@@ -1,0 +1,3 @@
+#include "Orlo.Binding.Exceptions.h"
+
+QString EBindingException::ClassName() const { return QStringLiteral("EBindingException"); }

@@ -1,0 +1,16 @@
+#include "Orlo.Binding.Registration.h"
+#include "Orlo.System.Registration.h"
+#include "TestSupport.h"
+
+int main(int argc, char **argv) {
+  return TestSupport::RunAllTests(
+      argc, argv,
+      [] {
+        RegisterOrloSystem();
+        RegisterOrloBinding();
+      },
+      [] {
+        UnregisterOrloBinding();
+        UnregisterOrloSystem();
+      });
+}
