@@ -72,6 +72,8 @@ public:
   QString Name() const { return objectName(); }
   /// Renames the form, then (with `PersistPlacement`) restores the stored placement without showing.
   void SetName(const QString &Value);
+  /// Stores the placement (while persisting) before the dialog closes with Result.
+  void done(int Result) override;
 
 protected:
   void SavePlacement();
@@ -81,7 +83,6 @@ protected:
 
   void showEvent(QShowEvent *Event) override;
   void closeEvent(QCloseEvent *Event) override;
-  void done(int Result) override;
 
 private:
   bool FPersistPlacement = false;

@@ -20,7 +20,10 @@ TViewForm::TViewForm(QWidget *Parent) : TOrloForm(Parent) {
   connect(qApp, &QApplication::focusChanged, this, &TViewForm::FocusChanged);
 }
 
-TViewForm::~TViewForm() = default;
+TViewForm::~TViewForm() {
+  // Children are destroyed after this destructor and move the focus; the slot must not see a half-destroyed form.
+  disconnect(qApp, nullptr, this, nullptr);
+}
 
 void TViewForm::SetHideBorder(bool Value) {
   if (Value == FHideBorder)

@@ -26,7 +26,10 @@ TViewPanel::TViewPanel(QWidget *Parent) : QFrame(Parent) {
   connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { DisplayChange(); });
 }
 
-TViewPanel::~TViewPanel() = default;
+TViewPanel::~TViewPanel() {
+  // Children are destroyed after this destructor and move the focus; the slot must not see a half-destroyed form.
+  disconnect(qApp, nullptr, this, nullptr);
+}
 
 bool TViewPanel::IsInputControl(const QWidget *W) {
   if (const auto *Radio = qobject_cast<const QRadioButton *>(W))

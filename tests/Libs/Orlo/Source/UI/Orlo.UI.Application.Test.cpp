@@ -1,0 +1,57 @@
+#include "Orlo.UI.Application.h"
+
+#include "Orlo.System.AppException.h"
+#include "Platform.SysUtils.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+/// Counts the exceptions the application hook receives while it lives.
+class THookCounter {
+public:
+  THookCounter() {
+    FOld = SetApplicationExceptionHook([this](const std::exception_ptr &Error) {
+      ++Count;
+      Last = ExceptionMessage(Error);
+    });
+  }
+  ~THookCounter() { SetApplicationExceptionHook(FOld); }
+  int Count = 0;
+  QString Last;
+
+private:
+  TApplicationExceptionHook FOld;
+};
+} // namespace
+
+TEST(OrloApplication, HandlerExceptionsReachTheHookAndTheLoopGoesOn) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Qt's own frames are built without exception clean-up: an exception that crosses them (which the override is
+  // the last resort for, not the normal path) strands the few bytes those frames hold.
+  __lsan::ScopedDisabler NoLeakCheck;
+#endif
+  THookCounter Hook;
+  bool LaterTimerFired = false;
+  QTimer::singleShot(0, qApp, [] { throw Exception(QStringLiteral("from a timer")); });
+  QTimer::singleShot(20, qApp, [&] { LaterTimerFired = true; });
+  QTimer::singleShot(40, qApp, [] { QCoreApplication::exit(3); });
+  EXPECT_EQ(QCoreApplication::exec(), 3);
+  EXPECT_TRUE(LaterTimerFired);
+  EXPECT_EQ(Hook.Count, 1);
+  EXPECT_EQ(Hook.Last, QStringLiteral("from a timer"));
+
+  QPushButton Button(QStringLiteral("Throw"));
+  QObject::connect(&Button, &QPushButton::clicked, [] { throw Exception(QStringLiteral("from a click")); });
+  Button.show();
+  QTest::mouseClick(&Button, Qt::LeftButton);
+  EXPECT_EQ(Hook.Count, 2);
+  EXPECT_EQ(Hook.Last, QStringLiteral("from a click"));
+}
