@@ -46,7 +46,15 @@ int TOrloButton::GetOptimalWidth() const {
   return std::max(Width, UxGuide()->GetCommandButtonWidth());
 }
 
-void TOrloButton::AdjustWidth() { resize(GetOptimalWidth(), height()); }
+void TOrloButton::AdjustWidth() {
+  updateGeometry();
+  resize(GetOptimalWidth(), height());
+}
+
+QSize TOrloButton::sizeHint() const {
+  const QSize Hint = QPushButton::sizeHint();
+  return FAutoWidth ? QSize(GetOptimalWidth(), Hint.height()) : Hint;
+}
 
 void TOrloButton::changeEvent(QEvent *Event) {
   QPushButton::changeEvent(Event);

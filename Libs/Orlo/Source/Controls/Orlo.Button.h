@@ -51,6 +51,8 @@ public:
   int GetOptimalWidth() const;
   /// Width := `GetOptimalWidth`, keeping position and height.
   void AdjustWidth();
+  /// With `AutoWidth`, layouts are asked for `GetOptimalWidth`.
+  QSize sizeHint() const override;
 
 protected:
   void changeEvent(QEvent *Event) override;
