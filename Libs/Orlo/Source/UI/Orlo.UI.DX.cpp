@@ -234,12 +234,13 @@ QWidget *ToolbarDock(QWidget *Owner) {
   return Dock;
 }
 
-QToolBar *AddToolbar(QWidget *Owner, const QString &Name, const QString &Caption) {
+QToolBar *AddToolbar(QWidget *Owner, const QString &Name, const QString &Caption, bool LargeIcons) {
   auto *Bar = new QToolBar(Caption, Owner);
   Bar->setObjectName(Name);
   Bar->setMovable(false);
   Bar->setFloatable(false);
-  Bar->setIconSize(QSize(GetSmallIconSize(), GetSmallIconSize()));
+  const int IconSize = LargeIcons ? GetLargeIconSize() : GetSmallIconSize();
+  Bar->setIconSize(QSize(IconSize, IconSize));
   if (auto *Main = qobject_cast<QMainWindow *>(Owner)) {
     Main->addToolBar(Qt::TopToolBarArea, Bar);
   } else {
@@ -252,13 +253,16 @@ QToolBar *AddToolbar(QWidget *Owner, const QString &Name, const QString &Caption
 
 void BuildToolbars(TOrloActionList *Actions, QObject *List, TOrloMenu *Toolbars, QWidget *Owner) {
   QObject *Settings = nullptr;
-  if (const auto UISettings = FindService<IUISettings>())
+  bool LargeIcons = false;
+  if (const auto UISettings = FindService<IUISettings>()) {
     Settings = dynamic_cast<QObject *>(UISettings.get());
+    LargeIcons = UISettings->GetLargeToolbarIcons();
+  }
   for (int Index = 0; Index < Toolbars->Count(); ++Index) {
     const TOrloMenuItem *D = Toolbars->Items(Index);
     ORLO_ASSERT(!D->Name().isEmpty());
     if (D->ParentName().isEmpty()) {
-      QToolBar *Bar = AddToolbar(Owner, QStringLiteral("bar_") + D->Name(), D->Caption());
+      QToolBar *Bar = AddToolbar(Owner, QStringLiteral("bar_") + D->Name(), D->Caption(), LargeIcons);
       if (Settings)
         PropertyBinding().Add(Settings, QStringLiteral("ShowToolbar"), Bar, QStringLiteral("visible"));
       continue;

@@ -619,6 +619,81 @@ QImage TImageTools::CombineImages(const QImage &Source1, const QImage &Source2) 
   return QImage();
 }
 
+QImage TImageTools::CombineImages(const QImage &Source1, const QImage &Source2, const QImage &Source3) {
+  return CombineImages(CombineImages(Source1, Source2), Source3);
+}
+
+QImage TImageTools::OverlayImages(const QImage &Source, const QImage &Overlay) {
+  if (IsEmpty(Overlay))
+    return Source;
+  if (IsEmpty(Source))
+    return Overlay;
+  if (Source.size() != Overlay.size())
+    throw Exception(QStringLiteral("Image sizes differ"));
+  QImage Result = Source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const QRgb Key = TransparentKey(Overlay);
+  for (int Y = 0; Y < Result.height(); ++Y)
+    for (int X = 0; X < Result.width(); ++X) {
+      const QRgb P = Overlay.pixel(X, Y);
+      if ((P | 0xFF000000) != Key && qAlpha(P) != 0)
+        Result.setPixel(X, Y, P);
+    }
+  return Result;
+}
+
+QImage TImageTools::SimpleToCompositeImage(const QImage &Normal) {
+  QImage Disabled;
+  QImage Hot;
+  return MakeCompositeImage(Normal, Disabled, Hot);
+}
+
+QImage TImageTools::LoadBitmap(const QString &FileName) {
+  if (!QFile::exists(FileName))
+    return QImage();
+  TPicture Picture;
+  try {
+    LoadPictureFromFile(Picture, FileName);
+  } catch (const Exception &) {
+    return QImage();
+  }
+  return Picture.Image();
+}
+
+int TImageTools::FindImageIndex(const TImageList &ImageList, const QImage &Bitmap) {
+  if (IsEmpty(Bitmap) || ImageList.Count() == 0)
+    return -1;
+  // Compare as list images are kept: key-coloured pixels are transparent.
+  const auto Masked = [](const QImage &Image) {
+    QImage Result = Image.convertToFormat(QImage::Format_ARGB32);
+    for (int Y = 0; Y < Result.height(); ++Y)
+      for (int X = 0; X < Result.width(); ++X)
+        if ((Result.pixel(X, Y) | 0xFF000000) == Fuchsia || qAlpha(Result.pixel(X, Y)) == 0)
+          Result.setPixel(X, Y, 0);
+    return Result;
+  };
+  const QImage Probe = Masked(Bitmap);
+  int Best = -1;
+  int BestSimilarity = -1;
+  for (int Index = 0; Index < ImageList.Count(); ++Index) {
+    const QImage Candidate = Masked(ImageList.Image(Index));
+    int Similarity = 0;
+    if (Candidate.size() == Probe.size()) {
+      long long Equal = 0;
+      for (int Y = 0; Y < Probe.height(); ++Y)
+        for (int X = 0; X < Probe.width(); ++X)
+          Equal += Candidate.pixel(X, Y) == Probe.pixel(X, Y);
+      Similarity = static_cast<int>(Equal * 100 / (static_cast<long long>(Probe.width()) * Probe.height()));
+    }
+    if (Similarity > BestSimilarity) {
+      Best = Index;
+      BestSimilarity = Similarity;
+    }
+    if (Similarity == 100)
+      return Index;
+  }
+  return BestSimilarity < 99 ? -1 : Best;
+}
+
 QImage TImageTools::MakeCompositeImage(const QImage &Normal, QImage &Disabled, QImage &Hot) {
   if (IsEmpty(Normal))
     return QImage();

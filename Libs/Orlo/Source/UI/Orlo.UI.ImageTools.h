@@ -86,6 +86,19 @@ public:
   TImagePlacement ResizeImage(const QSize &GraphicSize, const QRect &R, TImageFitMode FitMode);
   /// Source1 and Source2 side by side; raises "Image heights differ".
   QImage CombineImages(const QImage &Source1, const QImage &Source2);
+  /// Source1, Source2 and Source3 side by side.
+  QImage CombineImages(const QImage &Source1, const QImage &Source2, const QImage &Source3);
+  /// Source with Overlay drawn over it except where Overlay has its transparent key colour. An empty Overlay
+  /// gives Source, an empty Source gives Overlay; raises "Image sizes differ" for different sizes.
+  QImage OverlayImages(const QImage &Source, const QImage &Overlay);
+  /// The strip normal, disabled, hot with both variants made from Normal.
+  QImage SimpleToCompositeImage(const QImage &Normal);
+  /// The image of FileName, or a null image when the file does not exist or does not decode.
+  QImage LoadBitmap(const QString &FileName);
+  /// The index of the list image whose pixels match Bitmap best, when at least 99 percent of them are equal
+  /// (key-coloured pixels count as transparent); -1 otherwise, for an empty Bitmap or list. Ties keep the
+  /// lower index.
+  int FindImageIndex(const TImageList &ImageList, const QImage &Bitmap);
   /// The strip normal, disabled, hot; empty variants are made (and handed back).
   QImage MakeCompositeImage(const QImage &Normal, QImage &Disabled, QImage &Hot);
   /// The active window with its frame (ActiveWindow) or the whole primary screen; a null image where the window

@@ -240,3 +240,33 @@ TEST(ImageTools, ProgramImagesResolveThroughTheIconThemes) {
   }
   EXPECT_EQ(List.Count(), 1);
 }
+
+TEST(ImageTools, OverlayAndImageLookup) {
+  QImage Base(4, 4, QImage::Format_RGB32);
+  Base.fill(Qt::blue);
+  QImage Badge(4, 4, QImage::Format_RGB32);
+  Badge.fill(QColor(255, 0, 255));
+  Badge.setPixel(3, 3, qRgb(255, 0, 0));
+  const QImage Combined = Tools().OverlayImages(Base, Badge);
+  EXPECT_EQ(Combined.pixelColor(0, 0), QColor(Qt::blue));
+  EXPECT_EQ(Combined.pixelColor(3, 3), QColor(Qt::red));
+  EXPECT_EQ(Tools().OverlayImages(QImage(), Badge).size(), QSize(4, 4));
+  EXPECT_THROW(Tools().OverlayImages(Base, QImage(5, 4, QImage::Format_RGB32)), Exception);
+
+  TImageList List(10, 10);
+  QImage First(10, 10, QImage::Format_RGB32);
+  First.fill(Qt::green);
+  QImage Second(10, 10, QImage::Format_RGB32);
+  Second.fill(Qt::yellow);
+  List.Add(First);
+  List.Add(Second);
+  EXPECT_EQ(Tools().FindImageIndex(List, Second), 1);
+  QImage NearlySecond = Second;
+  NearlySecond.setPixel(0, 0, qRgb(0, 0, 0));
+  EXPECT_EQ(Tools().FindImageIndex(List, NearlySecond), 1);
+  NearlySecond.setPixel(1, 0, qRgb(0, 0, 0));
+  EXPECT_EQ(Tools().FindImageIndex(List, NearlySecond), -1);
+  EXPECT_EQ(Tools().FindImageIndex(List, QImage()), -1);
+  EXPECT_EQ(Tools().SimpleToCompositeImage(First).size(), QSize(30, 10));
+  EXPECT_TRUE(Tools().LoadBitmap(QStringLiteral("/nonexistent/file.png")).isNull());
+}
