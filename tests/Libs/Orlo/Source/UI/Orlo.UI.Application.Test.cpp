@@ -55,3 +55,22 @@ TEST(OrloApplication, HandlerExceptionsReachTheHookAndTheLoopGoesOn) {
   EXPECT_EQ(Hook.Count, 2);
   EXPECT_EQ(Hook.Last, QStringLiteral("from a click"));
 }
+
+TEST(OrloApplication, ClosingTheMainFormQuits) {
+  QWidget Main;
+  QWidget Other;
+  SetApplicationMainForm(&Main);
+  Main.show();
+  Other.show();
+  // Another window closing leaves the run going; the main form closing ends it.
+  QTimer::singleShot(0, &Other, [&Other] { Other.close(); });
+  QTimer::singleShot(20, &Main, [&Main] { Main.close(); });
+  // A guard against a run that would never end; it dies with the test.
+  QTimer Guard;
+  Guard.setSingleShot(true);
+  QObject::connect(&Guard, &QTimer::timeout, [] { QCoreApplication::exit(9); });
+  Guard.start(10000);
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  EXPECT_FALSE(Other.isVisible());
+  SetApplicationMainForm(nullptr);
+}
