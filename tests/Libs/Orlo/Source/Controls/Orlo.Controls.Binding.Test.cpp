@@ -27,6 +27,7 @@ public:
     ++Opened;
     LastSender = Sender;
   }
+  Q_INVOKABLE void KeyPress(QObject *, QChar &Key) { Key = Key.toUpper(); }
   int Opened = 0;
   QObject *LastSender = nullptr;
 
@@ -70,6 +71,15 @@ TEST(WrapperBinding, ButtonClickCallsTheViewModel) {
   QTest::mouseClick(&Button, Qt::LeftButton);
   EXPECT_EQ(Model.Opened, 1);
   EXPECT_EQ(Model.LastSender, &Button);
+}
+
+TEST(WrapperBinding, KeyPressReachesTheViewModelByReference) {
+  TWrapperTestViewModel Model;
+  TOrloComboBox Combo;
+  ActionBinding().Add(&Combo, QStringLiteral("OnKeyPress"), &Model, QStringLiteral("KeyPress"));
+  Combo.show();
+  QTest::keyClicks(&Combo, QStringLiteral("ab"));
+  EXPECT_EQ(Combo.currentText(), QStringLiteral("AB"));
 }
 
 #include "Orlo.Controls.Binding.Test.moc"

@@ -14,8 +14,8 @@
 
 namespace UITestSupport {
 /// Runs the tests under a `TOrloApplication` (offscreen unless QT_QPA_PLATFORM is set) with the system, binding
-/// and user-interface framework started in program order.
-inline int RunAllWidgetTests(int argc, char **argv) {
+/// and user-interface framework started in program order, then RegisterMore (the libraries above).
+inline int RunAllWidgetTests(int argc, char **argv, void (*RegisterMore)() = nullptr) {
   ::testing::InitGoogleTest(&argc, argv);
   QTemporaryDir Home;
   if (!Home.isValid())
@@ -35,6 +35,8 @@ inline int RunAllWidgetTests(int argc, char **argv) {
   RegisterOrloSystem();
   RegisterOrloBinding();
   InitializeUiFramework();
+  if (RegisterMore)
+    RegisterMore();
   const int Result = RUN_ALL_TESTS();
   FinalizeUiFramework();
   UnregisterOrloBinding();
