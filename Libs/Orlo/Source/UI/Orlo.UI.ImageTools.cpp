@@ -245,13 +245,14 @@ QImage RenderFile(const QString &Path, int Size) {
   return Image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-/// A program image by name ("pngApply_16", any case): a Qt resource, else (plain variants only) the icon the
-/// table names, from Breeze, then Tango. A null image when there is none.
+/// A program image by name ("pngApply_16", "pngApply_16_h", any case): a Qt resource, else the icon the table
+/// names, from Breeze, then Tango, with the disabled ("_d") or hot ("_h") variant made from it. A null image when
+/// there is none.
 QImage FindProgramImage(const QString &ResourceName) {
   const QString Lower = ResourceName.toLower();
   if (const auto Found = ResourceIndex().constFind(Lower); Found != ResourceIndex().cend())
     return QImage(*Found).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  static const QRegularExpression Pattern(QStringLiteral("^png([a-z0-9]+?)(?:_(\\d+))?$"));
+  static const QRegularExpression Pattern(QStringLiteral("^png([a-z0-9]+?)(?:_(\\d+))?(?:_([dh]))?$"));
   const auto Match = Pattern.match(Lower);
   if (!Match.hasMatch())
     return QImage();
@@ -265,9 +266,14 @@ QImage FindProgramImage(const QString &ResourceName) {
     const QString Path = Theme->Find(IconName, Size);
     if (Path.isEmpty())
       continue;
-    const QImage Image = RenderFile(Path, Size);
-    if (!Image.isNull())
-      return Image;
+    QImage Image = RenderFile(Path, Size);
+    if (Image.isNull())
+      continue;
+    if (Match.captured(3) == QLatin1String("d"))
+      TImageTools().MakeDisabled(Image, Image);
+    else if (Match.captured(3) == QLatin1String("h"))
+      TImageTools().MakeHot(Image, Image);
+    return Image;
   }
   return QImage();
 }

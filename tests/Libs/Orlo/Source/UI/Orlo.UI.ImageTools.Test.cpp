@@ -228,6 +228,13 @@ TEST(ImageTools, ProgramImagesResolveThroughTheIconThemes) {
   ASSERT_TRUE(Tools().LoadBitmapFromRCData(Hot, QStringLiteral("pngApply_24"), itHot));
   EXPECT_EQ(Hot.size(), QSize(24, 24));
   EXPECT_FALSE(Tools().LoadBitmapFromRCData(Hot, QStringLiteral("pngNoSuch_16"), itHot));
+  QImage Named;
+  Tools().LoadBitmapFromRCData(Named, QStringLiteral("pngApply_24_H"));
+  EXPECT_EQ(Named, Hot);
+  QImage Plain;
+  Tools().LoadBitmapFromRCData(Plain, QStringLiteral("pngapply_24"));
+  EXPECT_NE(Plain, Hot);
+  EXPECT_THROW(Tools().LoadBitmapFromRCData(Named, QStringLiteral("pngNoSuch_16")), Exception);
 
   TImageList List(16, 16);
   EXPECT_EQ(Tools().AddImageToImageList(List, QStringLiteral("pngFileOpen"), itNormal), 0);
