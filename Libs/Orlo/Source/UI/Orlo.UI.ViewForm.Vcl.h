@@ -14,7 +14,8 @@ constexpr int mrCancel = 2;
 /// The base form of every window and dialog. A new form takes 50 × 5 base units when the layout-metrics service
 /// knows a main form, else 4/5 of the primary screen (the main window itself). `Selected` follows the input
 /// focus (true while the focus is on the form or inside it). Esc clicks the visible, enabled button whose
-/// "Cancel" property is true and does nothing without one. Main thread.
+/// "Cancel" property is true and does nothing without one. Constructing one before `InitializeUiFramework` raises
+/// the service registry's "Service factory not found" error. Main thread.
 class TViewForm : public TOrloForm {
   Q_OBJECT
   Q_PROPERTY(bool HideBorder READ HideBorder WRITE SetHideBorder)

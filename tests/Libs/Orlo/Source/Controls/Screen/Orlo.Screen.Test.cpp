@@ -153,7 +153,6 @@ TEST(ScreenWindow, ShowsDrivesAndCaptures) {
   ASSERT_NE(Tools, nullptr);
   const QImage Screen = Tools->ScreenShot(false);
   ASSERT_FALSE(Screen.isNull());
-  const QRect Frame = Form.frameGeometry();
   const QImage Window = Screen.copy(QRect(Form.mapToGlobal(QPoint(0, 0)), Form.size()));
   EXPECT_EQ(Window.size(), Form.size());
   for (QAction *Item : Bar->actions()) {
@@ -166,7 +165,6 @@ TEST(ScreenWindow, ShowsDrivesAndCaptures) {
   EXPECT_EQ(NameLabel->text(), QStringLiteral("&Name <b>not bold</b>:"));
   EXPECT_GE(Apply->width(), 100);
   EXPECT_TRUE(Window.save(QStringLiteral(TM_SCREENSHOT_PATH)));
-  Q_UNUSED(Frame);
 }
 
 int main(int argc, char **argv) { return UITestSupport::RunAllWidgetTests(argc, argv); }
