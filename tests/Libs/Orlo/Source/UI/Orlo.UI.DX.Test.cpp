@@ -193,6 +193,13 @@ TEST(BarManager, RecentFilesShowTenAndFollowTheirList) {
   EXPECT_EQ(Clicked, QStringList{QStringLiteral("/data/a&b.db")});
   TRecentFilesManager::Instance().RecentFileClick(List, QString());
   EXPECT_EQ(Clicked.size(), 1);
+  // Registering the list again replaces its handler.
+  QStringList Replaced;
+  TRecentFilesManager::Instance().Register(List, [&Replaced](const QString &FileName) { Replaced.append(FileName); });
+  EXPECT_EQ(TRecentFilesManager::Instance().Count(), Registered);
+  List->Entries()[1]->trigger();
+  EXPECT_EQ(Clicked.size(), 1);
+  EXPECT_EQ(Replaced, QStringList{QStringLiteral("/data/db1.sqlite")});
   delete Reopen;
   EXPECT_EQ(TRecentFilesManager::Instance().Count(), Registered - 1);
 }

@@ -197,4 +197,28 @@ TEST(ViewPanel, SelectingFocusesTopLeftInputOfTheVisiblePage) {
   EXPECT_FALSE(TViewPanel::IsInputControl(Off));
 }
 
+TEST(ViewPanel, OnShowFiresOnlyWhenItBecomesVisible) {
+  TSelectionLog Shown;
+  QWidget Window;
+  auto *Panel = new TViewPanel(&Window);
+  Panel->SetOnShow(TNotifyEvent(&Shown, &TSelectionLog::Changed));
+  Window.show();
+  EXPECT_TRUE(Panel->Visible());
+  Panel->SetVisible(true);
+  EXPECT_EQ(Shown.Count, 0);
+  Panel->SetVisible(false);
+  Panel->SetVisible(true);
+  EXPECT_EQ(Shown.Count, 1);
+  // Deselecting fires the event but moves no focus.
+  TSelectionLog Selection;
+  Panel->SetOnSelectedChange(TNotifyEvent(&Selection, &TSelectionLog::Changed));
+  Panel->SetSelected(true);
+  QWidget *Focus = QApplication::focusWidget();
+  Panel->SetSelected(false);
+  EXPECT_EQ(Selection.Count, 2);
+  EXPECT_EQ(QApplication::focusWidget(), Focus);
+  Panel->SetOnShow(TNotifyEvent());
+  Panel->SetOnSelectedChange(TNotifyEvent());
+}
+
 #include "Orlo.UI.ViewForm.Vcl.Test.moc"
