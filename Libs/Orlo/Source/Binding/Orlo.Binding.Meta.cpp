@@ -382,7 +382,9 @@ QVariant ConvertToPropertyType(const QVariant &Value, const QMetaProperty &Prop)
   return Result;
 }
 
-QString VarToStr(const QVariant &Value) { return ConvertToText(Value, QMetaType::fromType<QString>()).toString(); }
+QString PropertyValueText(const QVariant &Value) {
+  return ConvertToText(Value, QMetaType::fromType<QString>()).toString();
+}
 
 void SetPropValue(QObject *Obj, const QMetaProperty &Prop, const QVariant &Value) {
   WriteProperty(Obj, Prop, ConvertToPropertyType(Value, Prop));

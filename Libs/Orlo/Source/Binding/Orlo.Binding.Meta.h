@@ -61,10 +61,10 @@ QVariant GetPropValue(const QObject *Obj, const QMetaProperty &Prop);
 /// `EVariantTypeCastError` for any other value that does not convert (text that is not a number, a number out
 /// of the target's range, a null value for a non-text target).
 QVariant ConvertToPropertyType(const QVariant &Value, const QMetaProperty &Prop);
-/// The text of a value as the platform converts a variant to a string: texts as they are, integers as decimal
-/// text, floating point as the shortest text that reads back the same, Booleans as "True"/"False", a null or
-/// empty value as the empty text. Raises `EVariantTypeCastError` for a value without a text form.
-QString VarToStr(const QVariant &Value);
+/// The text a property value is stored as: texts as they are, integers and enumerations as their text,
+/// floating point as the shortest text that reads back the same, Booleans as "True"/"False", a null or empty
+/// value as the empty text. Raises `EVariantTypeCastError` for a value without a text form.
+QString PropertyValueText(const QVariant &Value);
 /// `ConvertToPropertyType`, then `WriteProperty`.
 void SetPropValue(QObject *Obj, const QMetaProperty &Prop, const QVariant &Value);
 /// True when A and B hold the same value: both invalid or null, or the same type and equal (texts exactly).

@@ -145,7 +145,7 @@ TPersistBindInfo::TPersistBindInfo(QObject *ASource, const QString &ASourcePrope
 
 void TPersistBindInfo::UpdateTarget() {
   const QMetaProperty Prop = ResolveProperty(Source(), SourcePropertyName());
-  FEngine->SetStoredValue(FKey, VarToStr(GetPropValue(Source(), Prop)));
+  FEngine->SetStoredValue(FKey, PropertyValueText(GetPropValue(Source(), Prop)));
 }
 
 // TPropertyBinding
