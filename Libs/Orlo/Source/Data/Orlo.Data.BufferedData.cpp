@@ -59,9 +59,9 @@ TDLRecData *TDLBufferedData::GetItems(qint64 Index) const {
       return nullptr;
     Self->SetOffset(0);
     Self->DoLoadRecords(0, MaxInt64);
+    Self->FLastRecNo = std::max(FLastRecNo, LoadedCount());
     if (!InWindow(Index))
       return nullptr;
-    Self->FLastRecNo = std::max(FLastRecNo, LoadedCount());
   }
   return WindowItem(Index);
 }

@@ -76,7 +76,7 @@ public:
   const TLoadRecordsEvent &OnLoadRecords() const { return FOnLoadRecords; }
   void SetOnLoadRecords(const TLoadRecordsEvent &Value) { FOnLoadRecords = Value; }
   /// The number of records in the window.
-  qint64 LoadedCount() const { return TDLListData::GetCount(); }
+  qint64 LoadedCount() const { return ListCount(); }
   /// True when `Offset` <= Index < `Offset` + the loaded count.
   bool InWindow(qint64 Index) const;
 
