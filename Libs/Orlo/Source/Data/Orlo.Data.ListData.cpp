@@ -12,13 +12,13 @@ void TDLListData::CheckIndex(qint64 Index, qint64 Limit) {
 }
 
 TDLRecData *TDLListData::GetItems(qint64 Index) const {
-  CheckIndex(Index, GetCount());
+  CheckIndex(Index, ListCount());
   return FList[size_t(Index)].get();
 }
 
 void TDLListData::SetItems(qint64 Index, std::unique_ptr<TDLRecData> Value) {
   ORLO_ASSERT(Value != nullptr);
-  CheckIndex(Index, GetCount());
+  CheckIndex(Index, ListCount());
   Adopt(*Value);
   FList[size_t(Index)] = std::move(Value);
 }
@@ -26,7 +26,7 @@ void TDLListData::SetItems(qint64 Index, std::unique_ptr<TDLRecData> Value) {
 qint64 TDLListData::GetCount() const { return qint64(FList.size()); }
 
 void TDLListData::Delete(qint64 Index) {
-  CheckIndex(Index, GetCount());
+  CheckIndex(Index, ListCount());
   FList.erase(FList.begin() + Index);
 }
 
@@ -34,12 +34,12 @@ qint64 TDLListData::Append(std::unique_ptr<TDLRecData> Item) {
   ORLO_ASSERT(Item != nullptr);
   Adopt(*Item);
   FList.push_back(std::move(Item));
-  return GetCount();
+  return ListCount();
 }
 
 void TDLListData::Insert(qint64 Index, std::unique_ptr<TDLRecData> Item) {
   ORLO_ASSERT(Item != nullptr);
-  CheckIndex(Index, GetCount() + 1);
+  CheckIndex(Index, ListCount() + 1);
   Adopt(*Item);
   FList.insert(FList.begin() + Index, std::move(Item));
 }

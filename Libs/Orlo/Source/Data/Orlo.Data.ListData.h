@@ -36,6 +36,9 @@ public:
   bool Ascending() const { return FAscending; }
 
 protected:
+  /// The number of records in the list. The list's own operations check positions against it, not against
+  /// `GetCount`, which a descendant may answer otherwise (a paged container answers its owner's count).
+  qint64 ListCount() const { return qint64(FList.size()); }
   /// Raises `EListError` unless 0 <= Index < Limit.
   static void CheckIndex(qint64 Index, qint64 Limit);
 

@@ -1,6 +1,8 @@
 #include "Orlo.Data.Registration.h"
 
 #include "Orlo.Data.Blobs.h"
+#include "Orlo.Data.DateTimeField.h"
+#include "Orlo.Data.FloatField.h"
 #include "Orlo.Data.Identifier.h"
 #include "Orlo.Data.WideStringField.h"
 #include "Orlo.DbCommon.BaseMetadata.h"
@@ -32,6 +34,8 @@ void RegisterOrloData() {
   InitializeSQLGen();
   InitializeDataBlobs();
   InitializeWideStringField();
+  InitializeDateTimeField();
+  InitializeFloatField();
 }
 
 void UnregisterOrloData() {

@@ -4,6 +4,12 @@
 
 #include "Platform.SysUtils.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QTime>
+#include <QTimeZone>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -520,6 +526,484 @@ qint64 DateTimeToMicrosoftTicks(TDateTime Value) {
   if (!std::isfinite(Value.Value) || std::fabs(Value.Value) > 1.0e7)
     RaiseInvalidDateTime(Value.Value);
   return static_cast<qint64>(std::nearbyint(Value.Value * 864000000000.0)) + 599264352000000000LL;
+}
+
+namespace {
+
+constexpr double UnixEpochDay = 25569.0;
+constexpr qint64 TicksAtDayZero = 599264352000000000LL;
+constexpr double TicksPerDay = 864000000000.0;
+
+bool IsLeap(int Year) { return (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0; }
+
+int DaysInMonth(int Year, int Month) {
+  static constexpr int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return Month == 2 && IsLeap(Year) ? 29 : Days[Month - 1];
+}
+
+// Days from 1970-01-01 to a civil date (proleptic Gregorian calendar).
+qint64 DaysFromCivil(qint64 Year, int Month, int Day) {
+  Year -= Month <= 2 ? 1 : 0;
+  const qint64 Era = (Year >= 0 ? Year : Year - 399) / 400;
+  const qint64 YearOfEra = Year - Era * 400;
+  const qint64 DayOfYear = (153 * (Month + (Month > 2 ? -3 : 9)) + 2) / 5 + Day - 1;
+  const qint64 DayOfEra = YearOfEra * 365 + YearOfEra / 4 - YearOfEra / 100 + DayOfYear;
+  return Era * 146097 + DayOfEra - 719468;
+}
+
+// A date-time of a date part and a time fraction: the fraction counts away from zero for days before the
+// origin, as the platform encodes them.
+double CombineDateTime(double Date, double Time) { return Date < 0 ? Date - Time : Date + Time; }
+
+qint64 RoundToInt64(double Value) {
+  const double Rounded = std::nearbyint(Value);
+  if (!std::isfinite(Rounded) || Rounded < -9223372036854775808.0 || Rounded >= 9223372036854775808.0)
+    RaiseInvalidDateTime(Value);
+  return static_cast<qint64>(Rounded);
+}
+
+double UnixSecondsToDays(double Seconds) { return UnixEpochDay + Seconds / 86400.0; }
+
+// Reads exactly Count ASCII digits at Pos; false when one is missing.
+bool ReadDigits(QStringView Text, qsizetype &Pos, int Count, int &Value) {
+  if (Pos + Count > Text.size())
+    return false;
+  int Result = 0;
+  for (int I = 0; I < Count; ++I) {
+    const char16_t C = Text[Pos + I].unicode();
+    if (C < u'0' || C > u'9')
+      return false;
+    Result = Result * 10 + (C - u'0');
+  }
+  Value = Result;
+  Pos += Count;
+  return true;
+}
+
+qsizetype DigitRun(QStringView Text, qsizetype Pos) {
+  qsizetype End = Pos;
+  while (End < Text.size() && Text[End] >= u'0' && Text[End] <= u'9')
+    ++End;
+  return End - Pos;
+}
+
+bool At(QStringView Text, qsizetype Pos, char16_t C) { return Pos < Text.size() && Text[Pos] == C; }
+
+// ISO weekday (Monday 1) of a day counted from 1970-01-01 (a Thursday).
+int IsoWeekday(qint64 Days) {
+  const qint64 W = ((Days % 7) + 7 + 3) % 7; // 0 for Monday
+  return int(W) + 1;
+}
+
+enum class TIsoForm { Unknown, Extended, Basic };
+
+bool SetForm(TIsoForm &Form, TIsoForm Seen) {
+  if (Form != TIsoForm::Unknown && Form != Seen)
+    return false;
+  Form = Seen;
+  return true;
+}
+
+// The milliseconds of a fraction's digits: more than three digits rounded to three, fewer scaled up.
+bool ReadFraction(QStringView Text, qsizetype &Pos, int &MSec) {
+  const qsizetype Count = DigitRun(Text, Pos);
+  if (Count == 0)
+    return false;
+  qint64 Value = 0;
+  qsizetype Digits = 0;
+  for (qsizetype I = 0; I < Count; ++I) {
+    if (Digits < 18) {
+      Value = Value * 10 + (Text[Pos + I].unicode() - u'0');
+      ++Digits;
+    }
+  }
+  Pos += Count;
+  while (Digits > 3) {
+    Value = (Value + 5) / 10;
+    --Digits;
+  }
+  while (Digits < 3) {
+    Value *= 10;
+    ++Digits;
+  }
+  MSec = int(std::min<qint64>(Value, 1000));
+  return true;
+}
+
+} // namespace
+
+TDateTime JulianDayToDateTime(double Value) { return TDateTime(Value - 2415018.5); }
+
+TDateTime MicrosoftTicksToDateTime(qint64 Value) {
+  qint64 Ticks = 0;
+  if (__builtin_sub_overflow(Value, TicksAtDayZero, &Ticks))
+    return TDateTime((double(Value) - double(TicksAtDayZero)) / TicksPerDay);
+  return TDateTime(double(Ticks) / TicksPerDay);
+}
+
+TDateTime NumberToDateTime(double Value, TNumTimeType Kind) {
+  if (!std::isfinite(Value))
+    RaiseInvalidDateTime(Value);
+  switch (Kind) {
+  case ntJulianDay:
+    return JulianDayToDateTime(Value);
+  case ntUnixTimeSec:
+    return TDateTime(UnixSecondsToDays(std::nearbyint(Value)));
+  case ntUnixTimeMilliSec:
+    return Int64ToDateTime(RoundToInt64(Value), ntUnixTimeMilliSec);
+  case ntUnixTimeMicroSec:
+    return Int64ToDateTime(RoundToInt64(Value), ntUnixTimeMicroSec);
+  case ntBorland:
+    return TDateTime(Value);
+  case ntMicrosoftTicks:
+    return MicrosoftTicksToDateTime(RoundToInt64(Value));
+  }
+  return TDateTime(0.0);
+}
+
+TDateTime Int64ToDateTime(qint64 Value, TNumTimeType Kind) {
+  switch (Kind) {
+  case ntJulianDay:
+    return TDateTime(double(Value) - 2415018.5);
+  case ntUnixTimeSec:
+    return TDateTime(UnixSecondsToDays(double(Value)));
+  case ntUnixTimeMilliSec:
+    return TDateTime(UnixSecondsToDays(double(Value / 1000)) + double(Value % 1000) / 86400000.0);
+  case ntUnixTimeMicroSec:
+    return TDateTime(UnixSecondsToDays(double(Value / 1000000)) + double(Value % 1000000) / 86400000000.0);
+  case ntBorland:
+    return TDateTime(double(Value));
+  case ntMicrosoftTicks:
+    return MicrosoftTicksToDateTime(Value);
+  }
+  return TDateTime(0.0);
+}
+
+qint64 DateTimeToUnixTime(TDateTime Value, TNumTimeType Kind) {
+  double PerDay = 0;
+  switch (Kind) {
+  case ntUnixTimeSec:
+    PerDay = 86400.0;
+    break;
+  case ntUnixTimeMilliSec:
+    PerDay = 86400000.0;
+    break;
+  case ntUnixTimeMicroSec:
+    PerDay = 86400000000.0;
+    break;
+  default:
+    RaiseAssertionFailed("a Unix time kind", __FILE__, __LINE__);
+  }
+  if (!std::isfinite(Value.Value))
+    RaiseInvalidDateTime(Value.Value);
+  // Whole days and the fraction apart, so that whole units of a value far from 1970 come out exactly.
+  const double Days = Value.Value - UnixEpochDay;
+  const double WholeDays = std::trunc(Days);
+  const double Units = WholeDays * PerDay + std::nearbyint((Days - WholeDays) * PerDay);
+  return RoundToInt64(Units);
+}
+
+bool TryEncodeDate(int Year, int Month, int Day, TDateTime &Value) {
+  if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 || Day > DaysInMonth(Year, Month))
+    return false;
+  Value = TDateTime(double(DaysFromCivil(Year, Month, Day)) + UnixEpochDay);
+  return true;
+}
+
+bool TryEncodeTime(int Hour, int Minute, int Second, int MSec, TDateTime &Value) {
+  if (Hour < 0 || Hour > 23 || Minute < 0 || Minute > 59 || Second < 0 || Second > 59 || MSec < 0 || MSec > 999)
+    return false;
+  Value = TDateTime(double(((qint64(Hour) * 60 + Minute) * 60 + Second) * 1000 + MSec) / double(MSecsPerDay));
+  return true;
+}
+
+namespace {
+
+// The fixed layout "yyyy-mm-dd[ time]" or "time"; step 7 of `TextToDateTime`.
+TDateTime ReadFixedLayout(const QString &Text) {
+  auto Number = [](QStringView Part, int &Value) {
+    bool Ok = false;
+    const double D = QLocale::c().toDouble(Part, &Ok);
+    if (!Ok || !std::isfinite(D) || std::fabs(D) > 1.0e9)
+      return false;
+    Value = int(std::nearbyint(D));
+    return true;
+  };
+  bool HasDate = false;
+  int Year = 0, Month = 0, Day = 0;
+  QStringView Rest(Text);
+  if (Text.contains(QLatin1Char('-'))) {
+    if (Text.indexOf(QLatin1Char('-')) != 4 || !Number(Rest.mid(0, 4), Year))
+      return TDateTime(0.0);
+    if (Text.size() < 8 || Text[7] != QLatin1Char('-') || !Number(Rest.mid(5, 2), Month))
+      return TDateTime(0.0);
+    if (Text.size() < 10 || !Number(Rest.mid(8, 2), Day))
+      return TDateTime(0.0);
+    HasDate = true;
+    Rest = Rest.mid(std::min<qsizetype>(11, Text.size()));
+  }
+  Rest = Rest.trimmed();
+  bool HasTime = false;
+  int Hour = 0, Minute = 0, Second = 0, MSec = 0;
+  if (!Rest.isEmpty()) {
+    if (Rest.size() < 3 || Rest[2] != QLatin1Char(':') || !Number(Rest.mid(0, 2), Hour))
+      return TDateTime(0.0);
+    HasTime = true;
+    Rest = Rest.mid(3);
+    if (!Rest.isEmpty()) {
+      if (!Number(Rest.mid(0, 2), Minute))
+        return TDateTime(0.0);
+      Rest = Rest.mid(std::min<qsizetype>(2, Rest.size()));
+      if (!Rest.isEmpty()) {
+        if (Rest[0] != QLatin1Char(':') || !Number(Rest.mid(1, 2), Second))
+          return TDateTime(0.0);
+        Rest = Rest.mid(std::min<qsizetype>(3, Rest.size()));
+        if (!Rest.isEmpty()) {
+          if (Rest[0] != QLatin1Char('.'))
+            return TDateTime(0.0);
+          const QStringView Fraction = Rest.mid(1, 3);
+          if (!Number(Fraction, MSec) || MSec < 0)
+            return TDateTime(0.0);
+          for (qsizetype I = Fraction.size(); I < 3; ++I)
+            MSec *= 10;
+        }
+      }
+    }
+  }
+  TDateTime Date(0.0);
+  TDateTime Time(0.0);
+  if (HasDate && !TryEncodeDate(Year, Month, Day, Date))
+    return TDateTime(0.0);
+  if (HasTime && !TryEncodeTime(Hour, Minute, Second, MSec, Time))
+    return TDateTime(0.0);
+  if (!HasDate && !HasTime)
+    return TDateTime(0.0);
+  return TDateTime(CombineDateTime(Date.Value, Time.Value));
+}
+
+bool IsCompactDate(QStringView Text) {
+  if (Text.size() < 8)
+    return false;
+  auto Digit = [&Text](int I, char16_t Low, char16_t High) { return Text[I] >= Low && Text[I] <= High; };
+  return Digit(0, u'1', u'2') && Digit(1, u'0', u'9') && Digit(2, u'0', u'9') && Digit(3, u'0', u'9') &&
+         Digit(4, u'0', u'1') && Digit(5, u'0', u'9') && Digit(6, u'0', u'3') && Digit(7, u'0', u'9');
+}
+
+TDateTime ReadDateTimeText(const QString &Source, TNumTimeType Kind) {
+  QString Text = Source.trimmed();
+  if (Text.isEmpty())
+    return TDateTime(0.0);
+  bool IsNumber = false;
+  const double Number = QLocale::system().toDouble(Text, &IsNumber);
+  if (IsNumber)
+    return std::isfinite(Number) ? NumberToDateTime(Number, Kind) : TDateTime(0.0);
+  if (Text.endsWith(QLatin1Char('Z')) || Text.endsWith(QLatin1Char('z')))
+    Text.chop(1);
+  if (IsCompactDate(Text)) {
+    Text.insert(6, QLatin1Char('-'));
+    Text.insert(4, QLatin1Char('-'));
+  }
+  const qsizetype Colon = Text.lastIndexOf(QLatin1Char(':'));
+  if (Colon >= 0 && Text.size() - Colon - 1 > 2 && Text[Colon + 3].isDigit() && Text[Colon + 3].unicode() < 128)
+    Text.insert(Colon + 3, QLatin1Char('.'));
+  if (Text.contains(QLatin1Char('T')))
+    return ISO8601ToDateTime(Text);
+  return ReadFixedLayout(Text);
+}
+
+} // namespace
+
+TDateTime TextToDateTime(const QString &Text, TNumTimeType Kind) {
+  try {
+    return ReadDateTimeText(Text, Kind);
+  } catch (...) {
+    return TDateTime(0.0);
+  }
+}
+
+bool TryParseISO8601(const QString &Source, qint64 &MSecs) {
+  const QStringView Text(Source);
+  const qsizetype N = Text.size();
+  qsizetype Pos = 0;
+  TIsoForm Form = TIsoForm::Unknown;
+  bool HasDate = false;
+  qint64 Days = 0;
+
+  const bool TimeOnly =
+      At(Text, 0, u'T') || At(Text, 0, u't') || (DigitRun(Text, 0) == 2 && At(Text, 2, u':'));
+  if (!TimeOnly) {
+    int Year = 0;
+    if (!ReadDigits(Text, Pos, 4, Year))
+      return false;
+    HasDate = true;
+    int Month = 1;
+    int Day = 1;
+    bool Ordinal = false;
+    int OrdinalDay = 0;
+    bool Week = false;
+    int WeekNo = 0;
+    int WeekDay = 1;
+    const bool Extended = At(Text, Pos, u'-');
+    if (Pos < N && (Extended || At(Text, Pos, u'W') || At(Text, Pos, u'w') || DigitRun(Text, Pos) > 0)) {
+      if (!SetForm(Form, Extended ? TIsoForm::Extended : TIsoForm::Basic))
+        return false;
+      if (Extended)
+        ++Pos;
+      if (At(Text, Pos, u'W') || At(Text, Pos, u'w')) {
+        ++Pos;
+        Week = true;
+        if (!ReadDigits(Text, Pos, 2, WeekNo))
+          return false;
+        if (Extended ? At(Text, Pos, u'-') : DigitRun(Text, Pos) > 0) {
+          if (Extended)
+            ++Pos;
+          if (!ReadDigits(Text, Pos, 1, WeekDay) || WeekDay < 1 || WeekDay > 7)
+            return false;
+        }
+      } else {
+        const qsizetype Run = DigitRun(Text, Pos);
+        if (Run == 3) {
+          Ordinal = true;
+          ReadDigits(Text, Pos, 3, OrdinalDay);
+        } else if (Extended && Run == 2) {
+          ReadDigits(Text, Pos, 2, Month);
+          if (At(Text, Pos, u'-')) {
+            ++Pos;
+            if (!ReadDigits(Text, Pos, 2, Day))
+              return false;
+          }
+        } else if (!Extended && Run == 4) {
+          ReadDigits(Text, Pos, 2, Month);
+          ReadDigits(Text, Pos, 2, Day);
+        } else
+          return false;
+      }
+    }
+    if (Week) {
+      if (WeekNo < 1 || WeekNo > 53)
+        return false;
+      const qint64 Jan4 = DaysFromCivil(Year, 1, 4);
+      Days = Jan4 - (IsoWeekday(Jan4) - 1) + qint64(WeekNo - 1) * 7 + (WeekDay - 1);
+    } else if (Ordinal) {
+      if (OrdinalDay < 1)
+        return false;
+      Days = DaysFromCivil(Year, 1, 1) + OrdinalDay - 1;
+    } else {
+      if (Month < 1 || Month > 12 || Day < 1 || Day > DaysInMonth(Year, Month))
+        return false;
+      Days = DaysFromCivil(Year, Month, Day);
+    }
+  }
+
+  int Hour = 0, Minute = 0, Second = 0, MSec = 0;
+  const bool HasTime = TimeOnly ? true : (At(Text, Pos, u'T') || At(Text, Pos, u't') || At(Text, Pos, u' '));
+  if (HasTime) {
+    if (At(Text, Pos, u'T') || At(Text, Pos, u't') || (!TimeOnly && At(Text, Pos, u' ')))
+      ++Pos;
+    // Hour, then minutes and seconds, each two digits (or "-" to leave the hour or minutes out).
+    auto Part = [&](int &Value, bool AllowDash) {
+      if (AllowDash && At(Text, Pos, u'-')) {
+        ++Pos;
+        return true;
+      }
+      return ReadDigits(Text, Pos, 2, Value);
+    };
+    if (!Part(Hour, true))
+      return false;
+    for (int Index = 0; Index < 2; ++Index) {
+      if (At(Text, Pos, u':')) {
+        if (!SetForm(Form, TIsoForm::Extended))
+          return false;
+        ++Pos;
+      } else if (DigitRun(Text, Pos) > 0) {
+        if (!SetForm(Form, TIsoForm::Basic))
+          return false;
+      } else
+        break;
+      if (!Part(Index == 0 ? Minute : Second, Index == 0))
+        return false;
+    }
+    if (At(Text, Pos, u',') || At(Text, Pos, u'.')) {
+      ++Pos;
+      if (!ReadFraction(Text, Pos, MSec))
+        return false;
+    }
+  }
+
+  bool HasZone = false;
+  int Offset = 0; // minutes east of Greenwich
+  if (HasDate && Pos < N) {
+    if ((At(Text, Pos, u'Z') || At(Text, Pos, u'z')) && Pos == N - 1) {
+      HasZone = true;
+      ++Pos;
+    } else if (At(Text, Pos, u'+') || At(Text, Pos, u'-')) {
+      const int Sign = At(Text, Pos, u'+') ? 1 : -1;
+      ++Pos;
+      int ZoneHour = 0, ZoneMinute = 0;
+      if (!ReadDigits(Text, Pos, 2, ZoneHour))
+        return false;
+      if (At(Text, Pos, u':'))
+        ++Pos;
+      if (Pos < N && !ReadDigits(Text, Pos, 2, ZoneMinute))
+        return false;
+      if (ZoneHour > 23 || ZoneMinute > 59)
+        return false;
+      HasZone = true;
+      Offset = Sign * (ZoneHour * 60 + ZoneMinute);
+    }
+  }
+  if (Pos != N)
+    return false;
+  if (Hour > 23 || Minute > 59 || Second > 59 || MSec > 999)
+    return false;
+
+  const qint64 TimeOfDay = ((qint64(Hour) * 60 + Minute) * 60 + Second) * 1000 + MSec;
+  if (HasZone) {
+    MSecs = Days * MSecsPerDay + TimeOfDay - qint64(Offset) * 60000;
+    return true;
+  }
+  // Local time at its own date: the zone's rules for that day decide the offset.
+  const QDate LocalDate = QDate(1970, 1, 1).addDays(Days);
+  const QDateTime Local(LocalDate, QTime::fromMSecsSinceStartOfDay(int(TimeOfDay)), QTimeZone::systemTimeZone());
+  if (!Local.isValid()) {
+    // A wall time skipped by a clock change: take it with the offset in force just before.
+    const QDateTime Before = QDateTime(LocalDate, QTime(0, 0), QTimeZone::systemTimeZone());
+    MSecs = Days * MSecsPerDay + TimeOfDay - qint64(Before.offsetFromUtc()) * 1000;
+    return true;
+  }
+  MSecs = Local.toMSecsSinceEpoch();
+  return true;
+}
+
+bool TryISO8601ToDateTime(const QString &Text, TDateTime &Value) {
+  qint64 MSecs = 0;
+  if (!TryParseISO8601(Text, MSecs)) {
+    Value = TDateTime(0.0);
+    return false;
+  }
+  const QDateTime Local =
+      QDateTime::fromMSecsSinceEpoch(MSecs, QTimeZone::utc()).toTimeZone(QTimeZone::systemTimeZone());
+  TDateTime Date(0.0);
+  TDateTime Time(0.0);
+  const QDate D = Local.date();
+  const QTime T = Local.time();
+  if (!Local.isValid() || !TryEncodeDate(D.year(), D.month(), D.day(), Date) ||
+      !TryEncodeTime(T.hour(), T.minute(), T.second(), T.msec(), Time)) {
+    Value = TDateTime(0.0);
+    return false;
+  }
+  Value = TDateTime(CombineDateTime(Date.Value, Time.Value));
+  return true;
+}
+
+TDateTime ISO8601ToDateTime(const QString &Text) {
+  TDateTime Result(0.0);
+  TryISO8601ToDateTime(Text, Result);
+  return Result;
+}
+
+int GetLocalTimeZoneBias() {
+  return -QTimeZone::systemTimeZone().offsetFromUtc(QDateTime::currentDateTimeUtc()) / 60;
 }
 
 // ----- literals -----

@@ -1,6 +1,7 @@
 // Identifier quoting and name helpers, SQL date-time texts, SQL literal conversions and the blob size limit.
 #pragma once
 
+#include "Orlo.SQLite3.DataTypes.Storage.h"
 #include "Platform.Types.h"
 
 #include <QByteArray>
@@ -158,6 +159,56 @@ double DateTimeToJulianDay(TDateTime Value);
 /// 599264352000000000. Raises `EConvertError` (as above) when Value is not a number or too large for the
 /// result.
 qint64 DateTimeToMicrosoftTicks(TDateTime Value);
+/// Value - 2415018.5.
+TDateTime JulianDayToDateTime(double Value);
+/// (Value - 599264352000000000) / 864000000000: the date-time of a count of 100-nanosecond ticks since
+/// 0001-01-01 00:00.
+TDateTime MicrosoftTicksToDateTime(qint64 Value);
+/// A stored number read as a date-time by Kind: a Julian day; Unix seconds rounded to whole seconds (ties to
+/// even); Unix milli- or microseconds rounded to whole milli- or microseconds, so the sub-second part is kept;
+/// the day number itself (`ntBorland`); Microsoft ticks rounded to whole ticks. Unix counts are universal time
+/// read without any time-zone shift (1970-01-01 00:00 is day 25569). Raises `EConvertError` "'<value>' is not
+/// a valid date and time" for a value that is not a number or cannot stand for a tick count.
+TDateTime NumberToDateTime(double Value, TNumTimeType Kind);
+/// A stored integer read as a date-time by Kind, as `NumberToDateTime`; milli- and microseconds keep their
+/// sub-second part exactly.
+TDateTime Int64ToDateTime(qint64 Value, TNumTimeType Kind);
+/// Whole seconds, milliseconds or microseconds (by Kind: `ntUnixTimeSec`, `ntUnixTimeMilliSec`,
+/// `ntUnixTimeMicroSec`) between 1970-01-01 00:00 and Value, rounded to the nearest unit (ties to even), with
+/// no time-zone shift. Raises `EConvertError` (as the texts above) for a value that is not a number or gives a
+/// count outside 64 bits; another Kind raises the assertion error.
+qint64 DateTimeToUnixTime(TDateTime Value, TNumTimeType Kind);
+/// Reads a date-time stored as text in any of the program's forms; never raises, and gives day 0 when the
+/// text is empty or cannot be read:
+/// 1. a number in the user's locale format is read by `NumberToDateTime` with Kind;
+/// 2. a final "Z" or "z" is dropped (the time is then read as written);
+/// 3. a compact date "yyyymmdd" (first digit 1 or 2) gets its "-" separators, and compact seconds after the
+///    last ":" ("ss" followed by a digit) get their ".";
+/// 4. a text with an upper-case "T" is read as ISO 8601 (`ISO8601ToDateTime`);
+/// 5. otherwise "yyyy-mm-dd", "yyyy-mm-dd hh:nn[:ss[.zzz]]" or "hh:nn[:ss[.zzz]]" (a time alone is a time of
+///    day on day 0); fewer than three fraction digits are tenths or hundredths (".5" is 500 ms).
+TDateTime TextToDateTime(const QString &Text, TNumTimeType Kind);
+/// Parses an ISO 8601 date, date and time, or time of day into milliseconds since 1970-01-01 00:00 universal
+/// time. Dates: yyyy, yyyy-mm, yyyy-mm-dd, yyyymmdd, yyyy-ddd, yyyyddd, yyyy-Www[-d], yyyyWww[d]; times (after
+/// "T", "t" or a blank, or alone after a leading "T" or as "hh:..."): hh, hh:mm, hh:mm:ss, hhmm, hhmmss, "-"
+/// for a left-out hour or minute, a fraction after "," or "." giving milliseconds; a zone after a date: "Z",
+/// "+hh", "+hh:mm", "+hhmm" (or "-"). The extended ("-", ":") and basic forms are not mixed. A text without
+/// zone is local time at its own date (the system's time-zone rules for that date). False (MSecs untouched)
+/// for anything else or a value out of range.
+bool TryParseISO8601(const QString &Text, qint64 &MSecs);
+/// `TryParseISO8601`, then the universal time converted to local time by the system's rules for that date.
+/// False and day 0 on failure.
+bool TryISO8601ToDateTime(const QString &Text, TDateTime &Value);
+/// `TryISO8601ToDateTime`'s value; day 0 when the text cannot be read.
+TDateTime ISO8601ToDateTime(const QString &Text);
+/// Minutes to add to local time to get universal time, for the system time zone's state now (-60 in a zone
+/// one hour east of Greenwich).
+int GetLocalTimeZoneBias();
+/// True when the date exists (years 1 to 9999, Gregorian leap years); then Value is its day number.
+bool TryEncodeDate(int Year, int Month, int Day, TDateTime &Value);
+/// True for a valid time of day (hours 0-23, minutes and seconds 0-59, milliseconds 0-999); then Value is its
+/// fraction of a day.
+bool TryEncodeTime(int Hour, int Minute, int Second, int MSec, TDateTime &Value);
 
 // ---------------------------------------------------------------------------------------------------------
 // SQL literals and hexadecimal text. Conversion failures raise `EConvertError` "Conversion error hex to

@@ -19,7 +19,9 @@ bool ReadText(const TField *Field, TDLRecData *RecData, QString &Text) {
   TField *Target = const_cast<TField *>(Field);
   if (!RecData->GetHasData(Target))
     return false;
-  Text = RecData->GetAsString(Target);
+  // Through the record data's typed read, which turns a value stored in another form (an SQLite integer in a
+  // text column) into its text.
+  RecData->GetField(Target, &Text);
   return true;
 }
 

@@ -3,6 +3,7 @@
 // statement of a table and the filter hand-over.
 #include "Orlo.SQLite3.Database.h"
 
+#include "Orlo.Data.FloatField.h"
 #include "Orlo.Data.Utils.h"
 #include "Orlo.Data.WideStringField.h"
 #include "Orlo.SQLite3.Driver.h"
@@ -41,23 +42,10 @@ private:
   QString FTableName;
 };
 
-class TDLFloatField : public TFloatField {
-  Q_OBJECT
-  Q_PROPERTY(int Scale READ Scale WRITE SetScale)
-public:
-  using TFloatField::TFloatField;
-  int Scale() const { return FScale; }
-  void SetScale(int Value) { FScale = Value; }
-
-private:
-  int FScale = -1;
-};
-
 } // namespace FieldInfoTestClasses
 
 namespace {
 
-using FieldInfoTestClasses::TDLFloatField;
 using FieldInfoTestClasses::TDLSQLDataSet;
 using FieldInfoTestClasses::TDLTable;
 
@@ -571,8 +559,8 @@ TEST_F(FieldInfoTest, TypeMappingCallsUseTheConnectionsTable) {
   EXPECT_EQ(S, -1);
   EXPECT_EQ(Message([&] { Db->SQLStrToDataType(QStringLiteral("numeric(10)x"), DataType, N, S); }),
             QStringLiteral("Error reading field size"));
-  EXPECT_EQ(TDLSQLiteDatabase::GetFieldClass(ftFloat), &TFloatField::staticMetaObject);
-  // The engine installs its own text field classes at registration.
+  // The engine installs its own text and number field classes at registration.
+  EXPECT_EQ(TDLSQLiteDatabase::GetFieldClass(ftFloat), &TDLFloatField::staticMetaObject);
   EXPECT_EQ(TDLSQLiteDatabase::GetFieldClass(ftWideString), &TDLWideStringField::staticMetaObject);
 }
 

@@ -3,6 +3,8 @@
 #include "TestSupport.h"
 
 int main(int argc, char **argv) {
+  // Number and currency texts follow the system locale: the tests pin it to C.
+  qputenv("LC_ALL", "C");
   return TestSupport::RunAllTests(
       argc, argv,
       [] {

@@ -1,0 +1,52 @@
+// The engine's floating-point and currency field classes, which carry the scale of their declared type.
+#pragma once
+
+#include "Platform.DB.h"
+
+/// The engine's floating-point field (ftFloat): the platform's field with a `Scale` (the digits after the
+/// point of a declared type such as NUMERIC(10,2); -1 at creation). Its text without a format is the general
+/// number form with `Precision` significant digits, in the user's locale.
+class TDLFloatField : public TFloatField {
+  Q_OBJECT
+  Q_PROPERTY(int Scale READ Scale WRITE SetScale)
+public:
+  Q_INVOKABLE explicit TDLFloatField(QObject *Owner = nullptr);
+  ~TDLFloatField() override;
+
+  int Scale() const { return FScale; }
+  /// Clamps Value to 0 .. `Precision`; a changed value is stored and announced to the dataset
+  /// (`dePropertyChange`).
+  void SetScale(int Value);
+
+protected:
+  QString GetText(bool DisplayText) const override;
+
+private:
+  int FScale = -1;
+};
+
+/// The engine's currency field (ftCurrency): the platform's field with a `Scale` (-1 at creation: the locale's
+/// currency digits). Its display text without a format is the locale's currency text, its edit text the fixed
+/// form, both with `Scale` decimals.
+class TDLCurrencyField : public TCurrencyField {
+  Q_OBJECT
+  Q_PROPERTY(int Scale READ Scale WRITE SetScale)
+public:
+  Q_INVOKABLE explicit TDLCurrencyField(QObject *Owner = nullptr);
+  ~TDLCurrencyField() override;
+
+  int Scale() const { return FScale; }
+  /// Lowers Value to `Precision` when above it (a negative value stays); a changed value is stored and
+  /// announced to the dataset (`dePropertyChange`).
+  void SetScale(int Value);
+
+protected:
+  QString GetText(bool DisplayText) const override;
+
+private:
+  int FScale = -1;
+};
+
+/// Installs `TDLFloatField` for ftFloat and `TDLCurrencyField` for ftCurrency in the platform's table of
+/// default field classes. Called by the library's registration; main thread.
+void InitializeFloatField();
