@@ -9,6 +9,7 @@ TM_PACKAGES=(
   libsqlcipher0 sqlcipher sqlite3
   libssl-dev openssl
   xvfb xauth
+  qt6-image-formats-plugins libqt6svg6 breeze-icon-theme tango-icon-theme
   libuchardet-dev
   xdg-utils shared-mime-info
 )

@@ -1,0 +1,35 @@
+#include "Orlo.Controls.Utils.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QWidget>
+
+bool IsDarkColor(const QColor &Colour) {
+  const QColor Rgb = Colour.toRgb();
+  return Rgb.red() * 30 + Rgb.green() * 59 + Rgb.blue() * 11 < 16500;
+}
+
+bool IsDarkLook() { return IsDarkColor(QApplication::palette().color(QPalette::Window)); }
+
+void CenterVertically(QWidget *Control, const QWidget *Reference) {
+  if (!Control || !Reference)
+    return;
+  Control->move(Control->x(), (Reference->height() - Control->height()) / 2 + Reference->y());
+}
+
+QString RemoveAcceleratorMarks(const QString &Caption) {
+  QString Result;
+  Result.reserve(Caption.size());
+  for (qsizetype Index = 0; Index < Caption.size(); ++Index) {
+    if (Caption[Index] != QLatin1Char('&')) {
+      Result += Caption[Index];
+      continue;
+    }
+    if (Index + 1 == Caption.size()) {
+      Result += QLatin1Char('_');
+      break;
+    }
+    Result += Caption[++Index];
+  }
+  return Result;
+}

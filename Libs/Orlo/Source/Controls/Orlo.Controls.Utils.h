@@ -1,0 +1,17 @@
+// Small helpers of the control wrappers: dark colours, vertical centring, accelerator marks.
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QWidget;
+
+/// True when R × 30 + G × 59 + B × 11 is below 16500.
+bool IsDarkColor(const QColor &Colour);
+/// True when the application palette's window colour is dark (the dark look).
+bool IsDarkLook();
+/// Moves Control so that it is centred vertically on Reference; nothing when Reference is null.
+void CenterVertically(QWidget *Control, const QWidget *Reference);
+/// The caption as shown: each "&" dropped and the next character taken literally ("&&" gives "&"); a final "&"
+/// becomes "_".
+QString RemoveAcceleratorMarks(const QString &Caption);
