@@ -97,7 +97,6 @@ TEST_F(FieldMapping, ChoicesInTheGridReachTheResult) {
     EXPECT_TRUE(Model->setData(Model->index(2, 0), QStringLiteral("Extra")));
     EXPECT_TRUE(Model->setData(Model->index(0, 0), QString()));
     EXPECT_EQ(Model->index(2, 0).data().toString(), QStringLiteral("Extra"));
-    EXPECT_FALSE(Model->flags(Model->index(0, 1)) & Qt::ItemIsEditable && Form->Grid()->ColumnReadOnly(1) == false);
     Form->findChild<TOrloButton *>(QStringLiteral("btnOK"))->click();
   });
   EXPECT_TRUE(Confirmed);

@@ -13,6 +13,7 @@
 #include "DialogsTestSupport.h"
 #include "UITestSupport.h"
 
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -79,15 +80,32 @@ TEST(DialogsScreen, MessageBoxOptionDialogAndFieldMapping) {
   const auto Source = MakeFields({QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Extra")});
   const auto Dest = MakeFields({QStringLiteral("id"), QStringLiteral("NAME"), QStringLiteral("Other")});
   QStringList SourceFields, DestFields;
-  WhenModal([](QWidget *Form) {
+  WhenModal([](QWidget *Window) {
+    auto *Form = qobject_cast<TfrmFieldMapping *>(Window);
+    ASSERT_NE(Form, nullptr);
     Form->resize(520, 360);
+    // The third row (Other) takes Extra from the drop-down, chosen by keys.
+    TOrloMappingsGrid *Grid = Form->Grid();
+    const QModelIndex Other = Grid->model()->index(2, 0);
+    Grid->setCurrentIndex(Other);
+    Grid->edit(Other);
+    auto *Combo = Grid->findChild<QComboBox *>(QStringLiteral("PickList"));
+    ASSERT_NE(Combo, nullptr);
+    EXPECT_EQ(Combo->maxVisibleItems(), 20);
+    EXPECT_FALSE(Combo->isEditable());
+    QTest::keyClick(Combo, Qt::Key_E);
+    EXPECT_EQ(Combo->currentText(), QStringLiteral("Extra"));
+    QTest::keyClick(Combo, Qt::Key_Return);
+    // The view commits an editor's value from a queued call.
+    EXPECT_TRUE(QTest::qWaitFor([Grid] { return !Grid->findChild<QComboBox *>(QStringLiteral("PickList")); }));
+    EXPECT_EQ(Other.data().toString(), QStringLiteral("Extra"));
     Capture(Form, "FieldMapping");
     QTest::keyClick(Form, Qt::Key_Return);
   });
   EXPECT_TRUE(MapFields()->DataMapFields(Source.get(), Dest.get(), SourceFields, DestFields,
                                          QStringLiteral("Please select the field mapping for the Paste operation:")));
-  EXPECT_EQ(SourceFields, QStringList({"id", "NAME"}));
-  EXPECT_EQ(DestFields, QStringList({"id", "NAME"}));
+  EXPECT_EQ(SourceFields, QStringList({"id", "NAME", "Extra"}));
+  EXPECT_EQ(DestFields, QStringList({"id", "NAME", "Other"}));
 }
 
 int main(int argc, char **argv) {
