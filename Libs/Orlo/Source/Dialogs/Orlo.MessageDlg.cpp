@@ -124,9 +124,8 @@ std::unique_ptr<TMessageForm> BuildMessageForm(const QString &Msg, TMsgDlgType K
   Panel->setObjectName(QStringLiteral("Panel"));
 
   const QFontMetrics Metrics(Form->font());
-  const QRect Alphabet = Metrics.boundingRect(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   const int CharX = Metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52;
-  const int CharY = std::max(Alphabet.height(), Metrics.height());
+  const int CharY = Metrics.height();
   const int HorzMargin = MulDiv(8, CharX, 4);
   const int VertMargin = MulDiv(8, CharY, 8);
   const int HorzSpacing = MulDiv(10, CharX, 4);

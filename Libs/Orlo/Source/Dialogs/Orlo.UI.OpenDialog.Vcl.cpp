@@ -18,19 +18,20 @@ bool &NativeDialogs() {
 
 TOpenDialogVcl::TOpenDialogVcl() { FOptions = TOpenOptions{ofHideReadOnly, ofEnableSizing}; }
 
-TOpenDialogVcl::~TOpenDialogVcl() = default;
+TOpenDialogVcl::~TOpenDialogVcl() { delete FOpenDialog.data(); }
 
 void TOpenDialogVcl::SetNativeDialogs(bool Value) { NativeDialogs() = Value; }
 
 QFileDialog *TOpenDialogVcl::Dialog() {
   if (!FOpenDialog) {
-    FOpenDialog = std::make_unique<QFileDialog>(ApplicationMainForm());
+    FOpenDialog = new QFileDialog(ApplicationMainForm());
+    FDialogMade = true;
     FOpenDialog->setObjectName(FIsSaveDialog ? QStringLiteral("SaveDialog") : QStringLiteral("OpenDialog"));
     FOpenDialog->setAcceptMode(FIsSaveDialog ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     FOptions = FOptions + TOpenOptions{ofEnableSizing};
     ApplyOptions();
   }
-  return FOpenDialog.get();
+  return FOpenDialog.data();
 }
 
 QString TOpenDialogVcl::GetDefaultExt() { return Dialog()->defaultSuffix(); }
@@ -97,7 +98,7 @@ void TOpenDialogVcl::SetTitle(const QString &Value) { Dialog()->setWindowTitle(V
 
 void TOpenDialogVcl::SetIsSaveDialog(bool Value) {
   // The kind of dialog is fixed when it is made: callers choose it first.
-  ORLO_ASSERT(!FOpenDialog);
+  ORLO_ASSERT(!FDialogMade);
   FIsSaveDialog = Value;
 }
 
@@ -112,7 +113,7 @@ void TOpenDialogVcl::SetOptionsEx(TOpenOptionsEx Value) {
 }
 
 void TOpenDialogVcl::ApplyOptions() {
-  QFileDialog *D = FOpenDialog.get();
+  QFileDialog *D = FOpenDialog.data();
   if (!D)
     return;
   D->setOption(QFileDialog::DontUseNativeDialog, !NativeDialogs());

@@ -5,11 +5,12 @@
 
 #include "Orlo.System.Services.h"
 
+#include <QFileDialog>
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
 
-class QFileDialog;
 
 /// An open or save dialog. The `QFileDialog` is made on first use of any property but `IsSaveDialog`, and kept
 /// (with the last folder, name and filter) while the object lives. Options map onto Qt's: ofOverwritePrompt
@@ -54,7 +55,9 @@ private:
   void ApplyOptions();
 
   bool FIsSaveDialog = false;
-  std::unique_ptr<QFileDialog> FOpenDialog;
+  bool FDialogMade = false;
+  // Owned, but parented to the main form, which may destroy it first.
+  QPointer<QFileDialog> FOpenDialog;
   QString FFilter;
   QString FFileName;
   QString FInitialDir;
