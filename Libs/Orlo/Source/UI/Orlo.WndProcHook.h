@@ -26,7 +26,9 @@ class TWndProcHook;
 /// widget handle the event, then runs the after-chain. Every running dispatch keeps its own place in both
 /// chains, so hooks added or removed during a dispatch are neither skipped nor repeated; a widget destroyed
 /// during a dispatch ends it after the running hook. Owned by the registry until its widget is destroyed, then
-/// freed by `deleteLater` after the current event. Main thread.
+/// freed by `deleteLater` after the current event. While the after-chain is not empty the filter delivers the
+/// event to the widget itself and consumes it, so event filters installed on the widget before the first hook
+/// do not see those events. Main thread.
 class THookInfos : public QObject {
   Q_OBJECT
 public:

@@ -62,7 +62,7 @@ TEST(DragDrop, DroppedLocalFilesReachOnDropOnceInOrder) {
   Drop.SetDropTarget(&Target);
   EXPECT_TRUE(Target.acceptDrops());
 
-  const QString Long = QStringLiteral("/tmp/") + QString(290, QLatin1Char('d')) + QStringLiteral(".db");
+  const QString Long = QStringLiteral("/tmp/") + QString(300, QLatin1Char('d')) + QStringLiteral(".db");
   const QStringList Files{QStringLiteral("/tmp/b.db"), QStringLiteral("/tmp/a b.sql"), Long};
   const auto Data = Urls({QUrl::fromLocalFile(Files[0]), QUrl::fromLocalFile(Files[1]), QUrl::fromLocalFile(Files[2])});
   EXPECT_TRUE(DragAndDrop(&Target, Data.get()));
