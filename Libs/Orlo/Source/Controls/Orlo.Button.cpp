@@ -4,6 +4,8 @@
 
 #include "Orlo.UI.UxGuide.Intf.h"
 
+#include "Orlo.System.AppException.h"
+
 #include <QAction>
 #include <QDialog>
 #include <QEvent>
@@ -85,9 +87,15 @@ void TOrloButton::SyncAction() {
 void TOrloButton::Clicked() {
   // The handler may close or destroy the form; keep what is needed afterwards first.
   const QPointer<TOrloButton> Self(this);
-  if (FAction)
-    FAction->trigger();
-  FOnClick(this);
+  try {
+    if (FAction)
+      FAction->trigger();
+    FOnClick(this);
+  } catch (...) {
+    // Qt's frames above this slot are built without exception clean-up: the error is reported here.
+    HandleApplicationException();
+    return;
+  }
   if (!Self || FModalResult == 0)
     return;
   if (auto *Dialog = qobject_cast<QDialog *>(window()))

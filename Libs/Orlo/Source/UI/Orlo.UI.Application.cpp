@@ -3,6 +3,7 @@
 #include "Orlo.UI.ImageTools.h"
 #include "Orlo.UI.Scaling.h"
 #include "Orlo.UI.UxGuide.Vcl.h"
+#include "Orlo.WndProcHook.h"
 
 #include "Orlo.System.AppException.h"
 #include "Orlo.System.Logging.h"
@@ -87,6 +88,7 @@ void InitializeUiFramework() {
 }
 
 void FinalizeUiFramework() {
+  FinalizeWndProcHook();
   FinalizeImageTools();
   FinalizeUxGuide();
   SetApplicationMainForm(nullptr);

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QIODevice;
+class TField;
 
 /// Image formats recognised by their first bytes.
 enum TImageFormat { ifUnknown, ifJPG, ifPNG, ifGIF, ifTIFF, ifBMP, ifICO };
@@ -62,6 +63,20 @@ public:
   virtual void LoadPictureFromStream(TPicture &Picture, QIODevice &Stream) = 0;
   /// Writes Picture to Stream (from position 0) in its own format; nothing for an empty picture.
   virtual void SaveImageToStream(const TPicture &Picture, QIODevice &Stream) = 0;
+  /// The format of Field's value, read through the blob stream its dataset opens (Offset as for a stream).
+  /// Field must be given (`EAssertionFailed`); a dataset that opens no stream gives ifUnknown.
+  virtual void GetImageFormat(TField *Field, TImageFormat &ImageFormat, int &Offset) = 0;
+  virtual TImageFormat GetImageFormat(TField *Field) = 0;
+  /// True when Field's value is a supported image.
+  virtual bool IsSupportedImage(TField *Field) = 0;
+  /// Loads the blob field's value into Picture (the picture of an image control); "Not a blob field" for any
+  /// other field.
+  virtual void LoadImageFromBlobField(TPicture &Picture, TField *Field) = 0;
+  /// Replaces the blob field's value by Picture in its own format (through a write stream, so the dataset must
+  /// be editing); "Not a blob field" for any other field.
+  virtual void SaveImageToBlobField(const TPicture &Picture, TField *Field) = 0;
+  /// As `LoadImageFromBlobField`, for a picture that no control shows.
+  virtual void LoadPictureFromBlobField(TPicture &Picture, TField *Field) = 0;
   /// A BMP thumbnail of at most 200 pixels of supported image data whose both sides exceed 200; false and Dest
   /// untouched otherwise.
   virtual bool MakeThumbnail(const QByteArray &Source, QByteArray &Dest) = 0;

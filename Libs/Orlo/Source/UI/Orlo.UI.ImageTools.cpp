@@ -2,6 +2,7 @@
 
 #include "Orlo.UI.Scaling.h"
 
+#include "Platform.DB.h"
 #include "Platform.SysUtils.h"
 
 #include <QBuffer>
@@ -434,6 +435,58 @@ void TImageTools::SaveImageToStream(const TPicture &Picture, QIODevice &Stream) 
   const bool Writable = Format == ifJPG || Format == ifPNG || Format == ifBMP || Format == ifICO;
   QImageWriter Writer(&Stream, Writable ? QtFormatName(Format) : "png");
   Writer.write(Picture.Image());
+}
+
+namespace {
+// The blob stream of Field's value; null when the dataset opens none.
+std::unique_ptr<QIODevice> OpenFieldStream(TField *Field, TBlobStreamMode Mode) {
+  ORLO_ASSERT(Field != nullptr);
+  if (!Field->DataSet())
+    return nullptr;
+  return Field->DataSet()->CreateBlobStream(Field, Mode);
+}
+
+void CheckBlobField(TField *Field) {
+  ORLO_ASSERT(Field != nullptr);
+  if (!qobject_cast<TBlobField *>(Field))
+    throw Exception(QStringLiteral("Not a blob field"));
+}
+} // namespace
+
+void TImageTools::GetImageFormat(TField *Field, TImageFormat &ImageFormat, int &Offset) {
+  ImageFormat = ifUnknown;
+  Offset = 0;
+  CheckBlobField(Field);
+  if (const std::unique_ptr<QIODevice> Stream = OpenFieldStream(Field, bmRead))
+    GetImageFormat(*Stream, ImageFormat, Offset);
+}
+
+TImageFormat TImageTools::GetImageFormat(TField *Field) {
+  TImageFormat Format;
+  int Offset;
+  GetImageFormat(Field, Format, Offset);
+  return Format;
+}
+
+bool TImageTools::IsSupportedImage(TField *Field) { return IsSupportedFormat(GetImageFormat(Field)); }
+
+void TImageTools::LoadImageFromBlobField(TPicture &Picture, TField *Field) { LoadPictureFromBlobField(Picture, Field); }
+
+void TImageTools::SaveImageToBlobField(const TPicture &Picture, TField *Field) {
+  CheckBlobField(Field);
+  const std::unique_ptr<QIODevice> Stream = OpenFieldStream(Field, bmWrite);
+  if (Stream)
+    SaveImageToStream(Picture, *Stream);
+}
+
+void TImageTools::LoadPictureFromBlobField(TPicture &Picture, TField *Field) {
+  CheckBlobField(Field);
+  const std::unique_ptr<QIODevice> Stream = OpenFieldStream(Field, bmRead);
+  if (!Stream) {
+    Picture.Clear();
+    return;
+  }
+  LoadPictureFromStream(Picture, *Stream);
 }
 
 void TImageTools::LoadPictureFromFile(TPicture &Picture, const QString &FileName) {

@@ -49,6 +49,12 @@ public:
   void LoadPictureFromStream(TPicture &Picture, QIODevice &Stream) override;
   void SaveImageToStream(const TPicture &Picture, QIODevice &Stream) override;
   bool MakeThumbnail(const QByteArray &Source, QByteArray &Dest) override;
+  void GetImageFormat(TField *Field, TImageFormat &ImageFormat, int &Offset) override;
+  TImageFormat GetImageFormat(TField *Field) override;
+  bool IsSupportedImage(TField *Field) override;
+  void LoadImageFromBlobField(TPicture &Picture, TField *Field) override;
+  void SaveImageToBlobField(const TPicture &Picture, TField *Field) override;
+  void LoadPictureFromBlobField(TPicture &Picture, TField *Field) override;
   void LoadBitmapFromRCData(QImage &Bitmap, const QString &ResourceName) override;
 
   /// The format of a file (ifUnknown when it cannot be read).

@@ -4,12 +4,11 @@
 
 #include "Orlo.UI.FormPlacement.h"
 
+#include "Orlo.MessageDlg.Intf.h"
+
 #include "Platform.Events.h"
 
 class QSizeGrip;
-
-/// The modal result of a form closed by its close box or a cancel button.
-constexpr int mrCancel = 2;
 
 /// The base form of every window and dialog. A new form takes 50 × 5 base units when the layout-metrics service
 /// knows a main form, else 4/5 of the primary screen (the main window itself). `Selected` follows the input
