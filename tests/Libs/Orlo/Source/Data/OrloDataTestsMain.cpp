@@ -1,3 +1,4 @@
+#include "Orlo.Binding.Registration.h"
 #include "Orlo.Data.Registration.h"
 #include "Orlo.System.Registration.h"
 #include "TestSupport.h"
@@ -7,10 +8,12 @@ int main(int argc, char **argv) {
       argc, argv,
       [] {
         RegisterOrloSystem();
+        RegisterOrloBinding();
         RegisterOrloData();
       },
       [] {
         UnregisterOrloData();
+        UnregisterOrloBinding();
         UnregisterOrloSystem();
       });
 }
