@@ -240,14 +240,11 @@ bool TDDLInternalCache::ReadDatabaseDDL(TDLSQLiteDatabase *Database, const QStri
   sqlite3_stmt *Statement = nullptr;
   const int Prepared = Driver.sqlite3_prepare16_v2(Database->Handle(), SQL.utf16(), -1, &Statement, nullptr);
   const auto Fail = [&](int Code) {
-    try {
+    // Main cannot be read: the engine's error passes on. Another schema gives one line.
+    if (IsMain(DatabaseName))
       Database->CheckError(Code, SQL);
-      Error = QStringLiteral("unknown error");
-    } catch (const Exception &E) {
-      if (IsMain(DatabaseName))
-        throw;
-      Error = E.Message();
-    }
+    const auto *Message = static_cast<const char16_t *>(Driver.sqlite3_errmsg16(Database->Handle()));
+    Error = Message != nullptr ? QString::fromUtf16(Message) : QStringLiteral("error %1").arg(Code);
     return false;
   };
   if (Prepared != 0 || Statement == nullptr) {
@@ -290,7 +287,9 @@ void TDDLInternalCache::Resolve(TDatabaseDDL &DatabaseDDL, TDDLItem &Item, QStri
   const QString &Type = Item.ItemType();
   const QString &Schema = Item.DatabaseName();
   if (Type == TableType || Type == ViewType) {
-    Item.SetFullName(QuoteRawNameIfNeeded(Schema) + QLatin1Char('.') + Item.Name());
+    // The two schemas the engine always knows are written bare ("temp" is a keyword but needs no quotes).
+    const QString SchemaPart = IsMain(Schema) || IsTemp(Schema) ? AsciiLowerCase(Schema) : QuoteRawNameIfNeeded(Schema);
+    Item.SetFullName(SchemaPart + QLatin1Char('.') + Item.Name());
     Item.SetShortName(IsMain(Schema) ? Item.Name() : Item.FullName());
   } else {
     Item.SetFullName(Item.Name());
