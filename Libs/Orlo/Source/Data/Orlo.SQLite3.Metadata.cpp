@@ -16,6 +16,9 @@
 #include <exception>
 #include <functional>
 
+#include <QHash>
+#include <QSet>
+
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
@@ -902,6 +905,54 @@ QStringList ResolutionOrder(TDLSQLiteDatabase *Database) {
   return Result;
 }
 
+/// The key under which a model name is found: qualified (main when unqualified), both parts quoted, ASCII
+/// letters folded; two names that `FindTable` takes for the same give the same key.
+QString NameKey(const QString &Name) { return AsciiLowerCase(QuoteQualifiedName(FullObjectName(Name))); }
+
+/// Tables and views by `NameKey`, the first of a name winning as in `FindTable` and `FindView`.
+struct TNameIndex {
+  QHash<QString, TBaseTableInfo *> Tables;
+  QHash<QString, TBaseViewInfo *> Views;
+  TNameIndex(const TBaseTableInfoList &TableList, const TBaseViewInfoList &ViewList) {
+    for (TBaseTableInfo *Table : TableList) {
+      const QString Key = NameKey(Table->TableName());
+      if (!Tables.contains(Key))
+        Tables.insert(Key, Table);
+    }
+    for (TBaseViewInfo *View : ViewList) {
+      const QString Key = NameKey(View->ViewName());
+      if (!Views.contains(Key))
+        Views.insert(Key, View);
+    }
+  }
+  TBaseTableInfo *Table(const QString &Name) const { return Tables.value(NameKey(Name), nullptr); }
+  TBaseViewInfo *View(const QString &Name) const { return Views.value(NameKey(Name), nullptr); }
+};
+
+/// Orders Objects (already sorted by kind and name) so that every object follows the objects it references,
+/// keeping the sorted order otherwise; objects referencing each other in a circle keep their order. Linear in
+/// the objects and their references.
+void OrderByReferences(QList<QObject *> &Objects) {
+  QHash<const QObject *, int> State; // 1 while placing, 2 placed
+  QList<QObject *> Result;
+  Result.reserve(Objects.size());
+  QSet<const QObject *> Members(Objects.cbegin(), Objects.cend());
+  std::function<void(QObject *)> Place = [&](QObject *Object) {
+    if (State.value(Object) != 0)
+      return;
+    State.insert(Object, 1);
+    if (const auto *Item = qobject_cast<const TMetadataBaseItem *>(Object))
+      for (TCloneableItem *Reference : *Item->References())
+        if (Members.contains(Reference))
+          Place(Reference);
+    State.insert(Object, 2);
+    Result.append(Object);
+  };
+  for (QObject *Object : Objects)
+    Place(Object);
+  Objects = Result;
+}
+
 void AddUniqueSorted(QStringList &List, const QString &Name) {
   for (const QString &Existing : List)
     if (SameTextLower(Existing, Name))
@@ -917,6 +968,7 @@ void SortNames(QStringList &List) {
 } // namespace
 
 void TDLSQLiteMetadata::CompleteParentKeys() {
+  const TNameIndex Names(*Tables(), *Views());
   for (TBaseTableInfo *Base : *Tables()) {
     auto *Table = qobject_cast<TSQLiteTableInfo *>(Base);
     if (Table == nullptr)
@@ -926,10 +978,7 @@ void TDLSQLiteMetadata::CompleteParentKeys() {
       if (Key->ParentKey()->Count() > 0)
         continue;
       // A foreign key's parent lives in the schema of its table.
-      TBaseTableInfo *Parent = nullptr;
-      if (!FindTable(QuoteRawObjectName(Schema, Key->ParentTableName()), Parent))
-        continue;
-      auto *SQLiteParent = qobject_cast<TSQLiteTableInfo *>(Parent);
+      auto *SQLiteParent = qobject_cast<TSQLiteTableInfo *>(Names.Table(QuoteRawObjectName(Schema, Key->ParentTableName())));
       if (SQLiteParent == nullptr)
         continue;
       QStringList Names;
@@ -942,6 +991,7 @@ void TDLSQLiteMetadata::CompleteParentKeys() {
 }
 
 void TDLSQLiteMetadata::RefreshReferences() {
+  const TNameIndex Index(*Tables(), *Views());
   for (TBaseTableInfo *Base : *Tables()) {
     Base->References()->Clear();
     auto *Table = qobject_cast<TSQLiteTableInfo *>(Base);
@@ -952,11 +1002,9 @@ void TDLSQLiteMetadata::RefreshReferences() {
       AddUniqueSorted(Names, Key->ParentTableName());
     SortNames(Names);
     const QString Schema = SchemaOf(Table->TableName());
-    for (const QString &Name : Names) {
-      TBaseTableInfo *Parent = nullptr;
-      if (FindTable(QuoteRawObjectName(Schema, Name), Parent))
+    for (const QString &Name : Names)
+      if (TBaseTableInfo *Parent = Index.Table(QuoteRawObjectName(Schema, Name)))
         Base->References()->Add(Parent);
-    }
   }
   const QStringList TempOrder = ResolutionOrder(FDatabase);
   for (TBaseViewInfo *Base : *Views()) {
@@ -985,14 +1033,14 @@ void TDLSQLiteMetadata::RefreshReferences() {
         for (const QString &Each : TempOrder)
           Candidates.append(QuoteRawObjectName(Each, Object));
       for (const QString &Candidate : Candidates) {
-        TBaseTableInfo *Table = nullptr;
-        TBaseViewInfo *Other = nullptr;
-        if (FindTable(Candidate, Table)) {
+        TBaseTableInfo *Table = Index.Table(Candidate);
+        TBaseViewInfo *Other = Table == nullptr ? Index.View(Candidate) : nullptr;
+        if (Table != nullptr) {
           if (Base->References()->IndexOf(Table) < 0)
             Base->References()->Add(Table);
           break;
         }
-        if (FindView(Candidate, Other)) {
+        if (Other != nullptr) {
           if (Base->References()->IndexOf(Other) < 0)
             Base->References()->Add(Other);
           break;
@@ -1066,7 +1114,9 @@ void TDLSQLiteMetadata::BuildDDLText() {
       for (TSQLiteTriggerInfo *Trigger : *SQLiteView->Triggers())
         Objects.append(Trigger);
   }
-  SortByReferences(Objects);
+  std::stable_sort(Objects.begin(), Objects.end(),
+                   [](const QObject *A, const QObject *B) { return CompareMetadataItems(A, B) < 0; });
+  OrderByReferences(Objects);
   QString Text;
   for (const QObject *Object : Objects) {
     QString SQL = StoredSQL(Object);

@@ -197,3 +197,21 @@ TEST_F(DDLCacheTest, AClosedConnectionGivesAnEmptySnapshot) {
   EXPECT_TRUE(KeysOutsideTemp(Cache.Deleted()).contains(QStringLiteral("t1")));
   EXPECT_EQ(Cache.Current().TotalObjectCount(), 0);
 }
+
+TEST_F(DDLCacheTest, AnOrphanedTemporaryTriggerIsLeftOutWithAnErrorLine) {
+  Db->Execute(QStringLiteral("create table gone(a); create temp trigger tg after insert on main.gone begin select 1; end"));
+  Cache.Refresh(Db.get());
+  ASSERT_TRUE(Cache.Errors().isEmpty());
+  {
+    // Another connection drops the table; the temporary trigger of this one stays behind without it.
+    TDLSQLiteDatabase Other;
+    Other.SetSQLite3Driver(&SQLiteTestLibraries::SharedSQLiteDriver());
+    Other.SetFileName(Db->FileName());
+    Other.SetConnected(true);
+    Other.Execute(QStringLiteral("drop table gone"));
+  }
+  Cache.Refresh(Db.get());
+  EXPECT_EQ(Cache.Errors(), QStringList{QStringLiteral("Error parsing schema for gone")});
+  EXPECT_EQ(Keys(Cache.Deleted()), QSet<QString>{QStringLiteral("gone")});
+  EXPECT_NE(Cache.GetTableDDL(QStringLiteral("t1")), nullptr);
+}
