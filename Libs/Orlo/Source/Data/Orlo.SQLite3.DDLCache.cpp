@@ -57,6 +57,21 @@ const TShadowSuffix FtsSuffixes[] = {
     {"_data", false, false, true},  {"_idx", false, false, true}};
 const char *const RtreeSuffixes[] = {"_node", "_rowid", "_parent"};
 
+QString SchemaStatement(const QString &DatabaseName) {
+  return QStringLiteral("select name, type, tbl_name, sql from ") +
+         (IsTemp(DatabaseName) ? QStringLiteral("sqlite_temp_master")
+                               : QuoteRawObjectName(DatabaseName, QStringLiteral("sqlite_master")));
+}
+
+// Compares the column as the engine stores it (UTF-8 text, read without conversion) with Text.
+bool SameText(TSQLite3Driver &Driver, sqlite3_stmt *Statement, int Column, const QString &Text) {
+  const auto *Data = reinterpret_cast<const char *>(Driver.sqlite3_column_text(Statement, Column));
+  if (Data == nullptr)
+    return Text.isEmpty();
+  const qsizetype Length = Driver.sqlite3_column_bytes(Statement, Column);
+  return QAnyStringView::equal(QUtf8StringView(Data, Length), QStringView(Text));
+}
+
 void AddResult(TDDLItemDictionary &Dictionary, TDDLItem *Item) {
   Dictionary.emplace_back(TDDLCache::ResultKey(Item), Item);
 }
@@ -90,6 +105,8 @@ std::unique_ptr<TDDLItem> TDDLItem::CloneRow() const {
   Result->FItemType = FItemType;
   Result->FTableName = FTableName;
   Result->FSQL = FSQL;
+  Result->FRawName = FRawName;
+  Result->FRawTableName = FRawTableName;
   return Result;
 }
 
@@ -234,8 +251,7 @@ bool TDDLInternalCache::ReadDatabaseDDL(TDLSQLiteDatabase *Database, const QStri
     Item->SetDatabaseDDL(&DatabaseDDL);
     DatabaseDDL.Add(SchemaTable, std::move(Item));
   }
-  const QString SQL = QStringLiteral("select name, type, tbl_name, sql from ") +
-                      (Temp ? SchemaTable : QuoteRawObjectName(DatabaseName, SchemaTable));
+  const QString SQL = SchemaStatement(DatabaseName);
   TSQLite3Driver &Driver = *Database->SQLite3Driver();
   sqlite3_stmt *Statement = nullptr;
   const int Prepared = Driver.sqlite3_prepare16_v2(Database->Handle(), SQL.utf16(), -1, &Statement, nullptr);
@@ -263,9 +279,11 @@ bool TDDLInternalCache::ReadDatabaseDDL(TDLSQLiteDatabase *Database, const QStri
     ++FTotalObjectCount;
     Progress->DoProgress(QStringLiteral("Reading metadata objects"), FTotalObjectCount, 0);
     auto Item = std::make_unique<TDDLItem>();
-    Item->SetName(QuoteRawNameIfNeeded(ColumnText16(Driver, Statement, 0)));
+    Item->SetRawName(ColumnText16(Driver, Statement, 0));
+    Item->SetName(QuoteRawNameIfNeeded(Item->RawName()));
     Item->SetItemType(ColumnText16(Driver, Statement, 1));
-    Item->SetTableName(QuoteRawNameIfNeeded(ColumnText16(Driver, Statement, 2)));
+    Item->SetRawTableName(ColumnText16(Driver, Statement, 2));
+    Item->SetTableName(QuoteRawNameIfNeeded(Item->RawTableName()));
     Item->SetSQL(ColumnText16(Driver, Statement, 3));
     Item->SetDatabaseName(DatabaseName);
     Item->SetDatabaseDDL(&DatabaseDDL);
@@ -297,8 +315,8 @@ void TDDLInternalCache::Resolve(TDatabaseDDL &DatabaseDDL, TDDLItem &Item, QStri
   }
   if (Type == TableType) {
     Item.SetIsSystem(Item.TableName().startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive));
-    const QString Upper = Item.SQL().toUpper();
-    if (Upper.contains(QLatin1String("USING")) && Upper.contains(QLatin1String("VIRTUAL"))) {
+    if (Item.SQL().contains(QLatin1String("USING"), Qt::CaseInsensitive) &&
+        Item.SQL().contains(QLatin1String("VIRTUAL"), Qt::CaseInsensitive)) {
       Item.SetIsVirtual(TSQLiteParser::GetParser(Item.SQL())->GetSQLCommand() == scCreateVirtualTable);
       if (Item.IsVirtual()) {
         const std::unique_ptr<TSQLStmt> Stmt = ParseSQLStmt(Item.SQL());
@@ -339,30 +357,90 @@ void TDDLInternalCache::DetectShadowTable(TDatabaseDDL &DatabaseDDL, TDDLItem &I
   if (Item.ItemType() != TableType)
     return;
   const QString &Name = Item.Name();
-  const auto BaseModule = [&](int SuffixLength, QString &Module) {
+  // Every suffix begins with "_"; most tables have none.
+  if (!Name.contains(QLatin1Char('_')))
+    return;
+  static const QStringList FtsSuffixTexts = [] {
+    QStringList Texts;
+    for (const TShadowSuffix &Entry : FtsSuffixes)
+      Texts.append(QString::fromLatin1(Entry.Suffix));
+    return Texts;
+  }();
+  static const QStringList RtreeSuffixTexts = [] {
+    QStringList Texts;
+    for (const char *Suffix : RtreeSuffixes)
+      Texts.append(QString::fromLatin1(Suffix));
+    return Texts;
+  }();
+  const auto BaseModule = [&](qsizetype SuffixLength, QString &Module) {
     const TDDLItem *Base = DatabaseDDL.Find(TableType, Name.left(Name.size() - SuffixLength));
     if (Base == nullptr || !Base->IsVirtual())
       return false;
     Module = Base->ModuleName();
     return true;
   };
-  for (const TShadowSuffix &Entry : FtsSuffixes) {
-    const QString Suffix = QString::fromLatin1(Entry.Suffix);
+  for (qsizetype I = 0; I < FtsSuffixTexts.size(); ++I) {
+    const TShadowSuffix &Entry = FtsSuffixes[I];
     QString Module;
-    if (EndsWithAscii(Name, Suffix) && BaseModule(int(Suffix.size()), Module)) {
-      if ((Entry.Fts3 && SameIdentifier(Module, QStringLiteral("fts3"))) ||
-          (Entry.Fts4 && SameIdentifier(Module, QStringLiteral("fts4"))) ||
-          (Entry.Fts5 && SameIdentifier(Module, QStringLiteral("fts5"))))
-        Item.SetIsFtsShadow(true);
-    }
+    if (EndsWithAscii(Name, FtsSuffixTexts[I]) && BaseModule(FtsSuffixTexts[I].size(), Module) &&
+        ((Entry.Fts3 && SameIdentifier(Module, QStringLiteral("fts3"))) ||
+         (Entry.Fts4 && SameIdentifier(Module, QStringLiteral("fts4"))) ||
+         (Entry.Fts5 && SameIdentifier(Module, QStringLiteral("fts5")))))
+      Item.SetIsFtsShadow(true);
   }
-  for (const char *SuffixText : RtreeSuffixes) {
-    const QString Suffix = QString::fromLatin1(SuffixText);
+  for (const QString &Suffix : RtreeSuffixTexts) {
     QString Module;
-    if (EndsWithAscii(Name, Suffix) && BaseModule(int(Suffix.size()), Module) &&
+    if (EndsWithAscii(Name, Suffix) && BaseModule(Suffix.size(), Module) &&
         SameIdentifier(Module, QStringLiteral("rtree")))
       Item.SetIsRtreeShadow(true);
   }
+}
+
+bool TDDLInternalCache::Matches(TDLSQLiteDatabase *Database) {
+  if (Database == nullptr || !Database->GetConnected() || FDatabases.empty())
+    return false;
+  QStringList Names;
+  Database->GetDatabaseNames(Names);
+  if (Names.size() != qsizetype(FDatabases.size()))
+    return false;
+  TSQLite3Driver &Driver = *Database->SQLite3Driver();
+  const std::shared_ptr<IProgress> Progress = GetProgress();
+  qint32 Count = 0;
+  for (qsizetype Index = 0; Index < Names.size(); ++Index) {
+    const auto &Entry = FDatabases[size_t(Index)];
+    if (Entry.first != AsciiLowerCase(Names[Index]))
+      return false;
+    ++Count;
+    const QString SQL = SchemaStatement(Names[Index]);
+    sqlite3_stmt *Statement = nullptr;
+    if (Driver.sqlite3_prepare16_v2(Database->Handle(), SQL.utf16(), -1, &Statement, nullptr) != 0 ||
+        Statement == nullptr) {
+      if (Statement != nullptr)
+        Driver.sqlite3_finalize(Statement);
+      return false;
+    }
+    const auto &Items = Entry.second->Items();
+    size_t Next = 1; // item 0 stands for the schema table itself
+    int Code = 0;
+    bool Same = true;
+    while (Same && (Code = Driver.sqlite3_step(Statement)) == 100) {
+      ++Count;
+      Progress->DoProgress(QStringLiteral("Reading metadata objects"), Count, 0);
+      if (Next >= Items.size()) {
+        Same = false;
+        break;
+      }
+      const TDDLItem &Item = *Items[Next++];
+      Same = SameText(Driver, Statement, 3, Item.SQL()) && SameText(Driver, Statement, 0, Item.RawName()) &&
+             SameText(Driver, Statement, 1, Item.ItemType()) &&
+             SameText(Driver, Statement, 2, Item.RawTableName());
+    }
+    Driver.sqlite3_finalize(Statement);
+    if (!Same || Code != 101 || Next != Items.size())
+      return false;
+  }
+  FTotalObjectCount = Count;
+  return true;
 }
 
 TDDLItem *TDDLInternalCache::FindItem(const QString &DatabaseName, const QString &ItemType,
@@ -452,6 +530,15 @@ TDDLItem *TDDLCache::FindResult(const TDDLItemDictionary &Dictionary, const QStr
 void TDDLCache::Refresh(TDLSQLiteDatabase *Database) {
   const std::shared_ptr<IProgress> Progress = GetProgress();
   Progress->DoProgress(QStringLiteral("Reading metadata objects"), 0, 0);
+  // Nothing changed since the last snapshot (the common case after a statement that wrote only data): the
+  // rows are compared where they are read and the snapshot stays; nothing is added, modified or deleted.
+  if (FErrors.isEmpty() && FCurrent->Matches(Database)) {
+    FModified.clear();
+    FDeleted.clear();
+    FAdded.clear();
+    Progress->DoProgress(QStringLiteral("Ready!"), 0, 0);
+    return;
+  }
   // The new snapshot is built aside, so that a failure on main leaves both snapshots and the results alone.
   auto Next = std::make_unique<TDDLInternalCache>();
   QStringList Errors;
@@ -462,11 +549,18 @@ void TDDLCache::Refresh(TDLSQLiteDatabase *Database) {
   FModified.clear();
   FDeleted.clear();
   FAdded.clear();
-  for (const auto &Entry : FCurrent->Databases())
+  const auto EntryOf = [](const TDDLInternalCache &Cache, const QString &Key) -> const TDatabaseDDL * {
+    for (const auto &Entry : Cache.Databases())
+      if (Entry.first == Key)
+        return Entry.second.get();
+    return nullptr;
+  };
+  for (const auto &Entry : FCurrent->Databases()) {
+    const TDatabaseDDL *OldEntry = EntryOf(*FOld, Entry.first);
     for (const auto &Item : Entry.second->Items()) {
       if (Item->ItemType() != TableType && Item->ItemType() != ViewType)
         continue;
-      TDDLItem *Old = FOld->FindItem(Item->DatabaseName(), Item->ItemType(), Item->Name());
+      TDDLItem *Old = OldEntry != nullptr ? OldEntry->Find(Item->ItemType(), Item->Name()) : nullptr;
       if (Old == nullptr)
         AddResult(FAdded, Item.get());
       else if (!Item->Equals(Old)) {
@@ -477,13 +571,16 @@ void TDDLCache::Refresh(TDLSQLiteDatabase *Database) {
           AddResult(FModified, Item.get());
       }
     }
-  for (const auto &Entry : FOld->Databases())
+  }
+  for (const auto &Entry : FOld->Databases()) {
+    const TDatabaseDDL *NewEntry = EntryOf(*FCurrent, Entry.first);
     for (const auto &Item : Entry.second->Items()) {
       if (Item->ItemType() != TableType && Item->ItemType() != ViewType)
         continue;
-      if (FCurrent->FindItem(Item->DatabaseName(), Item->ItemType(), Item->Name()) == nullptr)
+      if (NewEntry == nullptr || NewEntry->Find(Item->ItemType(), Item->Name()) == nullptr)
         AddResult(FDeleted, Item.get());
     }
+  }
   Progress->DoProgress(QStringLiteral("Ready!"), 0, 0);
 }
 

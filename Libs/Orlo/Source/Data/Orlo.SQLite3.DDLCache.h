@@ -66,6 +66,11 @@ public:
   /// The trigger items of this table or view (not owned).
   const std::vector<TDDLItem *> &Triggers() const { return FTriggers; }
   std::vector<TDDLItem *> &Triggers() { return FTriggers; }
+  /// The name and tbl_name columns as the engine stores them (before quoting).
+  const QString &RawName() const { return FRawName; }
+  void SetRawName(const QString &Value) { FRawName = Value; }
+  const QString &RawTableName() const { return FRawTableName; }
+  void SetRawTableName(const QString &Value) { FRawTableName = Value; }
   /// The schema entry that holds the item.
   TDatabaseDDL *DatabaseDDL() const { return FDatabaseDDL; }
   void SetDatabaseDDL(TDatabaseDDL *Value) { FDatabaseDDL = Value; }
@@ -93,6 +98,8 @@ private:
   std::vector<TDDLItem *> FIndexes;
   std::vector<TDDLItem *> FTriggers;
   TDatabaseDDL *FDatabaseDDL = nullptr;
+  QString FRawName;
+  QString FRawTableName;
 };
 
 /// The items of one schema, keyed by type "|" name with ASCII letters folded (so "Ä" and "ä" are two keys,
@@ -140,6 +147,9 @@ public:
   /// is missing is left out with a line in Errors.
   void Refresh(TDLSQLiteDatabase *Database, const TDDLInternalCache *Previous, QStringList &Errors);
 
+  /// True when Database lists the same schemas and every schema table holds exactly the rows this snapshot
+  /// was read from (one statement per schema, nothing copied). False on any difference or error.
+  bool Matches(TDLSQLiteDatabase *Database);
   /// The entry of a schema name (unquoted first, empty meaning main), or nullptr.
   TDatabaseDDL *FindDatabase(const QString &DatabaseName) const;
   /// The item of that type by schema and stored name (brought to the stored form first), or nullptr.

@@ -79,13 +79,21 @@ const QString &DatabaseFile(TSQLite3Driver &Driver) {
   return File;
 }
 
+// Keeps the reads of the C loops from being optimized away.
+qint64 Checksum = 0;
+
 int StepAll(TSQLite3Driver &Driver, sqlite3 *Db, const QByteArray &SQL) {
   sqlite3_stmt *Stmt = nullptr;
   int Rows = 0;
   if (Driver.sqlite3_prepare_v2(Db, SQL.constData(), int(SQL.size()), &Stmt, nullptr) == SQLITE_OK) {
-    while (Driver.sqlite3_step(Stmt) == SQLITE_ROW)
-      if (Driver.sqlite3_column_text(Stmt, 1) != nullptr)
-        ++Rows;
+    const int Columns = Driver.sqlite3_column_count(Stmt);
+    while (Driver.sqlite3_step(Stmt) == SQLITE_ROW) {
+      // Every column of the row is read, as text.
+      for (int Column = 0; Column < Columns; ++Column)
+        if (Driver.sqlite3_column_text(Stmt, Column) != nullptr)
+          Checksum += Driver.sqlite3_column_bytes(Stmt, Column);
+      ++Rows;
+    }
     Driver.sqlite3_finalize(Stmt);
   }
   return Rows;
