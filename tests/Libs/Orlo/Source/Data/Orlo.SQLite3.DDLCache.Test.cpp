@@ -215,3 +215,19 @@ TEST_F(DDLCacheTest, AnOrphanedTemporaryTriggerIsLeftOutWithAnErrorLine) {
   EXPECT_EQ(Keys(Cache.Deleted()), QSet<QString>{QStringLiteral("gone")});
   EXPECT_NE(Cache.GetTableDDL(QStringLiteral("t1")), nullptr);
 }
+
+TEST_F(DDLCacheTest, ChangesThatKeepTheNumberOfRowsAreFound) {
+  Cache.Refresh(Db.get());
+  // The same rows: nothing, also on a second look.
+  Cache.Refresh(Db.get());
+  EXPECT_TRUE(Cache.Added().empty() && Cache.Modified().empty() && Cache.Deleted().empty());
+
+  Db->Execute(QStringLiteral("alter table t1 add column c"));
+  Cache.Refresh(Db.get());
+  EXPECT_EQ(Keys(Cache.Modified()), QSet<QString>{QStringLiteral("t1")});
+
+  Db->Execute(QStringLiteral("alter table aux.x rename to w"));
+  Cache.Refresh(Db.get());
+  EXPECT_EQ(Keys(Cache.Deleted()), QSet<QString>{QStringLiteral("aux.x")});
+  EXPECT_EQ(Keys(Cache.Added()), QSet<QString>{QStringLiteral("aux.w")});
+}
