@@ -968,7 +968,7 @@ void SortNames(QStringList &List) {
 } // namespace
 
 void TDLSQLiteMetadata::CompleteParentKeys() {
-  const TNameIndex Names(*Tables(), *Views());
+  const TNameIndex Index(*Tables(), *Views());
   for (TBaseTableInfo *Base : *Tables()) {
     auto *Table = qobject_cast<TSQLiteTableInfo *>(Base);
     if (Table == nullptr)
@@ -978,7 +978,8 @@ void TDLSQLiteMetadata::CompleteParentKeys() {
       if (Key->ParentKey()->Count() > 0)
         continue;
       // A foreign key's parent lives in the schema of its table.
-      auto *SQLiteParent = qobject_cast<TSQLiteTableInfo *>(Names.Table(QuoteRawObjectName(Schema, Key->ParentTableName())));
+      auto *SQLiteParent =
+          qobject_cast<TSQLiteTableInfo *>(Index.Table(QuoteRawObjectName(Schema, Key->ParentTableName())));
       if (SQLiteParent == nullptr)
         continue;
       QStringList Names;
@@ -1092,7 +1093,8 @@ void TDLSQLiteMetadata::BuildDDLText() {
     if (Table->IsSystemTable())
       continue;
     // The shadow tables of full-text and R-tree tables are created by their virtual table.
-    if (const auto *SQLiteTable = qobject_cast<TSQLiteTableInfo *>(Table); SQLiteTable != nullptr && SQLiteTable->IsShadow())
+    if (const auto *SQLiteTable = qobject_cast<TSQLiteTableInfo *>(Table);
+        SQLiteTable != nullptr && SQLiteTable->IsShadow())
       continue;
     Objects.append(Table);
     for (TBaseIndexInfo *Index : *Table->Indexes())

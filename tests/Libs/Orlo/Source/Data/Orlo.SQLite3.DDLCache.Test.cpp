@@ -107,7 +107,8 @@ TEST_F(DDLCacheTest, NamesDifferingOnlyBeyondAsciiCaseAreTwoTables) {
 }
 
 TEST_F(DDLCacheTest, NamesReadFromTheEngineAreNeverUnquotedFirst) {
-  Db->Execute(QStringLiteral("create table \"[t]\"(a); create table \"my table\"(a); create index \"[i]\" on \"[t]\"(a);"));
+  Db->Execute(QStringLiteral("create table \"[t]\"(a); create table \"my table\"(a);"
+                             "create index \"[i]\" on \"[t]\"(a);"));
   Cache.Refresh(Db.get());
   const TDDLItem *Bracketed = Cache.GetTableDDL(QStringLiteral("main"), QuoteRawNameIfNeeded(QStringLiteral("[t]")));
   ASSERT_NE(Bracketed, nullptr);
@@ -199,7 +200,8 @@ TEST_F(DDLCacheTest, AClosedConnectionGivesAnEmptySnapshot) {
 }
 
 TEST_F(DDLCacheTest, AnOrphanedTemporaryTriggerIsLeftOutWithAnErrorLine) {
-  Db->Execute(QStringLiteral("create table gone(a); create temp trigger tg after insert on main.gone begin select 1; end"));
+  Db->Execute(QStringLiteral("create table gone(a);"
+                             "create temp trigger tg after insert on main.gone begin select 1; end"));
   Cache.Refresh(Db.get());
   ASSERT_TRUE(Cache.Errors().isEmpty());
   {

@@ -215,7 +215,8 @@ TEST_F(MetadataTest, ForeignKeysResolveInTheirOwnSchema) {
     ASSERT_EQ(C->References()->Count(), 1) << Child;
     EXPECT_EQ(C->References()->Items(0), MainT) << Child;
   }
-  EXPECT_EQ(Table(QStringLiteral("c1"))->ForeignKeys()->Items(0)->ParentKey()->Lines(), QStringList{QStringLiteral("id")});
+  EXPECT_EQ(Table(QStringLiteral("c1"))->ForeignKeys()->Items(0)->ParentKey()->Lines(),
+            QStringList{QStringLiteral("id")});
   TSQLiteTableInfo *AuxC = Table(QStringLiteral("aux.c"));
   ASSERT_EQ(AuxC->References()->Count(), 1);
   EXPECT_EQ(AuxC->References()->Items(0), AuxT);
@@ -286,7 +287,8 @@ TEST_F(MetadataTest, TheDDLTextRecreatesTheSameSchema) {
   const QString Master = QStringLiteral("select type, name, tbl_name, sql from %1sqlite_master");
   EXPECT_EQ(Sorted(Replayed.Rows(Master.arg(QString()))), Sorted(Original.Rows(Master.arg(QStringLiteral("src.")))));
   for (QString Row : Original.Rows(QStringLiteral("select name from src.sqlite_master where type = 'table'"))) {
-    const QString Literal = QLatin1Char('\'') + Row.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    const QString Literal =
+        QLatin1Char('\'') + Row.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
     for (const char *Pragma : {"table_xinfo", "index_list", "foreign_key_list"}) {
       const QString Query = QStringLiteral("select * from pragma_%1(%2%3)").arg(QString::fromUtf8(Pragma), Literal);
       EXPECT_EQ(Replayed.Rows(Query.arg(QString())), Original.Rows(Query.arg(QStringLiteral(", 'src'"))))
