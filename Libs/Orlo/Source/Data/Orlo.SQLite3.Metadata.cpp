@@ -313,7 +313,10 @@ struct TRefreshPass {
   std::function<bool(const TDDLItem *)> Takes;
   std::function<void(QObject *)> Forget;
   std::function<void(QObject *, const TDDLItem *)> Build;
+  /// Makes a new info, opens its update bracket and adds it to the list.
   std::function<QObject *(const TDDLItem *)> CreateAndAdd;
+  /// Closes the bracket `CreateAndAdd` opened (after the build), so the generated SQL is built once.
+  std::function<void(QObject *)> Close;
 };
 
 } // namespace
@@ -350,10 +353,18 @@ static void RunRefreshPass(const TDDLCache &Cache, const TRefreshPass &Pass, QSt
         continue;
       Progress(Pass.AddingText, ++Counter, Total);
       QObject *Info = Pass.CreateAndAdd(Entry.second);
+      bool Built = true;
       try {
         Pass.Build(Info, Entry.second);
       } catch (...) {
+        Built = false;
         HandleError(Errors, CurrentMessage());
+      }
+      try {
+        Pass.Close(Info);
+      } catch (...) {
+        if (Built)
+          HandleError(Errors, CurrentMessage());
       }
     }
   } catch (...) {
@@ -375,13 +386,14 @@ void TDLSQLiteMetadata::RefreshTables(QStringList &Errors) {
   Pass.CreateAndAdd = [this](const TDDLItem *DDLItem) -> QObject * {
     auto Info = std::make_unique<TSQLiteTableInfo>();
     TSQLiteTableInfo *Result = Info.get();
-    // The table enters the model inside a bracket, so that its generated SQL is built once, by the build.
+    // The table enters the model inside a bracket that stays open through the build, so that its generated
+    // SQL is built once.
     Result->BeginUpdate();
     Result->SetTableName(DDLItem->ShortName());
     Tables()->Add(std::unique_ptr<TBaseTableInfo>(std::move(Info)));
-    Result->EndUpdate();
     return Result;
   };
+  Pass.Close = [](QObject *Item) { static_cast<TSQLiteTableInfo *>(Item)->EndUpdate(); };
   RunRefreshPass(*FDDLCache, Pass, Errors,
                  [this](QStringList &List, const QString &Message) { HandleObjectError(List, Message); });
   Tables()->Sort([](const TBaseTableInfo *A, const TBaseTableInfo *B) { return CompareMetadataItems(A, B); });
@@ -405,9 +417,9 @@ void TDLSQLiteMetadata::RefreshViews(QStringList &Errors) {
     Result->BeginUpdate();
     Result->SetViewName(DDLItem->ShortName());
     Views()->Add(std::unique_ptr<TBaseViewInfo>(std::move(Info)));
-    Result->EndUpdate();
     return Result;
   };
+  Pass.Close = [](QObject *Item) { static_cast<TSQLiteViewInfo *>(Item)->EndUpdate(); };
   RunRefreshPass(*FDDLCache, Pass, Errors,
                  [this](QStringList &List, const QString &Message) { HandleObjectError(List, Message); });
   Views()->Sort([](const TBaseViewInfo *A, const TBaseViewInfo *B) { return CompareMetadataItems(A, B); });
@@ -430,9 +442,9 @@ void TDLSQLiteMetadata::RefreshVirtualTables(QStringList &Errors) {
     Result->BeginUpdate();
     Result->SetTableName(DDLItem->ShortName());
     VirtualTables()->Add(std::move(Info));
-    Result->EndUpdate();
     return Result;
   };
+  Pass.Close = [](QObject *Item) { static_cast<TSQLiteVirtualTableInfo *>(Item)->EndUpdate(); };
   RunRefreshPass(*FDDLCache, Pass, Errors,
                  [this](QStringList &List, const QString &Message) { HandleObjectError(List, Message); });
   VirtualTables()->Sort(
