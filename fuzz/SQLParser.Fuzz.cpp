@@ -1,6 +1,7 @@
 // libFuzzer entry: every input is read as UTF-8 and, when its length is even, as UTF-16, and goes through the
 // scanner, the script splitter (list and streaming forms) and the parser with its writer. A written tree that
 // does not parse again, or a split whose two forms disagree, aborts so that the fuzzer reports the input.
+#include "Orlo.Binding.Registration.h"
 #include "Orlo.Data.Registration.h"
 #include "Orlo.SQLite3.BaseParser.Scanner.h"
 #include "Orlo.SQLite3.Parser.h"
@@ -88,6 +89,7 @@ void RunAll(const QString &Text) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   RegisterOrloSystem();
+  RegisterOrloBinding();
   RegisterOrloData();
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "Orlo.Data.Registration.h"
 
+#include "Orlo.Binding.Action.h"
+
 #include "Orlo.Data.Blobs.h"
 #include "Orlo.Data.DateTimeField.h"
 #include "Orlo.Data.FloatField.h"
@@ -14,6 +16,7 @@
 #include "Orlo.SQLite3.Driver.Hack.Extensions.h"
 #include "Orlo.SQLite3.Driver.h"
 #include "Orlo.SQLite3.Extensions.h"
+#include "Orlo.SQLite3.Metadata.h"
 #include "Orlo.SQLite3.MetadataInfo.h"
 #include "Orlo.SQLite3.Parser.h"
 #include "Orlo.SQLite3.SQLGen.h"
@@ -31,11 +34,13 @@ void RegisterOrloData() {
   InitializeDataIdentifier();
   InitializeBaseMetadata();
   InitializeSQLiteMetadataInfo();
+  InitializeSQLiteMetadata();
   InitializeSQLGen();
   InitializeDataBlobs();
   InitializeWideStringField();
   InitializeDateTimeField();
   InitializeFloatField();
+  ActionBinding().RegisterEventHandler<TSQLEvent>(QStringLiteral("TSQLEvent"), QStringLiteral("TSQLEventSourceInfo"));
 }
 
 void UnregisterOrloData() {

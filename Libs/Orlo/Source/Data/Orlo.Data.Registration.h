@@ -3,8 +3,9 @@
 
 /// Does what the data library's units do at initialization, in unit order (the driver holder, then the
 /// driver classes in the order in which later units replace them, then the classes stored by name). Called
-/// once by the program's start-up and by test programs' main(), on the main thread, after `RegisterOrloSystem`.
+/// once by the program's start-up and by test programs' main(), on the main thread, after `RegisterOrloSystem`
+/// and `RegisterOrloBinding` (it registers the connection's `TSQLEvent` with the event binding).
 void RegisterOrloData();
 /// Undoes `RegisterOrloData` in reverse order (frees the driver, which unloads its library). Called before
-/// `UnregisterOrloSystem`.
+/// `UnregisterOrloBinding`.
 void UnregisterOrloData();

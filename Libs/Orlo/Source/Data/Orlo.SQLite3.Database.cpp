@@ -1506,6 +1506,7 @@ void TDLSQLiteDatabase::DoAfterExecute(const QString &SQL, const TSQLStatementFa
   case scCreateTable:
   case scCreateView:
   case scCreateVirtualTable:
+  case scCreateTrigger: // a temporary trigger alone makes the temp schema
   case scDropTable:
   case scDropView:
     RefreshDatabaseList();

@@ -1,5 +1,6 @@
 // A 100,000-statement INSERT script inside one transaction run through the connection's Execute, next to the
 // sqlite3 program running the same script on a fresh file in the same run, in wall time and in CPU time.
+#include "Orlo.Binding.Registration.h"
 #include "Orlo.Data.Registration.h"
 #include "Orlo.SQLite3.Database.h"
 #include "Orlo.SQLite3.Driver.h"
@@ -58,6 +59,7 @@ void EnsureServices() {
   if (!QCoreApplication::instance())
     new QCoreApplication(Argc, Argv);
   RegisterOrloSystem();
+  RegisterOrloBinding();
   RegisterOrloData();
   Ready = true;
 }

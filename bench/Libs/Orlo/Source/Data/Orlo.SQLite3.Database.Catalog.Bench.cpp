@@ -1,6 +1,7 @@
 // Opening a 2,000-table database with the connection and listing its tables (GetTableNames), next to a plain C
 // loop through the same engine that opens the file and steps "select name from sqlite_schema where type =
 // 'table'", in the same run; prints the ratio of the two.
+#include "Orlo.Binding.Registration.h"
 #include "Orlo.Data.Registration.h"
 #include "Orlo.SQLite3.Database.h"
 #include "Orlo.SQLite3.Driver.h"
@@ -36,6 +37,7 @@ void EnsureCatalogServices() {
   if (EncodingDetectorClass() != TEncodingDetector::Class())
     return;
   RegisterOrloSystem();
+  RegisterOrloBinding();
   RegisterOrloData();
 }
 

@@ -1,3 +1,4 @@
+#include "Orlo.Binding.Registration.h"
 #include "Orlo.Data.Registration.h"
 #include "Orlo.System.Registration.h"
 #include "TestSupport.h"
@@ -9,10 +10,12 @@ int main(int argc, char **argv) {
       argc, argv,
       [] {
         RegisterOrloSystem();
+        RegisterOrloBinding();
         RegisterOrloData();
       },
       [] {
         UnregisterOrloData();
+        UnregisterOrloBinding();
         UnregisterOrloSystem();
       });
 }

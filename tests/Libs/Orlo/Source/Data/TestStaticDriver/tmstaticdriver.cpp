@@ -3,6 +3,7 @@
 // opens a database through one and ends without tearing anything down, so that the drivers' destructors run
 // at exit after the function-local statics made later than them. Exit code 0 and "done" on standard output
 // when everything up to the exit worked.
+#include "Orlo.Binding.Registration.h"
 #include "Orlo.Data.Registration.h"
 #include "Orlo.SQLite3.Database.h"
 #include "Orlo.SQLite3.Driver.Hack.Extensions.h"
@@ -33,6 +34,7 @@ int main(int argc, char **argv) {
   TSQLite3DriverHackExtensions &Registered = StaticRegisteredClassDriver();
   new QCoreApplication(argc, argv);
   RegisterOrloSystem();
+  RegisterOrloBinding();
   RegisterOrloData();
   if (!Driver.sqlite3drv_load_library(QStringLiteral("libsqlite3.so.0")) ||
       !Registered.sqlite3drv_load_library(QStringLiteral("libsqlite3.so.0")))
