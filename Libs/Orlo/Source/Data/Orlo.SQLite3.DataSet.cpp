@@ -928,7 +928,38 @@ void TDLTable::EmptyTable() {
 // ---------------------------------------------------------------------------------------------------------
 // TDLQuery
 
-TDLQuery::TDLQuery(QObject *Owner) : TDLSQLDataSet(Owner) { FParamCheck = false; }
+void TDLDataLink::RefreshDetail() {
+  if (!FDataSet || !FDataSet->Active())
+    return;
+  FDataSet->DisableControls();
+  try {
+    TDataSet *Master = DataSet();
+    if (Master && Master->Active() && Master->State() != dsSetKey) {
+      FDataSet->Close();
+      FDataSet->Open();
+    }
+  } catch (...) {
+    FDataSet->EnableControls();
+    throw;
+  }
+  FDataSet->EnableControls();
+}
+
+void TDLDataLink::ActiveChanged() { RefreshDetail(); }
+
+void TDLDataLink::RecordChanged(TField *Field) {
+  if (!Field)
+    RefreshDetail();
+}
+
+void TDLDataLink::CheckBrowseMode() {
+  if (FDataSet && FDataSet->Active())
+    FDataSet->CheckBrowseMode();
+}
+
+TDLQuery::TDLQuery(QObject *Owner) : TDLSQLDataSet(Owner), FDataLink(std::make_unique<TDLDataLink>(this)) {
+  FParamCheck = false;
+}
 
 TDLQuery::~TDLQuery() {
   try {
@@ -936,6 +967,7 @@ TDLQuery::~TDLQuery() {
   } catch (...) {
     InternalHandleException();
   }
+  FDataLink->SetDataSource(nullptr);
 }
 
 void TDLQuery::SetSQL(const QStringList &Value) {
@@ -966,6 +998,7 @@ void TDLQuery::SetDataSource(TDataSource *Value) {
     Source = Source->DataSet()->GetDataSource();
   }
   FDataSource = Value;
+  FDataLink->SetDataSource(Value);
   FCanAddWhereClause = -1;
 }
 

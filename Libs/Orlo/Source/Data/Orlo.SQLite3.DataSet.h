@@ -268,6 +268,24 @@ private:
   std::unique_ptr<TMasterDataLink> FMasterLink;
 };
 
+/// Connects a query to its master data source: a new master record (or the master opening or closing) runs
+/// the open query again with the master's values.
+class TDLDataLink : public TDetailDataLink {
+public:
+  explicit TDLDataLink(TDataSet *DataSet) : FDataSet(DataSet) {}
+  TDataSet *GetDetailDataSet() const override { return FDataSet; }
+
+protected:
+  void ActiveChanged() override;
+  void CheckBrowseMode() override;
+  void RecordChanged(TField *Field) override;
+
+private:
+  void RefreshDetail();
+
+  TDataSet *FDataSet = nullptr;
+};
+
 /// The SQL dataset over SQL text with parameters, filled by the caller or taken by name from a master
 /// dataset's fields, bound each time a statement runs.
 class TDLQuery : public TDLSQLDataSet {
@@ -312,5 +330,6 @@ private:
   TParams FParams;
   bool FParamCheck = true;
   QPointer<TDataSource> FDataSource;
+  std::unique_ptr<TDLDataLink> FDataLink;
   mutable int FCanAddWhereClause = -1;
 };

@@ -440,3 +440,25 @@ TEST(SQLLiterals, GuidsAndFieldValues) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SQLDataSetTest, AQueryFollowsItsMasterRecord) {
+  Db->Execute(QStringLiteral("create table m (id integer); insert into m values (1), (2);"
+                             "create table d (mid integer, v text); insert into d values (1, 'a'), (2, 'b'), (2, 'c');"));
+  TDLTable Master;
+  Master.SetDatabase(Db.get());
+  Master.SetTableName(QStringLiteral("m"));
+  Master.Open();
+  TDataSource Source;
+  Source.SetDataSet(&Master);
+  auto Detail = Query(QStringLiteral("select v from d where mid = :id order by v"));
+  Detail->SetDataSource(&Source);
+  Detail->Open();
+  EXPECT_EQ(Forwards(*Detail, QStringLiteral("v")), (QStringList{"a"}));
+  Master.Next();
+  EXPECT_EQ(Forwards(*Detail, QStringLiteral("v")), (QStringList{"b", "c"}));
+  Detail->SetDataSource(nullptr);
+}
+
+} // namespace
