@@ -4271,6 +4271,7 @@ void TDLSQLiteDatabase::LoadRecords(TDLDataSet *DataSet, TSQLHandle *SQLHandle, 
   // Which field each column fills, and how its large values are loaded; worked out once per page.
   struct TColumn {
     TField *Field = nullptr;
+    int Position = -1;
     bool AlwaysFull = false;
     bool LoadBlob = false;
     bool Guid = false;
@@ -4284,17 +4285,23 @@ void TDLSQLiteDatabase::LoadRecords(TDLDataSet *DataSet, TSQLHandle *SQLHandle, 
     Column.Field = DataSet->FindField(Defs.Items(I)->Name());
     if (!Column.Field)
       continue;
+    Column.Position = DataSet->Recs() ? DataSet->Recs()->GetFieldIndex(Column.Field) : -1;
+    if (Column.Position < 0) {
+      Column.Field = nullptr;
+      continue;
+    }
     Column.AlwaysFull = !SQLDataSet->CanReloadField(Column.Field);
     Column.Guid = Column.Field->DataType() == ftGuid;
     Column.LoadBlob = Column.Field->DataType() == ftBlob || Column.Field->DataType() == ftGraphic;
   }
   const std::optional<TSQLiteTextEncoding> TextEncoding = Encoding();
-  const std::vector<TField *> AllFields = [&] {
-    std::vector<TField *> Result;
-    for (int I = 0; I < DataSet->FieldCount(); ++I)
-      Result.push_back(DataSet->Fields()[I]);
-    return Result;
-  }();
+  // Fields without a column of their own (calculated and lookup fields) count as having data.
+  std::vector<TField *> OtherFields;
+  for (int I = 0; I < DataSet->FieldCount(); ++I) {
+    TField *Field = DataSet->Fields()[I];
+    if (std::none_of(Columns.begin(), Columns.end(), [&](const TColumn &Column) { return Column.Field == Field; }))
+      OtherFields.push_back(Field);
+  }
 
   const qint64 End = Limit > std::numeric_limits<qint64>::max() - Offset ? std::numeric_limits<qint64>::max()
                                                                           : Offset + Limit;
@@ -4329,12 +4336,12 @@ void TDLSQLiteDatabase::LoadRecords(TDLDataSet *DataSet, TSQLHandle *SQLHandle, 
       std::unique_ptr<TDLRecData> Record = DataSet->NewRecData();
       auto *RecData = static_cast<TDLSQLiteRecData *>(Record.get());
       RecData->SetEncoding(TextEncoding);
-      for (TField *Field : AllFields)
+      for (TField *Field : OtherFields)
         RecData->SetHasData(Field, true);
       for (int I = 0; I < ColumnCount; ++I) {
         const TColumn &Column = Columns[static_cast<size_t>(I)];
         if (Column.Field)
-          LoadColumn(Stmt, I, Column.Field, RecData, Column.AlwaysFull, Column.LoadBlob, Column.Guid, BlobLimit);
+          LoadColumn(Stmt, I, Column.Position, RecData, Column.AlwaysFull, Column.LoadBlob, Column.Guid, BlobLimit);
       }
       DataSet->AddRecData(std::move(Record), true);
     }
@@ -4345,48 +4352,40 @@ void TDLSQLiteDatabase::LoadRecords(TDLDataSet *DataSet, TSQLHandle *SQLHandle, 
   }
 }
 
-void TDLSQLiteDatabase::LoadColumn(sqlite3_stmt *Stmt, int Column, TField *Field, TDLRecData *RecData, bool Full,
+void TDLSQLiteDatabase::LoadColumn(sqlite3_stmt *Stmt, int Column, int Position, TDLRecData *RecData, bool Full,
                                    bool LoadBlob, bool Guid, int BlobLimit) {
   auto *SQLiteRec = static_cast<TDLSQLiteRecData *>(RecData);
   const int Type = FSQLite3Driver->sqlite3_column_type(Stmt, Column);
-  SQLiteRec->SetStorageClass(Field, Type);
   switch (Type) {
   case SQLITE_INTEGER: {
     const qint64 Value = FSQLite3Driver->sqlite3_column_int64(Stmt, Column);
-    RecData->SetData(Field, &Value, sizeof(Value));
-    RecData->SetHasData(Field, true);
+    SQLiteRec->LoadStoredValue(Position, Type, &Value, sizeof(Value), true, true);
     return;
   }
   case SQLITE_FLOAT: {
     const double Value = FSQLite3Driver->sqlite3_column_double(Stmt, Column);
-    RecData->SetData(Field, &Value, sizeof(Value));
-    RecData->SetHasData(Field, true);
+    SQLiteRec->LoadStoredValue(Position, Type, &Value, sizeof(Value), true, true);
     return;
   }
   case SQLITE_TEXT: {
     const void *Text = FSQLite3Driver->sqlite3_column_text16(Stmt, Column);
     const int Bytes = FSQLite3Driver->sqlite3_column_bytes16(Stmt, Column);
-    RecData->SetData(Field, Text, Bytes);
-    RecData->SetHasData(Field, true);
+    SQLiteRec->LoadStoredValue(Position, Type, Text, Bytes, true, true);
     return;
   }
   case SQLITE_BLOB: {
     const int Size = FSQLite3Driver->sqlite3_column_bytes(Stmt, Column);
     const bool Load = Full || (Size > 0 && (Guid || Size < SmallValueSize || (LoadBlob && Size <= BlobLimit)));
-    if (Load) {
-      RecData->SetData(Field, FSQLite3Driver->sqlite3_column_blob(Stmt, Column), Size);
-      RecData->SetHasData(Field, Size > 0);
-    } else {
-      RecData->DiscardData(Field);
-      RecData->SetHasData(Field, Size > 0);
-      RecData->SetFullData(Field, Size == 0);
-    }
+    if (Load)
+      SQLiteRec->LoadStoredValue(Position, Type, FSQLite3Driver->sqlite3_column_blob(Stmt, Column), Size, Size > 0,
+                                 true);
+    else
+      // Left out: read again by key when asked for; an empty value is complete as it is.
+      SQLiteRec->LoadStoredValue(Position, Type, nullptr, 0, Size > 0, Size == 0);
     return;
   }
   default:
-    RecData->DiscardData(Field);
-    RecData->SetHasData(Field, false);
-    RecData->SetFullData(Field, true);
+    SQLiteRec->LoadStoredValue(Position, scNull, nullptr, 0, false, true);
     return;
   }
 }
@@ -4422,7 +4421,10 @@ void TDLSQLiteDatabase::LoadField(TDLDataSet *DataSet, TField *Field) {
   const int Rc = FSQLite3Driver->sqlite3_step(Handle.Statement());
   if (Rc == SQLITE_DONE)
     return;
-  LoadColumn(Handle.Statement(), 0, Field, RecData, true, true, false, 0);
+  const int Position = RecData->DataSetData()->GetFieldIndex(Field);
+  if (Position < 0)
+    return;
+  LoadColumn(Handle.Statement(), 0, Position, RecData, true, true, false, 0);
   DataSet->DataEvent(deFieldChange, Field);
 }
 

@@ -942,7 +942,7 @@ private:
   struct TEngineCallbacks;
 
   void RunStatement(sqlite3_stmt *&Stmt, const QString &SQL);
-  void LoadColumn(sqlite3_stmt *Stmt, int Column, TField *Field, TDLRecData *RecData, bool Full, bool LoadBlob,
+  void LoadColumn(sqlite3_stmt *Stmt, int Column, int Position, TDLRecData *RecData, bool Full, bool LoadBlob,
                   bool Guid, int BlobLimit);
   // Runs an UPDATE or DELETE of one row; on a table inside a savepoint that is rolled back unless exactly one
   // row changed.
