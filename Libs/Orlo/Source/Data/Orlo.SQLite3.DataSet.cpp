@@ -88,7 +88,15 @@ void TDLSQLDataSet::SetSQLStr(const QString &Value) {
   ResetInitialized();
 }
 
-TDLBufferedData *TDLSQLDataSet::Buffered() const { return dynamic_cast<TDLBufferedData *>(Recs()); }
+TDLBufferedData *TDLSQLDataSet::Buffered() const {
+  // The container this dataset made, while it is the dataset's container (asked for every row loaded).
+  TDLDataSetData *Current = Recs();
+  if (Current != FBufferedFor) {
+    FBufferedFor = Current;
+    FBuffered = dynamic_cast<TDLBufferedData *>(Current);
+  }
+  return FBuffered;
+}
 
 qint64 TDLSQLDataSet::LastRecNo() const {
   const TDLBufferedData *Recs = Buffered();

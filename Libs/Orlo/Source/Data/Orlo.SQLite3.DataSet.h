@@ -172,6 +172,8 @@ private:
   bool FCanModifyResult = false;
   QSet<QString> FReloadable;
   std::unique_ptr<TSQLHandle> FLikeHandle;
+  mutable TDLDataSetData *FBufferedFor = nullptr;
+  mutable TDLBufferedData *FBuffered = nullptr;
   int FKeyWindows = 0;
 };
 

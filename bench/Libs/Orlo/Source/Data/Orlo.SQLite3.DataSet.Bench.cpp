@@ -65,10 +65,17 @@ struct TFixture {
 
   TFixture() {
     EnsureServices();
-    FileName = Dir.filePath(QStringLiteral("big.db"));
+    // TM_BENCH_TABLE_FILE keeps the table between runs (made there when missing).
+    const QString Kept = qEnvironmentVariable("TM_BENCH_TABLE_FILE");
+    FileName = Kept.isEmpty() ? Dir.filePath(QStringLiteral("big.db")) : Kept;
     Db = std::make_unique<TDLSQLiteDatabase>();
     Db->SetSQLite3Driver(&Driver());
     Db->SetFileName(FileName);
+    if (!Kept.isEmpty() && QFile::exists(Kept)) {
+      Db->SetConnected(true);
+      Driver().sqlite3_open_v2(FileName.toUtf8().constData(), &C, 0x02, nullptr);
+      return;
+    }
     Db->CreateDatabase(0, 4096, QStringLiteral("UTF-8"), QByteArray());
     Db->Execute(QStringLiteral("pragma journal_mode = off; pragma synchronous = off;"
                                "create table t (a integer, b text, c real);"
@@ -209,6 +216,29 @@ void WindowAfterADeepWindowPrepared(benchmark::State &State) {
   }
 }
 
+// The same comparison in a steady run: 200 windows one after the other from depth 9,000,000 on each side.
+void ConsecutiveDeepWindows(benchmark::State &State) {
+  TFixture &F = Fixture();
+  TDLTable Table;
+  Table.SetDatabase(F.Db.get());
+  Table.SetTableName(QStringLiteral("t"));
+  Table.Open();
+  constexpr int Windows = 200;
+  Compare(
+      State, 5, 2.0,
+      [&](int) {
+        Table.LoadRecords(9000000 - Window, Window);
+        for (int I = 0; I < Windows; ++I)
+          Table.LoadRecords(9000000 + I * Window, Window);
+      },
+      [&](int) {
+        qint64 Last = 0;
+        CQuery("select rowid as rowid, * from t limit 512 offset 8999488", -1, &Last);
+        for (int I = 0; I < Windows; ++I)
+          CQuery("select rowid as rowid, * from t where rowid > ? limit 512", Last, &Last);
+      });
+}
+
 void JumpToRandomDeepWindow(benchmark::State &State) {
   TFixture &F = Fixture();
   TDLTable Table;
@@ -259,5 +289,6 @@ void ResidentMemoryWhileScrolling(benchmark::State &State) {
 
 BENCHMARK(OpenTableAndFirstWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(WindowAfterADeepWindowPrepared)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConsecutiveDeepWindows)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(JumpToRandomDeepWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ResidentMemoryWhileScrolling)->Iterations(1)->Unit(benchmark::kMillisecond);
