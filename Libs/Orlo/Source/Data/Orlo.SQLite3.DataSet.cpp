@@ -5,6 +5,7 @@
 #include "Orlo.SQLite3.Driver.h"
 #include "Orlo.SQLite3.Parser.h"
 #include "Orlo.SQLite3.RecData.h"
+#include "Orlo.SQLite3.SQLClasses.Tree.h"
 #include "Orlo.System.DataConversion.h"
 
 #include "Platform.SysUtils.h"
@@ -911,6 +912,81 @@ void TDLTable::MasterChanged() {
   ResetInitialized();
   InternalRefresh();
   First();
+}
+
+namespace {
+
+std::unique_ptr<TIndexColumn> IndexColumnOf(const TIndexDef &Def, const QString &Field) {
+  QStringList CaseInsensitive, Descending;
+  SplitIdentifierList(Def.CaseInsFields(), CaseInsensitive, u';');
+  SplitIdentifierList(Def.DescFields(), Descending, u';');
+  return std::make_unique<TIndexColumn>(nullptr, QuoteRawName(Field),
+                                        ContainsIdentifier(CaseInsensitive, Field) ? QStringLiteral("NOCASE") : QString(),
+                                        ContainsIdentifier(Descending, Field) ? QStringLiteral("DESC") : QString());
+}
+
+} // namespace
+
+void TDLTable::CreateTable() {
+  CheckInactive();
+  CheckDatabase();
+  TDLDataSet::InternalInitFieldDefs();
+  QString Schema, Name;
+  SplitObjectName(FTableName, Schema, Name);
+  Schema = SchemaOrMain(Schema);
+  TCreateTableStmt Table;
+  Table.SetDatabaseName(QuoteRawName(Schema));
+  Table.SetTableName(QuoteRawName(Name));
+  static const QStringList RowIDNames{QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")};
+  for (int I = 0; I < FieldDefs().Count(); ++I) {
+    const TFieldDef *Def = FieldDefs().Items(I);
+    if (ContainsIdentifier(RowIDNames, Def->Name()) && !FindField(Def->Name()))
+      continue;
+    auto Column = std::make_unique<TColumnDef>();
+    Column->SetColumnName(QuoteRawName(Def->Name()));
+    Column->TypeName().Names() = Database()->DataTypeToSQLStr(Def->DataType()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const int Size = Def->Size() != 0 ? Def->Size() : Def->Precision();
+    if (Size != 0) {
+      Column->TypeName().SetSize(QString::number(Size));
+      // A scale below 0 means none: it is never written into the type.
+      const auto *SQLiteDef = dynamic_cast<const TSQLiteFieldDef *>(Def);
+      if (SQLiteDef && SQLiteDef->Scale() >= 0 && Def->DataType() != ftWideString && Def->DataType() != ftString)
+        Column->TypeName().SetScale(QString::number(SQLiteDef->Scale()));
+    }
+    Column->SetNotNull(Def->Required());
+    Table.ColumnDefs().Add(std::move(Column));
+  }
+  const TIndexDef *Primary = nullptr;
+  for (int I = 0; I < FIndexDefs.Count() && !Primary; ++I)
+    if (FIndexDefs.Items(I)->Options().testFlag(ixPrimary))
+      Primary = FIndexDefs.Items(I);
+  if (Primary) {
+    if (!Primary->Name().isEmpty())
+      Table.SetPrimaryKeyConstraintName(QuoteRawName(Primary->Name()));
+    QStringList Fields;
+    SplitIdentifierList(Primary->Fields(), Fields, u';');
+    for (const QString &Field : std::as_const(Fields))
+      Table.PrimaryKeyColumns().Add(IndexColumnOf(*Primary, Field));
+  }
+  Table.SetWithoutRowid(FIsWithoutRowID);
+  QString Script = Table.Text() + QLatin1Char(';');
+  for (int I = 0; I < FIndexDefs.Count(); ++I) {
+    const TIndexDef *Def = FIndexDefs.Items(I);
+    if (Def == Primary)
+      continue;
+    TCreateIndexStmt Index;
+    Index.SetDatabaseName(QuoteRawName(Schema));
+    Index.SetTableName(QuoteRawName(Name));
+    Index.SetIndexName(QuoteRawName(Def->Name()));
+    Index.SetUnique(Def->Options().testFlag(ixUnique));
+    QStringList Fields;
+    SplitIdentifierList(Def->Fields(), Fields, u';');
+    for (const QString &Field : std::as_const(Fields))
+      Index.Columns().Add(IndexColumnOf(*Def, Field));
+    Script += QStringLiteral("\r\n") + Index.Text() + QLatin1Char(';');
+  }
+  Database()->Execute(Script);
+  ResetInitialized();
 }
 
 void TDLTable::DeleteTable() {

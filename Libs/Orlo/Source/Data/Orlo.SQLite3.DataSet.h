@@ -190,7 +190,7 @@ class TDLTable : public TDLSQLDataSet {
   Q_PROPERTY(qint64 Limit READ Limit WRITE SetLimit)
   Q_PROPERTY(qint64 Offset READ Offset WRITE SetOffset)
   Q_PROPERTY(bool ShowRowID READ ShowRowID WRITE SetShowRowID)
-  Q_PROPERTY(bool IsWithoutRowID READ IsWithoutRowID)
+  Q_PROPERTY(bool IsWithoutRowID READ IsWithoutRowID WRITE SetIsWithoutRowID)
   Q_PROPERTY(bool Exists READ Exists)
 public:
   Q_INVOKABLE explicit TDLTable(QObject *Owner = nullptr);
@@ -219,12 +219,20 @@ public:
   bool ShowRowID() const { return FShowRowID; }
   void SetShowRowID(bool Value);
   bool IsWithoutRowID() const { return FIsWithoutRowID; }
+  /// Set on open from the table; `CreateTable` writes WITHOUT ROWID when it is set.
+  void SetIsWithoutRowID(bool Value) { FIsWithoutRowID = Value; }
   /// True when open, else when the connection knows the table.
   bool Exists();
 
   TIndexDefs &IndexDefs() { return FIndexDefs; }
   /// Reads the table's indexes from the connection.
   void UpdateIndexDefs();
+  /// Creates the table (dataset closed) from the persistent fields and the index definitions: a column per
+  /// field definition (a rowid name without field left out), NOT NULL for required ones, the first primary
+  /// index as the key, WITHOUT ROWID as `IsWithoutRowID` says, and a CREATE [UNIQUE] INDEX per other index
+  /// definition; case-insensitive fields collate NOCASE, descending ones are DESC. A scale is written only
+  /// with a size.
+  void CreateTable();
   /// Executes "DROP TABLE <name>" (dataset closed).
   void DeleteTable();
   /// Deletes every row with one statement and opens the table again when it was open.

@@ -462,3 +462,36 @@ TEST_F(SQLDataSetTest, AQueryFollowsItsMasterRecord) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SQLDataSetTest, CreateTableWritesItsColumnsKeyAndIndexes) {
+  TDLTable Table;
+  Table.SetDatabase(Db.get());
+  Table.SetTableName(QStringLiteral("people"));
+  const auto Add = [&](std::unique_ptr<TField> Field, const QString &Name, int Size, bool Required) {
+    Field->SetFieldName(Name);
+    Field->SetSize(Size);
+    Field->SetRequired(Required);
+    Table.Fields().Add(std::move(Field));
+  };
+  Add(std::make_unique<TLargeintField>(), QStringLiteral("id"), 0, true);
+  Add(std::make_unique<TWideStringField>(), QStringLiteral("name"), 30, false);
+  Add(std::make_unique<TFloatField>(), QStringLiteral("amount"), 0, false);
+  Table.IndexDefs().Add(QStringLiteral("pk"), QStringLiteral("id"), TIndexOptions(ixPrimary) | ixUnique);
+  Table.IndexDefs().Add(QStringLiteral("ix_name"), QStringLiteral("name"), TIndexOptions(ixUnique));
+  Table.IndexDefs().Items(1)->SetCaseInsFields(QStringLiteral("name"));
+  Table.CreateTable();
+  const QString Ddl = Db->GetObjectDDL(QString(), QStringLiteral("people"));
+  EXPECT_FALSE(Ddl.contains(QStringLiteral("-1"))) << Ddl.toStdString();
+  EXPECT_TRUE(Ddl.contains(QStringLiteral("NOT NULL"))) << Ddl.toStdString();
+  EXPECT_TRUE(Ddl.contains(QStringLiteral("PRIMARY KEY"), Qt::CaseInsensitive)) << Ddl.toStdString();
+  const QString Index = Db->GetObjectDDL(QStringLiteral("people"), QStringLiteral("ix_name"));
+  EXPECT_TRUE(Index.contains(QStringLiteral("UNIQUE"), Qt::CaseInsensitive)) << Index.toStdString();
+  EXPECT_TRUE(Index.contains(QStringLiteral("NOCASE"), Qt::CaseInsensitive)) << Index.toStdString();
+  // The unique index ignores case, as declared.
+  Db->Execute(QStringLiteral("insert into people values (1, 'Ann', 1.5)"));
+  EXPECT_FALSE(ErrorOf([&] { Db->Execute(QStringLiteral("insert into people values (2, 'ANN', 2)")); }).isEmpty());
+}
+
+} // namespace
