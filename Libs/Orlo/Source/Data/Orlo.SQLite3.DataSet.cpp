@@ -117,6 +117,11 @@ void TDLSQLDataSet::NoteRowsStepped(qint64 Rows) {
     Recs->SetLastRecNo(FRowBase + Rows);
 }
 
+void TDLSQLDataSet::NoteKey(qint64 Row, qint64 Key) {
+  if (FRowBase + Row == FKeysBase + qint64(FWindowKeys.size()))
+    FWindowKeys.push_back(Key);
+}
+
 void TDLSQLDataSet::CheckDatabase() {
   if (!FDatabase)
     throw Exception(QStringLiteral("Database not assigned."));
@@ -403,8 +408,8 @@ void TDLSQLDataSet::LoadRecords(qint64 Offset, qint64 Limit) {
       Limit = std::numeric_limits<qint64>::max() / 2;
     } else {
       QVariant LastKey;
-      if (FLastRecordLoaded >= 0 && Offset > FKeysBase && Offset - FKeysBase <= FWindowKeys.size())
-        LastKey = FWindowKeys[Offset - FKeysBase - 1];
+      if (FLastRecordLoaded >= 0 && Offset > FKeysBase && Offset - FKeysBase <= qint64(FWindowKeys.size()))
+        LastKey = FWindowKeys[size_t(Offset - FKeysBase - 1)];
       const bool ByKey = FRunMode == TRunMode::Window && !FKeyColumn.isEmpty() && FOrderClause.isEmpty() &&
                          !LastKey.isNull();
       QString SQL = FCurrentSQL;
@@ -439,20 +444,16 @@ void TDLSQLDataSet::LoadRecords(qint64 Offset, qint64 Limit) {
       else if (Handle->Prepared())
         FDatabase->GetDeclaredTypes(Handle, FDeclaredTypes);
     }
+    FWindowKeys.clear();
+    FKeysBase = FRowBase + From;
     FDatabase->LoadRecords(this, Handle, From, Limit);
     Own.reset();
     if (FRunMode == TRunMode::Once)
       FSQLHandle.reset();
     FLastRecordLoaded = Offset + Limit;
-    FWindowKeys.clear();
-    FKeysBase = Offset;
-    if (!FKeyColumn.isEmpty())
-      if (TDLBufferedData *Recs = Buffered())
-        if (TField *Key = FindField(FKeyColumn))
-          for (qint64 I = 0; I < Recs->LoadedCount(); ++I) {
-            auto *Rec = dynamic_cast<TDLSQLiteRecData *>(Recs->GetItems(Recs->Offset() + I));
-            FWindowKeys.append(Rec ? Rec->GetActualValue(Key) : QVariant());
-          }
+    // Keys are usable only when every row of the window gave one.
+    if (TDLBufferedData *Recs = Buffered(); !Recs || qint64(FWindowKeys.size()) != Recs->LoadedCount())
+      FWindowKeys.clear();
   } catch (...) {
     ResetInitialized();
     FSQLHandle.reset();

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 /// The dataset over SQL text run on a `TDLSQLiteDatabase`. Only a window of rows is held (a paged container);
 /// every window is read by a statement of its own that is finalized when the window is in, so no statement
@@ -77,6 +78,10 @@ public:
   void MarkEofReached();
   /// The loader stepped Rows rows of the window's statement.
   void NoteRowsStepped(qint64 Rows);
+  /// The name of the field windows continue from (a rowid); empty when windows are read by number only.
+  const QString &KeyColumn() const { return FKeyColumn; }
+  /// The loader read the key of the window's row Row (counted in the window's statement).
+  void NoteKey(qint64 Row, qint64 Key);
   bool Aborted() const { return FAborted; }
   /// The last row of the statement has been read: the row count is exact.
   bool EofReached() const { return FEofReached; }
@@ -167,7 +172,7 @@ private:
   QString FKeyColumn;
   // The keys of the last window read, from row FKeysBase on: a window that starts inside or right after it
   // continues from the key before its first row.
-  QVariantList FWindowKeys;
+  std::vector<qint64> FWindowKeys;
   qint64 FKeysBase = 0;
   bool FCanModifyResult = false;
   QSet<QString> FReloadable;

@@ -4272,6 +4272,7 @@ void TDLSQLiteDatabase::LoadRecords(TDLDataSet *DataSet, TSQLHandle *SQLHandle, 
   struct TColumn {
     TField *Field = nullptr;
     int Position = -1;
+    bool Key = false;
     bool AlwaysFull = false;
     bool LoadBlob = false;
     bool Guid = false;
@@ -4291,6 +4292,7 @@ void TDLSQLiteDatabase::LoadRecords(TDLDataSet *DataSet, TSQLHandle *SQLHandle, 
       continue;
     }
     Column.AlwaysFull = !SQLDataSet->CanReloadField(Column.Field);
+    Column.Key = !SQLDataSet->KeyColumn().isEmpty() && Column.Field->FieldName() == SQLDataSet->KeyColumn();
     Column.Guid = Column.Field->DataType() == ftGuid;
     Column.LoadBlob = Column.Field->DataType() == ftBlob || Column.Field->DataType() == ftGraphic;
   }
@@ -4340,8 +4342,11 @@ void TDLSQLiteDatabase::LoadRecords(TDLDataSet *DataSet, TSQLHandle *SQLHandle, 
         RecData->SetHasData(Field, true);
       for (int I = 0; I < ColumnCount; ++I) {
         const TColumn &Column = Columns[static_cast<size_t>(I)];
-        if (Column.Field)
-          LoadColumn(Stmt, I, Column.Position, RecData, Column.AlwaysFull, Column.LoadBlob, Column.Guid, BlobLimit);
+        if (!Column.Field)
+          continue;
+        LoadColumn(Stmt, I, Column.Position, RecData, Column.AlwaysFull, Column.LoadBlob, Column.Guid, BlobLimit);
+        if (Column.Key && FSQLite3Driver->sqlite3_column_type(Stmt, I) == SQLITE_INTEGER)
+          SQLDataSet->NoteKey(RowNo, FSQLite3Driver->sqlite3_column_int64(Stmt, I));
       }
       DataSet->AddRecData(std::move(Record), true);
     }

@@ -495,3 +495,38 @@ TEST_F(SQLDataSetTest, CreateTableWritesItsColumnsKeyAndIndexes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SQLDataSetWindowTest, CountingOrderingAndStopping) {
+  // Before the end is reached the count leaves room to scroll; with counting it is exact after one window.
+  auto Q = Query(QStringLiteral("select id from t"));
+  Q->Open();
+  EXPECT_FALSE(Q->EofReached());
+  EXPECT_EQ(Q->RecordCount(), 2 * DataPageSize);
+  auto Counted = Query(QStringLiteral("select id from t"));
+  Counted->SetRecordCounting(true);
+  Counted->Open();
+  EXPECT_EQ(Counted->RecordCount(), 1500);
+
+  // An order clause reads the rows again in its order; one that is not valid SQL changes nothing.
+  Q->SetOrderClause(QStringLiteral("order by id desc"));
+  EXPECT_EQ(Q->FieldByName(QStringLiteral("id"))->AsString(), QStringLiteral("4500"));
+  Q->SetOrderClause(QStringLiteral("order by nonsense("));
+  EXPECT_EQ(Q->FieldByName(QStringLiteral("id"))->AsString(), QStringLiteral("4500"));
+  EXPECT_EQ(Q->OrderClause(), QStringLiteral("order by nonsense("));
+
+  // Clearing the flag in the progress event stops the load and keeps the rows read so far.
+  struct TStopper : QObject {
+    void Stop(QObject *, bool &Continue) { Continue = false; }
+  } Stopper;
+  Db->SetOnProgress(TProgressEvent(&Stopper, &TStopper::Stop));
+  auto Stopped = Query(QStringLiteral("select id from t"));
+  Stopped->Open();
+  EXPECT_TRUE(Stopped->Aborted());
+  EXPECT_GT(Stopped->LastRecNo(), 0);
+  EXPECT_LT(Stopped->LastRecNo(), DataPageSize);
+  Db->SetOnProgress(TProgressEvent());
+}
+
+} // namespace
