@@ -530,3 +530,21 @@ TEST_F(SQLDataSetWindowTest, CountingOrderingAndStopping) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SQLDataSetTest, AValueThatCannotBeReadAgainIsNeverCopiedEmpty) {
+  Db->Execute(QStringLiteral("create table t (m text); create table u (m text);"
+                             "insert into t values (cast(? as blob))"),
+              QVariantList{QString(300, QLatin1Char('z')).toUtf8()});
+  auto Q = Query(QStringLiteral("select m from t"));
+  Q->Open();
+  ASSERT_FALSE(Q->HasFullData(Q->FieldByName(QStringLiteral("m"))));
+  // The row goes away before its left-out value was read.
+  Db->Execute(QStringLiteral("delete from t"));
+  EXPECT_EQ(ErrorOf([&] { Db->InsertCurrentRecord(Q.get(), QStringLiteral("u"), false); }),
+            QStringLiteral("Could not load data for field [m]"));
+  EXPECT_EQ(Value(QStringLiteral("select count(*) from u")), QStringLiteral("0"));
+}
+
+} // namespace
