@@ -112,10 +112,16 @@ qint64 TDLBufferedData::Append(std::unique_ptr<TDLRecData> Item) {
 
 void TDLBufferedData::Insert(qint64 Index, std::unique_ptr<TDLRecData> Item) {
   ClearOverfullWindow();
-  EnsureLoaded(Index);
-  TDLListData::Insert(Index - FOffset, std::move(Item));
+  // The position just past the window's last record is the window's own end: the window stays.
+  if (Index < FOffset || Index > FOffset + LoadedCount())
+    EnsureLoaded(Index);
+  // A position the window could not be placed over lies past the end of the data: the record goes last.
+  const qint64 Position = std::clamp<qint64>(SaturatingSub(Index, FOffset), 0, LoadedCount());
+  TDLListData::Insert(Position, std::move(Item));
   Renumber();
 }
+
+void TDLBufferedData::InvalidateWindow() { TDLListData::Clear(); }
 
 bool TDLBufferedData::AllRecordsLoaded() const { return GetCount() == LoadedCount(); }
 

@@ -45,8 +45,12 @@ public:
   /// Adds a record at the end of the window (a window already holding 2 x `Limit` records is emptied first);
   /// the record's index and the answer are its 1-based record number, `Offset` + the window's new count.
   qint64 Append(std::unique_ptr<TDLRecData> Item) override;
-  /// Empties an over-full window as `Append` does, moves the window onto Index, inserts there and renumbers.
+  /// Empties an over-full window as `Append` does, moves the window onto Index unless Index lies in it or
+  /// just past its last record, inserts there (past the end of the data: after the last record) and
+  /// renumbers.
   void Insert(qint64 Index, std::unique_ptr<TDLRecData> Item) override;
+  /// Empties the window (its offset stays), so that the next request loads the records again.
+  void InvalidateWindow();
   /// True when the owner's count equals the window's.
   bool AllRecordsLoaded() const override;
   bool Sortable() const override;

@@ -1,6 +1,8 @@
 #include "Orlo.Data.Utils.h"
 
+#include "Orlo.DataSet.h"
 #include "Orlo.SQLite3.Keywords.h"
+#include "Orlo.System.DataConversion.h"
 
 #include "Platform.SysUtils.h"
 
@@ -1056,6 +1058,64 @@ QString BytesToBlobLiteral(const QByteArray &Bytes) {
   if (Bytes.isEmpty())
     return QStringLiteral("''");
   return QStringLiteral("x'") + BytesToHex(Bytes) + QLatin1Char('\'');
+}
+
+QString GUIDToBlobLiteral(const TGUID &Guid) { return BytesToBlobLiteral(GUIDToBytes(Guid)); }
+
+QString FloatToSQLText(double Value) {
+  if (std::isnan(Value) || std::isinf(Value))
+    return QStringLiteral("null");
+  return QString::number(Value, 'g', QLocale::FloatingPointShortest);
+}
+
+bool FieldToSQLLiteral(TField *Field, QString &Text) {
+  if (Field->IsNull()) {
+    Text = QStringLiteral("null");
+    return true;
+  }
+  const auto Quoted = [](QString Value) {
+    Value.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + Value + QLatin1Char('\'');
+  };
+  switch (Field->DataType()) {
+  case ftString:
+  case ftMemo:
+    Text = Quoted(Field->AsString());
+    return true;
+  case ftWideString:
+  case ftWideMemo:
+    Text = Quoted(Field->AsWideString());
+    return true;
+  case ftInteger:
+  case ftLargeint:
+    Text = Field->AsString();
+    return true;
+  case ftBoolean:
+    Text = Field->AsBoolean() ? QStringLiteral("1") : QStringLiteral("0");
+    return true;
+  case ftFloat:
+  case ftCurrency:
+    Text = FloatToSQLText(Field->AsFloat());
+    return true;
+  case ftDate:
+    Text = Quoted(DateToSQLText(Field->AsDateTime()));
+    return true;
+  case ftTime:
+    Text = Quoted(TimeToSQLText(Field->AsDateTime()));
+    return true;
+  case ftDateTime:
+    Text = Quoted(DateTimeToSQLText(Field->AsDateTime()));
+    return true;
+  case ftBlob:
+  case ftGraphic:
+    Text = BytesToBlobLiteral(Field->AsVariant().toByteArray());
+    return true;
+  case ftGuid:
+    Text = GetGUIDFieldText(Field, true);
+    return true;
+  default:
+    return false;
+  }
 }
 
 // ----- limits -----

@@ -1,6 +1,8 @@
 // Identifier quoting and name helpers, SQL date-time texts, SQL literal conversions and the blob size limit.
 #pragma once
 
+class TField;
+
 #include "Orlo.SQLite3.DataTypes.Storage.h"
 #include "Platform.Types.h"
 
@@ -235,6 +237,18 @@ bool IsBlobLiteral(QStringView Text);
 QByteArray LiteralToBytes(const QString &Text);
 /// "x'" + `BytesToHex` + "'"; no bytes give the empty text literal "''".
 QString BytesToBlobLiteral(const QByteArray &Bytes);
+/// `BytesToBlobLiteral` of the GUID's 16 bytes in memory order (first group 4 bytes little-endian, the next two
+/// 2 bytes each little-endian, the last 8 as they stand).
+QString GUIDToBlobLiteral(const TGUID &Guid);
+/// The SQL literal that reproduces the field's current value: "null" for null; texts in single quotes (inner
+/// quotes doubled); integers as their text; Booleans "1" or "0"; floats and currency as the shortest text that
+/// reads back to the same double ("." separator, no grouping); dates, times and date-times as their SQL texts
+/// in single quotes; blobs and graphics as blob literals; GUIDs as the dataset gives them (a stored text quoted,
+/// or a blob literal). False, Text untouched, for a type without literal.
+bool FieldToSQLLiteral(TField *Field, QString &Text);
+/// The shortest text that reads back to the same double, with "." and no grouping (exponent form for very
+/// large or small values).
+QString FloatToSQLText(double Value);
 
 // ---------------------------------------------------------------------------------------------------------
 // Process-wide limit.

@@ -61,7 +61,24 @@ int TDLRecData::Position(const TField *Field) const {
 }
 
 bool TDLRecData::IsRecNoField(const TField *Field) const {
-  return Field && Field->FieldName().compare(RecNoFieldName, Qt::CaseInsensitive) == 0;
+  // Only a container with a row-number column has one to protect.
+  return Field && FDataSetData->RecNoPosition() >= 0 &&
+         Field->FieldName().compare(RecNoFieldName, Qt::CaseInsensitive) == 0;
+}
+
+void TDLRecData::LoadValue(int Pos, const void *Buffer, qsizetype Size, bool HasData, bool FullData) {
+  ORLO_ASSERT(Pos >= 0 && Pos < FieldCount());
+  if (Pos == FDataSetData->RecNoPosition())
+    return;
+  FRawData[size_t(Pos)] = Buffer && Size > 0 ? QByteArray(static_cast<const char *>(Buffer), Size) : QByteArray();
+  quint8 &Flags = FFlags[size_t(Pos)];
+  Flags = quint8(Flags & ~(FlagHasData | FlagFullData));
+  if (HasData)
+    Flags |= FlagHasData;
+  if (FullData) {
+    Flags |= FlagFullData;
+    RegisterBlob(Pos);
+  }
 }
 
 TFieldType TDLRecData::TypeAt(int Pos) const { return FDataSetData->FieldTypeAt(Pos); }
@@ -460,6 +477,8 @@ TDLDataSetData::TDLDataSetData(TDataSet *DataSet) : FDataSet(DataSet) {
     if (FFields.contains(Field->FieldName()))
       throw EListError(QStringLiteral("Duplicates not allowed"));
     FFields.insert(Field->FieldName(), Index);
+    FFieldPointers.insert(Field, Index);
+    FFieldNames.push_back(Field->FieldName());
     FFieldTypes.push_back(Field->DataType());
     if (FRecNoPosition < 0 && Field->FieldName().compare(RecNoFieldName, Qt::CaseInsensitive) == 0)
       FRecNoPosition = Index;
@@ -531,6 +550,15 @@ TFieldType TDLDataSetData::MapDataType(TFieldTypes Supported, TFieldType DataTyp
   }
 }
 
-int TDLDataSetData::GetFieldIndex(const TField *Field) const { return Field ? GetFieldIndex(Field->FieldName()) : -1; }
+int TDLDataSetData::GetFieldIndex(const TField *Field) const {
+  if (!Field)
+    return -1;
+  // Every field read and write asks this: the fields the container was made for are found by their address
+  // (a field renamed since, or another one at the same address, by its name).
+  if (const auto It = FFieldPointers.constFind(Field);
+      It != FFieldPointers.cend() && FFieldNames[size_t(*It)] == Field->FieldName())
+    return *It;
+  return GetFieldIndex(Field->FieldName());
+}
 
 int TDLDataSetData::GetFieldIndex(const QString &Name) const { return FFields.value(Name, -1); }

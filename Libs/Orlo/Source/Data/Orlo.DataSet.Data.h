@@ -154,6 +154,10 @@ public:
   void SetData(TField *Field, const void *Buffer, qsizetype Size);
   /// Empties the value and clears the fully-loaded flag (has-data stays).
   void DiscardData(TField *Field);
+  /// The row loader's write of one value by its container position: Size bytes at Buffer (none for a value
+  /// left out), the has-data and fully-loaded flags as given; the modified flag stays. The row-number column
+  /// is left alone.
+  void LoadValue(int Position, const void *Buffer, qsizetype Size, bool HasData, bool FullData);
   /// The stored bytes read as UTF-16 (an odd last byte makes a character of its own).
   QString GetAsString(TField *Field) const;
   /// Stores the UTF-16 bytes of Value (`SetRawData`).
@@ -319,6 +323,8 @@ protected:
 private:
   TDataSet *FDataSet;
   QHash<QString, int> FFields;
+  QHash<const TField *, int> FFieldPointers;
+  std::vector<QString> FFieldNames;
   std::vector<TFieldType> FFieldTypes;
   int FRecNoPosition = -1;
 };

@@ -2,6 +2,11 @@
 // schemas and their keys, change tracking, the idle read-lock reset and the online backup.
 #include "Orlo.SQLite3.Database.h"
 
+#include "Orlo.SQLite3.DataSet.h"
+#include "Orlo.SQLite3.RecData.h"
+#include "Orlo.System.DataConversion.h"
+#include "Orlo.SQLite3.DataTypes.Storage.h"
+
 #include "Orlo.Data.Utils.h"
 #include "Orlo.DbCommon.TypeMapping.h"
 #include "Orlo.SQLite3.Driver.h"
@@ -46,6 +51,12 @@ constexpr int SQLITE_LOCKED = 6;
 constexpr int SQLITE_NOTADB = 26;
 constexpr int SQLITE_ROW = 100;
 constexpr int SQLITE_DONE = 101;
+constexpr int SQLITE_INTERRUPT = 9;
+constexpr int SQLITE_MISUSE = 21;
+constexpr int SQLITE_INTEGER = 1;
+constexpr int SQLITE_FLOAT = 2;
+constexpr int SQLITE_TEXT = 3;
+constexpr int SQLITE_BLOB = 4;
 constexpr int OpenReadOnlyFlag = 1;
 constexpr int OpenReadWriteFlag = 2;
 constexpr int OpenCreateFlags = 6;
@@ -3954,12 +3965,24 @@ void TDLSQLiteDatabase::GetFieldInfoFromSQL(const QString &SQL, TFieldInfoRecs &
       return Rec.FieldName == QLatin1String("*") || SameTextAscii(Rec.FieldName, Column);
     });
   };
+  // The primary key first; then a unique index, but only one whose columns are all NOT NULL: a nullable
+  // unique key lets several rows share a NULL key.
+  TFieldRecordArray TableFields;
+  const auto NotNull = [&](const QString &Column) {
+    if (TableFields.empty())
+      GetFields(TableName, TableFields);
+    return std::any_of(TableFields.begin(), TableFields.end(), [&](const TFieldRecord &Field) {
+      return SameTextAscii(Field.FieldName, Column) && Field.Required;
+    });
+  };
   for (const TIndexRecord &Index : Indexes) {
-    if (!Index.Options.testFlag(ixPrimary))
+    if (!Index.Options.testFlag(ixPrimary) && !Index.Options.testFlag(ixUnique))
       continue;
     QStringList Columns;
     GetIndexFields(TableName, Index.IndexName, Columns);
-    if (!std::all_of(Columns.begin(), Columns.end(), Selected))
+    if (Columns.isEmpty() || !std::all_of(Columns.begin(), Columns.end(), Selected))
+      continue;
+    if (!Index.Options.testFlag(ixPrimary) && !std::all_of(Columns.begin(), Columns.end(), NotNull))
       continue;
     QString Keys, OriginKeys;
     for (qsizetype C = 0; C < Columns.size(); ++C) {
@@ -4026,6 +4049,601 @@ QString TDLSQLiteDatabase::FixFilterExpression(const QString &FilterExpression, 
     }
   }
   return FilterToSQLExpression(FilterExpression, Names);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Row loading and editing
+
+namespace {
+
+// Values below this size are loaded with their row whatever the field type.
+constexpr int SmallValueSize = 256;
+
+TDLSQLDataSet *AsSQLDataSet(TDataSet *DataSet) { return qobject_cast<TDLSQLDataSet *>(DataSet); }
+
+bool IsDataField(const TField *Field) { return Field->FieldKind() == fkData; }
+
+const QString &RowNotFoundMessage() {
+  static const QString Text = QStringLiteral("Row not found: it was changed or deleted since it was read");
+  return Text;
+}
+
+const QString &RowNotUniqueMessage() {
+  static const QString Text = QStringLiteral("Row is not unique: nothing was changed");
+  return Text;
+}
+
+// The parameter's value as the field's text when the connection cannot store the field's wide text type.
+void WideTextFallback(const TDLSQLiteDatabase &Database, TField *Field, TParam *Param, bool SetType) {
+  if (Database.SupportsDataType(Field->DataType()) || Param->IsNull())
+    return;
+  if (Field->DataType() != ftWideString && Field->DataType() != ftWideMemo)
+    return;
+  Param->SetValue(Field->AsWideString());
+  if (SetType)
+    Param->SetDataType(ftString);
+}
+
+} // namespace
+
+bool IsBlankSQL(QStringView SQL) { return IsBlankTail(SQL); }
+
+QString FieldColumnName(const TField *Field) {
+  return Field->Origin().isEmpty() ? Field->FieldName() : Field->Origin();
+}
+
+TFieldType VariantToFieldType(const QVariant &Value) {
+  if (Value.isNull() || !Value.isValid())
+    return ftWideString;
+  switch (Value.typeId()) {
+  case QMetaType::QByteArray:
+  case QMetaType::QVariantList:
+    return ftBlob;
+  case QMetaType::Short:
+  case QMetaType::UShort:
+  case QMetaType::Int:
+  case QMetaType::UInt:
+  case QMetaType::Long:
+  case QMetaType::ULong:
+  case QMetaType::LongLong:
+  case QMetaType::ULongLong:
+  case QMetaType::Char:
+  case QMetaType::SChar:
+  case QMetaType::UChar:
+    return ftLargeint;
+  case QMetaType::Float:
+  case QMetaType::Double:
+    return ftFloat;
+  default:
+    if (Value.typeId() == qMetaTypeId<TCurrency>())
+      return ftFloat;
+    return ftWideString;
+  }
+}
+
+QByteArray GuidToByteArrayVariant(const TGUID &Guid) { return GUIDToBytes(Guid); }
+
+void AdjustParamStorage(TField *Field, TParam *Param) {
+  if (Param->IsNull() || AsSQLDataSet(Field->DataSet()))
+    return;
+  const TStorageOptions Options = StorageOptions();
+  if (Field->DataType() == ftGuid) {
+    TGUID Guid;
+    const QVariant &Value = Param->Value();
+    if (Value.typeId() == QMetaType::QByteArray && Value.toByteArray().size() == 16)
+      Guid = BytesToGUID(Value.toByteArray());
+    else if (Value.typeId() == qMetaTypeId<TGUID>())
+      Guid = Value.value<TGUID>();
+    else
+      Guid = TGUID::Parse(Value.toString());
+    switch (Options.GuidType) {
+    case gtBlob:
+      Param->SetDataType(ftBlob);
+      Param->SetValue(GuidToByteArrayVariant(Guid));
+      Param->SetSize(16);
+      break;
+    case gtText:
+      Param->SetDataType(ftString);
+      Param->SetValue(Guid.ToString().mid(1, 36));
+      break;
+    case gtTextWithBraces:
+      Param->SetDataType(ftString);
+      Param->SetValue(Guid.ToString());
+      break;
+    }
+    return;
+  }
+  const TFieldType Type = Field->DataType();
+  if (Type != ftDate && Type != ftTime && Type != ftDateTime)
+    return;
+  const TDateTime Value = Param->AsDateTime();
+  if (Options.TimeType != ttNumeric) {
+    QString Text;
+    if (Type == ftDate)
+      Text = DateToSQLText(Value);
+    else if (Type == ftTime)
+      Text = TimeToSQLText(Value);
+    else
+      Text = Options.TimeType == ttTextISO8601 ? DateTimeToISO8601Text(Value) : DateTimeToSQLText(Value);
+    Param->SetDataType(ftString);
+    Param->SetValue(Text);
+    return;
+  }
+  switch (Options.NumTimeType) {
+  case ntJulianDay:
+    Param->SetDataType(ftFloat);
+    Param->SetValue(DateTimeToJulianDay(Value));
+    break;
+  case ntUnixTimeSec:
+  case ntUnixTimeMilliSec:
+  case ntUnixTimeMicroSec:
+    // Milli- and microseconds keep the sub-second part, rounded to the unit.
+    Param->SetDataType(ftLargeint);
+    Param->SetValue(DateTimeToUnixTime(Value, Options.NumTimeType));
+    break;
+  case ntBorland:
+    Param->SetDataType(ftFloat);
+    Param->SetValue(Value.Value);
+    break;
+  case ntMicrosoftTicks:
+    Param->SetDataType(ftLargeint);
+    Param->SetValue(DateTimeToMicrosoftTicks(Value));
+    break;
+  }
+}
+
+namespace {
+
+void ValueToParam(TField *Field, TParam *Param, bool Old) {
+  if (TDLSQLDataSet *DataSet = AsSQLDataSet(Field->DataSet())) {
+    const QVariant Value = Old ? DataSet->GetActualOldValue(Field) : DataSet->GetActualValue(Field);
+    Param->SetDataType(VariantToFieldType(Value));
+    if (Value.isNull())
+      Param->Clear();
+    else
+      Param->SetValue(Value);
+    Param->SetBound(true);
+    Param->SetSize(Field->Size());
+    return;
+  }
+  Param->SetDataType(Field->DataType());
+  const QVariant Value = Old ? Field->OldValue() : Field->Value();
+  if (Value.isNull())
+    Param->Clear();
+  else
+    Param->SetValue(Value);
+  Param->SetBound(true);
+  Param->SetSize(Field->Size());
+  AdjustParamStorage(Field, Param);
+}
+
+void AddParams(TDataSet *DataSet, const QString &Names, TParams &Params, bool Old) {
+  qsizetype Index = 1;
+  while (Index <= Names.size()) {
+    const QString Name = NextListItem(Names, Index, u';');
+    if (Name.isEmpty())
+      continue;
+    TField *Field = DataSet->FieldByName(Name);
+    ValueToParam(Field, Params.Add(), Old);
+  }
+}
+
+} // namespace
+
+void FieldToParam(TField *Field, TParam *Param) { ValueToParam(Field, Param, false); }
+
+void FieldOldValueToParam(TField *Field, TParam *Param) { ValueToParam(Field, Param, true); }
+
+void AddFieldParams(TDataSet *DataSet, const QString &Names, TParams &Params) { AddParams(DataSet, Names, Params, false); }
+
+void AddOldFieldParams(TDataSet *DataSet, const QString &Names, TParams &Params) {
+  AddParams(DataSet, Names, Params, true);
+}
+
+void TDLSQLiteDatabase::LoadRecords(TDLDataSet *DataSet, TSQLHandle *SQLHandle, qint64 Offset, qint64 Limit) {
+  TDLSQLDataSet *SQLDataSet = AsSQLDataSet(DataSet);
+  ORLO_ASSERT(SQLDataSet);
+  auto *Handle = static_cast<TSQLiteSQLHandle *>(SQLHandle);
+  ORLO_ASSERT(Handle);
+  if (TDLDataSetData *Recs = DataSet->Recs())
+    Recs->Clear();
+  sqlite3_stmt *Stmt = Handle->Statement();
+  const QString SQL = Handle->CurrentStatement();
+  const TSQLStatementFacts Facts = ReadStatementFacts(SQL);
+  struct TAfter {
+    TDLSQLiteDatabase *Db;
+    const QString &SQL;
+    const TSQLStatementFacts &Facts;
+    ~TAfter() {
+      try {
+        Db->DoAfterExecute(SQL, Facts);
+      } catch (...) {
+      }
+      Db->MarkReadLock();
+    }
+  };
+  if (!Stmt) {
+    TAfter After{this, SQL, Facts};
+    return;
+  }
+  DoBeforeExecute(SQL, Facts);
+  TAfter After{this, SQL, Facts};
+
+  // Which field each column fills, and how its large values are loaded; worked out once per page.
+  struct TColumn {
+    TField *Field = nullptr;
+    int Position = -1;
+    bool Key = false;
+    bool AlwaysFull = false;
+    bool LoadBlob = false;
+    bool Guid = false;
+  };
+  const int ColumnCount = FSQLite3Driver->sqlite3_column_count(Stmt);
+  std::vector<TColumn> Columns(static_cast<size_t>(std::max(ColumnCount, 0)));
+  TFieldDefs &Defs = DataSet->FieldDefs();
+  const int BlobLimit = MaxBlobSize();
+  for (int I = 0; I < ColumnCount && I < Defs.Count(); ++I) {
+    TColumn &Column = Columns[static_cast<size_t>(I)];
+    Column.Field = DataSet->FindField(Defs.Items(I)->Name());
+    if (!Column.Field)
+      continue;
+    Column.Position = DataSet->Recs() ? DataSet->Recs()->GetFieldIndex(Column.Field) : -1;
+    if (Column.Position < 0) {
+      Column.Field = nullptr;
+      continue;
+    }
+    Column.AlwaysFull = !SQLDataSet->CanReloadField(Column.Field);
+    Column.Key = !SQLDataSet->KeyColumn().isEmpty() && Column.Field->FieldName() == SQLDataSet->KeyColumn();
+    Column.Guid = Column.Field->DataType() == ftGuid;
+    Column.LoadBlob = Column.Field->DataType() == ftBlob || Column.Field->DataType() == ftGraphic;
+  }
+  const std::optional<TSQLiteTextEncoding> TextEncoding = Encoding();
+  // Fields without a column of their own (calculated and lookup fields) count as having data.
+  std::vector<TField *> OtherFields;
+  for (int I = 0; I < DataSet->FieldCount(); ++I) {
+    TField *Field = DataSet->Fields()[I];
+    if (std::none_of(Columns.begin(), Columns.end(), [&](const TColumn &Column) { return Column.Field == Field; }))
+      OtherFields.push_back(Field);
+  }
+
+  const qint64 End = Limit > std::numeric_limits<qint64>::max() - Offset ? std::numeric_limits<qint64>::max()
+                                                                          : Offset + Limit;
+  bool Continue = true;
+  for (;;) {
+    const int Rc = FSQLite3Driver->sqlite3_step(Stmt);
+    if (Rc == SQLITE_DONE) {
+      SQLDataSet->MarkEofReached();
+      break;
+    }
+    if (++FStepCounter >= 100) {
+      FStepCounter = 0;
+      DoOnProgress(Continue);
+      if (!Continue) {
+        SQLDataSet->MarkAborted();
+        break;
+      }
+    }
+    if (Rc == SQLITE_INTERRUPT) {
+      SQLDataSet->MarkAborted();
+      break;
+    }
+    if (Rc == SQLITE_MISUSE)
+      break;
+    if (Rc != SQLITE_ROW) {
+      Handle->Finalize();
+      CheckError(Rc, SQL);
+      break;
+    }
+    const qint64 RowNo = Handle->LastSteppedRecNo();
+    if (RowNo >= Offset && RowNo < End) {
+      std::unique_ptr<TDLRecData> Record = DataSet->NewRecData();
+      auto *RecData = static_cast<TDLSQLiteRecData *>(Record.get());
+      RecData->SetEncoding(TextEncoding);
+      for (TField *Field : OtherFields)
+        RecData->SetHasData(Field, true);
+      for (int I = 0; I < ColumnCount; ++I) {
+        const TColumn &Column = Columns[static_cast<size_t>(I)];
+        if (!Column.Field)
+          continue;
+        LoadColumn(Stmt, I, Column.Position, RecData, Column.AlwaysFull, Column.LoadBlob, Column.Guid, BlobLimit);
+        if (Column.Key && FSQLite3Driver->sqlite3_column_type(Stmt, I) == SQLITE_INTEGER)
+          SQLDataSet->NoteKey(RowNo, FSQLite3Driver->sqlite3_column_int64(Stmt, I));
+      }
+      DataSet->AddRecData(std::move(Record), true);
+    }
+    Handle->SetLastSteppedRecNo(RowNo + 1);
+    SQLDataSet->NoteRowsStepped(RowNo + 1);
+    if (RowNo + 1 >= End)
+      break;
+  }
+}
+
+void TDLSQLiteDatabase::LoadColumn(sqlite3_stmt *Stmt, int Column, int Position, TDLRecData *RecData, bool Full,
+                                   bool LoadBlob, bool Guid, int BlobLimit) {
+  auto *SQLiteRec = static_cast<TDLSQLiteRecData *>(RecData);
+  const int Type = FSQLite3Driver->sqlite3_column_type(Stmt, Column);
+  switch (Type) {
+  case SQLITE_INTEGER: {
+    const qint64 Value = FSQLite3Driver->sqlite3_column_int64(Stmt, Column);
+    SQLiteRec->LoadStoredValue(Position, Type, &Value, sizeof(Value), true, true);
+    return;
+  }
+  case SQLITE_FLOAT: {
+    const double Value = FSQLite3Driver->sqlite3_column_double(Stmt, Column);
+    SQLiteRec->LoadStoredValue(Position, Type, &Value, sizeof(Value), true, true);
+    return;
+  }
+  case SQLITE_TEXT: {
+    const void *Text = FSQLite3Driver->sqlite3_column_text16(Stmt, Column);
+    const int Bytes = FSQLite3Driver->sqlite3_column_bytes16(Stmt, Column);
+    SQLiteRec->LoadStoredValue(Position, Type, Text, Bytes, true, true);
+    return;
+  }
+  case SQLITE_BLOB: {
+    const int Size = FSQLite3Driver->sqlite3_column_bytes(Stmt, Column);
+    const bool Load = Full || (Size > 0 && (Guid || Size < SmallValueSize || (LoadBlob && Size <= BlobLimit)));
+    if (Load)
+      SQLiteRec->LoadStoredValue(Position, Type, FSQLite3Driver->sqlite3_column_blob(Stmt, Column), Size, Size > 0,
+                                 true);
+    else
+      // Left out: read again by key when asked for; an empty value is complete as it is.
+      SQLiteRec->LoadStoredValue(Position, Type, nullptr, 0, Size > 0, Size == 0);
+    return;
+  }
+  default:
+    SQLiteRec->LoadStoredValue(Position, scNull, nullptr, 0, false, true);
+    return;
+  }
+}
+
+void TDLSQLiteDatabase::LoadField(TDLDataSet *DataSet, TField *Field) {
+  CheckConnected();
+  TDLSQLDataSet *SQLDataSet = AsSQLDataSet(DataSet);
+  if (!SQLDataSet)
+    return;
+  TDLRecData *RecData = DataSet->ActiveRecData();
+  if (!RecData)
+    return;
+  const TFieldInfoRecs &FieldInfos = SQLDataSet->FieldInfoRecs();
+  const TTableInfoRecs &TableInfos = SQLDataSet->TableInfoRecs();
+  const auto Info = std::find_if(FieldInfos.begin(), FieldInfos.end(),
+                                 [&](const TFieldInfoRec &Rec) { return SameTextAscii(Rec.FinalName, Field->FieldName()); });
+  if (Info == FieldInfos.end() || Info->TableIndex < 0 || Info->TableIndex >= TableInfos.size())
+    return;
+  const TTableInfoRec &Table = TableInfos[Info->TableIndex];
+  if (Table.RowIDIndex < 0 || Table.RowIDIndex >= FieldInfos.size())
+    return;
+  const TFieldInfoRec &Key = FieldInfos[Table.RowIDIndex];
+  const QString SQL = QStringLiteral("select %1 from %2 where %3 = ?")
+                          .arg(QuoteQualifiedColumnName(Info->FieldName), QuoteObjectName(Table.DatabaseName, Table.TableName),
+                               QuoteIdentifier(Key.FieldName));
+  TParams Params;
+  AddOldFieldParams(DataSet, QuoteRawName(Key.FinalName), Params);
+  TSQLiteSQLHandle Handle(SQL, this);
+  Prepare(&Handle);
+  BindParams(&Handle, &Params);
+  if (!Handle.Statement())
+    return;
+  const int Rc = FSQLite3Driver->sqlite3_step(Handle.Statement());
+  if (Rc == SQLITE_DONE)
+    return;
+  const int Position = RecData->DataSetData()->GetFieldIndex(Field);
+  if (Position < 0)
+    return;
+  LoadColumn(Handle.Statement(), 0, Position, RecData, true, true, false, 0);
+  DataSet->DataEvent(deFieldChange, Field);
+}
+
+void TDLSQLiteDatabase::InsertCurrentRecord(TDataSet *DataSet, const QString &TableName, bool InsertNulls) {
+  Q_UNUSED(InsertNulls);
+  if (auto *DLDataSet = qobject_cast<TDLDataSet *>(DataSet)) {
+    InsertCurrentRecord(DLDataSet, TableName, InsertNulls);
+    return;
+  }
+  TParams Params;
+  QStringList Columns, Values;
+  for (int I = 0; I < DataSet->FieldCount(); ++I) {
+    TField *Field = DataSet->Fields()[I];
+    if (!IsDataField(Field))
+      continue;
+    TParam *Param = Params.Add();
+    FieldToParam(Field, Param);
+    WideTextFallback(*this, Field, Param, true);
+    Columns.append(QuoteIdentifier(Field->FieldName()));
+    Values.append(QStringLiteral("?"));
+  }
+  if (Columns.isEmpty())
+    throw Exception(QStringLiteral("Could not insert empty record"));
+  Execute(QStringLiteral("insert into %1(%2) values(%3)")
+              .arg(QuoteQualifiedName(TableName), Columns.join(QStringLiteral(", ")), Values.join(QStringLiteral(", "))),
+          &Params);
+}
+
+void TDLSQLiteDatabase::InsertCurrentRecord(TDLDataSet *DataSet, const QString &TableName, bool InsertNulls) {
+  TDLRecData *RecData = DataSet->ActiveRecData();
+  if (!RecData)
+    throw Exception(QStringLiteral("Could not insert empty record"));
+  const bool Editing = DataSet->State() == dsEdit || DataSet->State() == dsInsert;
+  TParams Params;
+  QStringList Columns, Values;
+  for (int I = 0; I < DataSet->FieldCount(); ++I) {
+    TField *Field = DataSet->Fields()[I];
+    if (!IsDataField(Field))
+      continue;
+    // A value left out of the page is read whole before it is copied; one that cannot be read stops the copy
+    // instead of writing an empty value in its place.
+    if (!Editing && RecData->GetHasData(Field) && !DataSet->RequestFullData(Field))
+      throw Exception(QStringLiteral("Could not load data for field [") + Field->FieldName() + QLatin1Char(']'));
+    if (!InsertNulls && !RecData->GetHasData(Field))
+      continue;
+    TParam *Param = Params.Add();
+    FieldToParam(Field, Param);
+    WideTextFallback(*this, Field, Param, true);
+    Columns.append(QuoteIdentifier(FieldColumnName(Field)));
+    Values.append(QStringLiteral("?"));
+  }
+  if (Columns.isEmpty())
+    throw Exception(QStringLiteral("Could not insert empty record"));
+  Execute(QStringLiteral("insert into %1(%2) values(%3)")
+              .arg(QuoteQualifiedName(TableName), Columns.join(QStringLiteral(", ")), Values.join(QStringLiteral(", "))),
+          &Params);
+}
+
+void TDLSQLiteDatabase::InsertDataSet(TDLDataSet *DataSet, const QString &TableName, bool InsertNulls) {
+  DataSet->First();
+  while (!DataSet->Eof()) {
+    InsertCurrentRecord(DataSet, TableName, InsertNulls);
+    DataSet->Next();
+  }
+}
+
+void TDLSQLiteDatabase::PerformInsert(TDLDataSet *DataSet, const QString &TableName) {
+  const TDLSQLDataSet *SQLDataSet = AsSQLDataSet(DataSet);
+  InsertCurrentRecord(DataSet, TableName, SQLDataSet && SQLDataSet->InsertNulls());
+}
+
+QString TDLSQLiteDatabase::GetKeyWhereClause(TDLDataSet *DataSet, TParams *Params) {
+  if (!DataSet || DataSet->OriginKeyFieldNames().isEmpty())
+    return QString();
+  TParams Local;
+  TParams &Keys = Params ? *Params : Local;
+  AddOldFieldParams(DataSet, DataSet->KeyFieldNames(), Keys);
+  QString Result;
+  const QString &Names = DataSet->OriginKeyFieldNames();
+  qsizetype Index = 1;
+  int K = 0;
+  while (Index <= Names.size()) {
+    const QString Name = NextListItem(Names, Index, u';');
+    if (Name.isEmpty())
+      continue;
+    Result += K == 0 ? QStringLiteral("where ") : QStringLiteral(" and ");
+    Result += QuoteRawName(Name);
+    Result += K < Keys.Count() && Keys.Items(K)->IsNull() ? QStringLiteral(" is ?") : QStringLiteral(" = ?");
+    ++K;
+  }
+  return Result;
+}
+
+void TDLSQLiteDatabase::ExecuteOneRow(const QString &SQL, const TParams &Params, const QString &TableName) {
+  // A view changes its rows through INSTEAD OF triggers, whose changes the engine does not count: its
+  // statement succeeding is all that can be checked.
+  if (!IsTable(TableName)) {
+    Execute(SQL, &Params);
+    return;
+  }
+  TSavepointGuard Guard(*this, QStringLiteral("tessera_row_edit"));
+  Execute(SQL, &Params);
+  const int Changed = GetChanges();
+  if (Changed == 0)
+    throw Exception(RowNotFoundMessage());
+  if (Changed > 1)
+    throw Exception(RowNotUniqueMessage());
+  Guard.Commit();
+}
+
+void TDLSQLiteDatabase::PerformUpdate(TDLDataSet *DataSet, const QString &TableName) {
+  TParams KeyParams;
+  const QString Where = GetKeyWhereClause(DataSet, &KeyParams);
+  if (Where.isEmpty())
+    throw Exception(QStringLiteral("Cannot update a read-only dataset"));
+  TDLRecData *RecData = DataSet->ActiveRecData();
+  ORLO_ASSERT(RecData);
+  QString SQL = QStringLiteral("update %1 set ").arg(QuoteQualifiedName(TableName));
+  TParams Params;
+  bool Any = false;
+  for (int I = 0; I < DataSet->FieldCount(); ++I) {
+    TField *Field = DataSet->Fields()[I];
+    if (!IsDataField(Field) || !RecData->GetModified(Field))
+      continue;
+    if (Any)
+      SQL += QStringLiteral(", ");
+    SQL += QuoteIdentifier(FieldColumnName(Field)) + QStringLiteral(" = ?");
+    TParam *Param = Params.Add();
+    FieldToParam(Field, Param);
+    WideTextFallback(*this, Field, Param, false);
+    Any = true;
+  }
+  if (!Any)
+    return;
+  SQL += QLatin1Char(' ') + Where;
+  for (int I = 0; I < KeyParams.Count(); ++I)
+    Params.Add()->Assign(*KeyParams.Items(I));
+  ExecuteOneRow(SQL, Params, TableName);
+}
+
+void TDLSQLiteDatabase::PerformDelete(TDLDataSet *DataSet, const QString &TableName) {
+  TParams Params;
+  const QString Where = GetKeyWhereClause(DataSet, &Params);
+  if (Where.isEmpty())
+    throw Exception(QStringLiteral("Cannot update a read-only dataset"));
+  ExecuteOneRow(QStringLiteral("delete from %1 %2").arg(QuoteQualifiedName(TableName), Where), Params, TableName);
+}
+
+bool TDLSQLiteDatabase::RefreshCurrentRecord(TDLDataSet *DataSet, const QString &TableName) {
+  QStringList Columns;
+  for (int I = 0; I < DataSet->FieldCount(); ++I) {
+    TField *Field = DataSet->Fields()[I];
+    if (IsDataField(Field))
+      Columns.append(QuoteIdentifier(FieldColumnName(Field)) + QLatin1Char(' ') + QuoteRawName(Field->FieldName()));
+  }
+  if (Columns.isEmpty())
+    return true;
+  TParams Params;
+  QString Where;
+  const QString &KeyNames = DataSet->KeyFieldNames();
+  const QString RowID = GetRowIDFieldName(TableName);
+  QString OriginKey = DataSet->OriginKeyFieldNames();
+  {
+    qsizetype Index = 1;
+    OriginKey = NextListItem(OriginKey, Index, u';');
+  }
+  const bool SingleKey = !KeyNames.contains(QLatin1Char(';')) && !DataSet->OriginKeyFieldNames().contains(QLatin1Char(';'));
+  const bool KeyIsRowID = SingleKey && !RowID.isEmpty() && !OriginKey.isEmpty() &&
+                          (SameColumnName(OriginKey, RowID) || IsRowIDField(TableName, OriginKey));
+  if (KeyIsRowID)
+    Where = QStringLiteral("where ") + QuoteRawName(OriginKey) + QStringLiteral(" = ?");
+  else {
+    // The current key values find the row as it is now, with "is ?" where they are NULL.
+    qsizetype Index = 1;
+    int K = 0;
+    const QString &Names = DataSet->OriginKeyFieldNames();
+    TParams Current;
+    AddFieldParams(DataSet, KeyNames, Current);
+    while (Index <= Names.size()) {
+      const QString Name = NextListItem(Names, Index, u';');
+      if (Name.isEmpty())
+        continue;
+      Where += K == 0 ? QStringLiteral("where ") : QStringLiteral(" and ");
+      Where += QuoteRawName(Name);
+      Where += K < Current.Count() && Current.Items(K)->IsNull() ? QStringLiteral(" is ?") : QStringLiteral(" = ?");
+      ++K;
+    }
+  }
+  if (Where.isEmpty())
+    return true;
+  if (DataSet->State() == dsInsert && KeyIsRowID) {
+    TParam *Param = Params.Add();
+    Param->SetDataType(ftLargeint);
+    Param->SetValue(GetLastInsertRowID());
+  } else
+    AddFieldParams(DataSet, KeyNames, Params);
+  TDLQuery Query;
+  Query.SetDatabase(this);
+  Query.SetRefreshAfterPost(false);
+  Query.SetAllowPreprocess(false);
+  Query.SetSQL(QStringList{QStringLiteral("select %1 from %2 ").arg(Columns.join(QStringLiteral(", ")),
+                                                                     QuoteQualifiedName(TableName)) +
+                           Where});
+  // Positional parameters, each bound at its own place.
+  Query.Params().Assign(Params);
+  Query.Open();
+  if (Query.IsEmpty())
+    return false;
+  TDLRecData *Target = DataSet->ActiveRecData();
+  TDLRecData *Source = Query.ActiveRecData();
+  if (Target && Source)
+    Target->CopyFrom(Source);
+  return true;
 }
 
 void InitializeSQLite3Database() { RegisterClass<TDLSQLiteDatabase>(); }

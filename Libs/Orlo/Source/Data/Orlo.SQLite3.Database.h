@@ -20,9 +20,12 @@
 
 class IAsync;
 class IRecordSet;
+class TDLDataSet;
+class TDLRecData;
 class TDLSQLiteDatabase;
 class TDLTypeMappings;
 class TSQLite3Driver;
+class TParam;
 class TParams;
 struct sqlite3;
 struct sqlite3_stmt;
@@ -558,6 +561,46 @@ public:
   /// The number of live statement handles of this connection.
   int SQLHandleCount() const { return static_cast<int>(FSQLHandles.size()); }
 
+  // --- row loading and editing (the SQL datasets' road to the rows) --------------------------------------
+
+  /// Loads the rows numbered Offset .. Offset + Limit - 1 of the handle's statement (counted from the rows
+  /// this handle stepped so far; rows before Offset are stepped over) into the container of DataSet, which
+  /// must be a `TDLSQLDataSet`; the container is emptied first. Marks the dataset's end of data when the
+  /// statement is done and aborts it when the progress event or an interrupt stops the load. An engine error
+  /// finalizes the statement and raises `ESQLiteException`. A value of 256 bytes or more stored as a blob is
+  /// left out (deferred) unless it is a blob or graphic field within `MaxBlobSize`, a GUID, or a value the
+  /// dataset could not read again by key, which is always loaded whole.
+  void LoadRecords(TDLDataSet *DataSet, TSQLHandle *SQLHandle, qint64 Offset, qint64 Limit);
+  /// Reads the whole value of a deferred field of the active record again by its table's rowid; nothing when
+  /// there is no active record, no column information or no rowid column.
+  void LoadField(TDLDataSet *DataSet, TField *Field);
+  /// Inserts the current record of any dataset as a new row of TableName: every data field, NULLs included.
+  /// Raises "Could not insert empty record" when there is no data field.
+  void InsertCurrentRecord(TDataSet *DataSet, const QString &TableName, bool InsertNulls);
+  /// Inserts the active record of DataSet as a new row: the data fields with a value (every data field with
+  /// InsertNulls). Deferred values are loaded first outside editing; one that cannot be loaded raises "Could
+  /// not load data for field [<name>]" and nothing is inserted. Raises "Could not insert empty record" when
+  /// no field takes part.
+  void InsertCurrentRecord(TDLDataSet *DataSet, const QString &TableName, bool InsertNulls);
+  /// Inserts every record of DataSet, from the first.
+  void InsertDataSet(TDLDataSet *DataSet, const QString &TableName, bool InsertNulls);
+  /// `InsertCurrentRecord` with the dataset's `InsertNulls` (false for a dataset that is not an SQL dataset).
+  void PerformInsert(TDLDataSet *DataSet, const QString &TableName);
+  /// Writes the modified fields of the active record to the row its key finds (nothing when no field was
+  /// modified). On a table the statement runs in a savepoint and must change exactly one row: none raises
+  /// "Row not found: it was changed or deleted since it was read"; more than one is rolled back and raises
+  /// "Row is not unique: nothing was changed". A view (edited through its INSTEAD OF triggers) is accepted
+  /// when its statement succeeds. Raises "Cannot update a read-only dataset" without key.
+  void PerformUpdate(TDLDataSet *DataSet, const QString &TableName);
+  /// Deletes the row the active record's key finds, with the same one-row check as `PerformUpdate`.
+  void PerformDelete(TDLDataSet *DataSet, const QString &TableName);
+  /// Re-reads the active record from TableName by its key (after an insert into a rowid table: by the last
+  /// inserted rowid); false when the row is not found.
+  bool RefreshCurrentRecord(TDLDataSet *DataSet, const QString &TableName);
+  /// "where k1 = ? and k2 is ? ..." over the dataset's `OriginKeyFieldNames`, "is ?" where the old key value
+  /// is NULL; empty without key. Params, when given, receives the old key values in order.
+  QString GetKeyWhereClause(TDLDataSet *DataSet, TParams *Params = nullptr);
+
   // --- transactions, savepoints, attach, detach, keys ---------------------------------------------------
 
   /// Connected and the engine is not in autocommit mode.
@@ -899,6 +942,11 @@ private:
   struct TEngineCallbacks;
 
   void RunStatement(sqlite3_stmt *&Stmt, const QString &SQL);
+  void LoadColumn(sqlite3_stmt *Stmt, int Column, int Position, TDLRecData *RecData, bool Full, bool LoadBlob,
+                  bool Guid, int BlobLimit);
+  // Runs an UPDATE or DELETE of one row; on a table inside a savepoint that is rolled back unless exactly one
+  // row changed.
+  void ExecuteOneRow(const QString &SQL, const TParams &Params, const QString &TableName);
   void CheckForChangesAfter(TSQLCommand Command);
   void NoteTransactionEnd();
   void CompareVersions();
@@ -999,6 +1047,28 @@ private:
   bool FDestroying = false;
   int FEncoding = -1;
 };
+
+/// True when SQL holds nothing but blanks, semicolons and comments.
+bool IsBlankSQL(QStringView SQL);
+/// The column a field writes to: its `Origin`, else its `FieldName`.
+QString FieldColumnName(const TField *Field);
+/// The field type a parameter gets for a stored-form value: ftLargeint for integers, ftFloat for floating
+/// point and currency, ftBlob for byte arrays, ftWideString for everything else (null included).
+TFieldType VariantToFieldType(const QVariant &Value);
+/// The field's current (old) value as a parameter: the stored form for a field of an SQL dataset, else the
+/// field's value in the form the storage options choose (`AdjustParamStorage`).
+void FieldToParam(TField *Field, TParam *Param);
+void FieldOldValueToParam(TField *Field, TParam *Param);
+/// One parameter per name of the ";"-separated list, filled from the dataset's field of that name (current
+/// or old value); a missing field raises the field-not-found error.
+void AddFieldParams(TDataSet *DataSet, const QString &Names, TParams &Params);
+void AddOldFieldParams(TDataSet *DataSet, const QString &Names, TParams &Params);
+/// Turns a GUID or date value of a field of another dataset into the stored form the storage options choose
+/// (GUIDs as 16 bytes or text; dates as text or numbers, Unix milli- and microseconds with their sub-second
+/// part). Nothing for a null parameter or a field of an SQL dataset.
+void AdjustParamStorage(TField *Field, TParam *Param);
+/// The GUID's 16 bytes in memory order (first field 4 bytes little-endian, next two 2 bytes each).
+QByteArray GuidToByteArrayVariant(const TGUID &Guid);
 
 /// Initialization of this unit: registers `TDLSQLiteDatabase` for creation by class name. Called by
 /// `RegisterOrloData`.

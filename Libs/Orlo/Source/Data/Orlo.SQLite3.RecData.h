@@ -44,6 +44,12 @@ public:
 
   int GetStorageClass(TField *Field) const;
   void SetStorageClass(TField *Field, int Value);
+  /// `LoadValue` with the value's storage class.
+  void LoadStoredValue(int Position, int StorageClass, const void *Buffer, qsizetype Size, bool HasData,
+                       bool FullData) {
+    SetClassAt(Position, StorageClass);
+    LoadValue(Position, Buffer, Size, HasData, FullData);
+  }
   /// The database's text encoding; none until the connection sets it.
   std::optional<TSQLiteTextEncoding> Encoding() const { return FEncoding; }
   void SetEncoding(std::optional<TSQLiteTextEncoding> Value) { FEncoding = Value; }

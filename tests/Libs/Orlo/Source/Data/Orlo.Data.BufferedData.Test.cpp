@@ -402,3 +402,36 @@ TEST_F(BufferedEditableDataTest, BookmarkBytesAndInsertedRecords) {
 }
 
 } // namespace
+
+namespace {
+
+// An insert at the position just past the window's last record stays in that window; one past the end of the
+// data goes after the last record. Neither raises a list-index error.
+TEST(BufferedData, InsertJustPastTheWindowAndPastTheData) {
+  struct TCase {
+    qint64 Rows;
+    qint64 WindowStart;
+    qint64 At;
+    qint64 ExpectedOffset;
+  };
+  // Windows of 4 records: 0..3 of 10 rows, 0..2 of 3 rows, 40..43 of 44 rows (inserting far past the end).
+  for (const TCase &Case : {TCase{10, 0, 4, 0}, TCase{3, 0, 3, 0}, TCase{44, 40, 44, 40}, TCase{44, 40, 50, 48}}) {
+    SCOPED_TRACE(Case.At);
+    TWindowFixture F(Case.Rows, true);
+    F.Window->SetLimit(4);
+    F.Window->SetOffset(Case.WindowStart);
+    F.DataSet.LoadInto(F.Window.get(), Case.WindowStart, 4);
+    std::unique_ptr<TDLRecData> Rec = F.Window->CreateRecData(F.DataSet.GetRecDataClass());
+    const qint64 NewId = 999;
+    Rec->SetField(F.DataSet.FieldByName(QStringLiteral("Id")), &NewId);
+    ASSERT_NO_THROW(F.Window->Insert(Case.At, std::move(Rec)));
+    EXPECT_EQ(F.Window->Offset(), Case.ExpectedOffset);
+    // The inserted record is the window's last one.
+    ASSERT_GT(F.Window->LoadedCount(), 0);
+    TDLRecData *Last = F.Window->GetItems(F.Window->Offset() + F.Window->LoadedCount() - 1);
+    ASSERT_NE(Last, nullptr);
+    EXPECT_EQ(IdOf(Last, F.DataSet), NewId);
+  }
+}
+
+} // namespace

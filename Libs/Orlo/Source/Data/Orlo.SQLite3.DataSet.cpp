@@ -1,0 +1,1157 @@
+#include "Orlo.SQLite3.DataSet.h"
+
+#include "Orlo.Data.Utils.h"
+#include "Orlo.SQLite3.DataTypes.Storage.h"
+#include "Orlo.SQLite3.Driver.h"
+#include "Orlo.SQLite3.Parser.h"
+#include "Orlo.SQLite3.RecData.h"
+#include "Orlo.SQLite3.SQLClasses.Tree.h"
+#include "Orlo.System.DataConversion.h"
+
+#include "Platform.SysUtils.h"
+
+#include <limits>
+
+namespace {
+
+constexpr int SqliteRow = 100;
+// The engine copies a bound text at once.
+void (*const Transient)(void *) = reinterpret_cast<void (*)(void *)>(-1);
+
+// The text without trailing semicolons (trimmed first).
+QString StripTrailingSemicolons(const QString &Text) {
+  QString Result = Text.trimmed();
+  while (Result.endsWith(QLatin1Char(';')))
+    Result.chop(1);
+  return Result;
+}
+
+// Characters below 128 other than digits, ASCII letters and "_" are left out of a hidden column's name.
+QString CleanNamePart(const QString &Text) {
+  QString Result;
+  for (const QChar C : UnquoteIdentifier(Text))
+    if (C.unicode() >= 128 || (C >= u'0' && C <= u'9') || (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z') ||
+        C == u'_')
+      Result.append(C);
+  return Result;
+}
+
+QString FoldName(const QString &Name) { return Name.toLower(); }
+
+QString SingleQuoted(const QString &Text) {
+  QString Result = Text;
+  Result.replace(QLatin1Char('\''), QStringLiteral("''"));
+  return QLatin1Char('\'') + Result + QLatin1Char('\'');
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// TDLSQLDataSet
+
+TDLSQLDataSet::TDLSQLDataSet(QObject *Owner) : TDLDataSet(Owner) {
+  SetCacheBlobs(true);
+  SetCanModifyData(false);
+}
+
+TDLSQLDataSet::~TDLSQLDataSet() {
+  try {
+    Close();
+  } catch (...) {
+    InternalHandleException();
+  }
+  FreeLikeStatement();
+}
+
+void TDLSQLDataSet::SetDatabase(TDLSQLiteDatabase *Value) {
+  if (FDatabase == Value)
+    return;
+  if (State() == dsEdit || State() == dsInsert)
+    Cancel();
+  Close();
+  FreeLikeStatement();
+  FDatabase = Value;
+}
+
+void TDLSQLDataSet::SetSmartBuffering(bool Value) {
+  FSmartBuffering = Value;
+  if (TDLBufferedData *Recs = Buffered())
+    Recs->SetSmartBuffering(Value);
+}
+
+void TDLSQLDataSet::SetSQLStr(const QString &Value) {
+  if (Value == FSQLStr)
+    return;
+  Close();
+  FSQLStr = Value;
+  FCurrentSQL.clear();
+  FInternalTableName.clear();
+  ResetInitialized();
+}
+
+TDLBufferedData *TDLSQLDataSet::Buffered() const {
+  // The container this dataset made, while it is the dataset's container (asked for every row loaded).
+  TDLDataSetData *Current = Recs();
+  if (Current != FBufferedFor) {
+    FBufferedFor = Current;
+    FBuffered = dynamic_cast<TDLBufferedData *>(Current);
+  }
+  return FBuffered;
+}
+
+qint64 TDLSQLDataSet::LastRecNo() const {
+  const TDLBufferedData *Recs = Buffered();
+  return Recs ? Recs->LastRecNo() : 0;
+}
+
+void TDLSQLDataSet::SetLastRecNo(qint64 Value) {
+  if (TDLBufferedData *Recs = Buffered())
+    Recs->SetLastRecNo(Value);
+}
+
+void TDLSQLDataSet::MarkEofReached() { FEofReached = true; }
+
+void TDLSQLDataSet::NoteRowsStepped(qint64 Rows) {
+  TDLBufferedData *Recs = Buffered();
+  if (Recs && Recs->LastRecNo() < FRowBase + Rows)
+    Recs->SetLastRecNo(FRowBase + Rows);
+}
+
+void TDLSQLDataSet::NoteKey(qint64 Row, qint64 Key) {
+  if (FRowBase + Row == FKeysBase + qint64(FWindowKeys.size()))
+    FWindowKeys.push_back(Key);
+}
+
+void TDLSQLDataSet::CheckDatabase() {
+  if (!FDatabase)
+    throw Exception(QStringLiteral("Database not assigned."));
+  FDatabase->SetConnected(true);
+}
+
+std::unique_ptr<TFieldDefs> TDLSQLDataSet::CreateFieldDefs() { return std::make_unique<TSQLiteFieldDefs>(); }
+
+TDLRecDataClass TDLSQLDataSet::GetRecDataClass() const { return &MakeSQLiteRecData; }
+
+TFieldType TDLSQLDataSet::DataTypeToSupportedDataType(TFieldType DataType) const {
+  return TDLBufferedData::DataTypeToSupportedDataType(DataType);
+}
+
+TFieldTypes TDLSQLDataSet::SupportedFieldTypes() const { return TDLBufferedData::SupportedTypes(); }
+
+void TDLSQLDataSet::BindParams(TSQLHandle *) {}
+
+QString TDLSQLDataSet::StrippedSQL() const { return StripTrailingSemicolons(FCurrentSQL); }
+
+void TDLSQLDataSet::Preprocess(QString &SQL) {
+  SQL = SQL.trimmed();
+  FDatabase->GetFieldInfoFromSQL(SQL, FFieldInfoRecs, FTableInfoRecs, this);
+  if (FTableInfoRecs.size() != 1)
+    return;
+  const TTableInfoRec &Source = FTableInfoRecs.first();
+  if (FDatabase->ViewExists(QuoteObjectName(Source.DatabaseName, Source.TableName)))
+    return;
+  // Only columns traced to the table can be written back by name.
+  for (const TFieldInfoRec &Info : std::as_const(FFieldInfoRecs))
+    if (Info.TableIndex != 0 || Info.FieldName.isEmpty())
+      return;
+  QString SelectList, Rest;
+  TSQLiteParser::GetParser(SQL)->SplitSelectStatement(SelectList, Rest);
+  if (Rest.isEmpty())
+    return;
+  const qsizetype Original = FFieldInfoRecs.size();
+  int Counter = 0;
+  for (qint32 T = 0; T < FTableInfoRecs.size(); ++T) {
+    TTableInfoRec &Table = FTableInfoRecs[T];
+    if (Table.RowIDIndex >= 0 || Table.RowIDField.isEmpty())
+      continue;
+    const QString Name = QStringLiteral("tessera.%1_%2_rowid_%3")
+                             .arg(CleanNamePart(Table.DatabaseName), CleanNamePart(Table.TableName))
+                             .arg(Counter++);
+    TFieldInfoRec Info;
+    Info.TableIndex = T;
+    Info.FieldName = Table.RowIDField;
+    Info.OriginalFieldName = Name;
+    Info.FieldAlias = Name;
+    Info.FinalName = Name;
+    Info.DeclaredType = QStringLiteral("INTEGER");
+    Info.DataType = ftLargeint;
+    Info.Hidden = true;
+    Table.RowIDIndex = static_cast<qint32>(FFieldInfoRecs.size());
+    FFieldInfoRecs.append(Info);
+  }
+  if (FFieldInfoRecs.size() == Original)
+    return;
+  QStringList Columns;
+  for (const TFieldInfoRec &Info : std::as_const(FFieldInfoRecs)) {
+    const TTableInfoRec &Table = FTableInfoRecs[Info.TableIndex];
+    const QString Qualifier = Table.TableAlias.isEmpty() ? QuoteObjectName(Table.DatabaseName, Table.TableName)
+                                                         : QuoteIdentifier(Table.TableAlias);
+    Columns.append(Qualifier + QLatin1Char('.') + QuoteRawName(Info.FieldName) + QLatin1Char(' ') +
+                   QuoteRawName(Info.FinalName));
+  }
+  const QString Rewritten = QStringLiteral("select ") + Columns.join(QStringLiteral(", ")) + QLatin1Char(' ') + Rest;
+  if (FDatabase->IsValidSQL(Rewritten)) {
+    SQL = Rewritten;
+    return;
+  }
+  // The statement stays as written: the hidden columns are not in it, and its rows cannot be identified.
+  FFieldInfoRecs.resize(Original);
+  for (TTableInfoRec &Table : FTableInfoRecs)
+    if (Table.RowIDIndex >= Original)
+      Table.RowIDIndex = -1;
+  FCanModifyResult = false;
+  FFieldInfoRecs.clear();
+  FTableInfoRecs.clear();
+}
+
+void TDLSQLDataSet::ChooseKey() {
+  SetKeyFieldNames(QString());
+  SetOriginKeyFieldNames(QString());
+  FInternalTableName.clear();
+  FKeyColumn.clear();
+  FReloadable.clear();
+  if (FTableInfoRecs.size() != 1 || FFieldInfoRecs.isEmpty())
+    return;
+  const TTableInfoRec &Table = FTableInfoRecs.first();
+  FInternalTableName = QuoteObjectNameIfNeeded(Table.DatabaseName, Table.TableName);
+  if (FDatabase->TableExists(FInternalTableName) && !FDatabase->ViewExists(FInternalTableName)) {
+    if (Table.RowIDIndex >= 0 && Table.RowIDIndex < FFieldInfoRecs.size()) {
+      const TFieldInfoRec &Key = FFieldInfoRecs[Table.RowIDIndex];
+      SetKeyFieldNames(QuoteRawName(Key.FinalName));
+      SetOriginKeyFieldNames(QuoteRawName(Key.FieldName));
+      FKeyColumn = Key.FinalName;
+      for (const TFieldInfoRec &Info : std::as_const(FFieldInfoRecs))
+        FReloadable.insert(FoldName(Info.FinalName));
+    } else {
+      SetKeyFieldNames(Table.KeyFieldNames);
+      SetOriginKeyFieldNames(Table.OriginKeyFieldNames);
+    }
+    return;
+  }
+  if (!FDatabase->ViewExists(FInternalTableName))
+    return;
+  // A view is keyed by all its columns, each a plain column or aliased.
+  QStringList Keys;
+  for (const TFieldInfoRec &Info : std::as_const(FFieldInfoRecs)) {
+    const bool Plain = !Info.FieldAlias.isEmpty() ||
+                       (Info.FieldName == Info.OriginalFieldName && !HasTableQualifier(Info.OriginalFieldName));
+    if (!Plain || Info.FinalName.isEmpty())
+      return;
+    Keys.append(QuoteRawName(Info.FinalName));
+  }
+  SetKeyFieldNames(Keys.join(QLatin1Char(';')));
+  SetOriginKeyFieldNames(Keys.join(QLatin1Char(';')));
+}
+
+bool TDLSQLDataSet::CanReloadField(const TField *Field) const {
+  return FReloadable.contains(FoldName(Field->FieldName()));
+}
+
+void TDLSQLDataSet::OpenStatement(const QString &Statement) {
+  QString Text = Statement;
+  FFieldInfoRecs.clear();
+  FTableInfoRecs.clear();
+  FCanModifyResult = true;
+  if (FDatabase->IsSimpleSelect(Text)) {
+    try {
+      if (FAllowPreprocess)
+        Preprocess(Text);
+      else
+        FDatabase->GetFieldInfoFromSQL(Text.trimmed(), FFieldInfoRecs, FTableInfoRecs, this);
+    } catch (const Exception &) {
+      FFieldInfoRecs.clear();
+      FTableInfoRecs.clear();
+    }
+  }
+  if (!FTableInfoRecs.isEmpty() && FFieldInfoRecs.isEmpty())
+    ORLO_ASSERT(!"column information without columns");
+  FCurrentSQL = Text;
+  ChooseKey();
+  SetCanModifyData(FCanModifyResult && !FInternalTableName.isEmpty() && !KeyFieldNames().isEmpty() &&
+                   FDatabase->CanModifyTable(FInternalTableName));
+  // How the windows are read.
+  if (FDatabase->IsSelectSQL(FCurrentSQL) && FDatabase->HasSQLCursor(FCurrentSQL))
+    FRunMode = TRunMode::Window;
+  else if (FDatabase->HasSQLCursor(FCurrentSQL))
+    FRunMode = TRunMode::Rerun;
+  else
+    FRunMode = TRunMode::Once;
+  if (FRunMode != TRunMode::Window || FDatabase->HasOrderBy(FCurrentSQL))
+    FKeyColumn.clear();
+  FEofReached = false;
+  FLastRecordLoaded = -1;
+  FWindowKeys.clear();
+  FSQLHandle = FDatabase->CreateSQLHandle(FCurrentSQL);
+  FDatabase->Prepare(FSQLHandle.get());
+  try {
+    TDLDataSet::InternalOpen();
+    if (TDLBufferedData *Recs = Buffered())
+      LoadRecords(0, FRunMode == TRunMode::Once ? std::numeric_limits<qint64>::max() / 2 : Recs->Limit());
+  } catch (...) {
+    FSQLHandle.reset();
+    throw;
+  }
+  FSQLHandle.reset();
+}
+
+void TDLSQLDataSet::InternalOpen() {
+  CheckInitialized();
+  if (!FKeepOrderClause)
+    FOrderClause.clear();
+  CheckDatabase();
+  auto Script = std::make_unique<TSQLiteSQLHandle>(FSQLStr, FDatabase.data());
+  QStringList Items = Script->Items();
+  Script.reset();
+  // Every statement but the last runs once; the last is the one shown.
+  qsizetype Last = Items.size() - 1;
+  while (Last >= 0 && IsBlankSQL(Items[Last]))
+    --Last;
+  for (qsizetype I = 0; I < Last; ++I)
+    if (!IsBlankSQL(Items[I]))
+      FDatabase->Execute(Items[I]);
+  if (Last < 0) {
+    FCurrentSQL.clear();
+    FFieldInfoRecs.clear();
+    FTableInfoRecs.clear();
+    SetCanModifyData(false);
+    FRunMode = TRunMode::Once;
+    TDLDataSet::InternalOpen();
+    FEofReached = true;
+  } else
+    OpenStatement(Items[Last]);
+  SetKeepOrderClause(false);
+}
+
+void TDLSQLDataSet::InternalClose() {
+  TDLDataSet::InternalClose();
+  FEofReached = false;
+  FLastRecordLoaded = -1;
+  FWindowKeys.clear();
+  if (!FKeepOrderClause)
+    FOrderClause.clear();
+  FSQLHandle.reset();
+  FDeclaredTypes.clear();
+  FreeLikeStatement();
+}
+
+void TDLSQLDataSet::InternalInitFieldDefs() {
+  if (FSQLHandle && FSQLHandle->Prepared()) {
+    FDatabase->InitializeFieldDefs(FSQLHandle.get(), this);
+    return;
+  }
+  if (FSQLHandle)
+    return;
+  CheckInitialized();
+  CheckDatabase();
+  auto Script = FDatabase->CreateSQLHandle(FSQLStr);
+  while (!Script->Complete()) {
+    FDatabase->Prepare(Script.get());
+    if (Script->Prepared() && FDatabase->HasSQLCursor(Script->CurrentStatement()))
+      FDatabase->InitializeFieldDefs(Script.get(), this);
+  }
+}
+
+std::unique_ptr<TDLDataSetData> TDLSQLDataSet::CreateRecs() {
+  std::unique_ptr<TDLBufferedData> Result;
+  if (CanModify())
+    Result = std::make_unique<TDLBufferedEditableData>(this);
+  else
+    Result = std::make_unique<TDLBufferedReadOnlyData>(this);
+  Result->SetLimit(DataPageSize);
+  Result->SetSmartBuffering(FSmartBuffering);
+  Result->SetCanReloadBlobs(!FReloadable.isEmpty());
+  Result->SetOnLoadRecords(TLoadRecordsEvent(this, &TDLSQLDataSet::ContainerLoad));
+  return Result;
+}
+
+void TDLSQLDataSet::AfterCreateFields() {
+  for (const TFieldInfoRec &Info : std::as_const(FFieldInfoRecs)) {
+    TField *Field = FindField(Info.FinalName);
+    if (!Field)
+      continue;
+    Field->SetOrigin(Info.FieldName);
+    if (Info.Hidden) {
+      Field->SetVisible(false);
+      Field->SetReadOnly(true);
+    }
+  }
+}
+
+QString TDLSQLDataSet::WindowSQL(qint64 Offset, qint64 Limit, bool ByKey) const {
+  QString Order;
+  if (!FOrderClause.isEmpty())
+    Order = QLatin1Char(' ') + FOrderClause;
+  else if (!FKeyColumn.isEmpty())
+    Order = QStringLiteral(" order by ") + QuoteRawName(FKeyColumn);
+  QString Result = QStringLiteral("select * from (\n") + StrippedSQL() + QStringLiteral("\n)");
+  if (ByKey)
+    Result += QStringLiteral(" where ") + QuoteRawName(FKeyColumn) + QStringLiteral(" > ?");
+  Result += Order + QStringLiteral(" limit ") + QString::number(Limit);
+  if (!ByKey && Offset > 0)
+    Result += QStringLiteral(" offset ") + QString::number(Offset);
+  return Result;
+}
+
+void TDLSQLDataSet::LoadRecords(qint64 Offset, qint64 Limit) {
+  FAborted = false;
+  ORLO_ASSERT(FDatabase);
+  try {
+    std::unique_ptr<TSQLHandle> Own;
+    TSQLHandle *Handle = nullptr;
+    qint64 From = 0;
+    if (FRunMode == TRunMode::Once) {
+      // A statement that writes runs once, at open: its rows stay in the window.
+      if (!FSQLHandle)
+        return;
+      Handle = FSQLHandle.get();
+      FRowBase = 0;
+      Limit = std::numeric_limits<qint64>::max() / 2;
+    } else {
+      QVariant LastKey;
+      if (FLastRecordLoaded >= 0 && Offset > FKeysBase && Offset - FKeysBase <= qint64(FWindowKeys.size()))
+        LastKey = FWindowKeys[size_t(Offset - FKeysBase - 1)];
+      const bool ByKey = FRunMode == TRunMode::Window && !FKeyColumn.isEmpty() && FOrderClause.isEmpty() &&
+                         !LastKey.isNull();
+      QString SQL = FCurrentSQL;
+      if (FRunMode == TRunMode::Window)
+        SQL = WindowSQL(Offset, Limit, ByKey);
+      else
+        From = Offset;
+      Own = FDatabase->CreateSQLHandle(SQL);
+      FDatabase->Prepare(Own.get());
+      Handle = Own.get();
+      if (Handle->Prepared()) {
+        BindParams(Handle);
+        if (ByKey) {
+          auto *SQLiteHandle = static_cast<TSQLiteSQLHandle *>(Handle);
+          TSQLite3Driver *Driver = FDatabase->SQLite3Driver();
+          const int Index = Driver->sqlite3_bind_parameter_count(SQLiteHandle->Statement());
+          if (LastKey.typeId() == QMetaType::LongLong)
+            Driver->sqlite3_bind_int64(SQLiteHandle->Statement(), Index, LastKey.toLongLong());
+          else if (LastKey.typeId() == QMetaType::Double)
+            Driver->sqlite3_bind_double(SQLiteHandle->Statement(), Index, LastKey.toDouble());
+          else {
+            const QString Text = LastKey.toString();
+            Driver->sqlite3_bind_text16(SQLiteHandle->Statement(), Index, Text.utf16(),
+                                        static_cast<int>(Text.size() * 2), Transient);
+          }
+          ++FKeyWindows;
+        }
+      }
+      FRowBase = FRunMode == TRunMode::Window ? Offset : 0;
+      if (FInternalTableName.isEmpty())
+        FDeclaredTypes.clear();
+      else if (Handle->Prepared())
+        FDatabase->GetDeclaredTypes(Handle, FDeclaredTypes);
+    }
+    FWindowKeys.clear();
+    FKeysBase = FRowBase + From;
+    FDatabase->LoadRecords(this, Handle, From, Limit);
+    Own.reset();
+    if (FRunMode == TRunMode::Once)
+      FSQLHandle.reset();
+    FLastRecordLoaded = Offset + Limit;
+    // Keys are usable only when every row of the window gave one.
+    if (TDLBufferedData *Recs = Buffered(); !Recs || qint64(FWindowKeys.size()) != Recs->LoadedCount())
+      FWindowKeys.clear();
+  } catch (...) {
+    ResetInitialized();
+    FSQLHandle.reset();
+    FLastRecordLoaded = -1;
+    try {
+      Close();
+    } catch (...) {
+    }
+    throw;
+  }
+  if (!FEofReached && FRecordCounting && FRunMode != TRunMode::Once) {
+    const qint64 Count = FDatabase->GetRecordCount(FCurrentSQL);
+    if (Count >= 0) {
+      FEofReached = true;
+      SetLastRecNo(Count);
+    }
+  }
+}
+
+void TDLSQLDataSet::CalcRecordCount() {
+  if (ValidRecordCount() || !FDatabase || FCurrentSQL.isEmpty())
+    return;
+  const qint64 Count = FDatabase->GetRecordCount(FCurrentSQL);
+  if (Count >= 0) {
+    FEofReached = true;
+    SetLastRecNo(Count);
+  }
+}
+
+bool TDLSQLDataSet::ValidRecordCount() const { return FEofReached; }
+
+qint64 TDLSQLDataSet::GetUnfilteredCount() const {
+  const qint64 Last = LastRecNo();
+  return FEofReached ? Last : 2 * Last;
+}
+
+void TDLSQLDataSet::SetOrderClause(const QString &Value) {
+  FOrderClause = Value;
+  if (!FDatabase || !Active() || FCurrentSQL.isEmpty())
+    return;
+  const QString Text = StrippedSQL() + QLatin1Char(' ') + Value;
+  if (!Value.isEmpty() && !FDatabase->IsValidSQL(Text)) {
+    // Stored, but the rows keep their order.
+    return;
+  }
+  CheckBrowseMode();
+  FLastRecordLoaded = -1;
+  if (TDLBufferedData *Recs = Buffered()) {
+    Recs->SetOffset(0);
+    LoadRecords(0, Recs->Limit());
+  }
+  First();
+}
+
+bool TDLSQLDataSet::Sortable() const {
+  if (const TDLDataSetData *Recs = this->Recs(); Recs && Recs->Sortable())
+    return true;
+  return Active() && FDatabase && !FCurrentSQL.isEmpty() && !TDLSQLiteDatabase::HasOrderBy(FCurrentSQL) &&
+         FieldCount() > 0;
+}
+
+void TDLSQLDataSet::InternalPost() {
+  CheckEditState();
+  ORLO_ASSERT(FDatabase);
+  if (State() == dsEdit) {
+    FDatabase->PerformUpdate(this, FInternalTableName);
+    if (FRefreshAfterPost)
+      FDatabase->RefreshCurrentRecord(this, FInternalTableName);
+    TDLDataSet::InternalPost();
+  } else if (State() == dsInsert) {
+    FDatabase->PerformInsert(this, FInternalTableName);
+    if (FRefreshAfterPost)
+      FDatabase->RefreshCurrentRecord(this, FInternalTableName);
+    SetLastRecNo(LastRecNo() + 1);
+    // The new row takes the place the statement gives it: the window is read again.
+    if (TDLBufferedData *Recs = Buffered())
+      Recs->InvalidateWindow();
+    NotifyRecordUpdated();
+    const qint64 Count = GetUnfilteredCount();
+    if (CurRec() >= Count)
+      SetCurRec(Count - 1);
+    if (CurRec() < 0)
+      SetCurRec(0);
+  }
+  // Rows may have moved: the next window is found by its number, not by the last key.
+  FLastRecordLoaded = -1;
+}
+
+void TDLSQLDataSet::InternalDelete() {
+  CheckBrowseMode();
+  ORLO_ASSERT(FDatabase);
+  FDatabase->PerformDelete(this, FInternalTableName);
+  TDLDataSet::InternalDelete();
+  SetLastRecNo(LastRecNo() - 1);
+  FLastRecordLoaded = -1;
+}
+
+bool TDLSQLDataSet::RequestFullData(TField *Field) {
+  if (TDLDataSet::RequestFullData(Field))
+    return true;
+  if (State() == dsBrowse && FDatabase)
+    FDatabase->LoadField(this, Field);
+  return TDLDataSet::RequestFullData(Field);
+}
+
+QVariant TDLSQLDataSet::GetActualValue(TField *Field) {
+  if (auto *RecData = dynamic_cast<TDLSQLiteRecData *>(ActiveRecData()))
+    return RecData->GetActualValue(Field);
+  return Field->Value();
+}
+
+QVariant TDLSQLDataSet::GetActualOldValue(TField *Field) {
+  TDLDataSetData *Container = Recs();
+  if (!Container || State() == dsInsert || CurRec() < 0)
+    return QVariant();
+  if (const qint64 Count = Container->Count(); Count >= 0 && CurRec() >= Count)
+    return QVariant();
+  if (auto *RecData = dynamic_cast<TDLSQLiteRecData *>(Container->GetItems(CurRec())))
+    return RecData->GetActualValue(Field);
+  return QVariant();
+}
+
+QString TDLSQLDataSet::GetActualDisplayValue(TField *Field) {
+  try {
+    const QVariant Value = GetActualValue(Field);
+    if (Value.isNull() || Value.typeId() == QMetaType::QByteArray) {
+      if (Field->DataType() == ftGuid && Value.typeId() == QMetaType::QByteArray && Value.toByteArray().size() == 16)
+        return BytesToGUID(Value.toByteArray()).ToString();
+      return QString();
+    }
+    const TFieldType Type = Field->DataType();
+    if ((Type == ftDate || Type == ftTime || Type == ftDateTime) &&
+        (Value.typeId() == QMetaType::LongLong || Value.typeId() == QMetaType::Double)) {
+      const TDateTime Date = Value.typeId() == QMetaType::LongLong
+                                 ? Int64ToDateTime(Value.toLongLong(), StorageOptions().NumTimeType)
+                                 : NumberToDateTime(Value.toDouble(), StorageOptions().NumTimeType);
+      if (Type == ftDate)
+        return DateToSQLText(Date);
+      if (Type == ftTime)
+        return TimeToSQLText(Date);
+      return DateTimeToSQLText(Date);
+    }
+    return Value.toString();
+  } catch (const Exception &) {
+    return QString();
+  }
+}
+
+QString TDLSQLDataSet::GetDeclaredType(TField *Field) const { return FDeclaredTypes.value(Field->FieldName()); }
+
+QString TDLSQLDataSet::GetGUIDFieldAsString(TField *Field, bool Quote) {
+  if (Field->DataType() == ftGuid)
+    if (auto *RecData = dynamic_cast<TDLSQLiteRecData *>(ActiveRecData()); RecData && RecData->GetHasData(Field)) {
+      const QVariant Value = RecData->GetActualValue(Field);
+      if (RecData->GetStorageClass(Field) == scBlob && Value.toByteArray().size() == 16)
+        return BytesToBlobLiteral(Value.toByteArray());
+      if (RecData->GetStorageClass(Field) == scText)
+        return Quote ? SingleQuoted(Value.toString()) : Value.toString();
+    }
+  return TDLDataSet::GetGUIDFieldAsString(Field, Quote);
+}
+
+void TDLSQLDataSet::FreeLikeStatement() { FLikeHandle.reset(); }
+
+void TDLSQLDataSet::DoCustomLike(const QVariant &Source, const QVariant &Pattern, bool &Result) {
+  Result = false;
+  if (!FDatabase || !FDatabase->GetConnected())
+    return;
+  // One statement serves the whole filter pass; it is reset after every use so that it holds no lock.
+  if (!FLikeHandle) {
+    FLikeHandle = FDatabase->CreateSQLHandle(QStringLiteral("select ? like ?"));
+    FDatabase->Prepare(FLikeHandle.get());
+  }
+  auto *Handle = static_cast<TSQLiteSQLHandle *>(FLikeHandle.get());
+  if (!Handle->Statement())
+    return;
+  TSQLite3Driver *Driver = FDatabase->SQLite3Driver();
+  sqlite3_stmt *Stmt = Handle->Statement();
+  const QString A = Source.toString(), B = Pattern.toString();
+  Driver->sqlite3_bind_text16(Stmt, 1, A.utf16(), static_cast<int>(A.size() * 2), Transient);
+  Driver->sqlite3_bind_text16(Stmt, 2, B.utf16(), static_cast<int>(B.size() * 2), Transient);
+  if (Driver->sqlite3_step(Stmt) == SqliteRow)
+    Result = Driver->sqlite3_column_int64(Stmt, 0) == 1;
+  Driver->sqlite3_reset(Stmt);
+}
+
+void TDLSQLDataSet::ExecuteStatements() {
+  CheckDatabase();
+  FAborted = false;
+  FSQLHandle = FDatabase->CreateSQLHandle(FSQLStr);
+  try {
+    do {
+      if (FSQLHandle->Complete())
+        break;
+      FDatabase->Prepare(FSQLHandle.get());
+      if (FSQLHandle->Prepared()) {
+        BindParams(FSQLHandle.get());
+        FDatabase->ExecuteNext(FSQLHandle.get());
+      }
+    } while (!FAborted);
+  } catch (...) {
+    FSQLHandle.reset();
+    throw;
+  }
+  FSQLHandle.reset();
+}
+
+void TDLSQLDataSet::ContainerLoad(TDLBufferedData *, qint64 Offset, qint64 Limit) { LoadRecords(Offset, Limit); }
+
+void TDLSQLDataSet::StoreSQLText(const QString &Value) {
+  FSQLStr = Value;
+  FCurrentSQL = Value;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TDLTable
+
+TDLTable::TDLTable(QObject *Owner)
+    : TDLSQLDataSet(Owner), FMasterParams(std::make_unique<TParams>()),
+      FMasterLink(std::make_unique<TMasterDataLink>(this)) {
+  FMasterLink->OnMasterChange = TMethod<void(TMasterDataLink *)>(this, &TDLTable::MasterChange);
+  FMasterLink->OnMasterDisable = TMethod<void(TMasterDataLink *)>(this, &TDLTable::MasterChange);
+}
+
+TDLTable::~TDLTable() {
+  try {
+    Close();
+  } catch (...) {
+    InternalHandleException();
+  }
+  FMasterLink->SetDataSource(nullptr);
+}
+
+TDataSource *TDLTable::GetDataSource() const { return FMasterLink->DataSource(); }
+
+void TDLTable::SetTableName(const QString &Value) {
+  CheckInactive();
+  FTableName = Value;
+  ResetInitialized();
+  StoreSQLText(QString());
+  FIndexName.clear();
+  FFieldsIndex = false;
+  FDescFields.clear();
+}
+
+void TDLTable::Reinitialize() {
+  ResetInitialized();
+  if (Active()) {
+    InternalRefresh();
+    First();
+  }
+}
+
+void TDLTable::SetIndexName(const QString &Value) {
+  if (Active())
+    CheckBrowseMode();
+  if (!FFieldsIndex && FIndexName == Value)
+    return;
+  FIndexName = Value;
+  FFieldsIndex = false;
+  Reinitialize();
+}
+
+void TDLTable::SetIndexFieldNames(const QString &Value) {
+  if (Active())
+    CheckBrowseMode();
+  if (FFieldsIndex && FIndexName == Value)
+    return;
+  FIndexName = Value;
+  FFieldsIndex = !Value.isEmpty();
+  Reinitialize();
+}
+
+void TDLTable::SetDescFields(const QString &Value) {
+  if (Active())
+    CheckBrowseMode();
+  if (FDescFields == Value)
+    return;
+  FDescFields = Value;
+  Reinitialize();
+}
+
+void TDLTable::SetMasterSource(TDataSource *Value) {
+  for (TDataSource *Source = Value; Source && Source->DataSet();) {
+    if (Source->DataSet() == this)
+      throw Exception(QStringLiteral("Circular reference"));
+    Source = Source->DataSet()->GetDataSource();
+  }
+  FMasterSource = Value;
+  FMasterLink->SetDataSource(Value);
+}
+
+void TDLTable::SetMasterFields(const QString &Value) {
+  FMasterFields = Value;
+  FMasterLink->SetFieldNames(Value);
+}
+
+void TDLTable::SetLimit(qint64 Value) {
+  if (Value == FLimit)
+    return;
+  FLimit = Value;
+  Reinitialize();
+}
+
+void TDLTable::SetOffset(qint64 Value) {
+  if (Value == FOffset)
+    return;
+  FOffset = Value;
+  Reinitialize();
+}
+
+void TDLTable::SetShowRowID(bool Value) {
+  if (Value == FShowRowID)
+    return;
+  FShowRowID = Value;
+  if (Active()) {
+    Close();
+    Open();
+  }
+}
+
+bool TDLTable::Exists() {
+  if (Active())
+    return true;
+  return Database() && Database()->TableExists(FTableName);
+}
+
+void TDLTable::UpdateIndexDefs() {
+  CheckDatabase();
+  Database()->UpdateIndexDefs(FTableName, FIndexDefs);
+  FPrimaryIndexFields.clear();
+  for (int I = 0; I < FIndexDefs.Count(); ++I)
+    if (FIndexDefs.Items(I)->Options().testFlag(ixPrimary))
+      FPrimaryIndexFields = FIndexDefs.Items(I)->Fields();
+}
+
+void TDLTable::PrepareMasterDetailLists() {
+  SplitIdentifierList(FMasterFields, FMasterFieldsList, u';');
+  SplitIdentifierList(IndexFieldNames().isEmpty() ? FPrimaryIndexFields : IndexFieldNames(), FDetailFieldsList,
+                      u';');
+}
+
+void TDLTable::Initialize() {
+  CheckDatabase();
+  FPrimaryIndexFields.clear();
+  PrepareMasterDetailLists();
+  RebuildSQL();
+  TDLSQLDataSet::Initialize();
+}
+
+void TDLTable::RebuildSQL() {
+  CheckDatabase();
+  TDLSQLiteDatabase *Db = Database();
+  QStringList RowIDs;
+  Db->GetRowIDFields(FTableName, RowIDs);
+  QStringList Columns;
+  if (!DefaultFields())
+    for (int I = 0; I < FieldCount(); ++I) {
+      const TField *Field = Fields()[I];
+      if (Field->FieldKind() == fkData && !ContainsIdentifier(RowIDs, Field->FieldName()))
+        Columns.append(Field->FieldName());
+    }
+  QString SQL = Db->GetSelectSQL(FTableName, Columns.isEmpty() ? nullptr : &Columns);
+
+  // The master condition: the master values are bound in their stored form.
+  FMasterParams->Clear();
+  QString Condition;
+  TDataSet *Master = FMasterSource ? FMasterSource->DataSet() : nullptr;
+  if (Master && Master->Active() && !FMasterFieldsList.isEmpty()) {
+    if (FDetailFieldsList.size() < FMasterFieldsList.size())
+      throw Exception(QStringLiteral("Master/detail link needs as many detail fields as master fields"));
+    for (qsizetype I = 0; I < FMasterFieldsList.size(); ++I) {
+      TField *Field = Master->FieldByName(FMasterFieldsList[I]);
+      Condition += I == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
+      if (Field->IsNull())
+        Condition += QLatin1Char('(') + QuoteRawName(FDetailFieldsList[I]) + QStringLiteral(" IS NULL )");
+      else {
+        Condition += QLatin1Char('(') + QuoteRawName(FDetailFieldsList[I]) + QStringLiteral(" = ?)");
+        FieldToParam(Field, FMasterParams->Add());
+      }
+    }
+  }
+  if (Filtered() && !Filter().isEmpty()) {
+    const QString Filter = Db->FixFilterExpression(this->Filter(), this);
+    if (!Filter.isEmpty())
+      Condition += Condition.isEmpty() ? QStringLiteral("\r\n WHERE ") + Filter
+                                       : QStringLiteral("\r\n AND (") + Filter + QLatin1Char(')');
+  }
+  QStringList Order;
+  if (!IndexFieldNames().isEmpty()) {
+    QStringList Names, Desc;
+    SplitIdentifierList(IndexFieldNames(), Names, u';');
+    SplitIdentifierList(FDescFields, Desc, u';');
+    for (const QString &Name : std::as_const(Names))
+      Order.append(QuoteRawName(Name) + (ContainsIdentifier(Desc, Name) ? QStringLiteral(" DESC") : QString()));
+  } else if (!FIndexName.isEmpty()) {
+    if (const TIndexDef *Def = FIndexDefs.Find(FIndexName)) {
+      QStringList Names;
+      SplitIdentifierList(Def->Fields(), Names, u';');
+      for (const QString &Name : std::as_const(Names))
+        Order.append(QuoteRawName(Name));
+    }
+  }
+  QString Ordering;
+  if (!Order.isEmpty())
+    Ordering = QStringLiteral("\r\n ORDER BY ") + Order.join(QStringLiteral(", "));
+  QString Window;
+  if (FLimit >= 0 || FOffset > 0)
+    Window = QStringLiteral("\r\n LIMIT %1, %2 ").arg(FOffset).arg(FLimit);
+  StoreSQLText(SQL + Condition + Ordering + Window);
+}
+
+void TDLTable::BindParams(TSQLHandle *Handle) {
+  if (FMasterParams->Count() > 0)
+    Database()->BindParams(Handle, FMasterParams.get());
+}
+
+bool TDLTable::GetServerFilter() const { return true; }
+
+void TDLTable::InternalOpen() {
+  TDLSQLDataSet::InternalOpen();
+  FIsWithoutRowID = Database()->IsWithoutRowID(FTableName);
+}
+
+void TDLTable::InternalClose() {
+  TDLSQLDataSet::InternalClose();
+  ResetInitialized();
+}
+
+void TDLTable::AfterCreateFields() {
+  TDLSQLDataSet::AfterCreateFields();
+  if (FieldDefs().Count() == 0)
+    return;
+  const QString First = FieldDefs().Items(0)->Name();
+  if (!Database()->IsRowIDField(FTableName, First))
+    return;
+  if (TField *Field = FindField(First)) {
+    Field->SetVisible(FShowRowID);
+    Field->SetReadOnly(true);
+  }
+}
+
+void TDLTable::DoOnNewRecord() {
+  TDataSet *Master = FMasterSource ? FMasterSource->DataSet() : nullptr;
+  if (Master && Master->Active())
+    for (qsizetype I = 0; I < FMasterFieldsList.size() && I < FDetailFieldsList.size(); ++I)
+      FieldByName(FDetailFieldsList[I])->SetValue(Master->FieldByName(FMasterFieldsList[I])->Value());
+  TDLSQLDataSet::DoOnNewRecord();
+}
+
+void TDLTable::MasterChange(TMasterDataLink *) { MasterChanged(); }
+
+void TDLTable::MasterChanged() {
+  if (!Active())
+    return;
+  CheckBrowseMode();
+  ResetInitialized();
+  InternalRefresh();
+  First();
+}
+
+namespace {
+
+std::unique_ptr<TIndexColumn> IndexColumnOf(const TIndexDef &Def, const QString &Field) {
+  QStringList CaseInsensitive, Descending;
+  SplitIdentifierList(Def.CaseInsFields(), CaseInsensitive, u';');
+  SplitIdentifierList(Def.DescFields(), Descending, u';');
+  return std::make_unique<TIndexColumn>(nullptr, QuoteRawName(Field),
+                                        ContainsIdentifier(CaseInsensitive, Field) ? QStringLiteral("NOCASE") : QString(),
+                                        ContainsIdentifier(Descending, Field) ? QStringLiteral("DESC") : QString());
+}
+
+} // namespace
+
+void TDLTable::CreateTable() {
+  CheckInactive();
+  CheckDatabase();
+  TDLDataSet::InternalInitFieldDefs();
+  QString Schema, Name;
+  SplitObjectName(FTableName, Schema, Name);
+  Schema = SchemaOrMain(Schema);
+  TCreateTableStmt Table;
+  Table.SetDatabaseName(QuoteRawName(Schema));
+  Table.SetTableName(QuoteRawName(Name));
+  static const QStringList RowIDNames{QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")};
+  for (int I = 0; I < FieldDefs().Count(); ++I) {
+    const TFieldDef *Def = FieldDefs().Items(I);
+    if (ContainsIdentifier(RowIDNames, Def->Name()) && !FindField(Def->Name()))
+      continue;
+    auto Column = std::make_unique<TColumnDef>();
+    Column->SetColumnName(QuoteRawName(Def->Name()));
+    Column->TypeName().Names() = Database()->DataTypeToSQLStr(Def->DataType()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const int Size = Def->Size() != 0 ? Def->Size() : Def->Precision();
+    if (Size != 0) {
+      Column->TypeName().SetSize(QString::number(Size));
+      // A scale below 0 means none: it is never written into the type.
+      const auto *SQLiteDef = dynamic_cast<const TSQLiteFieldDef *>(Def);
+      if (SQLiteDef && SQLiteDef->Scale() >= 0 && Def->DataType() != ftWideString && Def->DataType() != ftString)
+        Column->TypeName().SetScale(QString::number(SQLiteDef->Scale()));
+    }
+    Column->SetNotNull(Def->Required());
+    Table.ColumnDefs().Add(std::move(Column));
+  }
+  const TIndexDef *Primary = nullptr;
+  for (int I = 0; I < FIndexDefs.Count() && !Primary; ++I)
+    if (FIndexDefs.Items(I)->Options().testFlag(ixPrimary))
+      Primary = FIndexDefs.Items(I);
+  if (Primary) {
+    if (!Primary->Name().isEmpty())
+      Table.SetPrimaryKeyConstraintName(QuoteRawName(Primary->Name()));
+    QStringList Fields;
+    SplitIdentifierList(Primary->Fields(), Fields, u';');
+    for (const QString &Field : std::as_const(Fields))
+      Table.PrimaryKeyColumns().Add(IndexColumnOf(*Primary, Field));
+  }
+  Table.SetWithoutRowid(FIsWithoutRowID);
+  QString Script = Table.Text() + QLatin1Char(';');
+  for (int I = 0; I < FIndexDefs.Count(); ++I) {
+    const TIndexDef *Def = FIndexDefs.Items(I);
+    if (Def == Primary)
+      continue;
+    TCreateIndexStmt Index;
+    Index.SetDatabaseName(QuoteRawName(Schema));
+    Index.SetTableName(QuoteRawName(Name));
+    Index.SetIndexName(QuoteRawName(Def->Name()));
+    Index.SetUnique(Def->Options().testFlag(ixUnique));
+    QStringList Fields;
+    SplitIdentifierList(Def->Fields(), Fields, u';');
+    for (const QString &Field : std::as_const(Fields))
+      Index.Columns().Add(IndexColumnOf(*Def, Field));
+    Script += QStringLiteral("\r\n") + Index.Text() + QLatin1Char(';');
+  }
+  Database()->Execute(Script);
+  ResetInitialized();
+}
+
+void TDLTable::DeleteTable() {
+  CheckInactive();
+  CheckDatabase();
+  Database()->ExecuteSingle(QStringLiteral("DROP TABLE ") + QuoteQualifiedName(FTableName));
+}
+
+void TDLTable::EmptyTable() {
+  const bool WasActive = Active();
+  if (WasActive) {
+    CheckBrowseMode();
+    Close();
+  }
+  CheckDatabase();
+  Database()->ExecuteSingle(QStringLiteral("DELETE FROM ") + QuoteQualifiedName(FTableName));
+  if (WasActive) {
+    Open();
+    DataEvent(deDataSetChange);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TDLQuery
+
+void TDLDataLink::RefreshDetail() {
+  if (!FDataSet || !FDataSet->Active())
+    return;
+  FDataSet->DisableControls();
+  try {
+    TDataSet *Master = DataSet();
+    if (Master && Master->Active() && Master->State() != dsSetKey) {
+      FDataSet->Close();
+      FDataSet->Open();
+    }
+  } catch (...) {
+    FDataSet->EnableControls();
+    throw;
+  }
+  FDataSet->EnableControls();
+}
+
+void TDLDataLink::ActiveChanged() { RefreshDetail(); }
+
+void TDLDataLink::RecordChanged(TField *Field) {
+  if (!Field)
+    RefreshDetail();
+}
+
+void TDLDataLink::CheckBrowseMode() {
+  if (FDataSet && FDataSet->Active())
+    FDataSet->CheckBrowseMode();
+}
+
+TDLQuery::TDLQuery(QObject *Owner) : TDLSQLDataSet(Owner), FDataLink(std::make_unique<TDLDataLink>(this)) {
+  FParamCheck = false;
+}
+
+TDLQuery::~TDLQuery() {
+  try {
+    Close();
+  } catch (...) {
+    InternalHandleException();
+  }
+  FDataLink->SetDataSource(nullptr);
+}
+
+void TDLQuery::SetSQL(const QStringList &Value) {
+  Close();
+  FSQL = Value;
+  const QString Text = FSQL.join(QLatin1Char('\n'));
+  FParams.Clear();
+  if (Database() && TDLSQLiteDatabase::IsSelectSQL(Text))
+    CreateParamsFromSQL(Text);
+  SetSQLStr(Text);
+}
+
+void TDLQuery::CreateParamsFromSQL(const QString &Text) {
+  if (Database() && Database()->GetConnected())
+    Database()->CreateParams(Text, FParams);
+}
+
+TParams &TDLQuery::Params() {
+  if (FParams.IsEmpty())
+    CreateParamsFromSQL(SQLStr());
+  return FParams;
+}
+
+void TDLQuery::SetDataSource(TDataSource *Value) {
+  for (TDataSource *Source = Value; Source && Source->DataSet();) {
+    if (Source->DataSet() == this)
+      throw Exception(QStringLiteral("Circular reference"));
+    Source = Source->DataSet()->GetDataSource();
+  }
+  FDataSource = Value;
+  FDataLink->SetDataSource(Value);
+  FCanAddWhereClause = -1;
+}
+
+void TDLQuery::SetSQLStr(const QString &Value) {
+  TDLSQLDataSet::SetSQLStr(Value);
+  FCanAddWhereClause = -1;
+}
+
+bool TDLQuery::GetServerFilter() const {
+  if (FCanAddWhereClause >= 0)
+    return FCanAddWhereClause == 1;
+  bool Result = false;
+  if (Database()) {
+    const QString Text = StripTrailingSemicolons(FSQL.join(QLatin1Char('\n')));
+    // Only a plain SELECT of one table without WHERE, GROUP BY, HAVING, ORDER BY, LIMIT or a second arm
+    // filters the same rows with a WHERE clause added: anything else is filtered on the loaded rows.
+    Result = !Text.contains(QLatin1Char(';')) && TDLSQLiteDatabase::IsSimpleSelect(Text) &&
+             Database()->IsValidSQL(Text + QStringLiteral("\r\n WHERE 1=1"));
+  }
+  FCanAddWhereClause = Result ? 1 : 0;
+  return Result;
+}
+
+void TDLQuery::InternalOpen() {
+  QString Text = FSQL.isEmpty() ? SQLStr() : FSQL.join(QLatin1Char('\n'));
+  if (Filtered() && !Filter().isEmpty() && GetServerFilter()) {
+    const QString Condition = Database()->FixFilterExpression(Filter(), this);
+    if (!Condition.isEmpty())
+      Text = StripTrailingSemicolons(Text) + QStringLiteral("\r\n WHERE ") + Condition;
+  }
+  StoreSQLText(Text);
+  TDLSQLDataSet::InternalOpen();
+}
+
+void TDLQuery::CheckParams() {
+  for (int I = 0; I < FParams.Count(); ++I) {
+    TParam *Param = FParams.Items(I);
+    if (!Param->Bound())
+      throw Exception(QStringLiteral("Required param not set: ") + Param->Name());
+  }
+}
+
+void TDLQuery::BindParams(TSQLHandle *Handle) {
+  TParams &All = Params();
+  if (!TSQLiteParser::GetParser(SQLStr())->IsExplainSQL()) {
+    TDataSet *Master = FDataSource ? FDataSource->DataSet() : nullptr;
+    if (Master) {
+      for (int I = 0; I < All.Count(); ++I) {
+        TParam *Param = All.Items(I);
+        if (Param->Bound())
+          continue;
+        QString Name = Param->Name();
+        if (Name.startsWith(QLatin1Char(':')))
+          Name.remove(0, 1);
+        TField *Field = Master->FieldByName(Name);
+        Param->SetDataType(Field->DataType());
+        Param->SetValue(Field->Value());
+        // The next master record supplies a new value.
+        Param->SetBound(false);
+      }
+    } else
+      CheckParams();
+  }
+  if (Database() && All.Count() > 0)
+    Database()->BindParams(Handle, &All);
+}
+
+void TDLQuery::ExecSQL() {
+  Params();
+  ExecuteStatements();
+}

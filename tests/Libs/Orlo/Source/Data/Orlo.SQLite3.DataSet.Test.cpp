@@ -1,0 +1,550 @@
+// The SQL datasets against Debian's SQLite: editing through the hidden rowid and through keys, the one-row
+// check of posted edits, windows that give the rows of one full run, statements that write running once,
+// the table dataset's SELECT, the query's parameters and server filter, and SQL literals.
+#include "Orlo.SQLite3.DataSet.h"
+
+#include "Orlo.Data.Utils.h"
+#include "Orlo.MemDataSet.h"
+#include "Orlo.SQLite3.Driver.h"
+#include "Orlo.SQLite3.RecData.h"
+#include "Orlo.SQLite3.TestLibraries.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class SQLDataSetTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(Dir.isValid());
+    Db = std::make_unique<TDLSQLiteDatabase>();
+    Db->SetSQLite3Driver(&SQLiteTestLibraries::SharedSQLiteDriver());
+    Db->SetFileName(Dir.filePath(QStringLiteral("data.db")));
+    Db->CreateDatabase(0, 4096, QStringLiteral("UTF-8"), QByteArray());
+  }
+  void TearDown() override { Db.reset(); }
+
+  std::unique_ptr<TDLQuery> Query(const QString &SQL, bool AllowPreprocess = true) {
+    auto Result = std::make_unique<TDLQuery>();
+    Result->SetDatabase(Db.get());
+    Result->SetAllowPreprocess(AllowPreprocess);
+    Result->SetSQL({SQL});
+    return Result;
+  }
+
+  QString Value(const QString &SQL) { return Db->GetStringValue(SQL); }
+
+  QStringList Column(const QString &SQL) {
+    QStringList Result;
+    Db->GetColumnValues(SQL, Result, 0);
+    return Result;
+  }
+
+  // The values of one field over the whole dataset, moving forwards from the first record.
+  static QStringList Forwards(TDataSet &DataSet, const QString &Field) {
+    QStringList Result;
+    DataSet.First();
+    while (!DataSet.Eof()) {
+      Result.append(DataSet.FieldByName(Field)->AsString());
+      DataSet.Next();
+    }
+    return Result;
+  }
+
+  static QStringList Backwards(TDataSet &DataSet, const QString &Field) {
+    QStringList Result;
+    DataSet.Last();
+    while (!DataSet.Bof()) {
+      Result.prepend(DataSet.FieldByName(Field)->AsString());
+      DataSet.Prior();
+    }
+    return Result;
+  }
+
+  static QString ErrorOf(const std::function<void()> &Call) {
+    try {
+      Call();
+    } catch (const Exception &E) {
+      return E.Message();
+    }
+    return QString();
+  }
+
+  QTemporaryDir Dir;
+  std::unique_ptr<TDLSQLiteDatabase> Db;
+};
+
+TEST_F(SQLDataSetTest, DuplicateRowsAreEditedOneByOneThroughTheHiddenRowid) {
+  Db->Execute(QStringLiteral("create table t (a, b); insert into t values (1, 'x'), (1, 'x');"));
+  auto Q = Query(QStringLiteral("select * from t"));
+  Q->Open();
+  ASSERT_TRUE(Q->CanModify());
+  EXPECT_EQ(Q->InternalTableName(), QStringLiteral("t"));
+  // The rowid travels in an invisible, read-only column.
+  TField *Hidden = Q->FindField(QStringLiteral("tessera._t_rowid_0"));
+  ASSERT_NE(Hidden, nullptr);
+  EXPECT_FALSE(Hidden->Visible());
+  EXPECT_TRUE(Hidden->ReadOnly());
+  Q->Next();
+  Q->Edit();
+  Q->FieldByName(QStringLiteral("b"))->SetAsString(QStringLiteral("y"));
+  Q->Post();
+  EXPECT_EQ(Column(QStringLiteral("select b from t order by rowid")), (QStringList{"x", "y"}));
+  EXPECT_EQ(Q->FieldByName(QStringLiteral("b"))->AsString(), QStringLiteral("y"));
+  // Deleting the first leaves the second.
+  Q->First();
+  Q->Delete();
+  EXPECT_EQ(Column(QStringLiteral("select b from t")), (QStringList{"y"}));
+}
+
+TEST_F(SQLDataSetTest, ResultsThatCannotBeWrittenBackAreReadOnly) {
+  Db->Execute(QStringLiteral("create table t (a, b); create table u (c); insert into t values (1, 2);"
+                             "insert into u values (3);"));
+  for (const QString &SQL : {QStringLiteral("select * from t, u"), QStringLiteral("select a + 1 from t"),
+                             QStringLiteral("select count(*) from t"), QStringLiteral("pragma table_info(t)")}) {
+    SCOPED_TRACE(SQL.toStdString());
+    auto Q = Query(SQL);
+    Q->Open();
+    EXPECT_FALSE(Q->CanModify());
+    EXPECT_FALSE(Q->IsEmpty());
+  }
+}
+
+TEST_F(SQLDataSetTest, AKeyMatchingTwoRowsChangesNothing) {
+  Db->Execute(QStringLiteral("create table p (k text primary key, v integer); insert into p values (null, 1), (null, 2);"));
+  auto Q = Query(QStringLiteral("select * from p"), false);
+  Q->Open();
+  ASSERT_TRUE(Q->CanModify());
+  EXPECT_EQ(UnquoteIdentifier(Q->OriginKeyFieldNames()), QStringLiteral("k"));
+  EXPECT_EQ(ErrorOf([&] { Q->Delete(); }), QStringLiteral("Row is not unique: nothing was changed"));
+  EXPECT_EQ(Value(QStringLiteral("select count(*) from p")), QStringLiteral("2"));
+  Q->Edit();
+  Q->FieldByName(QStringLiteral("v"))->SetAsInteger(7);
+  EXPECT_EQ(ErrorOf([&] { Q->Post(); }), QStringLiteral("Row is not unique: nothing was changed"));
+  Q->Cancel();
+  EXPECT_EQ(Value(QStringLiteral("select group_concat(v) from p")), QStringLiteral("1,2"));
+  EXPECT_EQ(Db->SavepointCount(), 0);
+}
+
+TEST_F(SQLDataSetTest, ARowChangedSinceItWasReadIsNotFound) {
+  Db->Execute(QStringLiteral("create table t (a integer); insert into t values (1);"));
+  auto Q = Query(QStringLiteral("select a from t"));
+  Q->Open();
+  Db->Execute(QStringLiteral("delete from t"));
+  Q->Edit();
+  Q->FieldByName(QStringLiteral("a"))->SetAsInteger(2);
+  EXPECT_EQ(ErrorOf([&] { Q->Post(); }), QStringLiteral("Row not found: it was changed or deleted since it was read"));
+  Q->Cancel();
+  EXPECT_EQ(ErrorOf([&] { Q->Delete(); }), QStringLiteral("Row not found: it was changed or deleted since it was read"));
+}
+
+TEST_F(SQLDataSetTest, KeysComeFromNotNullUniqueIndexesOnly) {
+  Db->Execute(QStringLiteral(
+      "create table w (id integer primary key, code text unique not null, loose text unique, v integer) without rowid;"
+      "insert into w values (1, 'a', 'p', 10), (2, 'b', 'q', 20);"));
+  auto Q = Query(QStringLiteral("select code, v from w"));
+  Q->Open();
+  ASSERT_TRUE(Q->CanModify());
+  EXPECT_EQ(UnquoteIdentifier(Q->OriginKeyFieldNames()), QStringLiteral("code"));
+  Q->Locate(QStringLiteral("code"), QStringLiteral("b"), {});
+  Q->Edit();
+  Q->FieldByName(QStringLiteral("v"))->SetAsInteger(21);
+  Q->Post();
+  EXPECT_EQ(Column(QStringLiteral("select v from w order by id")), (QStringList{"10", "21"}));
+  // A unique index of a nullable column is no key.
+  auto Loose = Query(QStringLiteral("select loose, v from w"));
+  Loose->Open();
+  EXPECT_FALSE(Loose->CanModify());
+}
+
+TEST_F(SQLDataSetTest, AViewEditsThroughItsInsteadOfTriggers) {
+  Db->Execute(QStringLiteral(
+      "create table base (id integer primary key, name text); insert into base values (1, 'a'), (2, 'b');"
+      "create view vw as select id, name from base;"
+      "create trigger vw_upd instead of update on vw begin update base set name = new.name where id = old.id; end;"
+      "create trigger vw_del instead of delete on vw begin delete from base where id = old.id; end;"));
+  auto Q = Query(QStringLiteral("select id, name from vw"));
+  Q->Open();
+  ASSERT_TRUE(Q->CanModify());
+  Q->Next();
+  Q->Edit();
+  Q->FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("z"));
+  Q->Post();
+  EXPECT_EQ(Column(QStringLiteral("select name from base order by id")), (QStringList{"a", "z"}));
+  Q->First();
+  Q->Delete();
+  EXPECT_EQ(Column(QStringLiteral("select name from base")), (QStringList{"z"}));
+}
+
+class SQLDataSetWindowTest : public SQLDataSetTest {
+protected:
+  void SetUp() override {
+    SQLDataSetTest::SetUp();
+    // Rowids with gaps, so that numbers and keys differ.
+    Db->Execute(QStringLiteral("create table t (id integer primary key, v text);"
+                               "with recursive n(x) as (select 1 union all select x + 1 from n where x < 1500)"
+                               " insert into t select x * 3, 'v' || (x % 7) from n;"));
+  }
+};
+
+TEST_F(SQLDataSetWindowTest, ScrollingAndJumpingGiveTheRowsOfOneFullRun) {
+  const QStringList Full = Column(QStringLiteral("select id from t"));
+  for (const bool Smart : {true, false}) {
+    SCOPED_TRACE(Smart);
+    TDLTable Table;
+    Table.SetDatabase(Db.get());
+    Table.SetTableName(QStringLiteral("t"));
+    Table.SetSmartBuffering(Smart);
+    Table.Open();
+    EXPECT_TRUE(Table.CanModify()) << Table.CurrentSQL().toStdString() << " keys " << Table.KeyFieldNames().toStdString();
+    // No statement stays open after a window.
+    EXPECT_EQ(Db->SQLHandleCount(), 0);
+    EXPECT_EQ(Forwards(Table, QStringLiteral("id")), Full);
+    EXPECT_GT(Table.KeyWindowCount(), 0);
+    EXPECT_EQ(Backwards(Table, QStringLiteral("id")), Full);
+    EXPECT_EQ(Db->SQLHandleCount(), 0);
+    EXPECT_TRUE(Table.EofReached());
+    EXPECT_EQ(Table.RecordCount(), 1500);
+    // Jumps land on the same rows.
+    for (const qint64 RecNo : {1400, 3, 777, 1500, 513}) {
+      Table.SetRecNo(RecNo);
+      EXPECT_EQ(Table.FieldByName(QStringLiteral("id"))->AsString(), Full[RecNo - 1]);
+    }
+  }
+}
+
+TEST_F(SQLDataSetWindowTest, WindowsStayInOrderAfterEditsAndForOrderedStatements) {
+  auto Q = Query(QStringLiteral("select id, v from t"));
+  Q->Open();
+  Q->SetRecNo(600);
+  Q->Delete();
+  Q->SetRecNo(1000);
+  Q->Edit();
+  Q->FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("edited"));
+  Q->Post();
+  EXPECT_EQ(Forwards(*Q, QStringLiteral("id")), Column(QStringLiteral("select id from t")));
+  EXPECT_EQ(Forwards(*Q, QStringLiteral("v")), Column(QStringLiteral("select v from t")));
+  const QString Ordered = QStringLiteral("select id, v from t order by v desc, id");
+  auto O = Query(Ordered);
+  O->Open();
+  EXPECT_EQ(Forwards(*O, QStringLiteral("id")), Column(Ordered));
+  EXPECT_EQ(Backwards(*O, QStringLiteral("id")), Column(Ordered));
+}
+
+TEST_F(SQLDataSetTest, AStatementThatWritesRunsOnce) {
+  Db->Execute(QStringLiteral("create table t (a);"));
+  auto Q = Query(QStringLiteral("insert into t values (5), (6) returning a"));
+  Q->SetRecordCounting(true);
+  Q->Open();
+  EXPECT_EQ(Forwards(*Q, QStringLiteral("a")), (QStringList{"5", "6"}));
+  Q->Last();
+  Q->First();
+  EXPECT_EQ(Q->RecordCount(), 2);
+  EXPECT_EQ(Value(QStringLiteral("select count(*) from t")), QStringLiteral("2"));
+  // A script runs its statements in turn and shows the last.
+  auto S = Query(QStringLiteral("insert into t values (7); select a from t order by a"));
+  S->Open();
+  EXPECT_EQ(Forwards(*S, QStringLiteral("a")), (QStringList{"5", "6", "7"}));
+  EXPECT_EQ(Value(QStringLiteral("select count(*) from t")), QStringLiteral("3"));
+}
+
+TEST_F(SQLDataSetTest, InsertingAppendsARowAndCountsIt) {
+  Db->Execute(QStringLiteral("create table t (a integer, b text default 'dflt'); insert into t values (1, 'x');"));
+  TDLTable Table;
+  Table.SetDatabase(Db.get());
+  Table.SetTableName(QStringLiteral("t"));
+  Table.Open();
+  Table.Append();
+  Table.FieldByName(QStringLiteral("a"))->SetAsInteger(2);
+  Table.Post();
+  // A NULL field is left out, so the column's default applies.
+  EXPECT_EQ(Column(QStringLiteral("select b from t order by rowid")), (QStringList{"x", "dflt"}));
+  EXPECT_EQ(Forwards(Table, QStringLiteral("a")), (QStringList{"1", "2"}));
+  EXPECT_EQ(Forwards(Table, QStringLiteral("b")), (QStringList{"x", "dflt"}));
+}
+
+TEST_F(SQLDataSetTest, LargeValuesAreLeftOutAndReadAgainOnlyWhereAKeyCanFindThem) {
+  const QString Big = QString(300, QLatin1Char('q'));
+  Db->Execute(QStringLiteral("create table t (m text, u); insert into t values (cast(? as blob), 1)"),
+              QVariantList{Big.toUtf8()});
+  auto Q = Query(QStringLiteral("select m from t"));
+  Q->Open();
+  TField *M = Q->FieldByName(QStringLiteral("m"));
+  EXPECT_FALSE(Q->HasFullData(M));
+  EXPECT_TRUE(Q->RequestFullData(M));
+  EXPECT_EQ(Q->GetActualValue(M).toByteArray(), Big.toUtf8());
+  // Without a key the value comes with its row.
+  auto Expr = Query(QStringLiteral("select m from t where u = 1 union all select m from t where u = 2"));
+  Expr->Open();
+  EXPECT_TRUE(Expr->HasFullData(Expr->FieldByName(QStringLiteral("m"))));
+}
+
+TEST_F(SQLDataSetTest, BadInputChangesNothing) {
+  TDLQuery Q;
+  Q.SetSQL({QStringLiteral("select 1")});
+  EXPECT_EQ(ErrorOf([&] { Q.Open(); }), QStringLiteral("Database not assigned."));
+  Db->Execute(QStringLiteral("create table t (a); create table u (b); insert into t values (1); insert into u values (2);"));
+  auto Join = Query(QStringLiteral("select * from t, u"));
+  Join->Open();
+  EXPECT_EQ(ErrorOf([&] { Db->PerformDelete(Join.get(), QStringLiteral("t")); }),
+            QStringLiteral("Cannot update a read-only dataset"));
+  TDLMemDataSet Empty;
+  auto Field = std::make_unique<TField>();
+  Field->SetFieldName(QStringLiteral("c"));
+  Field->SetFieldKind(fkCalculated);
+  Empty.Fields().Add(std::move(Field));
+  EXPECT_EQ(ErrorOf([&] { Db->InsertCurrentRecord(static_cast<TDataSet *>(&Empty), QStringLiteral("t"), true); }),
+            QStringLiteral("Could not insert empty record"));
+  EXPECT_EQ(Value(QStringLiteral("select count(*) from t")), QStringLiteral("1"));
+}
+
+TEST_F(SQLDataSetTest, TableSelectOrderingWindowAndMasterLink) {
+  Db->Execute(QStringLiteral("create table m (id, k text); insert into m values (1, null), (2, 'x');"
+                             "create table d (mk text, a, b); insert into d values (null, 1, 1), ('x', 2, 2),"
+                             " ('x', 3, 3), ('1.5', 4, 4);"));
+  TDLTable Table;
+  Table.SetDatabase(Db.get());
+  Table.SetTableName(QStringLiteral("d"));
+  Table.SetIndexFieldNames(QStringLiteral("a;b"));
+  Table.SetDescFields(QStringLiteral("b"));
+  Table.SetOffset(20);
+  Table.SetLimit(10);
+  Table.Open();
+  EXPECT_TRUE(Table.SQLStr().contains(QStringLiteral("ORDER BY %1, %2 DESC").arg(QuoteRawName("a"), QuoteRawName("b"))))
+      << Table.SQLStr().toStdString();
+  EXPECT_TRUE(Table.SQLStr().contains(QStringLiteral(" LIMIT 20, 10 ")));
+  Table.Close();
+  Table.SetLimit(-1);
+  Table.SetOffset(5);
+  Table.Open();
+  EXPECT_TRUE(Table.SQLStr().contains(QStringLiteral(" LIMIT 5, -1 ")));
+  Table.Close();
+  Table.SetOffset(0);
+
+  // Master values are bound in stored form; a NULL master value selects NULL details.
+  TDLTable Master;
+  Master.SetDatabase(Db.get());
+  Master.SetTableName(QStringLiteral("m"));
+  Master.Open();
+  TDataSource Source;
+  Source.SetDataSet(&Master);
+  Table.SetIndexFieldNames(QStringLiteral("mk"));
+  Table.SetMasterSource(&Source);
+  Table.SetMasterFields(QStringLiteral("k"));
+  Table.Open();
+  EXPECT_EQ(Forwards(Table, QStringLiteral("a")), (QStringList{"1"}));
+  Master.Next();
+  EXPECT_EQ(Forwards(Table, QStringLiteral("a")), (QStringList{"2", "3"}));
+  Table.Close();
+  Table.SetMasterFields(QStringLiteral("k;id"));
+  EXPECT_EQ(ErrorOf([&] { Table.Open(); }),
+            QStringLiteral("Master/detail link needs as many detail fields as master fields"));
+  Table.SetMasterSource(nullptr);
+}
+
+TEST_F(SQLDataSetTest, EmptyAndDeleteTableRunOneStatementEach) {
+  Db->Execute(QStringLiteral("create table t (a); insert into t values (1), (2);"));
+  TDLTable Table;
+  Table.SetDatabase(Db.get());
+  Table.SetTableName(QStringLiteral("t"));
+  Table.Open();
+  Table.EmptyTable();
+  EXPECT_TRUE(Table.Active());
+  EXPECT_TRUE(Table.IsEmpty());
+  Table.Close();
+  Table.DeleteTable();
+  EXPECT_FALSE(Db->TableExists(QStringLiteral("t")));
+  // A name that would smuggle a second statement is one (quoted) name.
+  Db->Execute(QStringLiteral("create table keep (a);"));
+  Table.SetTableName(QStringLiteral("\"x; drop table keep\""));
+  EXPECT_FALSE(ErrorOf([&] { Table.DeleteTable(); }).isEmpty());
+  EXPECT_TRUE(Db->TableExists(QStringLiteral("keep")));
+}
+
+TEST_F(SQLDataSetTest, ExecSQLBindsItsParameters) {
+  Db->Execute(QStringLiteral("create table t (a); insert into t values (1), (2);"));
+  auto Q = Query(QStringLiteral("update t set a = :a where a = :old"));
+  Q->Params().Clear();
+  Db->CreateParams(QStringLiteral("update t set a = :a where a = :old"), Q->Params());
+  Q->ParamByName(QStringLiteral(":a"))->SetAsInteger(9);
+  EXPECT_EQ(ErrorOf([&] { Q->ExecSQL(); }), QStringLiteral("Required param not set: :old"));
+  EXPECT_EQ(Column(QStringLiteral("select a from t order by a")), (QStringList{"1", "2"}));
+  Q->ParamByName(QStringLiteral(":old"))->SetAsInteger(2);
+  Q->ExecSQL();
+  EXPECT_EQ(Column(QStringLiteral("select a from t order by a")), (QStringList{"1", "9"}));
+  // A SELECT with parameters binds them at every window.
+  auto S = Query(QStringLiteral("select a from t where a > :low"));
+  S->ParamByName(QStringLiteral(":low"))->SetAsInteger(5);
+  S->Open();
+  EXPECT_EQ(Forwards(*S, QStringLiteral("a")), (QStringList{"9"}));
+}
+
+TEST_F(SQLDataSetTest, OnlyAPlainSelectTakesTheFilterIntoItsSQL) {
+  Db->Execute(QStringLiteral("create table t (a, b); create table u (a);"
+                             "insert into t values (1, 'Xa'), (2, 'ya'), (3, 'xb');"));
+  struct TCase {
+    const char *SQL;
+    bool Server;
+  };
+  for (const TCase &Case : {TCase{"select a, b from t", true}, TCase{"select a, b from t;", true},
+                            TCase{"select a, b from t where a > 0", false},
+                            TCase{"select a, b from t union all select a, 'x' from u", false},
+                            TCase{"select a, b from t order by a", false}, TCase{"select a, b from t limit 5", false},
+                            TCase{"select a, b from t; select 1", false}}) {
+    SCOPED_TRACE(Case.SQL);
+    auto Q = Query(QString::fromUtf8(Case.SQL));
+    EXPECT_EQ(Q->GetServerFilter(), Case.Server);
+  }
+  // A filter evaluated on the loaded rows asks the engine for LIKE (case-insensitive for ASCII).
+  auto Q = Query(QStringLiteral("select a, b from t where a > 0"));
+  Q->SetFilterText(QStringLiteral("b like 'x%'"));
+  Q->SetFiltered(true);
+  Q->Open();
+  EXPECT_EQ(Forwards(*Q, QStringLiteral("a")), (QStringList{"1", "3"}));
+}
+
+TEST(SQLLiterals, GuidsAndFieldValues) {
+  EXPECT_EQ(GUIDToBlobLiteral(TGUID::Parse(QStringLiteral("{00112233-4455-6677-8899-AABBCCDDEEFF}"))),
+            QStringLiteral("x'33221100554477668899AABBCCDDEEFF'"));
+  TDLMemDataSet DataSet;
+  DataSet.FieldDefs().Add(QStringLiteral("f"), ftFloat);
+  DataSet.FieldDefs().Add(QStringLiteral("b"), ftBoolean);
+  DataSet.FieldDefs().Add(QStringLiteral("s"), ftWideString, 20);
+  DataSet.FieldDefs().Add(QStringLiteral("n"), ftLargeint);
+  DataSet.Open();
+  DataSet.Append();
+  QString Text;
+  EXPECT_TRUE(FieldToSQLLiteral(DataSet.FieldByName(QStringLiteral("f")), Text));
+  EXPECT_EQ(Text, QStringLiteral("null"));
+  DataSet.FieldByName(QStringLiteral("f"))->SetAsFloat(0.1 + 0.2);
+  DataSet.FieldByName(QStringLiteral("b"))->SetAsBoolean(true);
+  DataSet.FieldByName(QStringLiteral("s"))->SetAsString(QStringLiteral("it's"));
+  DataSet.FieldByName(QStringLiteral("n"))->SetAsLargeInt(-9007199254740993LL);
+  const struct {
+    const char *Field;
+    const char *Literal;
+  } Cases[] = {{"f", "0.30000000000000004"}, {"b", "1"}, {"s", "'it''s'"}, {"n", "-9007199254740993"}};
+  for (const auto &Case : Cases) {
+    ASSERT_TRUE(FieldToSQLLiteral(DataSet.FieldByName(QString::fromUtf8(Case.Field)), Text));
+    EXPECT_EQ(Text, QString::fromUtf8(Case.Literal));
+  }
+  DataSet.FieldByName(QStringLiteral("f"))->SetAsFloat(1234.5);
+  FieldToSQLLiteral(DataSet.FieldByName(QStringLiteral("f")), Text);
+  EXPECT_EQ(Text, QStringLiteral("1234.5"));
+  DataSet.Cancel();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SQLDataSetTest, AQueryFollowsItsMasterRecord) {
+  Db->Execute(QStringLiteral("create table m (id integer); insert into m values (1), (2);"
+                             "create table d (mid integer, v text); insert into d values (1, 'a'), (2, 'b'), (2, 'c');"));
+  TDLTable Master;
+  Master.SetDatabase(Db.get());
+  Master.SetTableName(QStringLiteral("m"));
+  Master.Open();
+  TDataSource Source;
+  Source.SetDataSet(&Master);
+  auto Detail = Query(QStringLiteral("select v from d where mid = :id order by v"));
+  Detail->SetDataSource(&Source);
+  Detail->Open();
+  EXPECT_EQ(Forwards(*Detail, QStringLiteral("v")), (QStringList{"a"}));
+  Master.Next();
+  EXPECT_EQ(Forwards(*Detail, QStringLiteral("v")), (QStringList{"b", "c"}));
+  Detail->SetDataSource(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SQLDataSetTest, CreateTableWritesItsColumnsKeyAndIndexes) {
+  TDLTable Table;
+  Table.SetDatabase(Db.get());
+  Table.SetTableName(QStringLiteral("people"));
+  const auto Add = [&](std::unique_ptr<TField> Field, const QString &Name, int Size, bool Required) {
+    Field->SetFieldName(Name);
+    Field->SetSize(Size);
+    Field->SetRequired(Required);
+    Table.Fields().Add(std::move(Field));
+  };
+  Add(std::make_unique<TLargeintField>(), QStringLiteral("id"), 0, true);
+  Add(std::make_unique<TWideStringField>(), QStringLiteral("name"), 30, false);
+  Add(std::make_unique<TFloatField>(), QStringLiteral("amount"), 0, false);
+  Table.IndexDefs().Add(QStringLiteral("pk"), QStringLiteral("id"), TIndexOptions(ixPrimary) | ixUnique);
+  Table.IndexDefs().Add(QStringLiteral("ix_name"), QStringLiteral("name"), TIndexOptions(ixUnique));
+  Table.IndexDefs().Items(1)->SetCaseInsFields(QStringLiteral("name"));
+  Table.CreateTable();
+  const QString Ddl = Db->GetObjectDDL(QString(), QStringLiteral("people"));
+  EXPECT_FALSE(Ddl.contains(QStringLiteral("-1"))) << Ddl.toStdString();
+  EXPECT_TRUE(Ddl.contains(QStringLiteral("NOT NULL"))) << Ddl.toStdString();
+  EXPECT_TRUE(Ddl.contains(QStringLiteral("PRIMARY KEY"), Qt::CaseInsensitive)) << Ddl.toStdString();
+  const QString Index = Db->GetObjectDDL(QStringLiteral("people"), QStringLiteral("ix_name"));
+  EXPECT_TRUE(Index.contains(QStringLiteral("UNIQUE"), Qt::CaseInsensitive)) << Index.toStdString();
+  EXPECT_TRUE(Index.contains(QStringLiteral("NOCASE"), Qt::CaseInsensitive)) << Index.toStdString();
+  // The unique index ignores case, as declared.
+  Db->Execute(QStringLiteral("insert into people values (1, 'Ann', 1.5)"));
+  EXPECT_FALSE(ErrorOf([&] { Db->Execute(QStringLiteral("insert into people values (2, 'ANN', 2)")); }).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SQLDataSetWindowTest, CountingOrderingAndStopping) {
+  // Before the end is reached the count leaves room to scroll; with counting it is exact after one window.
+  auto Q = Query(QStringLiteral("select id from t"));
+  Q->Open();
+  EXPECT_FALSE(Q->EofReached());
+  EXPECT_EQ(Q->RecordCount(), 2 * DataPageSize);
+  auto Counted = Query(QStringLiteral("select id from t"));
+  Counted->SetRecordCounting(true);
+  Counted->Open();
+  EXPECT_EQ(Counted->RecordCount(), 1500);
+
+  // An order clause reads the rows again in its order; one that is not valid SQL changes nothing.
+  Q->SetOrderClause(QStringLiteral("order by id desc"));
+  EXPECT_EQ(Q->FieldByName(QStringLiteral("id"))->AsString(), QStringLiteral("4500"));
+  Q->SetOrderClause(QStringLiteral("order by nonsense("));
+  EXPECT_EQ(Q->FieldByName(QStringLiteral("id"))->AsString(), QStringLiteral("4500"));
+  EXPECT_EQ(Q->OrderClause(), QStringLiteral("order by nonsense("));
+
+  // Clearing the flag in the progress event stops the load and keeps the rows read so far.
+  struct TStopper : QObject {
+    void Stop(QObject *, bool &Continue) { Continue = false; }
+  } Stopper;
+  Db->SetOnProgress(TProgressEvent(&Stopper, &TStopper::Stop));
+  auto Stopped = Query(QStringLiteral("select id from t"));
+  Stopped->Open();
+  EXPECT_TRUE(Stopped->Aborted());
+  EXPECT_GT(Stopped->LastRecNo(), 0);
+  EXPECT_LT(Stopped->LastRecNo(), DataPageSize);
+  Db->SetOnProgress(TProgressEvent());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SQLDataSetTest, AValueThatCannotBeReadAgainIsNeverCopiedEmpty) {
+  Db->Execute(QStringLiteral("create table t (m text); create table u (m text);"
+                             "insert into t values (cast(? as blob))"),
+              QVariantList{QString(300, QLatin1Char('z')).toUtf8()});
+  auto Q = Query(QStringLiteral("select m from t"));
+  Q->Open();
+  ASSERT_FALSE(Q->HasFullData(Q->FieldByName(QStringLiteral("m"))));
+  // The row goes away before its left-out value was read.
+  Db->Execute(QStringLiteral("delete from t"));
+  EXPECT_EQ(ErrorOf([&] { Db->InsertCurrentRecord(Q.get(), QStringLiteral("u"), false); }),
+            QStringLiteral("Could not load data for field [m]"));
+  EXPECT_EQ(Value(QStringLiteral("select count(*) from u")), QStringLiteral("0"));
+}
+
+} // namespace
