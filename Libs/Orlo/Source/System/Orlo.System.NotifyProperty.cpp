@@ -82,10 +82,11 @@ void TNotifyPropertyChanged::RemoveObserver(const TPropertyChangedEvent &Propert
     }
     // The interest in the observer's object stays while another observer is bound to it.
     const QObject *ObserverObject = PropertyChangedEvent.Object();
+    const auto BoundToObserverObject = [ObserverObject](const TObserverEntry &Entry) {
+      return !Entry.Removed && Entry.Event.Object() == ObserverObject;
+    };
     if (FListening && ObserverObject &&
-        std::none_of(FOnPropertyChanged.begin(), FOnPropertyChanged.end(), [ObserverObject](const TObserverEntry &Entry) {
-          return !Entry.Removed && Entry.Event.Object() == ObserverObject;
-        }))
+        std::none_of(FOnPropertyChanged.begin(), FOnPropertyChanged.end(), BoundToObserverObject))
       RemoveDestroyInterest(FDestroyListener, ObserverObject);
   } catch (...) {
     // Removal is best effort: a failure leaves the remaining entries registered.

@@ -19,10 +19,20 @@
 namespace {
 
 // One listener registered through `AddDestroyInterest`, with the objects it watches and the sequence number
-// of each interest.
+// of each interest. A flat list: a listener mostly watches a few objects, and one watching many (an observable
+// with many observers) walks a list as long as its own observers on every change anyway.
+struct TInterest {
+  const void *Object;
+  std::uint64_t Sequence;
+};
+
 struct TInterestHolder {
   TNotifyEvent Listener;
-  std::unordered_map<const void *, std::uint64_t> Objects;
+  std::vector<TInterest> Objects;
+
+  std::vector<TInterest>::iterator Find(const void *Obj) {
+    return std::find_if(Objects.begin(), Objects.end(), [Obj](const TInterest &Entry) { return Entry.Object == Obj; });
+  }
 };
 
 struct TSmartReferences {
@@ -93,8 +103,8 @@ void DropHolders(TSmartReferences &Refs, const void *Key) {
   if (Found == Refs.Holders.end())
     return;
   for (const TInterestHolder &Holder : Found->second) {
-    for (const auto &[Obj, Sequence] : Holder.Objects)
-      DropInterestIn(Refs, Obj, Sequence);
+    for (const TInterest &Interest : Holder.Objects)
+      DropInterestIn(Refs, Interest.Object, Interest.Sequence);
   }
   Refs.Holders.erase(Found);
 }
@@ -111,7 +121,9 @@ void DropInterestsIn(TSmartReferences &Refs, const void *Obj) {
     const auto Holder = FindHolder(List->second, Entry.second);
     if (Holder == List->second.end())
       continue;
-    Holder->Objects.erase(Obj);
+    const auto Interest = Holder->Find(Obj);
+    if (Interest != Holder->Objects.end())
+      Holder->Objects.erase(Interest);
     if (Holder->Objects.empty())
       List->second.erase(Holder);
     if (List->second.empty())
@@ -185,8 +197,8 @@ void RemoveDestroyListener(const TNotifyEvent &Listener) {
   if (Holders != Refs.Holders.end()) {
     const auto Holder = FindHolder(Holders->second, Listener);
     if (Holder != Holders->second.end()) {
-      for (const auto &[Obj, Sequence] : Holder->Objects)
-        DropInterestIn(Refs, Obj, Sequence);
+      for (const TInterest &Interest : Holder->Objects)
+        DropInterestIn(Refs, Interest.Object, Interest.Sequence);
       Holders->second.erase(Holder);
       if (Holders->second.empty())
         Refs.Holders.erase(Holders);
@@ -217,8 +229,9 @@ void AddDestroyInterest(const TNotifyEvent &Listener, QObject *Obj) {
     auto Holder = FindHolder(List, Listener);
     if (Holder == List.end())
       Holder = List.insert(List.end(), TInterestHolder{Listener, {}});
-    if (!Holder->Objects.try_emplace(Obj, Refs.NextInterest).second)
+    if (Holder->Find(Obj) != Holder->Objects.end())
       return;
+    Holder->Objects.push_back(TInterest{Obj, Refs.NextInterest});
     Refs.Interests[Obj].emplace(Refs.NextInterest, Listener);
     ++Refs.NextInterest;
     Connect = NeedsWatch(Refs, Owner, IsValidObject);
@@ -237,10 +250,10 @@ void RemoveDestroyInterest(const TNotifyEvent &Listener, const QObject *Obj) {
   const auto Holder = FindHolder(List->second, Listener);
   if (Holder == List->second.end())
     return;
-  const auto Interest = Holder->Objects.find(Obj);
+  const auto Interest = Holder->Find(Obj);
   if (Interest == Holder->Objects.end())
     return;
-  DropInterestIn(Refs, Obj, Interest->second);
+  DropInterestIn(Refs, Obj, Interest->Sequence);
   Holder->Objects.erase(Interest);
   if (Holder->Objects.empty())
     List->second.erase(Holder);
