@@ -3,6 +3,9 @@
 #include "Orlo.Data.Utils.h"
 #include "Orlo.System.Exceptions.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
@@ -478,14 +481,29 @@ bool SortByReferences(QList<QObject *> &List) {
   return SortByReferences(List, &CompareMetadataItems, &MetadataItemReferences);
 }
 
-int CompareMetadataItems(const QObject *A, const QObject *B) {
-  const auto *ItemA = qobject_cast<const TMetadataBaseItem *>(A);
-  const auto *ItemB = qobject_cast<const TMetadataBaseItem *>(B);
-  ORLO_ASSERT(ItemA != nullptr && ItemB != nullptr);
-  if (ItemA->metaObject() != ItemB->metaObject())
-    return ItemA->SortOrder() - ItemB->SortOrder();
-  const QString NameA = UnquoteIdentifier(ItemA->Name());
-  const QString NameB = UnquoteIdentifier(ItemB->Name());
+namespace {
+
+// What `CompareMetadataItems` reads of an item.
+struct TMetadataSortKey {
+  QObject *Item = nullptr;
+  const QMetaObject *Class = nullptr;
+  qint32 SortOrder = 0;
+  QString Name;
+};
+
+TMetadataSortKey SortKeyOf(const QObject *Object, bool WithName) {
+  const auto *Item = qobject_cast<const TMetadataBaseItem *>(Object);
+  ORLO_ASSERT(Item != nullptr);
+  TMetadataSortKey Key;
+  Key.Item = const_cast<QObject *>(Object);
+  Key.Class = Item->metaObject();
+  Key.SortOrder = Item->SortOrder();
+  if (WithName)
+    Key.Name = UnquoteIdentifier(Item->Name());
+  return Key;
+}
+
+int CompareNamesIgnoringAsciiCase(const QString &NameA, const QString &NameB) {
   for (qsizetype Index = 0; Index < qMin(NameA.size(), NameB.size()); ++Index) {
     char16_t CharA = NameA.at(Index).unicode();
     char16_t CharB = NameB.at(Index).unicode();
@@ -497,6 +515,34 @@ int CompareMetadataItems(const QObject *A, const QObject *B) {
       return CharA < CharB ? -1 : 1;
   }
   return NameA.size() == NameB.size() ? 0 : (NameA.size() < NameB.size() ? -1 : 1);
+}
+
+int CompareSortKeys(const TMetadataSortKey &A, const TMetadataSortKey &B) {
+  if (A.Class != B.Class)
+    return A.SortOrder - B.SortOrder;
+  return CompareNamesIgnoringAsciiCase(A.Name, B.Name);
+}
+
+} // namespace
+
+int CompareMetadataItems(const QObject *A, const QObject *B) {
+  const TMetadataSortKey KeyA = SortKeyOf(A, false);
+  const TMetadataSortKey KeyB = SortKeyOf(B, false);
+  if (KeyA.Class != KeyB.Class)
+    return KeyA.SortOrder - KeyB.SortOrder;
+  return CompareNamesIgnoringAsciiCase(UnquoteIdentifier(qobject_cast<const TMetadataBaseItem *>(A)->Name()),
+                                       UnquoteIdentifier(qobject_cast<const TMetadataBaseItem *>(B)->Name()));
+}
+
+void SortMetadataItems(QList<QObject *> &List) {
+  std::vector<TMetadataSortKey> Keys;
+  Keys.reserve(static_cast<size_t>(List.size()));
+  for (const QObject *Object : List)
+    Keys.push_back(SortKeyOf(Object, true));
+  std::stable_sort(Keys.begin(), Keys.end(),
+                   [](const TMetadataSortKey &A, const TMetadataSortKey &B) { return CompareSortKeys(A, B) < 0; });
+  for (qsizetype Index = 0; Index < List.size(); ++Index)
+    List[Index] = Keys[static_cast<size_t>(Index)].Item;
 }
 
 bool MetadataItemReferences(const QObject *A, const QObject *B) {

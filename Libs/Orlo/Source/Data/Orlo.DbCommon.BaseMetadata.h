@@ -505,6 +505,9 @@ bool SortByReferences(QList<QObject *> &List);
 /// Items of exactly the same class: their `Name`s unquoted, compared ignoring ASCII case; otherwise A's
 /// `SortOrder` minus B's. Both must be `TMetadataBaseItem`s.
 int CompareMetadataItems(const QObject *A, const QObject *B);
+/// Sorts List (stable) as `std::stable_sort` with `CompareMetadataItems` would, reading each item's class,
+/// `SortOrder` and unquoted `Name` once rather than at every comparison.
+void SortMetadataItems(QList<QObject *> &List);
 /// True when B is in A's `References` (A a `TMetadataBaseItem`).
 bool MetadataItemReferences(const QObject *A, const QObject *B);
 

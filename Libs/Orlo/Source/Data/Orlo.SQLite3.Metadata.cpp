@@ -1128,8 +1128,7 @@ void TDLSQLiteMetadata::BuildDDLText() {
       for (TSQLiteTriggerInfo *Trigger : *SQLiteView->Triggers())
         Objects.append(Trigger);
   }
-  std::stable_sort(Objects.begin(), Objects.end(),
-                   [](const QObject *A, const QObject *B) { return CompareMetadataItems(A, B) < 0; });
+  SortMetadataItems(Objects);
   OrderByReferences(Objects);
   QString Text;
   for (const QObject *Object : Objects) {

@@ -77,8 +77,8 @@ template <typename T> void DeleteIndexFields(TOrloObjectList<T> &Fields, const Q
 // The announcement step of a table, view or virtual table: count inside a bracket, else rebuild.
 template <typename TInfo> void AfterAnnouncement(TInfo &Info, TGeneratedSQLLock &Lock, const QString &Name) {
   // The objects an item depends on take no part in its generated SQL (the schema model sets them for every
-  // table and view after each refresh).
-  if (Name == QLatin1String("References"))
+  // table and view after each refresh), and neither does the list that holds it.
+  if (Name == QLatin1String("References") || Name == QLatin1String("Owner"))
     return;
   if (Lock.LockCount != 0) {
     ++Lock.UpdateCount;

@@ -59,14 +59,16 @@ void TNotifyPropertyChanged::AddObserver(const TPropertyChangedEvent &PropertyCh
   ++FObserverCount;
   if (!TrackObservers())
     return;
+  // Only a QObject can be tracked: its destruction is what reports the observer's end. The listener hears of
+  // the destruction of its observers' objects only, so destroying objects costs nothing here otherwise.
+  const QObject *ObserverObject = PropertyChangedEvent.Object();
+  if (!ObserverObject)
+    return;
   if (!FListening) {
     FDestroyListener = TNotifyEvent(this, &TNotifyPropertyChanged::ObjectDestroyed);
-    AddDestroyListener(FDestroyListener);
     FListening = true;
   }
-  // Only a QObject can be tracked: its destruction is what reports the observer's end.
-  if (const QObject *ObserverObject = PropertyChangedEvent.Object())
-    TrackObjectLifetime(const_cast<QObject *>(ObserverObject));
+  AddDestroyInterest(FDestroyListener, const_cast<QObject *>(ObserverObject));
 }
 
 void TNotifyPropertyChanged::RemoveObserver(const TPropertyChangedEvent &PropertyChangedEvent) {
@@ -78,6 +80,14 @@ void TNotifyPropertyChanged::RemoveObserver(const TPropertyChangedEvent &Propert
       if (!Entry.Removed && Entry.Event == PropertyChangedEvent)
         RemoveEntry(Index);
     }
+    // The interest in the observer's object stays while another observer is bound to it.
+    const QObject *ObserverObject = PropertyChangedEvent.Object();
+    const auto BoundToObserverObject = [ObserverObject](const TObserverEntry &Entry) {
+      return !Entry.Removed && Entry.Event.Object() == ObserverObject;
+    };
+    if (FListening && ObserverObject &&
+        std::none_of(FOnPropertyChanged.begin(), FOnPropertyChanged.end(), BoundToObserverObject))
+      RemoveDestroyInterest(FDestroyListener, ObserverObject);
   } catch (...) {
     // Removal is best effort: a failure leaves the remaining entries registered.
   }

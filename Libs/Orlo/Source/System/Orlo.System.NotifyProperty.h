@@ -34,7 +34,8 @@ public:
   /// caller.
   void NotifyPropertyChanged(QObject *Sender, const QString &PropertyName) override;
   /// Adds the observer unless an equal one is registered; an unassigned observer is ignored. With
-  /// `TrackObservers`, the observer's object is tracked (`TrackObjectLifetime`) when it is a QObject.
+  /// `TrackObservers`, when the observer's object is a QObject, this object registers its interest in that
+  /// object's destruction (`AddDestroyInterest`, which tracks it).
   void AddObserver(const TPropertyChangedEvent &PropertyChangedEvent) override;
   /// Removes every equal observer; an unknown observer is ignored. Logs "***** Error 100224. Accessing destroyed
   /// object. [] [TNotifyPropertyChanged.RemoveObserver]" and returns when this object is no longer valid.

@@ -152,6 +152,10 @@ TEST(NotifyProperty, DestroyListenerFollowsTrackObservers) {
   EXPECT_EQ(DestroyListenerCount(Address), 0) << "nothing is registered before the first observer";
   Subject->AddObserver(Observer.Event());
   EXPECT_EQ(DestroyListenerCount(Address), 1);
+  Subject->RemoveObserver(Observer.Event());
+  EXPECT_EQ(DestroyListenerCount(Address), 0) << "the last observer bound to an object withdraws the interest";
+  Subject->AddObserver(Observer.Event());
+  EXPECT_EQ(DestroyListenerCount(Address), 1);
   Subject.reset();
   EXPECT_EQ(DestroyListenerCount(Address), 0);
   EXPECT_EQ(Log, QStringList(QStringLiteral("O:Name")));

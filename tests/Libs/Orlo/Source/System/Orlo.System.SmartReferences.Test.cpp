@@ -225,6 +225,111 @@ TEST(DestroyListeners, ListenerDestroyingAnotherOwnerSkipsIt) {
   RemoveDestroyListener(B.Listener());
 }
 
+TEST(DestroyListeners, InterestIsToldOfItsOwnObjectsOnly) {
+  // Both kinds of watched object: one that reports its own destruction and a plain QObject; an unrelated
+  // tracked object tells an interested listener nothing.
+  TCallLog Calls;
+  TProbe A(QStringLiteral("A"), Calls);
+  TProbe B(QStringLiteral("B"), Calls);
+  auto Valid = std::make_unique<TValidObject>();
+  auto Plain = std::make_unique<QObject>();
+  auto Other = NewTrackedObject();
+  AddDestroyInterest(A.Listener(), Valid.get());
+  AddDestroyInterest(A.Listener(), Valid.get());
+  AddDestroyInterest(A.Listener(), Plain.get());
+  AddDestroyInterest(B.Listener(), Plain.get());
+  AddDestroyInterest(B.Listener(), nullptr);
+  EXPECT_TRUE(IsObjectTracked(Valid.get()));
+  EXPECT_TRUE(IsObjectTracked(Plain.get()));
+  EXPECT_EQ(DestroyListenerCount(&A), 1);
+
+  Other.reset();
+  EXPECT_TRUE(Calls.empty());
+  const void *ValidAddress = Valid.get();
+  Valid.reset();
+  EXPECT_EQ(Calls, TCallLog({{QStringLiteral("A"), ValidAddress}}));
+  Calls.clear();
+  const void *PlainAddress = Plain.get();
+  Plain.reset();
+  EXPECT_EQ(Calls, TCallLog({{QStringLiteral("A"), PlainAddress}, {QStringLiteral("B"), PlainAddress}}))
+      << "the listeners interested in one object are called in the order of their interests";
+  EXPECT_EQ(DestroyListenerCount(&A), 0) << "a listener goes with the last object it watched";
+  EXPECT_EQ(DestroyListenerCount(&B), 0);
+}
+
+TEST(DestroyListeners, WithdrawnInterestsAndDestroyedOwnersAreNeverCalled) {
+  // P is interested in Watched; Q in Watched and in Spare. The action runs before Watched is destroyed.
+  struct TContext {
+    std::unique_ptr<TProbe> P, Q;
+    std::unique_ptr<TValidObject> Watched, Spare;
+  };
+  struct Case {
+    const char *Name;
+    std::function<void(TContext &)> Action;
+    const char *Called;
+    int QListenersAfterwards;
+  };
+  const Case Cases[] = {
+      {"Nothing", [](TContext &) {}, "PQ", 1},
+      {"InterestWithdrawn", [](TContext &C) { RemoveDestroyInterest(C.P->Listener(), C.Watched.get()); }, "Q", 1},
+      {"UnknownInterestWithdrawn",
+       [](TContext &C) {
+         RemoveDestroyInterest(C.P->Listener(), C.Spare.get());
+         RemoveDestroyInterest(C.P->Listener(), nullptr);
+       },
+       "PQ", 1},
+      {"OtherInterestWithdrawn", [](TContext &C) { RemoveDestroyInterest(C.Q->Listener(), C.Spare.get()); }, "PQ",
+       0},
+      {"ListenerRemoved", [](TContext &C) { RemoveDestroyListener(C.Q->Listener()); }, "P", 0},
+      {"OwnerDestroyed", [](TContext &C) { C.P.reset(); }, "Q", 1},
+      {"BothOwnersDestroyed",
+       [](TContext &C) {
+         C.P.reset();
+         C.Q.reset();
+       },
+       "", 0},
+  };
+  for (const Case &Each : Cases) {
+    SCOPED_TRACE(Each.Name);
+    TCallLog Calls;
+    TContext C{std::make_unique<TProbe>(QStringLiteral("P"), Calls),
+               std::make_unique<TProbe>(QStringLiteral("Q"), Calls), std::make_unique<TValidObject>(),
+               std::make_unique<TValidObject>()};
+    AddDestroyInterest(C.P->Listener(), C.Watched.get());
+    AddDestroyInterest(C.Q->Listener(), C.Watched.get());
+    AddDestroyInterest(C.Q->Listener(), C.Spare.get());
+    Each.Action(C);
+    C.Watched.reset();
+    QString Called;
+    for (const TCall &Call : Calls)
+      Called += Call.Listener;
+    EXPECT_EQ(Called, QString::fromLatin1(Each.Called));
+    if (C.P) {
+      EXPECT_EQ(DestroyListenerCount(C.P.get()), 0);
+    }
+    if (C.Q) {
+      EXPECT_EQ(DestroyListenerCount(C.Q.get()), Each.QListenersAfterwards);
+    }
+    Calls.clear();
+    C.Spare.reset();
+    EXPECT_EQ(Calls.size(), static_cast<size_t>(Each.QListenersAfterwards));
+  }
+}
+
+TEST(DestroyListeners, ListenerWithBothRegistrationsIsCalledOnce) {
+  TCallLog Calls;
+  TProbe P(QStringLiteral("P"), Calls);
+  auto Watched = std::make_unique<TValidObject>();
+  AddDestroyListener(P.Listener());
+  AddDestroyInterest(P.Listener(), Watched.get());
+  EXPECT_EQ(DestroyListenerCount(&P), 1);
+  const void *Address = Watched.get();
+  Watched.reset();
+  EXPECT_EQ(Calls, TCallLog({{QStringLiteral("P"), Address}}));
+  RemoveDestroyListener(P.Listener());
+  EXPECT_EQ(DestroyListenerCount(&P), 0);
+}
+
 TEST(DestroyListeners, NothingIsReportedOrRegisteredWhileFinalizing) {
   TCallLog Calls;
   TProbe Probe(QStringLiteral("P"), Calls);
@@ -235,6 +340,7 @@ TEST(DestroyListeners, NothingIsReportedOrRegisteredWhileFinalizing) {
   EXPECT_FALSE(IsObjectTracked(Obj.get()));
   EXPECT_EQ(DestroyListenerCount(&Probe), 0);
   AddDestroyListener(Probe.Listener());
+  AddDestroyInterest(Probe.Listener(), Obj.get());
   TrackObjectLifetime(Obj.get());
   Obj.reset();
   InitializeSmartReferences();
