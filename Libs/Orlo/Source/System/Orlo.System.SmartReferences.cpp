@@ -288,7 +288,10 @@ void ObjectDestroying(QObject *Obj) noexcept {
         const size_t General = Round.size();
         const auto Interests = Refs.Interests.find(Obj);
         if (Interests != Refs.Interests.end()) {
-          for (const auto &[Sequence, Listener] : Interests->second) {
+          for (const auto &Interest : Interests->second) {
+            // Plain names: clang 14 cannot capture a structured binding in the lambda below.
+            const auto &Sequence = Interest.first;
+            const TNotifyEvent &Listener = Interest.second;
             if (ListenerKey(Listener) == Obj)
               continue;
             const auto GeneralEnd = Round.begin() + static_cast<std::ptrdiff_t>(General);
