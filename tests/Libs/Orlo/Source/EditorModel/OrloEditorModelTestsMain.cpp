@@ -1,0 +1,19 @@
+#include "Orlo.Binding.Registration.h"
+#include "Orlo.EditorModel.Registration.h"
+#include "Orlo.System.Registration.h"
+#include "TestSupport.h"
+
+int main(int argc, char **argv) {
+  return TestSupport::RunAllTests(
+      argc, argv,
+      [] {
+        RegisterOrloSystem();
+        RegisterOrloBinding();
+        RegisterOrloEditorModel();
+      },
+      [] {
+        UnregisterOrloEditorModel();
+        UnregisterOrloBinding();
+        UnregisterOrloSystem();
+      });
+}
