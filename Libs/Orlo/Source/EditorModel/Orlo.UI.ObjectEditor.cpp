@@ -146,9 +146,23 @@ void TObjectEditorHelper::SetSource(QObject *Value) {
   if (Value == FSource)
     return;
   ReleaseBuffer();
+  if (FSource)
+    disconnect(FSource, &QObject::destroyed, this, &TObjectEditorHelper::SourceDestroyed);
   FSource = Value;
+  if (FSource)
+    connect(FSource, &QObject::destroyed, this, &TObjectEditorHelper::SourceDestroyed);
   LoadBuffer();
   UpdateButtons(FBuffer, QString());
+}
+
+void TObjectEditorHelper::SourceDestroyed() {
+  // The object is being destroyed: forget it without calling into it. A clone stays as the buffer.
+  const bool BoundToSource = FBuffer == FSource;
+  if (BoundToSource) {
+    SetSourceOfEditors(nullptr);
+    FBuffer = nullptr;
+  }
+  FSource = nullptr;
 }
 
 QObject *TObjectEditorHelper::GetContainer(const QString &Page) const {

@@ -106,7 +106,8 @@ public:
 
   QObject *Source() const { return FSource; }
   /// Asserts that `SourceClass` is set and Value is of that class; a new source discards the buffer, loads a
-  /// new one and calls `UpdateButtons`. The source must outlive the helper or be cleared before it goes.
+  /// new one and calls `UpdateButtons`. A source destroyed while it is edited is forgotten (the editors are
+  /// detached when they were bound to it).
   void SetSource(QObject *Value);
   QObject *Buffer() const { return FBuffer; }
   /// Rebinds the editors and the change observer to Value; `OnBufferChange` unless loading.
@@ -155,6 +156,7 @@ public:
 private:
   void SetSourceOfEditors(QObject *Value);
   void ReleaseBuffer();
+  void SourceDestroyed();
   void BufferPropertyChanged(QObject *Sender, const QString &PropertyName);
 
   QStringList FPages;

@@ -2,6 +2,7 @@
 
 #include "Orlo.Button.h"
 #include "Orlo.Dialogs.InputQuery.h"
+#include "Orlo.UI.ObjectEditor.Values.h"
 #include "Orlo.UI.ViewForm.Vcl.h"
 
 #include "Orlo.MessageDlg.Intf.h"
@@ -50,7 +51,7 @@ TVclHelper::TVclHelper(QObject *Owner) : TObjectEditorHelper(Owner) {}
 
 void TVclHelper::UpdateButtons(QObject *, const QString &PropertyName) {
   for (QObject *Child : children())
-    if (auto *Editor = qobject_cast<TStringEditorHelper *>(Child))
+    if (auto *Editor = qobject_cast<TControlEditorHelper *>(Child))
       if (PropertyName.isEmpty() || Editor->PropertyName().compare(PropertyName, Qt::CaseInsensitive) == 0)
         Editor->Refresh();
   QStringList Errors;
@@ -256,9 +257,11 @@ bool TVclObjectEditor::ShowFormContainer(QObject *Container) {
 
 // --- string editor
 
-TStringEditorHelper::TStringEditorHelper(QObject *Owner) : TPropertyEditorHelper(Owner) {}
+TControlEditorHelper::TControlEditorHelper(QObject *Owner) : TPropertyEditorHelper(Owner) {}
 
-void TStringEditorHelper::BindSource() { Refresh(); }
+void TControlEditorHelper::BindSource() { Refresh(); }
+
+TStringEditorHelper::TStringEditorHelper(QObject *Owner) : TControlEditorHelper(Owner) {}
 
 void TStringEditorHelper::Refresh() {
   const bool Bound = Source() != nullptr;
@@ -294,7 +297,9 @@ void TStringEditorHelper::ControlChanged(const QString &Text) {
     Source()->setProperty(Name.constData(), Text);
 }
 
-bool TStringPropertyEditor::HandlesProperty(const QMetaProperty &Prop, TProperty *) const {
+bool TStringPropertyEditor::HandlesProperty(const QMetaProperty &Prop, TProperty *Property) const {
+  if (auto *S = qobject_cast<TStringProperty *>(Property); S && S->MultiLine())
+    return false;
   return Prop.metaType() == QMetaType::fromType<QString>() || Prop.metaType() == QMetaType::fromType<TIdentString>();
 }
 
@@ -328,7 +333,13 @@ void TStringPropertyEditor::AddPropertyEditor(const QMetaObject *, const QString
 
 void RegisterOrloObjectEditor() {
   SetObjectEditorClass(&Builder());
+  TObjectEditor::RegisterPropertyEditor<TBooleanPropertyEditor>();
+  TObjectEditor::RegisterPropertyEditor<TCheckListPropertyEditor>();
+  TObjectEditor::RegisterPropertyEditor<TIntegerPropertyEditor>();
   TObjectEditor::RegisterPropertyEditor<TStringPropertyEditor>();
+  TObjectEditor::RegisterPropertyEditor<TComboPropertyEditor>();
+  TObjectEditor::RegisterPropertyEditor<TMemoPropertyEditor>();
+  TObjectEditor::RegisterPropertyEditor<TRadioPropertyEditor>();
   RegisterInputQuery();
 }
 

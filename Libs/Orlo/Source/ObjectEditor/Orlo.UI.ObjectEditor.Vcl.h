@@ -55,21 +55,30 @@ public:
   bool ShowFormContainer(QObject *Container) override;
 };
 
+/// A property helper whose controls show the buffer's property again on `Refresh` (the object editor helper
+/// calls it when the buffer announces a change of that property, or of the whole buffer).
+class TControlEditorHelper : public TPropertyEditorHelper {
+  Q_OBJECT
+public:
+  explicit TControlEditorHelper(QObject *Owner);
+  virtual void Refresh() = 0;
+
+protected:
+  void BindSource() override;
+};
+
 /// Connects a line edit or a plain-text memo to one string property of the buffer.
-class TStringEditorHelper : public TPropertyEditorHelper {
+class TStringEditorHelper : public TControlEditorHelper {
   Q_OBJECT
 public:
   explicit TStringEditorHelper(QObject *Owner);
   /// Shows the property's current text (when it differs from the control's).
-  void Refresh();
+  void Refresh() override;
   /// Writes the control's text into the property.
   void ControlChanged(const QString &Text);
 
   QPointer<QLineEdit> Edit;
   QPointer<QPlainTextEdit> Memo;
-
-protected:
-  void BindSource() override;
 };
 
 /// The editor of string properties: a line edit, or a memo for "MultiLine=True"; read-only for

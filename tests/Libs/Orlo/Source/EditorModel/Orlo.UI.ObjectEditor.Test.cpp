@@ -138,9 +138,27 @@ TEST_F(ObjectEditorTest, ResetButtonAloneGivesNoButtonsAndAnUnbufferedEditor) {
   // A change of the object reaches the helper.
   Source.SetName(QStringLiteral("x"));
   EXPECT_EQ(Helper->Updates.last(), QStringLiteral("Name"));
-  // The editor outlives this source: detach it first.
+}
+
+// An edited object destroyed before its editor is forgotten: the editor no longer refers to it.
+TEST_F(ObjectEditorTest, SourceDestroyedBeforeTheEditorIsForgotten) {
+  TRecordingHelper *Helper = Build(&TPlain::staticMetaObject, [] {
+    auto VM = ViewModelWith({{"Name", QString()}});
+    VM->ShowOkButton = VM->ShowCancelButton = VM->ShowApplyButton = false;
+    return VM;
+  });
+  auto Source = std::make_unique<TPlain>();
+  Helper->SetSource(Source.get());
+  auto *Editor = Helper->findChild<TRecordingPropertyHelper *>();
+  Source.reset();
+  EXPECT_EQ(Helper->Source(), nullptr);
+  EXPECT_EQ(Helper->Buffer(), nullptr);
+  EXPECT_EQ(Editor->Source(), nullptr);
+  // A new source binds again.
+  TPlain Other;
+  Helper->SetSource(&Other);
+  EXPECT_EQ(Editor->Source(), &Other);
   Helper->SetSource(nullptr);
-  EXPECT_EQ(Editor->Source(), Helper->Buffer());
 }
 
 TEST_F(ObjectEditorTest, BothListAndTabsOffIsRefused) {
