@@ -6,6 +6,12 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMetaEnum>
@@ -381,5 +387,90 @@ void TMemoPropertyEditor::AddPropertyEditor(const QMetaObject *, const QString &
                    [Editor, Memo] { Editor->ControlChanged(Memo->toPlainText()); });
   Editor->Memo = Memo;
   RowLayout(Container)->addWidget(Memo, 1);
+  Editor->Refresh();
+}
+
+// --- Colour
+
+bool TColorPropertyEditor::HandlesProperty(const QMetaProperty &Prop, TProperty *) const {
+  return Prop.metaType() == QMetaType::fromType<QColor>();
+}
+
+void TColorPropertyEditor::AddPropertyEditor(const QMetaObject *, const QString &PropertyName, TProperty *Property,
+                                             QObject *Container, TObjectEditorHelper *Helper) const {
+  TValueEditorHelper *Editor = NewHelper(Helper, PropertyName);
+  auto *Button = new QPushButton(qobject_cast<QWidget *>(Container));
+  Button->setObjectName(QStringLiteral("Edit_") + PropertyName);
+  RowLayout(Container)->addWidget(Button, 1);
+  Editor->Control = Button;
+  const bool Locked = ReadOnly(Property);
+  Editor->Show = [Button, Locked](const QVariant &V, bool Bound) {
+    const QColor Colour = V.value<QColor>();
+    Button->setText(Colour.isValid() ? Colour.name() : QString());
+    Button->setIcon(QIcon());
+    if (Colour.isValid()) {
+      QPixmap Swatch(16, 16);
+      Swatch.fill(Colour);
+      Button->setIcon(QIcon(Swatch));
+    }
+    Button->setEnabled(Bound && !Locked);
+  };
+  QObject::connect(Button, &QPushButton::clicked, Editor, [Editor, Button] {
+    if (!Editor->Source())
+      return;
+    const QColor Current = Editor->Source()->property(Editor->PropertyName().toLatin1().constData()).value<QColor>();
+    QColorDialog Dialog(Current, Button->window());
+    Dialog.setObjectName(QStringLiteral("ColorDialog"));
+    Dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (Dialog.exec() == QDialog::Accepted && Editor->Source())
+      Editor->Store(QVariant::fromValue(Dialog.selectedColor()));
+  });
+  Editor->Refresh();
+}
+
+// --- Font
+
+bool TFontPropertyEditor::HandlesProperty(const QMetaProperty &Prop, TProperty *) const {
+  return Prop.metaType() == QMetaType::fromType<QFont>();
+}
+
+void TFontPropertyEditor::AddPropertyEditor(const QMetaObject *, const QString &PropertyName, TProperty *Property,
+                                            QObject *Container, TObjectEditorHelper *Helper) const {
+  TValueEditorHelper *Editor = NewHelper(Helper, PropertyName);
+  QWidget *Panel = AddPanel(Container);
+  Panel->setObjectName(QStringLiteral("Edit_") + PropertyName);
+  auto *Top = new QWidget(Panel);
+  auto *TopLayout = new QHBoxLayout(Top);
+  TopLayout->setContentsMargins(0, 0, 0, 0);
+  auto *FontLabel = new QLabel(Top);
+  FontLabel->setObjectName(QStringLiteral("FontLabel"));
+  FontLabel->setTextFormat(Qt::PlainText);
+  TopLayout->addWidget(FontLabel, 1);
+  auto *Modify = new QPushButton(QStringLiteral("Modify"), Top);
+  Modify->setObjectName(QStringLiteral("btnModify"));
+  Modify->setVisible(!ReadOnly(Property));
+  TopLayout->addWidget(Modify);
+  Panel->layout()->addWidget(Top);
+  auto *Sample = new QLabel(QStringLiteral("AaBbYyZz"), Panel);
+  Sample->setObjectName(QStringLiteral("SampleLabel"));
+  Sample->setAlignment(Qt::AlignCenter);
+  Panel->layout()->addWidget(Sample);
+  Editor->Control = Panel;
+  Editor->Show = [FontLabel, Sample, Modify](const QVariant &V, bool Bound) {
+    const QFont Font = V.value<QFont>();
+    FontLabel->setText(Bound ? QStringLiteral("%1, %2").arg(Font.family()).arg(Font.pointSize()) : QString());
+    Sample->setFont(Font);
+    Modify->setEnabled(Bound);
+  };
+  QObject::connect(Modify, &QPushButton::clicked, Editor, [Editor, Panel] {
+    if (!Editor->Source())
+      return;
+    const QFont Current = Editor->Source()->property(Editor->PropertyName().toLatin1().constData()).value<QFont>();
+    QFontDialog Dialog(Current, Panel->window());
+    Dialog.setObjectName(QStringLiteral("FontDialog"));
+    Dialog.setOption(QFontDialog::DontUseNativeDialog);
+    if (Dialog.exec() == QDialog::Accepted && Editor->Source())
+      Editor->Store(QVariant::fromValue(Dialog.selectedFont()));
+  });
   Editor->Refresh();
 }

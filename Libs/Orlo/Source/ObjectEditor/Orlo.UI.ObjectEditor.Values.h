@@ -113,3 +113,22 @@ public:
   void AddPropertyEditor(const QMetaObject *SourceClass, const QString &PropertyName, TProperty *Property,
                          QObject *Container, TObjectEditorHelper *Helper) const override;
 };
+
+/// Colour properties (QColor): a button showing the colour that opens the colour dialog; "ReadOnly" disables it.
+class TColorPropertyEditor : public TPropertyEditor {
+  Q_OBJECT
+public:
+  bool HandlesProperty(const QMetaProperty &Prop, TProperty *Property) const override;
+  void AddPropertyEditor(const QMetaObject *SourceClass, const QString &PropertyName, TProperty *Property,
+                         QObject *Container, TObjectEditorHelper *Helper) const override;
+};
+
+/// Font properties (QFont): the font's name and size, a Modify button that opens the font dialog ("ReadOnly"
+/// hides it) and a sample text in the font.
+class TFontPropertyEditor : public TPropertyEditor {
+  Q_OBJECT
+public:
+  bool HandlesProperty(const QMetaProperty &Prop, TProperty *Property) const override;
+  void AddPropertyEditor(const QMetaObject *SourceClass, const QString &PropertyName, TProperty *Property,
+                         QObject *Container, TObjectEditorHelper *Helper) const override;
+};

@@ -336,10 +336,12 @@ void RegisterOrloObjectEditor() {
   TObjectEditor::RegisterPropertyEditor<TBooleanPropertyEditor>();
   TObjectEditor::RegisterPropertyEditor<TCheckListPropertyEditor>();
   TObjectEditor::RegisterPropertyEditor<TIntegerPropertyEditor>();
+  TObjectEditor::RegisterPropertyEditor<TColorPropertyEditor>();
   TObjectEditor::RegisterPropertyEditor<TStringPropertyEditor>();
   TObjectEditor::RegisterPropertyEditor<TComboPropertyEditor>();
   TObjectEditor::RegisterPropertyEditor<TMemoPropertyEditor>();
   TObjectEditor::RegisterPropertyEditor<TRadioPropertyEditor>();
+  TObjectEditor::RegisterPropertyEditor<TFontPropertyEditor>();
   RegisterInputQuery();
 }
 

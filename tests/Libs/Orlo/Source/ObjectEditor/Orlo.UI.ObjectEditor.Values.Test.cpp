@@ -4,7 +4,13 @@
 
 #include "Platform.SysUtils.h"
 
+#include "DialogsTestSupport.h"
+
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QComboBox>
 #include <QRadioButton>
 #include <QWidget>
@@ -32,6 +38,7 @@ protected:
     RegisterClass<TValues>();
     RegisterClass<TWide32>();
     RegisterClass<TWide33>();
+    RegisterClass<TLook>();
   }
   void Build(QObject *Source, std::function<std::unique_ptr<TObjectViewModel>()> Make = {}) {
     auto Context = std::make_shared<TValuesContext>();
@@ -150,4 +157,44 @@ TEST_F(ValueEditorTest, EnumerationsUpToThirtyTwoValues) {
   // A pick list whose items do not match the enumeration is refused too.
   EXPECT_THROW(Build(&Ok, AsCombo), EAssertionFailed);
   Helper = nullptr;
+}
+
+TEST_F(ValueEditorTest, ColourAndFontThroughTheirDialogs) {
+  TLook Source;
+  Source.FFont = QFont(QStringLiteral("Sans"), 10);
+  Build(&Source);
+  auto *Colour = Control<QPushButton>("Colour");
+  ASSERT_NE(Colour, nullptr);
+  EXPECT_EQ(Colour->text(), QStringLiteral("#ff0000"));
+  // A cancelled dialog changes nothing.
+  DialogsTest::WhenModal([](QWidget *Dialog) {
+    auto *Picker = qobject_cast<QColorDialog *>(Dialog);
+    ASSERT_NE(Picker, nullptr);
+    Picker->setCurrentColor(Qt::blue);
+    Picker->reject();
+  });
+  Colour->click();
+  EXPECT_EQ(Source.FColour, QColor(Qt::red));
+  DialogsTest::WhenModal([](QWidget *Dialog) {
+    auto *Picker = qobject_cast<QColorDialog *>(Dialog);
+    ASSERT_NE(Picker, nullptr);
+    Picker->setCurrentColor(Qt::blue);
+    Picker->accept();
+  });
+  Colour->click();
+  EXPECT_EQ(Source.FColour, QColor(Qt::blue));
+
+  auto *FontPanel = Control<QWidget>("Font");
+  ASSERT_NE(FontPanel, nullptr);
+  EXPECT_EQ(FontPanel->findChild<QLabel *>(QStringLiteral("FontLabel"))->text(), QStringLiteral("Sans, 10"));
+  DialogsTest::WhenModal([](QWidget *Dialog) {
+    auto *Picker = qobject_cast<QFontDialog *>(Dialog);
+    ASSERT_NE(Picker, nullptr);
+    QFont Font = Picker->currentFont();
+    Font.setPointSize(14);
+    Picker->setCurrentFont(Font);
+    Picker->accept();
+  });
+  FontPanel->findChild<QPushButton *>(QStringLiteral("btnModify"))->click();
+  EXPECT_EQ(Source.FFont.pointSize(), 14);
 }

@@ -1,6 +1,8 @@
 // Edited classes for the value and choice editor tests.
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <QObject>
 
 namespace ValueEditorTest {
@@ -28,6 +30,17 @@ public:
   qint64 FBig = 0;
   TColour FColour = cRed;
   TOptions FOptions;
+};
+
+/// A colour and a font.
+class TLook : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QColor Colour MEMBER FColour)
+  Q_PROPERTY(QFont Font MEMBER FFont)
+public:
+  Q_INVOKABLE explicit TLook(QObject *Parent = nullptr) : QObject(Parent) {}
+  QColor FColour = QColor(Qt::red);
+  QFont FFont;
 };
 
 /// An enumeration of 32 values.
