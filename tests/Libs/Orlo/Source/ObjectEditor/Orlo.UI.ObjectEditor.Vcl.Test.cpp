@@ -3,12 +3,18 @@
 #include "Orlo.Button.h"
 #include "Orlo.UI.ObjectEditor.Vcl.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
+#include <QLayout>
+#include <QTest>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWidget>
+
+#include "DialogsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -70,4 +76,27 @@ TEST(VclObjectEditorTest, TwoPagesWithListTabsAndValidation) {
   EXPECT_FALSE(Apply->isEnabled());
   EXPECT_EQ(First->text(), QStringLiteral("y"));
   Helper->SetSource(nullptr);
+}
+
+// Esc with an open drop-down list closes only the list; the next Esc cancels the form.
+TEST(VclObjectEditorTest, EscClosesAnOpenComboListFirst) {
+  RegisterClass<TPair>();
+  TPair Source;
+  bool SecondEscClosed = false;
+  DialogsTest::WhenModal([&SecondEscClosed](QWidget *Form) {
+    auto *Combo = new QComboBox(Form);
+    Combo->addItems({QStringLiteral("a"), QStringLiteral("b")});
+    Form->layout()->addWidget(Combo);
+    Combo->setFocus();
+    Combo->showPopup();
+    QWidget *Popup = Combo->view()->window();
+    ASSERT_TRUE(Popup->isVisible());
+    QTest::keyClick(Combo->view(), Qt::Key_Escape);
+    EXPECT_FALSE(Popup->isVisible());
+    EXPECT_TRUE(Form->isVisible());
+    QTest::keyClick(Form, Qt::Key_Escape);
+    SecondEscClosed = !Form->isVisible();
+  });
+  EXPECT_FALSE(TObjectEditor::EditObject(&Source, std::make_shared<TPairContext>()));
+  EXPECT_TRUE(SecondEscClosed);
 }
