@@ -7,6 +7,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QIcon>
 #include <QLabel>
@@ -471,6 +472,54 @@ void TFontPropertyEditor::AddPropertyEditor(const QMetaObject *, const QString &
     Dialog.setOption(QFontDialog::DontUseNativeDialog);
     if (Dialog.exec() == QDialog::Accepted && Editor->Source())
       Editor->Store(QVariant::fromValue(Dialog.selectedFont()));
+  });
+  Editor->Refresh();
+}
+
+// --- Directory name
+
+bool TDirectoryNamePropertyEditor::HandlesProperty(const QMetaProperty &Prop, TProperty *) const {
+  return Prop.metaType() == QMetaType::fromType<TDirectoryName>();
+}
+
+void TDirectoryNamePropertyEditor::AddPropertyEditor(const QMetaObject *, const QString &PropertyName,
+                                                     TProperty *Property, QObject *Container,
+                                                     TObjectEditorHelper *Helper) const {
+  TValueEditorHelper *Editor = NewHelper(Helper, PropertyName);
+  auto *Row = qobject_cast<QWidget *>(Container);
+  auto *Edit = new QLineEdit(Row);
+  Edit->setObjectName(QStringLiteral("Edit_") + PropertyName);
+  Edit->setMaxLength(std::numeric_limits<int>::max());
+  auto *Browse = new QPushButton(QStringLiteral("..."), Row);
+  Browse->setObjectName(QStringLiteral("Browse_") + PropertyName);
+  const bool Locked = ReadOnly(Property);
+  Edit->setReadOnly(Locked);
+  Browse->setVisible(!Locked);
+  RowLayout(Container)->addWidget(Edit, 1);
+  RowLayout(Container)->addWidget(Browse);
+  Editor->Control = Edit;
+  Editor->Show = [Edit, Browse](const QVariant &V, bool Bound) {
+    const QString Text = V.value<TDirectoryName>().Value;
+    if (Edit->text() != Text) {
+      const QSignalBlocker Block(Edit);
+      Edit->setText(Text);
+    }
+    Edit->setEnabled(Bound);
+    Browse->setEnabled(Bound);
+  };
+  QObject::connect(Edit, &QLineEdit::textChanged, Editor,
+                   [Editor](const QString &Text) { Editor->Store(QVariant::fromValue(TDirectoryName(Text))); });
+  auto *Settings = qobject_cast<TDirectoryNameProperty *>(Property);
+  const QString Title = Settings ? Settings->Title : QString();
+  const QString InitialDir = Settings ? Settings->InitialDir : QString();
+  QObject::connect(Browse, &QPushButton::clicked, Editor, [Editor, Edit, Title, InitialDir] {
+    QFileDialog Dialog(Edit->window(), Title, Edit->text().isEmpty() ? InitialDir : Edit->text());
+    Dialog.setObjectName(QStringLiteral("DirectoryDialog"));
+    Dialog.setFileMode(QFileDialog::Directory);
+    Dialog.setOption(QFileDialog::ShowDirsOnly);
+    Dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (Dialog.exec() == QDialog::Accepted && !Dialog.selectedFiles().isEmpty() && Editor->Source())
+      Edit->setText(Dialog.selectedFiles().constFirst());
   });
   Editor->Refresh();
 }

@@ -132,3 +132,14 @@ public:
   void AddPropertyEditor(const QMetaObject *SourceClass, const QString &PropertyName, TProperty *Property,
                          QObject *Container, TObjectEditorHelper *Helper) const override;
 };
+
+/// Directory-name properties (`TDirectoryName`): a line edit without length limit and a browse button that
+/// opens the folder dialog (title and start folder from a `TDirectoryNameProperty`); a cancelled dialog
+/// changes nothing. "ReadOnly" makes the edit read-only and hides the button.
+class TDirectoryNamePropertyEditor : public TPropertyEditor {
+  Q_OBJECT
+public:
+  bool HandlesProperty(const QMetaProperty &Prop, TProperty *Property) const override;
+  void AddPropertyEditor(const QMetaObject *SourceClass, const QString &PropertyName, TProperty *Property,
+                         QObject *Container, TObjectEditorHelper *Helper) const override;
+};

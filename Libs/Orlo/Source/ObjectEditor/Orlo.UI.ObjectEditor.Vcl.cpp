@@ -339,6 +339,7 @@ void RegisterOrloObjectEditor() {
   TObjectEditor::RegisterPropertyEditor<TColorPropertyEditor>();
   TObjectEditor::RegisterPropertyEditor<TStringPropertyEditor>();
   TObjectEditor::RegisterPropertyEditor<TComboPropertyEditor>();
+  TObjectEditor::RegisterPropertyEditor<TDirectoryNamePropertyEditor>();
   TObjectEditor::RegisterPropertyEditor<TMemoPropertyEditor>();
   TObjectEditor::RegisterPropertyEditor<TRadioPropertyEditor>();
   TObjectEditor::RegisterPropertyEditor<TFontPropertyEditor>();

@@ -8,6 +8,8 @@
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QFontDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -39,6 +41,7 @@ protected:
     RegisterClass<TWide32>();
     RegisterClass<TWide33>();
     RegisterClass<TLook>();
+    RegisterClass<TFolder>();
   }
   void Build(QObject *Source, std::function<std::unique_ptr<TObjectViewModel>()> Make = {}) {
     auto Context = std::make_shared<TValuesContext>();
@@ -197,4 +200,22 @@ TEST_F(ValueEditorTest, ColourAndFontThroughTheirDialogs) {
   });
   FontPanel->findChild<QPushButton *>(QStringLiteral("btnModify"))->click();
   EXPECT_EQ(Source.FFont.pointSize(), 14);
+}
+
+TEST_F(ValueEditorTest, DirectoryNameKeepsLongAndCommaNamesAndIgnoresACancelledDialog) {
+  TFolder Source;
+  const QString Long = QStringLiteral("/tmp/a, b/") + QString(400, u'x');
+  Source.FFolder = TDirectoryName(Long);
+  Build(&Source);
+  auto *Edit = Control<QLineEdit>("Folder");
+  ASSERT_NE(Edit, nullptr);
+  EXPECT_EQ(Edit->text(), Long);
+  DialogsTest::WhenModal([](QWidget *Dialog) {
+    ASSERT_NE(qobject_cast<QFileDialog *>(Dialog), nullptr);
+    qobject_cast<QFileDialog *>(Dialog)->reject();
+  });
+  Panel.findChild<QPushButton *>(QStringLiteral("Browse_Folder"))->click();
+  EXPECT_EQ(Source.FFolder.Value, Long);
+  Edit->setText(QStringLiteral("/srv/x, y"));
+  EXPECT_EQ(Source.FFolder.Value, QStringLiteral("/srv/x, y"));
 }

@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QObject>
 
+#include "Orlo.UI.ObjectViewModel.h"
+
 namespace ValueEditorTest {
 
 /// One property per value editor.
@@ -41,6 +43,15 @@ public:
   Q_INVOKABLE explicit TLook(QObject *Parent = nullptr) : QObject(Parent) {}
   QColor FColour = QColor(Qt::red);
   QFont FFont;
+};
+
+/// A folder.
+class TFolder : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(TDirectoryName Folder MEMBER FFolder)
+public:
+  Q_INVOKABLE explicit TFolder(QObject *Parent = nullptr) : QObject(Parent) {}
+  TDirectoryName FFolder;
 };
 
 /// An enumeration of 32 values.
