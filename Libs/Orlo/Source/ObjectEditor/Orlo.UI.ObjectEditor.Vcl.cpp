@@ -1,0 +1,354 @@
+#include "Orlo.UI.ObjectEditor.Vcl.h"
+
+#include "Orlo.Button.h"
+#include "Orlo.Dialogs.InputQuery.h"
+#include "Orlo.UI.ObjectEditor.Values.h"
+#include "Orlo.UI.ViewForm.Vcl.h"
+
+#include "Orlo.MessageDlg.Intf.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace {
+
+const char *const AlignToClientProperty = "tmAlignToClient";
+
+TVclObjectEditor &Builder() {
+  static TVclObjectEditor Instance;
+  return Instance;
+}
+
+QWidget *AsWidget(QObject *Obj) {
+  auto *W = qobject_cast<QWidget *>(Obj);
+  ORLO_ASSERT(W != nullptr);
+  return W;
+}
+
+QVBoxLayout *VBoxOf(QWidget *W) {
+  auto *Layout = qobject_cast<QVBoxLayout *>(W->layout());
+  if (!Layout) {
+    Layout = new QVBoxLayout(W);
+    Layout->setContentsMargins(0, 0, 0, 0);
+  }
+  return Layout;
+}
+
+} // namespace
+
+// --- TVclHelper
+
+TVclHelper::TVclHelper(QObject *Owner) : TObjectEditorHelper(Owner) {}
+
+void TVclHelper::UpdateButtons(QObject *, const QString &PropertyName) {
+  for (QObject *Child : children())
+    if (auto *Editor = qobject_cast<TControlEditorHelper *>(Child))
+      if (PropertyName.isEmpty() || Editor->PropertyName().compare(PropertyName, Qt::CaseInsensitive) == 0)
+        Editor->Refresh();
+  QStringList Errors;
+  if (Context() && Buffer())
+    Context()->Validate(Buffer(), Errors);
+  if (Validator) {
+    Validator->setText(Errors.join(u'\n'));
+    Validator->setVisible(!Errors.isEmpty());
+  }
+  const bool Changed = !Source() || !Buffer() || !SameObject(Source(), Buffer());
+  const bool AcceptSame = Context() && Context()->GetAcceptSameValue();
+  const bool CanAccept = Buffer() && Errors.isEmpty() && (Changed || AcceptSame);
+  if (OkButton)
+    OkButton->setEnabled(CanAccept);
+  if (ApplyButton)
+    ApplyButton->setEnabled(Buffer() && Errors.isEmpty() && Changed);
+}
+
+void TVclHelper::MapListBoxToPageControl() {
+  if (!PageList || !PageControl)
+    return;
+  QObject::connect(PageList.data(), &QListWidget::currentRowChanged, PageControl.data(), [this](int Row) {
+    if (PageControl && Row >= 0)
+      PageControl->setCurrentIndex(Row);
+  });
+  QObject::connect(PageControl.data(), &QTabWidget::currentChanged, PageList.data(), [this](int Index) {
+    if (PageList && PageList->currentRow() != Index)
+      PageList->setCurrentRow(Index);
+  });
+  PageList->setCurrentRow(0);
+}
+
+// --- TVclObjectEditor
+
+void TVclObjectEditor::ClearContainer(QObject *Container) {
+  QWidget *W = AsWidget(Container);
+  for (QWidget *Child : W->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+    delete Child;
+  for (TObjectEditorHelper *Helper : W->findChildren<TObjectEditorHelper *>(Qt::FindDirectChildrenOnly))
+    delete Helper;
+  delete W->layout();
+  auto *Layout = new QVBoxLayout(W);
+  auto *Splitter = new QSplitter(Qt::Horizontal, W);
+  Splitter->setObjectName(QStringLiteral("Splitter"));
+  Splitter->setChildrenCollapsible(false);
+  Layout->addWidget(Splitter, 1);
+}
+
+void TVclObjectEditor::SetCaption(QObject *Container, TObjectViewModel *ViewModel) {
+  AsWidget(Container)->setWindowTitle(ViewModel->Title);
+}
+
+TObjectEditorHelper *TVclObjectEditor::CreateHelper(QObject *Container) { return new TVclHelper(Container); }
+
+void TVclObjectEditor::AddButtons(QObject *Container, TObjectEditorHelper *Helper, bool ShowOk, bool ShowCancel,
+                                  bool ShowApply, bool ShowReset) {
+  QWidget *W = AsWidget(Container);
+  auto *Vcl = static_cast<TVclHelper *>(Helper);
+  auto *Validator = new QLabel(W);
+  Validator->setObjectName(QStringLiteral("Validator"));
+  Validator->setTextFormat(Qt::PlainText);
+  Validator->setVisible(false);
+  Vcl->Validator = Validator;
+  VBoxOf(W)->addWidget(Validator);
+
+  auto *Panel = new QWidget(W);
+  Panel->setObjectName(QStringLiteral("ButtonPanel"));
+  auto *Row = new QHBoxLayout(Panel);
+  Row->setContentsMargins(0, 0, 0, 0);
+  const auto Add = [&](const QString &Name, const QString &Caption, int Result) {
+    auto *Button = new TOrloButton(Panel);
+    Button->setObjectName(Name);
+    Button->SetCaption(Caption);
+    Button->SetModalResult(Result);
+    Row->addWidget(Button);
+    return Button;
+  };
+  if (ShowReset) {
+    TOrloButton *Reset = Add(QStringLiteral("btnReset"), QStringLiteral("Reset"), mrNone);
+    QObject::connect(Reset, &QPushButton::clicked, Helper, [Helper] { Helper->Reset(nullptr); });
+  }
+  Row->addStretch(1);
+  if (ShowOk) {
+    TOrloButton *Ok = Add(QStringLiteral("btnOK"), QStringLiteral("OK"), mrOk);
+    Ok->SetDefault(true);
+    Ok->setEnabled(false);
+    QObject::connect(Ok, &QPushButton::clicked, Helper, [Helper] { Helper->Ok(nullptr); });
+    Vcl->OkButton = Ok;
+  }
+  if (ShowCancel) {
+    TOrloButton *Cancel = Add(QStringLiteral("btnCancel"), QStringLiteral("Cancel"), mrCancel);
+    Cancel->SetCancel(true);
+    QObject::connect(Cancel, &QPushButton::clicked, Helper, [Helper] { Helper->Cancel(nullptr); });
+  }
+  if (ShowApply) {
+    TOrloButton *Apply = Add(QStringLiteral("btnApply"), QStringLiteral("Apply"), mrNone);
+    Apply->setEnabled(false);
+    QObject::connect(Apply, &QPushButton::clicked, Helper, [Helper] { Helper->Apply(); });
+    Vcl->ApplyButton = Apply;
+  }
+  VBoxOf(W)->addWidget(Panel);
+}
+
+void TVclObjectEditor::AddPageList(QObject *Container, TObjectEditorHelper *Helper) {
+  auto *Splitter = AsWidget(Container)->findChild<QSplitter *>(QStringLiteral("Splitter"));
+  auto *List = new QListWidget(Splitter);
+  List->setObjectName(QStringLiteral("PageList"));
+  List->addItems(Helper->Pages());
+  Splitter->addWidget(List);
+  static_cast<TVclHelper *>(Helper)->PageList = List;
+}
+
+void TVclObjectEditor::AddPageControl(QObject *Container, TObjectEditorHelper *Helper, bool ShowTabs,
+                                      const TObjectEditorContextPtr &) {
+  auto *Splitter = AsWidget(Container)->findChild<QSplitter *>(QStringLiteral("Splitter"));
+  auto *Tabs = new QTabWidget(Splitter);
+  Tabs->setObjectName(QStringLiteral("PageControl"));
+  Splitter->addWidget(Tabs);
+  for (qsizetype I = 0; I < Helper->Pages().size(); ++I) {
+    auto *Page = new QWidget(Tabs);
+    VBoxOf(Page)->setContentsMargins(6, 6, 6, 6);
+    Tabs->addTab(Page, Helper->Pages()[I]);
+    Helper->PageContainers()[I] = Page;
+  }
+  Tabs->tabBar()->setVisible(ShowTabs && Helper->Pages().size() >= 2);
+  Tabs->setDocumentMode(!Tabs->tabBar()->isVisibleTo(Tabs));
+  Splitter->setStretchFactor(Splitter->indexOf(Tabs), 1);
+  static_cast<TVclHelper *>(Helper)->PageControl = Tabs;
+}
+
+QObject *TVclObjectEditor::AddGroup(QObject *PageContainer, const QString &GroupName, bool AlignToClient,
+                                    TObjectEditorHelper *) {
+  QWidget *Page = AsWidget(PageContainer);
+  QWidget *Group = GroupName.isEmpty() ? new QWidget(Page) : new QGroupBox(GroupName, Page);
+  Group->setProperty(AlignToClientProperty, AlignToClient);
+  auto *Layout = new QVBoxLayout(Group);
+  if (GroupName.isEmpty())
+    Layout->setContentsMargins(0, 0, 0, 0);
+  VBoxOf(Page)->addWidget(Group, AlignToClient ? 1 : 0);
+  if (AlignToClient)
+    Page->setProperty(AlignToClientProperty, true);
+  return Group;
+}
+
+QObject *TVclObjectEditor::AddPropertyPanel(QObject *GroupPanel, TProperty *Property, TPropertyEditorClass,
+                                            TObjectEditorHelper *) {
+  QWidget *Group = AsWidget(GroupPanel);
+  auto *Row = new QWidget(Group);
+  Row->setObjectName(QStringLiteral("Row_") + Property->Name());
+  auto *Layout = new QHBoxLayout(Row);
+  Layout->setContentsMargins(0, 0, 0, 0);
+  const bool Fill = AttributeIsTrue(Property->GetValue(QStringLiteral("AlignToClient")));
+  qobject_cast<QBoxLayout *>(Group->layout())->addWidget(Row, Fill ? 1 : 0);
+  return Row;
+}
+
+QObject *TVclObjectEditor::AddLabel(TProperty *Property, QObject *Row, TObjectEditorHelper *) {
+  QWidget *W = AsWidget(Row);
+  auto *Label = new QLabel(Property->GetValue(QStringLiteral("Label")), W);
+  Label->setObjectName(QStringLiteral("Label_") + Property->Name());
+  Label->setTextFormat(Qt::PlainText);
+  Label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  qobject_cast<QBoxLayout *>(W->layout())->insertWidget(0, Label);
+  return Label;
+}
+
+void TVclObjectEditor::AlignLabelList(const std::vector<QObject *> &Labels) {
+  int Width = 0;
+  for (QObject *L : Labels)
+    if (auto *Label = qobject_cast<QLabel *>(L))
+      Width = std::max(Width, Label->sizeHint().width());
+  for (QObject *L : Labels)
+    if (auto *Label = qobject_cast<QLabel *>(L))
+      Label->setFixedWidth(Width);
+}
+
+void TVclObjectEditor::AddSeparator(QObject *GroupPanel, TObjectEditorHelper *) {
+  QWidget *Group = AsWidget(GroupPanel);
+  auto *Line = new QFrame(Group);
+  Line->setFrameShape(QFrame::HLine);
+  Line->setFrameShadow(QFrame::Sunken);
+  qobject_cast<QBoxLayout *>(Group->layout())->addWidget(Line);
+}
+
+void TVclObjectEditor::FinishContainer(QObject *Container, TObjectViewModel *) {
+  for (QWidget *Page : AsWidget(Container)->findChildren<QWidget *>())
+    if (Page->parentWidget() && qobject_cast<QTabWidget *>(Page->parentWidget()->parentWidget()) &&
+        !Page->property(AlignToClientProperty).toBool())
+      VBoxOf(Page)->addStretch(1);
+}
+
+std::unique_ptr<QObject> TVclObjectEditor::CreateFormContainer(const QString &Name) {
+  auto Form = std::make_unique<TViewForm>();
+  Form->setObjectName(Name);
+  return Form;
+}
+
+bool TVclObjectEditor::ShowFormContainer(QObject *Container) {
+  auto *Form = qobject_cast<QDialog *>(Container);
+  ORLO_ASSERT(Form != nullptr);
+  return Form->exec() == mrOk;
+}
+
+// --- string editor
+
+TControlEditorHelper::TControlEditorHelper(QObject *Owner) : TPropertyEditorHelper(Owner) {}
+
+void TControlEditorHelper::BindSource() { Refresh(); }
+
+TStringEditorHelper::TStringEditorHelper(QObject *Owner) : TControlEditorHelper(Owner) {}
+
+void TStringEditorHelper::Refresh() {
+  const bool Bound = Source() != nullptr;
+  QString Text;
+  if (Bound) {
+    const QVariant V = Source()->property(PropertyName().toLatin1().constData());
+    Text = V.metaType() == QMetaType::fromType<TIdentString>() ? V.value<TIdentString>().Value : V.toString();
+  }
+  if (Edit) {
+    Edit->setEnabled(Bound);
+    if (Edit->text() != Text) {
+      const QSignalBlocker Block(Edit.data());
+      Edit->setText(Text);
+    }
+  }
+  if (Memo) {
+    Memo->setEnabled(Bound);
+    if (Memo->toPlainText() != Text) {
+      const QSignalBlocker Block(Memo.data());
+      Memo->setPlainText(Text);
+    }
+  }
+}
+
+void TStringEditorHelper::ControlChanged(const QString &Text) {
+  if (!Source())
+    return;
+  const QByteArray Name = PropertyName().toLatin1();
+  const QVariant Old = Source()->property(Name.constData());
+  if (Old.metaType() == QMetaType::fromType<TIdentString>())
+    Source()->setProperty(Name.constData(), QVariant::fromValue(TIdentString(Text)));
+  else
+    Source()->setProperty(Name.constData(), Text);
+}
+
+bool TStringPropertyEditor::HandlesProperty(const QMetaProperty &Prop, TProperty *Property) const {
+  if (auto *S = qobject_cast<TStringProperty *>(Property); S && S->MultiLine())
+    return false;
+  return Prop.metaType() == QMetaType::fromType<QString>() || Prop.metaType() == QMetaType::fromType<TIdentString>();
+}
+
+void TStringPropertyEditor::AddPropertyEditor(const QMetaObject *, const QString &PropertyName, TProperty *Property,
+                                              QObject *Container, TObjectEditorHelper *Helper) const {
+  QWidget *Row = AsWidget(Container);
+  auto *Editor = new TStringEditorHelper(Helper);
+  Editor->SetPropertyName(PropertyName);
+  const bool ReadOnly = AttributeIsTrue(Property->GetValue(QStringLiteral("ReadOnly")));
+  QWidget *Control = nullptr;
+  if (AttributeIsTrue(Property->GetValue(QStringLiteral("MultiLine")))) {
+    auto *Memo = new QPlainTextEdit(Row);
+    Memo->setReadOnly(ReadOnly);
+    QObject::connect(Memo, &QPlainTextEdit::textChanged, Editor,
+                     [Editor, Memo] { Editor->ControlChanged(Memo->toPlainText()); });
+    Editor->Memo = Memo;
+    Control = Memo;
+  } else {
+    auto *Edit = new QLineEdit(Row);
+    Edit->setReadOnly(ReadOnly);
+    QObject::connect(Edit, &QLineEdit::textChanged, Editor, [Editor](const QString &Text) { Editor->ControlChanged(Text); });
+    Editor->Edit = Edit;
+    Control = Edit;
+  }
+  Control->setObjectName(QStringLiteral("Edit_") + PropertyName);
+  qobject_cast<QBoxLayout *>(Row->layout())->addWidget(Control, 1);
+  Editor->Refresh();
+}
+
+// --- registration
+
+void RegisterOrloObjectEditor() {
+  SetObjectEditorClass(&Builder());
+  TObjectEditor::RegisterPropertyEditor<TBooleanPropertyEditor>();
+  TObjectEditor::RegisterPropertyEditor<TCheckListPropertyEditor>();
+  TObjectEditor::RegisterPropertyEditor<TIntegerPropertyEditor>();
+  TObjectEditor::RegisterPropertyEditor<TColorPropertyEditor>();
+  TObjectEditor::RegisterPropertyEditor<TStringPropertyEditor>();
+  TObjectEditor::RegisterPropertyEditor<TComboPropertyEditor>();
+  TObjectEditor::RegisterPropertyEditor<TDirectoryNamePropertyEditor>();
+  TObjectEditor::RegisterPropertyEditor<TMemoPropertyEditor>();
+  TObjectEditor::RegisterPropertyEditor<TRadioPropertyEditor>();
+  TObjectEditor::RegisterPropertyEditor<TFontPropertyEditor>();
+  RegisterInputQuery();
+}
+
+void UnregisterOrloObjectEditor() {
+  UnregisterInputQuery();
+  TObjectEditor::UnregisterPropertyEditors();
+  if (ObjectEditorClass() == &Builder())
+    SetObjectEditorClass(nullptr);
+}

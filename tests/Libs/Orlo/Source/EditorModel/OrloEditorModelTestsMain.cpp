@@ -1,0 +1,23 @@
+#include "Orlo.Binding.Registration.h"
+#include "Orlo.Data.Registration.h"
+#include "Orlo.EditorModel.Registration.h"
+#include "Orlo.System.Registration.h"
+#include "TestSupport.h"
+
+int main(int argc, char **argv) {
+  qputenv("LC_ALL", "C");
+  return TestSupport::RunAllTests(
+      argc, argv,
+      [] {
+        RegisterOrloSystem();
+        RegisterOrloBinding();
+        RegisterOrloData();
+        RegisterOrloEditorModel();
+      },
+      [] {
+        UnregisterOrloEditorModel();
+        UnregisterOrloData();
+        UnregisterOrloBinding();
+        UnregisterOrloSystem();
+      });
+}
