@@ -663,6 +663,21 @@ void TDLSQLDataSet::ExecuteStatements() {
 
 void TDLSQLDataSet::ContainerLoad(TDLBufferedData *, qint64 Offset, qint64 Limit) { LoadRecords(Offset, Limit); }
 
+QString TDLSQLDataSet::ServerFilterCondition() {
+  FHasUntranslatedFilter = false;
+  if (!Filtered() || Filter().isEmpty())
+    return QString();
+  CheckDatabase();
+  QString Result = FDatabase->FixFilterExpression(Filter(), this);
+  if (Result.isEmpty()) {
+    FUntranslatedFilter = Filter();
+    FHasUntranslatedFilter = true;
+  }
+  return Result;
+}
+
+bool TDLSQLDataSet::FilterUntranslated() const { return FHasUntranslatedFilter && FUntranslatedFilter == Filter(); }
+
 void TDLSQLDataSet::StoreSQLText(const QString &Value) {
   FSQLStr = Value;
   FCurrentSQL = Value;
@@ -836,12 +851,9 @@ void TDLTable::RebuildSQL() {
       }
     }
   }
-  if (Filtered() && !Filter().isEmpty()) {
-    const QString Filter = Db->FixFilterExpression(this->Filter(), this);
-    if (!Filter.isEmpty())
-      Condition += Condition.isEmpty() ? QStringLiteral("\r\n WHERE ") + Filter
-                                       : QStringLiteral("\r\n AND (") + Filter + QLatin1Char(')');
-  }
+  if (const QString Filter = ServerFilterCondition(); !Filter.isEmpty())
+    Condition += Condition.isEmpty() ? QStringLiteral("\r\n WHERE ") + Filter
+                                     : QStringLiteral("\r\n AND (") + Filter + QLatin1Char(')');
   QStringList Order;
   if (!IndexFieldNames().isEmpty()) {
     QStringList Names, Desc;
@@ -871,7 +883,7 @@ void TDLTable::BindParams(TSQLHandle *Handle) {
     Database()->BindParams(Handle, FMasterParams.get());
 }
 
-bool TDLTable::GetServerFilter() const { return true; }
+bool TDLTable::GetServerFilter() const { return !FilterUntranslated(); }
 
 void TDLTable::InternalOpen() {
   TDLSQLDataSet::InternalOpen();
@@ -1092,7 +1104,9 @@ void TDLQuery::SetSQLStr(const QString &Value) {
   FCanAddWhereClause = -1;
 }
 
-bool TDLQuery::GetServerFilter() const {
+bool TDLQuery::GetServerFilter() const { return CanAddWhereClause() && !FilterUntranslated(); }
+
+bool TDLQuery::CanAddWhereClause() const {
   if (FCanAddWhereClause >= 0)
     return FCanAddWhereClause == 1;
   bool Result = false;
@@ -1109,9 +1123,8 @@ bool TDLQuery::GetServerFilter() const {
 
 void TDLQuery::InternalOpen() {
   QString Text = FSQL.isEmpty() ? SQLStr() : FSQL.join(QLatin1Char('\n'));
-  if (Filtered() && !Filter().isEmpty() && GetServerFilter()) {
-    const QString Condition = Database()->FixFilterExpression(Filter(), this);
-    if (!Condition.isEmpty())
+  if (CanAddWhereClause()) {
+    if (const QString Condition = ServerFilterCondition(); !Condition.isEmpty())
       Text = StripTrailingSemicolons(Text) + QStringLiteral("\r\n WHERE ") + Condition;
   }
   StoreSQLText(Text);

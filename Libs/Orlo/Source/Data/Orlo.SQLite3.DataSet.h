@@ -137,6 +137,12 @@ protected:
   void ChooseKey();
   /// Stores the SQL text without closing (for descendants that build it while opening).
   void StoreSQLText(const QString &Value);
+  /// The filter text as a condition for the statement's WHERE clause; empty without an active filter and for
+  /// a filter the connection cannot translate, which `FilterUntranslated` then reports.
+  QString ServerFilterCondition();
+  /// True while the current filter text is one `ServerFilterCondition` could not translate: it is evaluated
+  /// on the loaded rows instead.
+  bool FilterUntranslated() const;
 
 private:
   enum class TRunMode { Window, Rerun, Once };
@@ -180,10 +186,13 @@ private:
   mutable TDLDataSetData *FBufferedFor = nullptr;
   mutable TDLBufferedData *FBuffered = nullptr;
   int FKeyWindows = 0;
+  // The filter text last found untranslatable (valid while FHasUntranslatedFilter).
+  QString FUntranslatedFilter;
+  bool FHasUntranslatedFilter = false;
 };
 
 /// The SQL dataset over one table: builds its SELECT from the table name, the ordering, the filter (always in
-/// the SQL), a master dataset and a row window (`Limit`, `Offset`).
+/// the SQL when it translates), a master dataset and a row window (`Limit`, `Offset`).
 class TDLTable : public TDLSQLDataSet {
   Q_OBJECT
   Q_PROPERTY(QString TableName READ TableName WRITE SetTableName)
@@ -244,7 +253,8 @@ public:
   void EmptyTable();
   /// Builds the SELECT with ordering and stores it as the SQL text.
   virtual void RebuildSQL();
-  /// The filter always goes into the SQL.
+  /// The filter goes into the SQL, unless the connection cannot translate it (date, time or GUID fields, text
+  /// that is no SQL expression): then it is evaluated on the loaded rows.
   bool GetServerFilter() const override;
   TDataSource *GetDataSource() const override;
   /// Reloads the detail rows for the master's current record.
@@ -330,7 +340,7 @@ public:
   void ExecSQL();
   void SetSQLStr(const QString &Value) override;
   /// Only a simple SELECT without WHERE, GROUP BY, HAVING, ORDER BY, LIMIT or compound takes the filter into
-  /// its SQL.
+  /// its SQL, and only a filter the connection translates.
   bool GetServerFilter() const override;
 
 protected:
@@ -340,6 +350,7 @@ protected:
 private:
   void CreateParamsFromSQL(const QString &Text);
   void CheckParams();
+  bool CanAddWhereClause() const;
 
   QStringList FSQL;
   TParams FParams;

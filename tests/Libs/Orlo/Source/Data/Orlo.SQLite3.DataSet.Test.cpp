@@ -3,6 +3,7 @@
 // the table dataset's SELECT, the query's parameters and server filter, and SQL literals.
 #include "Orlo.SQLite3.DataSet.h"
 
+#include "Orlo.Data.DateTimeField.h"
 #include "Orlo.Data.Utils.h"
 #include "Orlo.MemDataSet.h"
 #include "Orlo.SQLite3.Driver.h"
@@ -406,6 +407,60 @@ TEST_F(SQLDataSetTest, OnlyAPlainSelectTakesTheFilterIntoItsSQL) {
   Q->SetFiltered(true);
   Q->Open();
   EXPECT_EQ(Forwards(*Q, QStringLiteral("a")), (QStringList{"1", "3"}));
+}
+
+TEST_F(SQLDataSetTest, AFilterTheConnectionCannotTranslateIsEvaluatedOnTheLoadedRows) {
+  // A filter naming a date field stays out of the SQL: it must still hide the rows it rejects.
+  Db->Execute(QStringLiteral("create table t (id integer primary key, d date, n integer);"
+                             "insert into t values (1, '2024-01-01', 10), (2, null, 20), (3, '2024-03-01', 30),"
+                             "(4, '2024-04-01', 5);"));
+  auto AddFields = [](TDataSet &DataSet) {
+    auto Id = std::make_unique<TLargeintField>();
+    Id->SetFieldName(QStringLiteral("id"));
+    DataSet.Fields().Add(std::move(Id));
+    auto Date = std::make_unique<TDLDateField>();
+    Date->SetFieldName(QStringLiteral("d"));
+    DataSet.Fields().Add(std::move(Date));
+    auto Number = std::make_unique<TLargeintField>();
+    Number->SetFieldName(QStringLiteral("n"));
+    DataSet.Fields().Add(std::move(Number));
+  };
+  auto Check = [&](TDLSQLDataSet &DataSet) {
+    AddFields(DataSet);
+    DataSet.SetFilterText(QStringLiteral("d is null or n > 25"));
+    DataSet.SetFiltered(true);
+    DataSet.Open();
+    EXPECT_FALSE(DataSet.GetServerFilter());
+    EXPECT_EQ(Forwards(DataSet, QStringLiteral("id")), (QStringList{"2", "3"}));
+    // A filter without the date field goes back into the SQL.
+    DataSet.SetFilterText(QStringLiteral("n < 15"));
+    EXPECT_TRUE(DataSet.GetServerFilter());
+    EXPECT_EQ(Forwards(DataSet, QStringLiteral("id")), (QStringList{"1", "4"}));
+    // And one naming it again is applied on the rows once more.
+    DataSet.SetFilterText(QStringLiteral("d is null"));
+    EXPECT_FALSE(DataSet.GetServerFilter());
+    EXPECT_EQ(Forwards(DataSet, QStringLiteral("id")), (QStringList{"2"}));
+    // A filter that is neither SQL nor an expression of the loaded rows is refused, not ignored.
+    // Checked before the change while the rows are filtered in memory: the previous filter stays.
+    EXPECT_FALSE(ErrorOf([&] { DataSet.SetFilterText(QStringLiteral("n > ")); }).isEmpty());
+    EXPECT_EQ(Forwards(DataSet, QStringLiteral("id")), (QStringList{"2"}));
+    // Found on reopening after a filter that went into the SQL: the dataset stays closed.
+    DataSet.SetFilterText(QStringLiteral("n < 15"));
+    EXPECT_FALSE(ErrorOf([&] { DataSet.SetFilterText(QStringLiteral("n > ")); }).isEmpty());
+    EXPECT_FALSE(DataSet.Active());
+  };
+  {
+    SCOPED_TRACE("table");
+    TDLTable Table;
+    Table.SetDatabase(Db.get());
+    Table.SetTableName(QStringLiteral("t"));
+    Check(Table);
+  }
+  {
+    SCOPED_TRACE("query");
+    auto Q = Query(QStringLiteral("select id, d, n from t"));
+    Check(*Q);
+  }
 }
 
 TEST(SQLLiterals, GuidsAndFieldValues) {
