@@ -146,8 +146,10 @@ TEST_F(SQLDataSetTest, ARowChangedSinceItWasReadIsNotFound) {
 
 TEST_F(SQLDataSetTest, KeysComeFromNotNullUniqueIndexesOnly) {
   Db->Execute(QStringLiteral(
-      "create table w (id integer primary key, code text unique not null, loose text unique, v integer) without rowid;"
-      "insert into w values (1, 'a', 'p', 10), (2, 'b', 'q', 20);"));
+      "create table w (id integer primary key, code text unique not null, loose text unique, v integer,"
+      " part text not null) without rowid;"
+      "create unique index w_part on w (part) where v > 15;"
+      "insert into w values (1, 'a', 'p', 10, 's'), (2, 'b', 'q', 20, 't'), (3, 'c', 'r', 5, 's');"));
   auto Q = Query(QStringLiteral("select code, v from w"));
   Q->Open();
   ASSERT_TRUE(Q->CanModify());
@@ -156,11 +158,14 @@ TEST_F(SQLDataSetTest, KeysComeFromNotNullUniqueIndexesOnly) {
   Q->Edit();
   Q->FieldByName(QStringLiteral("v"))->SetAsInteger(21);
   Q->Post();
-  EXPECT_EQ(Column(QStringLiteral("select v from w order by id")), (QStringList{"10", "21"}));
-  // A unique index of a nullable column is no key.
-  auto Loose = Query(QStringLiteral("select loose, v from w"));
-  Loose->Open();
-  EXPECT_FALSE(Loose->CanModify());
+  EXPECT_EQ(Column(QStringLiteral("select v from w order by id")), (QStringList{"10", "21", "5"}));
+  // A unique index of a nullable column is no key, nor is a partial one: rows 1 and 3 share "s".
+  for (const char *SQL : {"select loose, v from w", "select part, v from w"}) {
+    SCOPED_TRACE(SQL);
+    auto Other = Query(QString::fromUtf8(SQL));
+    Other->Open();
+    EXPECT_FALSE(Other->CanModify()) << Other->KeyFieldNames().toStdString();
+  }
 }
 
 TEST_F(SQLDataSetTest, AViewEditsThroughItsInsteadOfTriggers) {
