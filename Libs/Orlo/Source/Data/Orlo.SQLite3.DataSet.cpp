@@ -192,6 +192,22 @@ void TDLSQLDataSet::Preprocess(QString &SQL) {
   const QString Rewritten = QStringLiteral("select ") + Columns.join(QStringLiteral(", ")) + QLatin1Char(' ') + Rest;
   if (FDatabase->IsValidSQL(Rewritten)) {
     SQL = Rewritten;
+    // Persistent fields get a hidden field for each hidden column; the next open removes it again.
+    if (!DefaultFields() && FieldCount() > 0)
+      for (qsizetype I = Original; I < FFieldInfoRecs.size(); ++I) {
+        const TFieldInfoRec &Info = FFieldInfoRecs[I];
+        if (FindField(Info.FinalName))
+          continue;
+        const TTableInfoRec &Table = FTableInfoRecs[Info.TableIndex];
+        auto Field = std::make_unique<TLargeintField>();
+        Field->SetFieldName(Info.FinalName);
+        Field->SetFieldKind(fkData);
+        Field->SetOrigin(QuoteQualifiedColumnName(Table.TableName) + QLatin1Char('.') +
+                         QuoteIdentifier(Info.FieldName));
+        Field->SetReadOnly(true);
+        Field->SetVisible(false);
+        Fields().Add(std::move(Field));
+      }
     return;
   }
   // The statement stays as written: the hidden columns are not in it, and its rows cannot be identified.
@@ -294,7 +310,17 @@ void TDLSQLDataSet::OpenStatement(const QString &Statement) {
   FSQLHandle.reset();
 }
 
+void TDLSQLDataSet::RemoveHiddenRowIDFields() {
+  for (int I = FieldCount() - 1; I >= 0; --I) {
+    const TField *Field = Fields()[I];
+    if (!Field->Visible() && Field->FieldName().startsWith(QLatin1String("tessera.")) &&
+        Field->FieldName().contains(QLatin1String("_rowid_")))
+      Fields().Delete(I);
+  }
+}
+
 void TDLSQLDataSet::InternalOpen() {
+  RemoveHiddenRowIDFields();
   CheckInitialized();
   if (!FKeepOrderClause)
     FOrderClause.clear();
@@ -805,10 +831,76 @@ void TDLTable::UpdateIndexDefs() {
       FPrimaryIndexFields = FIndexDefs.Items(I)->Fields();
 }
 
+void TDLTable::GetIndexNames(QStringList &List) {
+  UpdateIndexDefs();
+  List.clear();
+  for (int I = 0; I < FIndexDefs.Count(); ++I)
+    List.append(FIndexDefs.Items(I)->Name());
+}
+
+QStringList TDLTable::IndexFieldList() const {
+  QStringList Names;
+  if (FFieldsIndex)
+    SplitIdentifierList(FIndexName, Names, u';');
+  else if (!FIndexName.isEmpty())
+    if (const int Position = FIndexDefs.IndexOf(FIndexName); Position >= 0)
+      SplitIdentifierList(FIndexDefs.Items(Position)->Fields(), Names, u';');
+  return Names;
+}
+
+int TDLTable::IndexFieldCount() const { return static_cast<int>(IndexFieldList().size()); }
+
+TField *TDLTable::GetIndexField(int Index) const {
+  const QStringList Names = IndexFieldList();
+  if (Index < 0 || Index >= Names.size())
+    throw Exception(QStringLiteral("Index field missing"));
+  return FieldByName(Names[Index]);
+}
+
+void TDLTable::SetIndexField(int Index, TField *Value) { GetIndexField(Index)->SetValue(Value->Value()); }
+
+QStringList TDLTable::LinkDetailFieldNames() {
+  QStringList Names;
+  if (FFieldsIndex) {
+    SplitIdentifierList(FIndexName, Names, u';');
+    return Names;
+  }
+  UpdateIndexDefs();
+  if (!FIndexName.isEmpty()) {
+    SplitIdentifierList(FIndexDefs.Find(FIndexName)->Fields(), Names, u';');
+    return Names;
+  }
+  for (int I = 0; I < FIndexDefs.Count(); ++I)
+    if (FIndexDefs.Items(I)->Options().testFlag(ixPrimary)) {
+      SplitIdentifierList(FIndexDefs.Items(I)->Fields(), Names, u';');
+      break;
+    }
+  return Names;
+}
+
+void TDLTable::GetDetailLinkFields(QList<TField *> &MasterFields, QList<TField *> &DetailFields) {
+  MasterFields.clear();
+  DetailFields.clear();
+  TDataSet *Master = FMasterSource ? FMasterSource->DataSet() : nullptr;
+  if (!Master || FMasterFields.isEmpty())
+    return;
+  CheckDatabase();
+  const QStringList Names = LinkDetailFieldNames();
+  QStringList Masters;
+  SplitIdentifierList(FMasterFields, Masters, u';');
+  for (const QString &Name : std::as_const(Masters))
+    MasterFields.append(Master->FieldByName(Name));
+  for (const QString &Name : std::as_const(Names))
+    DetailFields.append(FieldByName(Name));
+}
+
 void TDLTable::PrepareMasterDetailLists() {
   SplitIdentifierList(FMasterFields, FMasterFieldsList, u';');
-  SplitIdentifierList(IndexFieldNames().isEmpty() ? FPrimaryIndexFields : IndexFieldNames(), FDetailFieldsList,
-                      u';');
+  // The catalog is read only for a link without field list: it then follows the named index or the key.
+  if (FMasterFieldsList.isEmpty() || FFieldsIndex)
+    SplitIdentifierList(IndexFieldNames(), FDetailFieldsList, u';');
+  else
+    FDetailFieldsList = LinkDetailFieldNames();
 }
 
 void TDLTable::Initialize() {

@@ -146,6 +146,8 @@ protected:
 
 private:
   enum class TRunMode { Window, Rerun, Once };
+  /// Removes the hidden rowid fields an earlier open added to the persistent fields.
+  void RemoveHiddenRowIDFields();
   QString StrippedSQL() const;
   QString WindowSQL(qint64 Offset, qint64 Limit, bool ByKey) const;
   void OpenStatement(const QString &Statement);
@@ -241,6 +243,19 @@ public:
   TIndexDefs &IndexDefs() { return FIndexDefs; }
   /// Reads the table's indexes from the connection.
   void UpdateIndexDefs();
+  /// Updates the index definitions and lists their names.
+  void GetIndexNames(QStringList &List);
+  /// The number of fields of the current ordering: the entries of `IndexFieldNames`, else the fields of the
+  /// index definition named `IndexName`.
+  int IndexFieldCount() const;
+  /// The Index-th field of the current ordering; raises "Index field missing" beyond its fields.
+  TField *GetIndexField(int Index) const;
+  /// The Index-th field of the current ordering takes the value of Value.
+  void SetIndexField(int Index, TField *Value);
+  /// The fields that link this table to its master: the master dataset's fields of `MasterFields` and this
+  /// table's fields of the index named `IndexName`, else of `IndexFieldNames`, else of the first primary
+  /// index definition.
+  void GetDetailLinkFields(QList<TField *> &MasterFields, QList<TField *> &DetailFields);
   /// Creates the table (dataset closed) from the persistent fields and the index definitions: a column per
   /// field definition (a rowid name without field left out), NOT NULL for required ones, the first primary
   /// index as the key, WITHOUT ROWID as `IsWithoutRowID` says, and a CREATE [UNIQUE] INDEX per other index
@@ -271,6 +286,8 @@ protected:
 
 private:
   void PrepareMasterDetailLists();
+  QStringList IndexFieldList() const;
+  QStringList LinkDetailFieldNames();
   void Reinitialize();
   void MasterChange(TMasterDataLink *Link);
 

@@ -353,6 +353,71 @@ TEST_F(SQLDataSetTest, TableSelectOrderingWindowAndMasterLink) {
   Table.SetMasterSource(nullptr);
 }
 
+TEST_F(SQLDataSetTest, IndexFieldsIndexNamesAndDetailLinkFields) {
+  Db->Execute(QStringLiteral("create table p (id integer primary key, name text); insert into p values (1, 'a');"
+                             "create table c (pid integer not null, n integer not null, name text,"
+                             " primary key (pid, n)); create index c_name on c (name, n);"
+                             "insert into c values (1, 1, 'x'), (1, 2, 'y');"));
+  TDLTable Table;
+  Table.SetDatabase(Db.get());
+  Table.SetTableName(QStringLiteral("c"));
+  QStringList Names;
+  Table.GetIndexNames(Names);
+  EXPECT_TRUE(Names.contains(QStringLiteral("c_name"))) << Names.join(u',').toStdString();
+  EXPECT_EQ(Names.size(), 2);
+
+  // A field list, then an index definition, gives the fields of the ordering in order.
+  Table.SetIndexFieldNames(QStringLiteral("n;name"));
+  Table.Open();
+  ASSERT_EQ(Table.IndexFieldCount(), 2);
+  EXPECT_EQ(Table.GetIndexField(0)->FieldName(), QStringLiteral("n"));
+  EXPECT_EQ(Table.GetIndexField(1)->FieldName(), QStringLiteral("name"));
+  for (int Position : {-1, 2})
+    EXPECT_EQ(ErrorOf([&] { Table.GetIndexField(Position); }), QStringLiteral("Index field missing"));
+  Table.Last();
+  Table.Edit();
+  Table.SetIndexField(0, Table.FieldByName(QStringLiteral("pid")));
+  EXPECT_EQ(Table.FieldByName(QStringLiteral("n"))->AsInteger(), 1);
+  Table.Cancel();
+  Table.SetIndexName(QStringLiteral("c_name"));
+  EXPECT_EQ(Table.IndexFieldCount(), 2);
+  EXPECT_EQ(Table.GetIndexField(0)->FieldName(), QStringLiteral("name"));
+  EXPECT_EQ(Forwards(Table, QStringLiteral("name")), (QStringList{"x", "y"}));
+  Table.Close();
+
+  // The detail fields of a link: the named index, else the field list, else the primary key.
+  TDLTable Master;
+  Master.SetDatabase(Db.get());
+  Master.SetTableName(QStringLiteral("p"));
+  Master.Open();
+  TDataSource Source;
+  Source.SetDataSet(&Master);
+  Table.SetMasterSource(&Source);
+  Table.SetMasterFields(QStringLiteral("id"));
+  const auto LinkNames = [&] {
+    QList<TField *> MasterFields, DetailFields;
+    Table.GetDetailLinkFields(MasterFields, DetailFields);
+    QStringList Result;
+    for (const TField *Field : std::as_const(MasterFields))
+      Result.append(Field->FieldName());
+    Result.append(QStringLiteral("|"));
+    for (const TField *Field : std::as_const(DetailFields))
+      Result.append(Field->FieldName());
+    return Result;
+  };
+  Table.SetIndexFieldNames(QStringLiteral("pid"));
+  Table.Open();
+  EXPECT_EQ(LinkNames(), (QStringList{"id", "|", "pid"}));
+  Table.SetIndexName(QStringLiteral("c_name"));
+  EXPECT_EQ(LinkNames(), (QStringList{"id", "|", "name", "n"}));
+  Table.SetIndexName(QString());
+  EXPECT_EQ(LinkNames(), (QStringList{"id", "|", "pid", "n"}));
+  // Without field list the rows follow the master through the key's first field.
+  EXPECT_EQ(Forwards(Table, QStringLiteral("name")), (QStringList{"x", "y"}));
+  Table.Close();
+  Table.SetMasterSource(nullptr);
+}
+
 TEST_F(SQLDataSetTest, EmptyAndDeleteTableRunOneStatementEach) {
   Db->Execute(QStringLiteral("create table t (a); insert into t values (1), (2);"));
   TDLTable Table;
@@ -465,6 +530,31 @@ TEST_F(SQLDataSetTest, AFilterTheConnectionCannotTranslateIsEvaluatedOnTheLoaded
     SCOPED_TRACE("query");
     auto Q = Query(QStringLiteral("select id, d, n from t"));
     Check(*Q);
+  }
+}
+
+TEST_F(SQLDataSetTest, PersistentFieldsGetAHiddenRowIDFieldForEachOpen) {
+  Db->Execute(QStringLiteral("create table t (name text, v integer); insert into t values ('a', 1), ('b', 2);"));
+  auto Q = Query(QStringLiteral("select v from t"));
+  auto Value = std::make_unique<TLargeintField>();
+  Value->SetFieldName(QStringLiteral("v"));
+  Q->Fields().Add(std::move(Value));
+  for (int Round = 1; Round <= 2; ++Round) {
+    SCOPED_TRACE(Round);
+    Q->Open();
+    ASSERT_EQ(Q->FieldCount(), 2); // the first open's hidden field went away before the second added its own
+    const TField *Hidden = Q->Fields()[1];
+    EXPECT_TRUE(Hidden->FieldName().startsWith(QStringLiteral("tessera."))) << Hidden->FieldName().toStdString();
+    EXPECT_FALSE(Hidden->Visible());
+    EXPECT_TRUE(Hidden->ReadOnly());
+    ASSERT_TRUE(Q->CanModify());
+    Q->Last();
+    Q->Edit();
+    Q->FieldByName(QStringLiteral("v"))->SetAsInteger(20 * Round);
+    Q->Post();
+    EXPECT_EQ(Column(QStringLiteral("select v from t order by rowid")),
+              (QStringList{"1", QString::number(20 * Round)}));
+    Q->Close();
   }
 }
 
