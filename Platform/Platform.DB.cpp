@@ -783,6 +783,11 @@ TField *TFields::Add(std::unique_ptr<TField> Field) {
 
 void TFields::Clear() { FItems.clear(); }
 
+void TFields::Delete(int Index) {
+  ItemAt(FItems, Index);
+  FItems.erase(FItems.begin() + Index);
+}
+
 int TFields::IndexOf(const QString &Name) const {
   return IndexOfName(FItems, Name, [](const TField &Field) { return Field.FieldName(); });
 }

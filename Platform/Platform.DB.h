@@ -907,6 +907,8 @@ public:
   TField *Add(std::unique_ptr<TField> Field);
   /// Removes and frees every field.
   void Clear();
+  /// Removes and frees the field at Index; raises `EListError` for an index out of range.
+  void Delete(int Index);
   /// The position of the first field named Name, or -1.
   int IndexOf(const QString &Name) const;
   /// The field named Name, or null.

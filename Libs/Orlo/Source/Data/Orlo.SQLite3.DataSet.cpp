@@ -192,6 +192,22 @@ void TDLSQLDataSet::Preprocess(QString &SQL) {
   const QString Rewritten = QStringLiteral("select ") + Columns.join(QStringLiteral(", ")) + QLatin1Char(' ') + Rest;
   if (FDatabase->IsValidSQL(Rewritten)) {
     SQL = Rewritten;
+    // Persistent fields get a hidden field for each hidden column; the next open removes it again.
+    if (!DefaultFields() && FieldCount() > 0)
+      for (qsizetype I = Original; I < FFieldInfoRecs.size(); ++I) {
+        const TFieldInfoRec &Info = FFieldInfoRecs[I];
+        if (FindField(Info.FinalName))
+          continue;
+        const TTableInfoRec &Table = FTableInfoRecs[Info.TableIndex];
+        auto Field = std::make_unique<TLargeintField>();
+        Field->SetFieldName(Info.FinalName);
+        Field->SetFieldKind(fkData);
+        Field->SetOrigin(QuoteQualifiedColumnName(Table.TableName) + QLatin1Char('.') +
+                         QuoteIdentifier(Info.FieldName));
+        Field->SetReadOnly(true);
+        Field->SetVisible(false);
+        Fields().Add(std::move(Field));
+      }
     return;
   }
   // The statement stays as written: the hidden columns are not in it, and its rows cannot be identified.
@@ -294,7 +310,17 @@ void TDLSQLDataSet::OpenStatement(const QString &Statement) {
   FSQLHandle.reset();
 }
 
+void TDLSQLDataSet::RemoveHiddenRowIDFields() {
+  for (int I = FieldCount() - 1; I >= 0; --I) {
+    const TField *Field = Fields()[I];
+    if (!Field->Visible() && Field->FieldName().startsWith(QLatin1String("tessera.")) &&
+        Field->FieldName().contains(QLatin1String("_rowid_")))
+      Fields().Delete(I);
+  }
+}
+
 void TDLSQLDataSet::InternalOpen() {
+  RemoveHiddenRowIDFields();
   CheckInitialized();
   if (!FKeepOrderClause)
     FOrderClause.clear();
@@ -663,6 +689,21 @@ void TDLSQLDataSet::ExecuteStatements() {
 
 void TDLSQLDataSet::ContainerLoad(TDLBufferedData *, qint64 Offset, qint64 Limit) { LoadRecords(Offset, Limit); }
 
+QString TDLSQLDataSet::ServerFilterCondition() {
+  FHasUntranslatedFilter = false;
+  if (!Filtered() || Filter().isEmpty())
+    return QString();
+  CheckDatabase();
+  QString Result = FDatabase->FixFilterExpression(Filter(), this);
+  if (Result.isEmpty()) {
+    FUntranslatedFilter = Filter();
+    FHasUntranslatedFilter = true;
+  }
+  return Result;
+}
+
+bool TDLSQLDataSet::FilterUntranslated() const { return FHasUntranslatedFilter && FUntranslatedFilter == Filter(); }
+
 void TDLSQLDataSet::StoreSQLText(const QString &Value) {
   FSQLStr = Value;
   FCurrentSQL = Value;
@@ -790,10 +831,76 @@ void TDLTable::UpdateIndexDefs() {
       FPrimaryIndexFields = FIndexDefs.Items(I)->Fields();
 }
 
+void TDLTable::GetIndexNames(QStringList &List) {
+  UpdateIndexDefs();
+  List.clear();
+  for (int I = 0; I < FIndexDefs.Count(); ++I)
+    List.append(FIndexDefs.Items(I)->Name());
+}
+
+QStringList TDLTable::IndexFieldList() const {
+  QStringList Names;
+  if (FFieldsIndex)
+    SplitIdentifierList(FIndexName, Names, u';');
+  else if (!FIndexName.isEmpty())
+    if (const int Position = FIndexDefs.IndexOf(FIndexName); Position >= 0)
+      SplitIdentifierList(FIndexDefs.Items(Position)->Fields(), Names, u';');
+  return Names;
+}
+
+int TDLTable::IndexFieldCount() const { return static_cast<int>(IndexFieldList().size()); }
+
+TField *TDLTable::GetIndexField(int Index) const {
+  const QStringList Names = IndexFieldList();
+  if (Index < 0 || Index >= Names.size())
+    throw Exception(QStringLiteral("Index field missing"));
+  return FieldByName(Names[Index]);
+}
+
+void TDLTable::SetIndexField(int Index, TField *Value) { GetIndexField(Index)->SetValue(Value->Value()); }
+
+QStringList TDLTable::LinkDetailFieldNames() {
+  QStringList Names;
+  if (FFieldsIndex) {
+    SplitIdentifierList(FIndexName, Names, u';');
+    return Names;
+  }
+  UpdateIndexDefs();
+  if (!FIndexName.isEmpty()) {
+    SplitIdentifierList(FIndexDefs.Find(FIndexName)->Fields(), Names, u';');
+    return Names;
+  }
+  for (int I = 0; I < FIndexDefs.Count(); ++I)
+    if (FIndexDefs.Items(I)->Options().testFlag(ixPrimary)) {
+      SplitIdentifierList(FIndexDefs.Items(I)->Fields(), Names, u';');
+      break;
+    }
+  return Names;
+}
+
+void TDLTable::GetDetailLinkFields(QList<TField *> &MasterFields, QList<TField *> &DetailFields) {
+  MasterFields.clear();
+  DetailFields.clear();
+  TDataSet *Master = FMasterSource ? FMasterSource->DataSet() : nullptr;
+  if (!Master || FMasterFields.isEmpty())
+    return;
+  CheckDatabase();
+  const QStringList Names = LinkDetailFieldNames();
+  QStringList Masters;
+  SplitIdentifierList(FMasterFields, Masters, u';');
+  for (const QString &Name : std::as_const(Masters))
+    MasterFields.append(Master->FieldByName(Name));
+  for (const QString &Name : std::as_const(Names))
+    DetailFields.append(FieldByName(Name));
+}
+
 void TDLTable::PrepareMasterDetailLists() {
   SplitIdentifierList(FMasterFields, FMasterFieldsList, u';');
-  SplitIdentifierList(IndexFieldNames().isEmpty() ? FPrimaryIndexFields : IndexFieldNames(), FDetailFieldsList,
-                      u';');
+  // The catalog is read only for a link without field list: it then follows the named index or the key.
+  if (FMasterFieldsList.isEmpty() || FFieldsIndex)
+    SplitIdentifierList(IndexFieldNames(), FDetailFieldsList, u';');
+  else
+    FDetailFieldsList = LinkDetailFieldNames();
 }
 
 void TDLTable::Initialize() {
@@ -836,12 +943,9 @@ void TDLTable::RebuildSQL() {
       }
     }
   }
-  if (Filtered() && !Filter().isEmpty()) {
-    const QString Filter = Db->FixFilterExpression(this->Filter(), this);
-    if (!Filter.isEmpty())
-      Condition += Condition.isEmpty() ? QStringLiteral("\r\n WHERE ") + Filter
-                                       : QStringLiteral("\r\n AND (") + Filter + QLatin1Char(')');
-  }
+  if (const QString Filter = ServerFilterCondition(); !Filter.isEmpty())
+    Condition += Condition.isEmpty() ? QStringLiteral("\r\n WHERE ") + Filter
+                                     : QStringLiteral("\r\n AND (") + Filter + QLatin1Char(')');
   QStringList Order;
   if (!IndexFieldNames().isEmpty()) {
     QStringList Names, Desc;
@@ -871,7 +975,7 @@ void TDLTable::BindParams(TSQLHandle *Handle) {
     Database()->BindParams(Handle, FMasterParams.get());
 }
 
-bool TDLTable::GetServerFilter() const { return true; }
+bool TDLTable::GetServerFilter() const { return !FilterUntranslated(); }
 
 void TDLTable::InternalOpen() {
   TDLSQLDataSet::InternalOpen();
@@ -1092,7 +1196,9 @@ void TDLQuery::SetSQLStr(const QString &Value) {
   FCanAddWhereClause = -1;
 }
 
-bool TDLQuery::GetServerFilter() const {
+bool TDLQuery::GetServerFilter() const { return CanAddWhereClause() && !FilterUntranslated(); }
+
+bool TDLQuery::CanAddWhereClause() const {
   if (FCanAddWhereClause >= 0)
     return FCanAddWhereClause == 1;
   bool Result = false;
@@ -1109,9 +1215,8 @@ bool TDLQuery::GetServerFilter() const {
 
 void TDLQuery::InternalOpen() {
   QString Text = FSQL.isEmpty() ? SQLStr() : FSQL.join(QLatin1Char('\n'));
-  if (Filtered() && !Filter().isEmpty() && GetServerFilter()) {
-    const QString Condition = Database()->FixFilterExpression(Filter(), this);
-    if (!Condition.isEmpty())
+  if (CanAddWhereClause()) {
+    if (const QString Condition = ServerFilterCondition(); !Condition.isEmpty())
       Text = StripTrailingSemicolons(Text) + QStringLiteral("\r\n WHERE ") + Condition;
   }
   StoreSQLText(Text);

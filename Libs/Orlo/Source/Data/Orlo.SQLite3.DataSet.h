@@ -137,9 +137,17 @@ protected:
   void ChooseKey();
   /// Stores the SQL text without closing (for descendants that build it while opening).
   void StoreSQLText(const QString &Value);
+  /// The filter text as a condition for the statement's WHERE clause; empty without an active filter and for
+  /// a filter the connection cannot translate, which `FilterUntranslated` then reports.
+  QString ServerFilterCondition();
+  /// True while the current filter text is one `ServerFilterCondition` could not translate: it is evaluated
+  /// on the loaded rows instead.
+  bool FilterUntranslated() const;
 
 private:
   enum class TRunMode { Window, Rerun, Once };
+  /// Removes the hidden rowid fields an earlier open added to the persistent fields.
+  void RemoveHiddenRowIDFields();
   QString StrippedSQL() const;
   QString WindowSQL(qint64 Offset, qint64 Limit, bool ByKey) const;
   void OpenStatement(const QString &Statement);
@@ -180,10 +188,13 @@ private:
   mutable TDLDataSetData *FBufferedFor = nullptr;
   mutable TDLBufferedData *FBuffered = nullptr;
   int FKeyWindows = 0;
+  // The filter text last found untranslatable (valid while FHasUntranslatedFilter).
+  QString FUntranslatedFilter;
+  bool FHasUntranslatedFilter = false;
 };
 
 /// The SQL dataset over one table: builds its SELECT from the table name, the ordering, the filter (always in
-/// the SQL), a master dataset and a row window (`Limit`, `Offset`).
+/// the SQL when it translates), a master dataset and a row window (`Limit`, `Offset`).
 class TDLTable : public TDLSQLDataSet {
   Q_OBJECT
   Q_PROPERTY(QString TableName READ TableName WRITE SetTableName)
@@ -232,6 +243,19 @@ public:
   TIndexDefs &IndexDefs() { return FIndexDefs; }
   /// Reads the table's indexes from the connection.
   void UpdateIndexDefs();
+  /// Updates the index definitions and lists their names.
+  void GetIndexNames(QStringList &List);
+  /// The number of fields of the current ordering: the entries of `IndexFieldNames`, else the fields of the
+  /// index definition named `IndexName`.
+  int IndexFieldCount() const;
+  /// The Index-th field of the current ordering; raises "Index field missing" beyond its fields.
+  TField *GetIndexField(int Index) const;
+  /// The Index-th field of the current ordering takes the value of Value.
+  void SetIndexField(int Index, TField *Value);
+  /// The fields that link this table to its master: the master dataset's fields of `MasterFields` and this
+  /// table's fields of the index named `IndexName`, else of `IndexFieldNames`, else of the first primary
+  /// index definition.
+  void GetDetailLinkFields(QList<TField *> &MasterFields, QList<TField *> &DetailFields);
   /// Creates the table (dataset closed) from the persistent fields and the index definitions: a column per
   /// field definition (a rowid name without field left out), NOT NULL for required ones, the first primary
   /// index as the key, WITHOUT ROWID as `IsWithoutRowID` says, and a CREATE [UNIQUE] INDEX per other index
@@ -244,7 +268,8 @@ public:
   void EmptyTable();
   /// Builds the SELECT with ordering and stores it as the SQL text.
   virtual void RebuildSQL();
-  /// The filter always goes into the SQL.
+  /// The filter goes into the SQL, unless the connection cannot translate it (date, time or GUID fields, text
+  /// that is no SQL expression): then it is evaluated on the loaded rows.
   bool GetServerFilter() const override;
   TDataSource *GetDataSource() const override;
   /// Reloads the detail rows for the master's current record.
@@ -261,6 +286,8 @@ protected:
 
 private:
   void PrepareMasterDetailLists();
+  QStringList IndexFieldList() const;
+  QStringList LinkDetailFieldNames();
   void Reinitialize();
   void MasterChange(TMasterDataLink *Link);
 
@@ -330,7 +357,7 @@ public:
   void ExecSQL();
   void SetSQLStr(const QString &Value) override;
   /// Only a simple SELECT without WHERE, GROUP BY, HAVING, ORDER BY, LIMIT or compound takes the filter into
-  /// its SQL.
+  /// its SQL, and only a filter the connection translates.
   bool GetServerFilter() const override;
 
 protected:
@@ -340,6 +367,7 @@ protected:
 private:
   void CreateParamsFromSQL(const QString &Text);
   void CheckParams();
+  bool CanAddWhereClause() const;
 
   QStringList FSQL;
   TParams FParams;

@@ -3398,8 +3398,8 @@ void TDLSQLiteDatabase::GetIndexes(const QString &TableName,
     if (IndexList->GetValueByName(Row, QStringLiteral("unique")) ==
         QLatin1String("1"))
       Options |= ixUnique;
-    IndexRecs.push_back(
-        {IndexList->GetValueByName(Row, QStringLiteral("name")), Options});
+    IndexRecs.push_back({IndexList->GetValueByName(Row, QStringLiteral("name")), Options,
+                         IndexList->GetValueByName(Row, QStringLiteral("partial")) == QLatin1String("1")});
   }
   QCollator Collator;
   Collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -3965,8 +3965,9 @@ void TDLSQLiteDatabase::GetFieldInfoFromSQL(const QString &SQL, TFieldInfoRecs &
       return Rec.FieldName == QLatin1String("*") || SameTextAscii(Rec.FieldName, Column);
     });
   };
-  // The primary key first; then a unique index, but only one whose columns are all NOT NULL: a nullable
-  // unique key lets several rows share a NULL key.
+  // The primary key first; then a unique index, but only one whose columns are all NOT NULL (a nullable
+  // unique key lets several rows share a NULL key) and that covers every row (a partial index leaves the
+  // rows outside its WHERE clause free to share a key).
   TFieldRecordArray TableFields;
   const auto NotNull = [&](const QString &Column) {
     if (TableFields.empty())
@@ -3976,7 +3977,7 @@ void TDLSQLiteDatabase::GetFieldInfoFromSQL(const QString &SQL, TFieldInfoRecs &
     });
   };
   for (const TIndexRecord &Index : Indexes) {
-    if (!Index.Options.testFlag(ixPrimary) && !Index.Options.testFlag(ixUnique))
+    if (!Index.Options.testFlag(ixPrimary) && (!Index.Options.testFlag(ixUnique) || Index.Partial))
       continue;
     QStringList Columns;
     GetIndexFields(TableName, Index.IndexName, Columns);

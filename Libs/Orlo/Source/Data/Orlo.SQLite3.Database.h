@@ -51,11 +51,12 @@ enum TDatabaseStatus { dsConnected, dsDisconnected, dsUnavailable, dsAccessError
 /// The text encoding of a database.
 enum TSQLiteTextEncoding { teUTF8, teUTF16LE, teUTF16BE };
 
-/// One index of a table as `GetIndexes` lists it: its name (empty for the rowid primary key) and whether it
-/// is the primary key and unique.
+/// One index of a table as `GetIndexes` lists it: its name (empty for the rowid primary key), whether it
+/// is the primary key and unique, and whether it covers only the rows of a WHERE clause.
 struct TIndexRecord {
   QString IndexName;
   TIndexOptions Options;
+  bool Partial = false;
 };
 /// The indexes of a table.
 using TIndexRecordArray = std::vector<TIndexRecord>;

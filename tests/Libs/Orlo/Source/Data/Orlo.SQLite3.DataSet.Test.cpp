@@ -3,6 +3,7 @@
 // the table dataset's SELECT, the query's parameters and server filter, and SQL literals.
 #include "Orlo.SQLite3.DataSet.h"
 
+#include "Orlo.Data.DateTimeField.h"
 #include "Orlo.Data.Utils.h"
 #include "Orlo.MemDataSet.h"
 #include "Orlo.SQLite3.Driver.h"
@@ -145,8 +146,10 @@ TEST_F(SQLDataSetTest, ARowChangedSinceItWasReadIsNotFound) {
 
 TEST_F(SQLDataSetTest, KeysComeFromNotNullUniqueIndexesOnly) {
   Db->Execute(QStringLiteral(
-      "create table w (id integer primary key, code text unique not null, loose text unique, v integer) without rowid;"
-      "insert into w values (1, 'a', 'p', 10), (2, 'b', 'q', 20);"));
+      "create table w (id integer primary key, code text unique not null, loose text unique, v integer,"
+      " part text not null) without rowid;"
+      "create unique index w_part on w (part) where v > 15;"
+      "insert into w values (1, 'a', 'p', 10, 's'), (2, 'b', 'q', 20, 't'), (3, 'c', 'r', 5, 's');"));
   auto Q = Query(QStringLiteral("select code, v from w"));
   Q->Open();
   ASSERT_TRUE(Q->CanModify());
@@ -155,11 +158,14 @@ TEST_F(SQLDataSetTest, KeysComeFromNotNullUniqueIndexesOnly) {
   Q->Edit();
   Q->FieldByName(QStringLiteral("v"))->SetAsInteger(21);
   Q->Post();
-  EXPECT_EQ(Column(QStringLiteral("select v from w order by id")), (QStringList{"10", "21"}));
-  // A unique index of a nullable column is no key.
-  auto Loose = Query(QStringLiteral("select loose, v from w"));
-  Loose->Open();
-  EXPECT_FALSE(Loose->CanModify());
+  EXPECT_EQ(Column(QStringLiteral("select v from w order by id")), (QStringList{"10", "21", "5"}));
+  // A unique index of a nullable column is no key, nor is a partial one: rows 1 and 3 share "s".
+  for (const char *SQL : {"select loose, v from w", "select part, v from w"}) {
+    SCOPED_TRACE(SQL);
+    auto Other = Query(QString::fromUtf8(SQL));
+    Other->Open();
+    EXPECT_FALSE(Other->CanModify()) << Other->KeyFieldNames().toStdString();
+  }
 }
 
 TEST_F(SQLDataSetTest, AViewEditsThroughItsInsteadOfTriggers) {
@@ -347,6 +353,71 @@ TEST_F(SQLDataSetTest, TableSelectOrderingWindowAndMasterLink) {
   Table.SetMasterSource(nullptr);
 }
 
+TEST_F(SQLDataSetTest, IndexFieldsIndexNamesAndDetailLinkFields) {
+  Db->Execute(QStringLiteral("create table p (id integer primary key, name text); insert into p values (1, 'a');"
+                             "create table c (pid integer not null, n integer not null, name text,"
+                             " primary key (pid, n)); create index c_name on c (name, n);"
+                             "insert into c values (1, 1, 'x'), (1, 2, 'y');"));
+  TDLTable Table;
+  Table.SetDatabase(Db.get());
+  Table.SetTableName(QStringLiteral("c"));
+  QStringList Names;
+  Table.GetIndexNames(Names);
+  EXPECT_TRUE(Names.contains(QStringLiteral("c_name"))) << Names.join(u',').toStdString();
+  EXPECT_EQ(Names.size(), 2);
+
+  // A field list, then an index definition, gives the fields of the ordering in order.
+  Table.SetIndexFieldNames(QStringLiteral("n;name"));
+  Table.Open();
+  ASSERT_EQ(Table.IndexFieldCount(), 2);
+  EXPECT_EQ(Table.GetIndexField(0)->FieldName(), QStringLiteral("n"));
+  EXPECT_EQ(Table.GetIndexField(1)->FieldName(), QStringLiteral("name"));
+  for (int Position : {-1, 2})
+    EXPECT_EQ(ErrorOf([&] { Table.GetIndexField(Position); }), QStringLiteral("Index field missing"));
+  Table.Last();
+  Table.Edit();
+  Table.SetIndexField(0, Table.FieldByName(QStringLiteral("pid")));
+  EXPECT_EQ(Table.FieldByName(QStringLiteral("n"))->AsInteger(), 1);
+  Table.Cancel();
+  Table.SetIndexName(QStringLiteral("c_name"));
+  EXPECT_EQ(Table.IndexFieldCount(), 2);
+  EXPECT_EQ(Table.GetIndexField(0)->FieldName(), QStringLiteral("name"));
+  EXPECT_EQ(Forwards(Table, QStringLiteral("name")), (QStringList{"x", "y"}));
+  Table.Close();
+
+  // The detail fields of a link: the named index, else the field list, else the primary key.
+  TDLTable Master;
+  Master.SetDatabase(Db.get());
+  Master.SetTableName(QStringLiteral("p"));
+  Master.Open();
+  TDataSource Source;
+  Source.SetDataSet(&Master);
+  Table.SetMasterSource(&Source);
+  Table.SetMasterFields(QStringLiteral("id"));
+  const auto LinkNames = [&] {
+    QList<TField *> MasterFields, DetailFields;
+    Table.GetDetailLinkFields(MasterFields, DetailFields);
+    QStringList Result;
+    for (const TField *Field : std::as_const(MasterFields))
+      Result.append(Field->FieldName());
+    Result.append(QStringLiteral("|"));
+    for (const TField *Field : std::as_const(DetailFields))
+      Result.append(Field->FieldName());
+    return Result;
+  };
+  Table.SetIndexFieldNames(QStringLiteral("pid"));
+  Table.Open();
+  EXPECT_EQ(LinkNames(), (QStringList{"id", "|", "pid"}));
+  Table.SetIndexName(QStringLiteral("c_name"));
+  EXPECT_EQ(LinkNames(), (QStringList{"id", "|", "name", "n"}));
+  Table.SetIndexName(QString());
+  EXPECT_EQ(LinkNames(), (QStringList{"id", "|", "pid", "n"}));
+  // Without field list the rows follow the master through the key's first field.
+  EXPECT_EQ(Forwards(Table, QStringLiteral("name")), (QStringList{"x", "y"}));
+  Table.Close();
+  Table.SetMasterSource(nullptr);
+}
+
 TEST_F(SQLDataSetTest, EmptyAndDeleteTableRunOneStatementEach) {
   Db->Execute(QStringLiteral("create table t (a); insert into t values (1), (2);"));
   TDLTable Table;
@@ -406,6 +477,85 @@ TEST_F(SQLDataSetTest, OnlyAPlainSelectTakesTheFilterIntoItsSQL) {
   Q->SetFiltered(true);
   Q->Open();
   EXPECT_EQ(Forwards(*Q, QStringLiteral("a")), (QStringList{"1", "3"}));
+}
+
+TEST_F(SQLDataSetTest, AFilterTheConnectionCannotTranslateIsEvaluatedOnTheLoadedRows) {
+  // A filter naming a date field stays out of the SQL: it must still hide the rows it rejects.
+  Db->Execute(QStringLiteral("create table t (id integer primary key, d date, n integer);"
+                             "insert into t values (1, '2024-01-01', 10), (2, null, 20), (3, '2024-03-01', 30),"
+                             "(4, '2024-04-01', 5);"));
+  auto AddFields = [](TDataSet &DataSet) {
+    auto Id = std::make_unique<TLargeintField>();
+    Id->SetFieldName(QStringLiteral("id"));
+    DataSet.Fields().Add(std::move(Id));
+    auto Date = std::make_unique<TDLDateField>();
+    Date->SetFieldName(QStringLiteral("d"));
+    DataSet.Fields().Add(std::move(Date));
+    auto Number = std::make_unique<TLargeintField>();
+    Number->SetFieldName(QStringLiteral("n"));
+    DataSet.Fields().Add(std::move(Number));
+  };
+  auto Check = [&](TDLSQLDataSet &DataSet) {
+    AddFields(DataSet);
+    DataSet.SetFilterText(QStringLiteral("d is null or n > 25"));
+    DataSet.SetFiltered(true);
+    DataSet.Open();
+    EXPECT_FALSE(DataSet.GetServerFilter());
+    EXPECT_EQ(Forwards(DataSet, QStringLiteral("id")), (QStringList{"2", "3"}));
+    // A filter without the date field goes back into the SQL.
+    DataSet.SetFilterText(QStringLiteral("n < 15"));
+    EXPECT_TRUE(DataSet.GetServerFilter());
+    EXPECT_EQ(Forwards(DataSet, QStringLiteral("id")), (QStringList{"1", "4"}));
+    // And one naming it again is applied on the rows once more.
+    DataSet.SetFilterText(QStringLiteral("d is null"));
+    EXPECT_FALSE(DataSet.GetServerFilter());
+    EXPECT_EQ(Forwards(DataSet, QStringLiteral("id")), (QStringList{"2"}));
+    // A filter that is neither SQL nor an expression of the loaded rows is refused, not ignored.
+    // Checked before the change while the rows are filtered in memory: the previous filter stays.
+    EXPECT_FALSE(ErrorOf([&] { DataSet.SetFilterText(QStringLiteral("n > ")); }).isEmpty());
+    EXPECT_EQ(Forwards(DataSet, QStringLiteral("id")), (QStringList{"2"}));
+    // Found on reopening after a filter that went into the SQL: the dataset stays closed.
+    DataSet.SetFilterText(QStringLiteral("n < 15"));
+    EXPECT_FALSE(ErrorOf([&] { DataSet.SetFilterText(QStringLiteral("n > ")); }).isEmpty());
+    EXPECT_FALSE(DataSet.Active());
+  };
+  {
+    SCOPED_TRACE("table");
+    TDLTable Table;
+    Table.SetDatabase(Db.get());
+    Table.SetTableName(QStringLiteral("t"));
+    Check(Table);
+  }
+  {
+    SCOPED_TRACE("query");
+    auto Q = Query(QStringLiteral("select id, d, n from t"));
+    Check(*Q);
+  }
+}
+
+TEST_F(SQLDataSetTest, PersistentFieldsGetAHiddenRowIDFieldForEachOpen) {
+  Db->Execute(QStringLiteral("create table t (name text, v integer); insert into t values ('a', 1), ('b', 2);"));
+  auto Q = Query(QStringLiteral("select v from t"));
+  auto Value = std::make_unique<TLargeintField>();
+  Value->SetFieldName(QStringLiteral("v"));
+  Q->Fields().Add(std::move(Value));
+  for (int Round = 1; Round <= 2; ++Round) {
+    SCOPED_TRACE(Round);
+    Q->Open();
+    ASSERT_EQ(Q->FieldCount(), 2); // the first open's hidden field went away before the second added its own
+    const TField *Hidden = Q->Fields()[1];
+    EXPECT_TRUE(Hidden->FieldName().startsWith(QStringLiteral("tessera."))) << Hidden->FieldName().toStdString();
+    EXPECT_FALSE(Hidden->Visible());
+    EXPECT_TRUE(Hidden->ReadOnly());
+    ASSERT_TRUE(Q->CanModify());
+    Q->Last();
+    Q->Edit();
+    Q->FieldByName(QStringLiteral("v"))->SetAsInteger(20 * Round);
+    Q->Post();
+    EXPECT_EQ(Column(QStringLiteral("select v from t order by rowid")),
+              (QStringList{"1", QString::number(20 * Round)}));
+    Q->Close();
+  }
 }
 
 TEST(SQLLiterals, GuidsAndFieldValues) {
