@@ -10,21 +10,6 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 
-// The announcements a parent makes for a list of its children: every kind, or only those that change the
-// list's contents (not the begin and end of a list update).
-bool ChangesContents(TOrloCollectionNotification Action) {
-  switch (Action) {
-  case qnAdded:
-  case qnRemoved:
-  case qnExtracted:
-  case qnModified:
-  case qnListModified:
-    return true;
-  default:
-    return false;
-  }
-}
-
 void SetItemOwner(QObject *Item, QObject *Owner) {
   if (auto *Cloneable = qobject_cast<TCloneableItem *>(Item))
     Cloneable->SetOwner(Owner);
@@ -532,6 +517,19 @@ int CompareMetadataItems(const QObject *A, const QObject *B) {
     return KeyA.SortOrder - KeyB.SortOrder;
   return CompareNamesIgnoringAsciiCase(UnquoteIdentifier(qobject_cast<const TMetadataBaseItem *>(A)->Name()),
                                        UnquoteIdentifier(qobject_cast<const TMetadataBaseItem *>(B)->Name()));
+}
+
+bool ChangesContents(TOrloCollectionNotification Action) {
+  switch (Action) {
+  case qnAdded:
+  case qnRemoved:
+  case qnExtracted:
+  case qnModified:
+  case qnListModified:
+    return true;
+  default:
+    return false;
+  }
 }
 
 void SortMetadataItems(QList<QObject *> &List) {

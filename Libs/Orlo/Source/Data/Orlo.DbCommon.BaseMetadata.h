@@ -508,6 +508,9 @@ int CompareMetadataItems(const QObject *A, const QObject *B);
 /// Sorts List (stable) as `std::stable_sort` with `CompareMetadataItems` would, reading each item's class,
 /// `SortOrder` and unquoted `Name` once rather than at every comparison.
 void SortMetadataItems(QList<QObject *> &List);
+/// True for the list announcements that change a list's contents (added, removed, extracted, modified, list
+/// modified); false for the begin and end of a list update. Items that mirror their lists announce only these.
+bool ChangesContents(TOrloCollectionNotification Action);
 /// True when B is in A's `References` (A a `TMetadataBaseItem`).
 bool MetadataItemReferences(const QObject *A, const QObject *B);
 

@@ -7,19 +7,6 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 
-bool ChangesContents(TOrloCollectionNotification Action) {
-  switch (Action) {
-  case qnAdded:
-  case qnRemoved:
-  case qnExtracted:
-  case qnModified:
-  case qnListModified:
-    return true;
-  default:
-    return false;
-  }
-}
-
 void WireOwner(QObject *Item, TOrloCollectionNotification Action, QObject *Owner) {
   auto *Cloneable = qobject_cast<TCloneableItem *>(Item);
   if (Cloneable == nullptr)
