@@ -2,60 +2,49 @@
 
 #include <memory>
 
-namespace {
-
-template <typename T> bool Assign(T &Field, const T &Value) {
-  if (Field == Value)
-    return false;
-  Field = Value;
-  return true;
-}
-
-} // namespace
-
 TOrloAction::TOrloAction(QObject *Parent) : TNotifyPropertyChanged(Parent) {}
 
 TOrloAction::~TOrloAction() = default;
 
 void TOrloAction::SetName(const QString &Value) {
-  if (Assign(FName, Value))
+  if (AssignField(FName, Value))
     NotifyPropertyChanged(QStringLiteral("Name"));
 }
 
 void TOrloAction::SetCaption(const QString &Value) {
-  if (Assign(FCaption, Value))
+  if (AssignField(FCaption, Value))
     NotifyPropertyChanged(QStringLiteral("Caption"));
 }
 
 void TOrloAction::SetDefaultCaption(const QString &Value) {
-  if (!Assign(FDefaultCaption, Value))
+  if (!AssignField(FDefaultCaption, Value))
     return;
   NotifyPropertyChanged(QStringLiteral("DefaultCaption"));
   SetCaption(Value);
 }
 
 void TOrloAction::SetEnabled(bool Value) {
-  if (Assign(FEnabled, Value))
+  if (AssignField(FEnabled, Value))
     NotifyPropertyChanged(QStringLiteral("Enabled"));
 }
 
 void TOrloAction::SetVisible(bool Value) {
-  if (Assign(FVisible, Value))
+  if (AssignField(FVisible, Value))
     NotifyPropertyChanged(QStringLiteral("Visible"));
 }
 
 void TOrloAction::SetImageName(const QString &Value) {
-  if (Assign(FImageName, Value))
+  if (AssignField(FImageName, Value))
     NotifyPropertyChanged(QStringLiteral("ImageName"));
 }
 
 void TOrloAction::SetOnExecute(const TNotifyEvent &Value) {
-  if (Assign(FOnExecute, Value))
+  if (AssignField(FOnExecute, Value))
     NotifyPropertyChanged(QStringLiteral("OnExecute"));
 }
 
 void TOrloAction::SetShortcut(TShortCut Value) {
-  if (Assign(FShortcut, Value))
+  if (AssignField(FShortcut, Value))
     NotifyPropertyChanged(QStringLiteral("Shortcut"));
 }
 

@@ -4,60 +4,49 @@
 
 #include <memory>
 
-namespace {
-
-template <typename T> bool Assign(T &Field, const T &Value) {
-  if (Field == Value)
-    return false;
-  Field = Value;
-  return true;
-}
-
-} // namespace
-
 TOrloMenuItem::TOrloMenuItem(QObject *Parent) : TNotifyPropertyChanged(Parent) {}
 
 TOrloMenuItem::~TOrloMenuItem() = default;
 
 void TOrloMenuItem::SetName(const QString &Value) {
-  if (Assign(FName, Value))
+  if (AssignField(FName, Value))
     NotifyPropertyChanged(QStringLiteral("Name"));
 }
 
 void TOrloMenuItem::SetParentName(const QString &Value) {
-  if (Assign(FParentName, Value))
+  if (AssignField(FParentName, Value))
     NotifyPropertyChanged(QStringLiteral("ParentName"));
 }
 
 void TOrloMenuItem::SetActionName(const QString &Value) {
-  if (Assign(FActionName, Value))
+  if (AssignField(FActionName, Value))
     NotifyPropertyChanged(QStringLiteral("ActionName"));
 }
 
 void TOrloMenuItem::SetDefaultCaption(const QString &Value) {
-  if (!Assign(FDefaultCaption, Value))
+  if (!AssignField(FDefaultCaption, Value))
     return;
   NotifyPropertyChanged(QStringLiteral("DefaultCaption"));
   SetCaption(Value);
 }
 
 void TOrloMenuItem::SetImageName(const QString &Value) {
-  if (Assign(FImageName, Value))
+  if (AssignField(FImageName, Value))
     NotifyPropertyChanged(QStringLiteral("ImageName"));
 }
 
 void TOrloMenuItem::SetCaption(const QString &Value) {
-  if (Assign(FCaption, Value))
+  if (AssignField(FCaption, Value))
     NotifyPropertyChanged(QStringLiteral("Caption"));
 }
 
 void TOrloMenuItem::SetIsSeparator(bool Value) {
-  if (Assign(FIsSeparator, Value))
+  if (AssignField(FIsSeparator, Value))
     NotifyPropertyChanged(QStringLiteral("IsSeparator"));
 }
 
 void TOrloMenuItem::SetIsSubItem(bool Value) {
-  if (Assign(FIsSubItem, Value))
+  if (AssignField(FIsSubItem, Value))
     NotifyPropertyChanged(QStringLiteral("IsSubItem"));
 }
 

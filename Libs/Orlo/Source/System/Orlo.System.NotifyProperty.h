@@ -44,6 +44,15 @@ public:
   /// The number of registered observers.
   int ObserverCount() const;
 
+protected:
+  /// Assigns Value to Field; true when they differed (the caller then announces the change).
+  template <typename T> static bool AssignField(T &Field, const T &Value) {
+    if (Field == Value)
+      return false;
+    Field = Value;
+    return true;
+  }
+
 private:
   struct TObserverEntry {
     TPropertyChangedEvent Event;
