@@ -1006,7 +1006,9 @@ void TDLTable::InternalOpen() {
     }
   } Opening(this);
   TDLSQLDataSet::InternalOpen();
-  FIsWithoutRowID = Database()->IsWithoutRowID(FTableName);
+  // A table with row-id aliases has a rowid; only without them is the CREATE TABLE text read.
+  FIsWithoutRowID = FOpenRowIDFields && !FOpenRowIDFields->isEmpty() ? false
+                                                                      : Database()->IsWithoutRowID(FTableName);
 }
 
 void TDLTable::InternalClose() {
