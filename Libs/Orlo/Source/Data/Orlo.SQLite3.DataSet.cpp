@@ -148,7 +148,8 @@ void TDLSQLDataSet::Preprocess(QString &SQL) {
   if (FTableInfoRecs.size() != 1)
     return;
   const TTableInfoRec &Source = FTableInfoRecs.first();
-  if (FDatabase->ViewExists(QuoteObjectName(Source.DatabaseName, Source.TableName)))
+  FSourceIsView = FDatabase->ViewExists(QuoteObjectName(Source.DatabaseName, Source.TableName)) ? 1 : 0;
+  if (FSourceIsView == 1)
     return;
   // Only columns traced to the table can be written back by name.
   for (const TFieldInfoRec &Info : std::as_const(FFieldInfoRecs))
@@ -230,7 +231,10 @@ void TDLSQLDataSet::ChooseKey() {
     return;
   const TTableInfoRec &Table = FTableInfoRecs.first();
   FInternalTableName = QuoteObjectNameIfNeeded(Table.DatabaseName, Table.TableName);
-  if (FDatabase->TableExists(FInternalTableName) && !FDatabase->ViewExists(FInternalTableName)) {
+  // Preprocess may have looked the source up already in this open.
+  const bool IsView =
+      FSourceIsView >= 0 ? FSourceIsView == 1 : FDatabase->ViewExists(FInternalTableName);
+  if (FDatabase->TableExists(FInternalTableName) && !IsView) {
     if (Table.RowIDIndex >= 0 && Table.RowIDIndex < FFieldInfoRecs.size()) {
       const TFieldInfoRec &Key = FFieldInfoRecs[Table.RowIDIndex];
       SetKeyFieldNames(QuoteRawName(Key.FinalName));
@@ -244,7 +248,7 @@ void TDLSQLDataSet::ChooseKey() {
     }
     return;
   }
-  if (!FDatabase->ViewExists(FInternalTableName))
+  if (!IsView)
     return;
   // A view is keyed by all its columns, each a plain column or aliased.
   QStringList Keys;
@@ -268,6 +272,7 @@ void TDLSQLDataSet::OpenStatement(const QString &Statement) {
   FFieldInfoRecs.clear();
   FTableInfoRecs.clear();
   FCanModifyResult = true;
+  FSourceIsView = -1;
   if (FDatabase->IsSimpleSelect(Text)) {
     try {
       if (FAllowPreprocess)
@@ -286,9 +291,10 @@ void TDLSQLDataSet::OpenStatement(const QString &Statement) {
   SetCanModifyData(FCanModifyResult && !FInternalTableName.isEmpty() && !KeyFieldNames().isEmpty() &&
                    FDatabase->CanModifyTable(FInternalTableName));
   // How the windows are read.
-  if (FDatabase->IsSelectSQL(FCurrentSQL) && FDatabase->HasSQLCursor(FCurrentSQL))
+  const bool Cursor = FDatabase->HasSQLCursor(FCurrentSQL);
+  if (Cursor && FDatabase->IsSelectSQL(FCurrentSQL))
     FRunMode = TRunMode::Window;
-  else if (FDatabase->HasSQLCursor(FCurrentSQL))
+  else if (Cursor)
     FRunMode = TRunMode::Rerun;
   else
     FRunMode = TRunMode::Once;
@@ -915,7 +921,7 @@ void TDLTable::RebuildSQL() {
   CheckDatabase();
   TDLSQLiteDatabase *Db = Database();
   QStringList RowIDs;
-  Db->GetRowIDFields(FTableName, RowIDs);
+  RowIDs = RowIDFields();
   QStringList Columns;
   if (!DefaultFields())
     for (int I = 0; I < FieldCount(); ++I) {
@@ -923,7 +929,7 @@ void TDLTable::RebuildSQL() {
       if (Field->FieldKind() == fkData && !ContainsIdentifier(RowIDs, Field->FieldName()))
         Columns.append(Field->FieldName());
     }
-  QString SQL = Db->GetSelectSQL(FTableName, Columns.isEmpty() ? nullptr : &Columns);
+  QString SQL = Db->GetSelectSQL(FTableName, Columns.isEmpty() ? nullptr : &Columns, &RowIDs);
 
   // The master condition: the master values are bound in their stored form.
   FMasterParams->Clear();
@@ -977,9 +983,32 @@ void TDLTable::BindParams(TSQLHandle *Handle) {
 
 bool TDLTable::GetServerFilter() const { return !FilterUntranslated(); }
 
+QStringList TDLTable::RowIDFields() {
+  if (FOpening && FOpenRowIDFields)
+    return *FOpenRowIDFields;
+  QStringList Result;
+  Database()->GetRowIDFields(FTableName, Result);
+  if (FOpening)
+    FOpenRowIDFields = Result;
+  return Result;
+}
+
 void TDLTable::InternalOpen() {
+  struct TOpening {
+    TDLTable *Table;
+    explicit TOpening(TDLTable *T) : Table(T) {
+      Table->FOpening = true;
+      Table->FOpenRowIDFields.reset();
+    }
+    ~TOpening() {
+      Table->FOpening = false;
+      Table->FOpenRowIDFields.reset();
+    }
+  } Opening(this);
   TDLSQLDataSet::InternalOpen();
-  FIsWithoutRowID = Database()->IsWithoutRowID(FTableName);
+  // A table with row-id aliases has a rowid; only without them is the CREATE TABLE text read.
+  FIsWithoutRowID = FOpenRowIDFields && !FOpenRowIDFields->isEmpty() ? false
+                                                                      : Database()->IsWithoutRowID(FTableName);
 }
 
 void TDLTable::InternalClose() {
@@ -992,7 +1021,7 @@ void TDLTable::AfterCreateFields() {
   if (FieldDefs().Count() == 0)
     return;
   const QString First = FieldDefs().Items(0)->Name();
-  if (!Database()->IsRowIDField(FTableName, First))
+  if (!TDLSQLiteDatabase::ContainsRowIDField(RowIDFields(), First))
     return;
   if (TField *Field = FindField(First)) {
     Field->SetVisible(FShowRowID);

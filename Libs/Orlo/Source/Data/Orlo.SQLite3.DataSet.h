@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 /// The dataset over SQL text run on a `TDLSQLiteDatabase`. Only a window of rows is held (a paged container);
@@ -183,6 +184,8 @@ private:
   std::vector<qint64> FWindowKeys;
   qint64 FKeysBase = 0;
   bool FCanModifyResult = false;
+  // Whether the single source table of the statement is a view, as Preprocess found it in this open: -1 unknown.
+  int FSourceIsView = -1;
   QSet<QString> FReloadable;
   std::unique_ptr<TSQLHandle> FLikeHandle;
   mutable TDLDataSetData *FBufferedFor = nullptr;
@@ -268,6 +271,8 @@ public:
   void EmptyTable();
   /// Builds the SELECT with ordering and stores it as the SQL text.
   virtual void RebuildSQL();
+  /// The table's row-id aliases (GetRowIDFields), read once per open.
+  QStringList RowIDFields();
   /// The filter goes into the SQL, unless the connection cannot translate it (date, time or GUID fields, text
   /// that is no SQL expression): then it is evaluated on the loaded rows.
   bool GetServerFilter() const override;
@@ -306,6 +311,9 @@ private:
   QString FDescFields;
   bool FShowRowID = false;
   bool FIsWithoutRowID = false;
+  // The table's row-id aliases, read once while opening (the schema does not change during the open).
+  bool FOpening = false;
+  std::optional<QStringList> FOpenRowIDFields;
   std::unique_ptr<TParams> FMasterParams;
   std::unique_ptr<TMasterDataLink> FMasterLink;
 };

@@ -3732,7 +3732,11 @@ QString TDLSQLiteDatabase::GetRowIDFieldName(const QString &TableName) {
 bool TDLSQLiteDatabase::IsRowIDField(const QString &TableName, const QString &FieldName) {
   QStringList Aliases;
   GetRowIDFields(TableName, Aliases);
-  return ContainsLocale(Aliases, FieldName);
+  return ContainsRowIDField(Aliases, FieldName);
+}
+
+bool TDLSQLiteDatabase::ContainsRowIDField(const QStringList &RowIDFields, const QString &FieldName) {
+  return ContainsLocale(RowIDFields, FieldName);
 }
 
 QString TDLSQLiteDatabase::GetKeyFieldNames(const QString &TableName) {
@@ -4004,7 +4008,8 @@ void TDLSQLiteDatabase::GetFieldInfoFromSQL(const QString &SQL, TFieldInfoRecs &
   }
 }
 
-QString TDLSQLiteDatabase::GetSelectSQL(const QString &TableName, const QStringList *Fields) {
+QString TDLSQLiteDatabase::GetSelectSQL(const QString &TableName, const QStringList *Fields,
+                                        const QStringList *RowIDFields) {
   QString List;
   if (!Fields || Fields->isEmpty()) {
     List = QStringLiteral("*");
@@ -4014,7 +4019,10 @@ QString TDLSQLiteDatabase::GetSelectSQL(const QString &TableName, const QStringL
     List = Quoted.join(QStringLiteral(", "));
   }
   if (TableExists(TableName))
-    if (const QString RowID = GetRowIDFieldName(TableName); !RowID.isEmpty())
+    if (const QString RowID = !RowIDFields                ? GetRowIDFieldName(TableName)
+                              : RowIDFields->isEmpty() ? QString()
+                                                       : RowIDFields->first();
+        !RowID.isEmpty())
       List = QStringLiteral("%1 as %1, ").arg(RowID) + List;
   const QString Table = QuoteQualifiedName(TableName);
   const QString SQL = QStringLiteral("select ") + List + QStringLiteral(" from ") + Table;

@@ -831,7 +831,9 @@ public:
   /// the table's first usable rowid alias as itself when the table exists and has one. When that statement
   /// does not prepare (a full-text table), "select docid from <table> where <name> match '%'" is tried and
   /// returned when it prepares; otherwise the first statement.
-  QString GetSelectSQL(const QString &TableName, const QStringList *Fields);
+  // RowIDFields: the table's row-id aliases when the caller has just read them (GetRowIDFields), else read here.
+  QString GetSelectSQL(const QString &TableName, const QStringList *Fields,
+                       const QStringList *RowIDFields = nullptr);
   /// The filter turned into an SQL expression, or empty when it refers to a field the SQL cannot compare as
   /// the dataset does: date, time, date-time and GUID fields and, for the SQL datasets, fields shown under a
   /// name other than their column's.
@@ -876,6 +878,8 @@ public:
   /// The first usable rowid alias; empty when none.
   QString GetRowIDFieldName(const QString &TableName);
   /// FieldName is a usable rowid alias of the table.
+  /// Whether FieldName is one of RowIDFields (as GetRowIDFields lists them).
+  static bool ContainsRowIDField(const QStringList &RowIDFields, const QString &FieldName);
   bool IsRowIDField(const QString &TableName, const QString &FieldName);
   /// The columns that identify a row: the first usable rowid alias, else the primary-key columns in key
   /// order (column-level keys included), quoted when needed and joined by ";"; empty without either.

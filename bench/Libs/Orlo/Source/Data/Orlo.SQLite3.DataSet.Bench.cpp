@@ -2,6 +2,7 @@
 // open and first window against a prepare + step loop, the window after a deep one against the C key seek
 // `WHERE rowid > ? LIMIT 512`, a jump to a random deep window against the same C LIMIT/OFFSET query, and
 // the resident memory while the whole table is scrolled window by window.
+#include "Orlo.Binding.Registration.h"
 #include "Orlo.Data.Registration.h"
 #include "Orlo.SQLite3.DataSet.h"
 #include "Orlo.SQLite3.Driver.h"
@@ -37,6 +38,7 @@ void EnsureServices() {
   if (!QCoreApplication::instance())
     new QCoreApplication(Argc, Argv);
   RegisterOrloSystem();
+  RegisterOrloBinding();
   RegisterOrloData();
   Ready = true;
 }
