@@ -2,6 +2,7 @@
 
 #include "Orlo.System.Services.Testing.h"
 #include "Tessera.LayoutCache.Intf.h"
+#include "TesseraFakeSettings.h"
 
 #include <QMap>
 
@@ -9,7 +10,7 @@
 
 namespace {
 
-class TFakeSettings : public IInterface, public ITesseraBaseSettings {};
+using TFakeSettings = TFakeBaseSettings;
 
 class TFakeLayouts : public IInterface, public ILayoutCache {
 public:
