@@ -459,6 +459,8 @@ TEST_F(SettingsObject, CloneAndJSONRoundTripKeepEverySetting) {
   Settings.EditorFont()->SetStyle(fsBold | fsStrikeOut);
   Settings.EditorFont()->SetPitch(fpFixed);
   Settings.TypeMappings()->Delete(3);
+  Settings.Placements()->Add(QStringLiteral("TTesseraMainViewModel=2C000000"));
+  Settings.SetLookAndFeel(QStringLiteral("Office"));
 
   const std::unique_ptr<TTesseraSettings> Copy = CloneObjectAs(&Settings);
   EXPECT_TRUE(SameObject(&Settings, Copy.get()));
