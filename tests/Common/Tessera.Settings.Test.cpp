@@ -1,6 +1,7 @@
 #include "Tessera.Settings.h"
 
 #include "Orlo.Binding.PersistedProperties.Intf.h"
+#include "Orlo.Binding.Properties.h"
 #include "Orlo.DbCommon.TypeMapping.h"
 #include "Orlo.KeyValueSettings.Intf.h"
 #include "Orlo.System.JSON.Serialization.h"
@@ -32,6 +33,13 @@ private:
   TNotifyPropertyChanged &FSource;
 };
 
+/// A new item of List's item class (a string list for a plain object list), owned by the caller.
+QObject *NewItem(const TOrloObjectListBase &List) {
+  if (List.ItemClass() == &QObject::staticMetaObject)
+    return new TStringList;
+  return CreateClassInstance(List.ItemClass()).release();
+}
+
 /// A view hook with a fixed icon-title font and text colour and one default "highlighter".
 class TFakeViewHook : public ITesseraSettingsViewHook {
 public:
@@ -43,7 +51,7 @@ public:
   }
   TColor ContentTextColor() const override { return TextColor; }
   void CreateDefaultHighlighters(TOrloObjectListBase &List) const override {
-    List.Add(std::make_unique<TStringList>().release());
+    List.Add(NewItem(List));
   }
   TColor TextColor = RGBColor(0x10, 0x20, 0x30);
 };
@@ -313,7 +321,7 @@ TEST_F(SettingsObject, ListSettingsFollowTheirRules) {
   // Remembered lists: every notification announces, setters copy the items.
   {
     TAnnouncements Heard(Settings);
-    Settings.DbCache()->Add(std::make_unique<TStringList>().release());
+    Settings.DbCache()->Add(NewItem(*Settings.DbCache()));
     EXPECT_EQ(Heard.Names, QStringList{QStringLiteral("DbCache")});
     Heard.Names.clear();
     TOrloObjectListBase Empty;
@@ -382,7 +390,7 @@ TEST_F(SettingsObject, KeyValueStoreFindsNamesIgnoringCaseAndRemovesEmptyValues)
 TEST_F(SettingsObject, ResetKeepsRememberedStateAndRestoresTheRest) {
   TTesseraSettings Settings;
   Settings.RecentDatabases()->Add(QStringLiteral("/a.db"));
-  Settings.DbCache()->Add(std::make_unique<TStringList>().release());
+  Settings.DbCache()->Add(NewItem(*Settings.DbCache()));
   Settings.Placements()->Add(QStringLiteral("Main=00"));
   Settings.SetValues(QStringLiteral("Key"), QStringLiteral("1"));
   Settings.SetSortDatabases(true);
@@ -395,7 +403,7 @@ TEST_F(SettingsObject, ResetKeepsRememberedStateAndRestoresTheRest) {
   Settings.SetTabWidth(8);
   Settings.SetTimeType(ttNumeric);
   Settings.HiddenToolbars()->Add(QStringLiteral("bar_Edit"));
-  Settings.Highlighters()->Add(std::make_unique<TStringList>().release());
+  Settings.Highlighters()->Add(NewItem(*Settings.Highlighters()));
   Settings.TypeMappings()->Clear();
   EXPECT_EQ(Settings.LookAndFeel(), QStringLiteral("VisualStudio2013Dark"));
 
@@ -483,6 +491,28 @@ TEST_F(SettingsObject, CloneAndJSONRoundTripKeepEverySetting) {
   EXPECT_TRUE(Different.isEmpty()) << Different.join(QLatin1Char(',')).toStdString();
   EXPECT_TRUE(SameObject(&Settings, &Read));
   UnregisterClass(&TTesseraSettings::staticMetaObject);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SettingsObject, SettingsBindByNameAndFontsAreCopiedIntoTheTargetsOwnFont) {
+  TTesseraSettings Source;
+  TTesseraSettings Target;
+  TPropertyBinding Binding;
+  Binding.Add(&Source, QStringLiteral("ShowFilter"), &Target, QStringLiteral("ShowFilter"));
+  Binding.Add(&Source, QStringLiteral("LookAndFeel"), &Target, QStringLiteral("LookAndFeel"));
+  Binding.Add(&Source, QStringLiteral("EditorFont"), &Target, QStringLiteral("EditorFont"));
+  TFont *const TargetFont = Target.EditorFont();
+
+  Source.SetShowFilter(false);
+  Source.SetLookAndFeel(QStringLiteral("Some Skin"));
+  Source.EditorFont()->SetName(QStringLiteral("DejaVu Sans Mono"));
+  EXPECT_FALSE(Target.ShowFilter());
+  EXPECT_EQ(Target.LookAndFeel(), QStringLiteral("Some Skin"));
+  EXPECT_EQ(Target.EditorFont(), TargetFont);
+  EXPECT_EQ(TargetFont->Name(), QStringLiteral("DejaVu Sans Mono"));
 }
 
 } // namespace
