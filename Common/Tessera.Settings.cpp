@@ -310,5 +310,8 @@ void InitializeTesseraSettings() {
 
 void FinalizeTesseraSettings() {
   Instance().reset();
+  // A later initialization (tests, which drop their registrations) registers the factory again; a factory left
+  // from before answers for the same object, so a second one does no harm.
+  FactoryRegistered() = false;
   UnregisterClass(&TTesseraSettings::staticMetaObject);
 }
