@@ -63,6 +63,18 @@ private:
   TApplyChangesEvent FAfterApply;
 };
 
+/// Stands in for the object tree: shows the item it is given.
+class TTreeView : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QObject *Selected READ Selected WRITE SetSelected)
+public:
+  QObject *Selected() const { return FSelected; }
+  void SetSelected(QObject *Value) { FSelected = Value; }
+
+private:
+  QObject *FSelected = nullptr;
+};
+
 class MetadataListTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -597,14 +609,29 @@ TEST_F(MetadataListTest, GoesWithOpenDatabasesBindingsAndObserversInPlace) {
   List->AddObserver(TPropertyChangedEvent(Observer.get(), &TRecorder::PropertyChanged));
   TDesignView View;
   ActionBinding().Add(&View, QStringLiteral("AfterApply"), List.get(), QStringLiteral("EditorAfterApplyChanges"));
+  // Two views bound to the selection by name.
+  TTreeView Tree;
+  TTreeView Other;
+  PropertyBinding().Add(List.get(), QStringLiteral("CurrentObject"), &Tree, QStringLiteral("Selected"));
+  PropertyBinding().Add(List.get(), QStringLiteral("CurrentMetadata"), &Other, QStringLiteral("Selected"));
+  EXPECT_EQ(Tree.Selected(), Table(Model, QStringLiteral("t")));
+  EXPECT_EQ(Other.Selected(), Model);
+  List->SetCurrentItem(List->FindAlias(QStringLiteral("B")));
+  EXPECT_EQ(Tree.Selected(), nullptr);
+  EXPECT_EQ(Other.Selected(), List->FindAlias(QStringLiteral("B")));
+  List->SetCurrentItem(Table(Model, QStringLiteral("t"))->Fields()->Items(0));
   const int Bindings = PropertyBinding().BindingCount();
   EXPECT_EQ(TMetadataList::Instance(), List.get());
 
+  Observer->Announced.clear();
   List.reset();
   EXPECT_EQ(TMetadataList::Instance(), nullptr);
   EXPECT_TRUE(Observer->Announced.isEmpty());
-  // The settings outlive the connections they were bound to.
-  EXPECT_EQ(PropertyBinding().BindingCount(), Bindings - 2);
+  // Nothing dangles in the views: the objects they were handed are gone, and so is what they show.
+  EXPECT_EQ(Tree.Selected(), nullptr);
+  EXPECT_EQ(Other.Selected(), nullptr);
+  // The settings outlive the connections they were bound to; the views' bindings went with the list.
+  EXPECT_EQ(PropertyBinding().BindingCount(), Bindings - 4);
   EXPECT_TRUE(PropertyBinding().BindingsOf(Settings.get()).empty());
   // The view's event no longer leads to the list.
   View.AfterApply()(&View, nullptr, nullptr);
