@@ -89,8 +89,9 @@ public:
 
   /// Opens FileName under Alias, or, when a database of that file is open already (same canonical path), only
   /// selects it. A new connection gets the process-wide driver, the key for "main", the settings'
-  /// `AutoInstallGenericCollations` and a copy of the settings' "TypeMappings", which it keeps following (a
-  /// property binding); its model and it enter the lists before it opens, read-only when OpenReadOnly. The opened
+  /// `AutoInstallGenericCollations` and a copy of the settings' "TypeMappings", which it keeps following through
+  /// a property binding when the settings object is a QObject that publishes them; its model and it enter the
+  /// lists before it opens, read-only when OpenReadOnly. The opened
   /// (or found) database becomes current. Raises what the settings, the binding and the open raise: a fatal
   /// `ESQLiteException` removes the new model and connection again; any other exception leaves whatever was
   /// already added (after a failed open, the model and its unconnected connection) and the current database

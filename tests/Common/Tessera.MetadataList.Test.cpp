@@ -307,7 +307,14 @@ TEST_F(MetadataListTest, SortDatabasesOrdersByAliasIgnoringCase) {
     List->CloseAllDatabases();
     Settings->SetSortDatabases(Sort);
     const QString Suffix = Sort ? QStringLiteral("-on.db") : QStringLiteral("-off.db");
+    const TOrloCollectionNotifyEvent ListObserver(&Recorder, &TRecorder::ListChanged);
+    List->TOrloObjectListBase::AddObserver(ListObserver);
+    Recorder.ListNotifications.clear();
     Open(QStringLiteral("b") + Suffix, QStringLiteral("b"));
+    // An open ends by telling the observers that the list changed, with the list as the item.
+    ASSERT_FALSE(Recorder.ListNotifications.isEmpty());
+    EXPECT_EQ(Recorder.ListNotifications.last(), qMakePair(static_cast<QObject *>(List.get()), qnListModified));
+    List->TOrloObjectListBase::RemoveObserver(ListObserver);
     Open(QStringLiteral("A") + Suffix, QStringLiteral("A"));
     Open(QStringLiteral("c") + Suffix, QStringLiteral("c"));
     EXPECT_EQ(Aliases(), Sort ? QStringList({QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c")})
@@ -407,6 +414,8 @@ TEST_F(MetadataListTest, ARefreshSelectsTheCurrentTableAgainByName) {
   TDLSQLiteDatabase *Db = Model->Database();
   List->SetAfterRefresh(TNotifyEvent(&Recorder, &TRecorder::Refreshed));
   List->AddObserver(TPropertyChangedEvent(&Recorder, &TRecorder::PropertyChanged));
+  const TOrloCollectionNotifyEvent ListObserver(&Recorder, &TRecorder::ListChanged);
+  List->TOrloObjectListBase::AddObserver(ListObserver);
 
   // A column was current: its table is selected after the refresh.
   List->SetCurrentItem(Table(Model, QStringLiteral("t"))->Fields()->Items(1));
@@ -417,6 +426,9 @@ TEST_F(MetadataListTest, ARefreshSelectsTheCurrentTableAgainByName) {
   EXPECT_EQ(List->CurrentItem(), Table(Model, QStringLiteral("t")));
   EXPECT_TRUE(Recorder.Announced.contains(QStringLiteral("CurrentItem")));
   EXPECT_EQ(Recorder.RefreshedModels, QList<QObject *>{Model});
+  // The list's observers hear that this database changed.
+  ASSERT_FALSE(Recorder.ListNotifications.isEmpty());
+  EXPECT_EQ(Recorder.ListNotifications.first(), qMakePair(static_cast<QObject *>(Model), qnModified));
 
   // The table itself, changed by the refresh, is announced again.
   Recorder.Announced.clear();
@@ -451,6 +463,7 @@ TEST_F(MetadataListTest, ARefreshSelectsTheCurrentTableAgainByName) {
   EXPECT_EQ(List->CurrentObject(), nullptr);
   EXPECT_EQ(List->CurrentMetadata(), Model);
   List->RemoveObserver(TPropertyChangedEvent(&Recorder, &TRecorder::PropertyChanged));
+  List->TOrloObjectListBase::RemoveObserver(ListObserver);
 }
 
 TEST_F(MetadataListTest, ADesignerApplySelectsTheAppliedObjectWhenTheBracketCloses) {
