@@ -211,7 +211,8 @@ void TTesseraMainViewPanel::BuildControls() {
   Box->addWidget(FStatusBar);
 
   FFileDragDrop = new TDragDrop(this);
-  FFileDragDrop->SetDropTarget(FTreeView);
+  // An item view receives drops on its viewport.
+  FFileDragDrop->SetDropTarget(FTreeView->viewport());
   FFileDragDrop->SetAcceptDrag(true);
   FFileDragDrop->SetOnDrop(TDropEvent(this, &TTesseraMainViewPanel::FileDrop));
 

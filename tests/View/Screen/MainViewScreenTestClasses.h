@@ -2,9 +2,11 @@
 // panel's events.
 #pragma once
 
+#include "Orlo.UI.ViewForm.Vcl.h"
 #include "Platform.DB.h"
 #include "Platform.Events.h"
 
+#include <QCloseEvent>
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
@@ -57,4 +59,19 @@ public:
   QList<QObject *> Senders;
   QStringList Files;
   QStringList Heard;
+};
+
+/// A main form that refuses to close while `Refuse` is set, as a close query answered "Cancel" does.
+class TRefusingForm : public TViewForm {
+  Q_OBJECT
+public:
+  bool Refuse = true;
+
+protected:
+  void closeEvent(QCloseEvent *Event) override {
+    if (Refuse)
+      Event->ignore();
+    else
+      TViewForm::closeEvent(Event);
+  }
 };

@@ -26,6 +26,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -33,6 +35,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
 #include <QPlainTextEdit>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -591,6 +595,43 @@ TEST_F(MainViewPanel, ShowAndCloseRaiseTheirEventsOnceAndStoreTheLayout) {
   Form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
   EXPECT_EQ(Initialized.Count, 1) << "the form is set up on its first show only";
+}
+
+TEST_F(MainViewPanel, ARefusedCloseStoresNothing) {
+  Form.reset();
+  TRefusingForm Refusing;
+  auto *Own = new TTesseraMainViewPanel(&Refusing);
+  TPanelEvents Closed;
+  Own->SetOnViewClose(TNotifyEvent(&Closed, &TPanelEvents::Notify));
+  Refusing.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Refusing));
+  EXPECT_FALSE(Refusing.close());
+  EXPECT_TRUE(Refusing.isVisible());
+  EXPECT_EQ(Closed.Count, 0);
+  EXPECT_FALSE(AsyncShutdown());
+  EXPECT_EQ(Settings->GetValues(QStringLiteral("TreeWidth")), QString()) << "no layout stored";
+  Refusing.Refuse = false;
+  EXPECT_TRUE(Refusing.close());
+  EXPECT_EQ(Closed.Count, 1);
+  EXPECT_TRUE(AsyncShutdown());
+  EXPECT_NE(Settings->GetValues(QStringLiteral("TreeWidth")), QString());
+}
+
+TEST_F(MainViewPanel, FilesDroppedOnTheTreeArePassedOnOneByOne) {
+  TPanelEvents Dropped;
+  Panel->SetOnDropFile(TFileEvent(&Dropped, &TPanelEvents::File));
+  Show();
+  QWidget *Target = Panel->TreeView()->viewport();
+  QMimeData Data;
+  Data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/b.db")), QUrl(QStringLiteral("https://example.org/x.db")),
+                QUrl::fromLocalFile(QStringLiteral("/tmp/a.db"))});
+  const QPoint At = Target->rect().center();
+  QDragEnterEvent Enter(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Target, &Enter);
+  EXPECT_TRUE(Enter.isAccepted());
+  QDropEvent Drop(QPointF(At), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Target, &Drop);
+  EXPECT_EQ(Dropped.Files, (QStringList{QStringLiteral("/tmp/b.db"), QStringLiteral("/tmp/a.db")}));
 }
 
 TEST_F(MainViewPanel, MainWindowShowsDrivesAndCaptures) {
