@@ -11,6 +11,22 @@
 
 #include "Platform.SysUtils.h"
 
+#include <algorithm>
+
+namespace {
+
+bool IsFullTextModule(const QString &ModuleName) {
+  return SameTextAscii(ModuleName, u"fts3") || SameTextAscii(ModuleName, u"fts4") ||
+         SameTextAscii(ModuleName, u"fts5");
+}
+
+bool IsRowIDAlias(const QString &FieldName) {
+  return SameTextAscii(FieldName, u"rowid") || SameTextAscii(FieldName, u"_rowid_") ||
+         SameTextAscii(FieldName, u"oid") || SameTextAscii(FieldName, u"docid");
+}
+
+} // namespace
+
 TTesseraVirtualTableDesignViewModel::TTesseraVirtualTableDesignViewModel(QObject *Parent)
     : TViewModel(Parent), FVirtualTableEditor(std::make_unique<TSQLiteVirtualTableEditor>()) {
   SetTitle(Res(QStringLiteral("Design")));
@@ -67,7 +83,6 @@ void TTesseraVirtualTableDesignViewModel::ResetTab() {
 
 void TTesseraVirtualTableDesignViewModel::EditorApply(QObject *Sender, QObject *Source, QObject *Target) {
   Q_UNUSED(Sender);
-  Q_UNUSED(Source);
   auto *Info = qobject_cast<TSQLiteVirtualTableInfo *>(Target);
   ORLO_ASSERT(Info != nullptr);
   const QString Script = Info->ChangeScript();
@@ -81,9 +96,15 @@ void TTesseraVirtualTableDesignViewModel::EditorApply(QObject *Sender, QObject *
       Database.Execute(Script);
       return;
     }
+    const auto *OldInfo = qobject_cast<const TSQLiteVirtualTableInfo *>(Source);
+    if (OldInfo == nullptr)
+      OldInfo = FSource.data();
+    // Full-text rows keep their rowids: an external-content index and other tables refer to rows by them.
+    const bool KeepRowIDs =
+        OldInfo != nullptr && IsFullTextModule(OldInfo->ModuleName()) && IsFullTextModule(Info->ModuleName());
     // The old table is dropped only after its rows are in the new one.
     Database.Execute(Info->ChangeScript1());
-    if (!CopyRows(Database, *Info)) {
+    if (!CopyRows(Database, *Info, KeepRowIDs)) {
       RollBackDesignChange(Database);
       return;
     }
@@ -91,7 +112,8 @@ void TTesseraVirtualTableDesignViewModel::EditorApply(QObject *Sender, QObject *
   });
 }
 
-bool TTesseraVirtualTableDesignViewModel::CopyRows(TDLSQLiteDatabase &Database, const TSQLiteVirtualTableInfo &Info) {
+bool TTesseraVirtualTableDesignViewModel::CopyRows(TDLSQLiteDatabase &Database, const TSQLiteVirtualTableInfo &Info,
+                                                   bool KeepRowIDs) {
   QStringList SourceFields;
   QStringList DestFields;
   {
@@ -122,6 +144,8 @@ bool TTesseraVirtualTableDesignViewModel::CopyRows(TDLSQLiteDatabase &Database, 
   if (SourceFields.isEmpty())
     return true;
   TColumnMappingList Mapping;
+  if (KeepRowIDs && !std::any_of(DestFields.cbegin(), DestFields.cend(), IsRowIDAlias))
+    Mapping.Add(std::make_unique<TColumnMapping>(QStringLiteral("rowid"), QStringLiteral("rowid"), true));
   for (qsizetype Index = 0; Index < SourceFields.size(); ++Index)
     Mapping.Add(std::make_unique<TColumnMapping>(SourceFields[Index], DestFields[Index]));
   Database.Execute(GetCopyDataSQL(Info.OldTableName(), Info.TableName(), Mapping));

@@ -67,20 +67,21 @@ public:
   /// Applies Target's change script on the connection of Target's schema model (its owner, else
   /// `CurrentMetadata`) inside the model's update bracket. Does nothing for an empty script or without a model.
   /// Without an old table (`OldTableName` empty) the whole `ChangeScript` runs. Otherwise `ChangeScript1` runs
-  /// (the old table moved aside, the new one created), the column mapping is asked of `IMapFields` with the two
-  /// tables as `TDLTable`s of no rows and the same-named columns proposed, the confirmed pairs are copied with
-  /// INSERT ... SELECT, and `ChangeScript2` runs (the old table dropped). A declined mapping rolls back to the
-  /// savepoint and returns: the old table stays as it was. When anything fails, the savepoint is rolled back
-  /// and released (when it is open) and the error is raised again; an error of the rollback takes its place.
-  /// Raises `EAssertionFailed` when Target is no virtual table, `EInvalidCast` when its owner is no schema model,
-  /// and "Field mapping lists differ in length" for an answer of the mapping service that pairs nothing with
-  /// something.
+  /// (the old table moved aside, the new one created), the column mapping is asked of `IMapFields` with the
+  /// two tables as `TDLTable`s of no rows and the same-named columns proposed, the confirmed pairs are copied
+  /// with INSERT ... SELECT, and `ChangeScript2` runs (the old table dropped). Rows copied from one full-text
+  /// table into another keep their rowids unless the mapping writes a rowid alias itself; nothing is copied
+  /// when the user confirmed no pair. A declined mapping rolls back to the savepoint and returns: the old table
+  /// stays as it was. When anything fails, the savepoint is rolled back and released (when it is open) and the
+  /// error is raised again; an error of the rollback takes its place. Raises `EAssertionFailed` when Target is
+  /// no virtual table, `EInvalidCast` when its owner is no schema model, and "Field mapping lists differ in
+  /// length" for an answer of the mapping service that pairs nothing with something.
   Q_INVOKABLE void EditorApply(QObject *Sender, QObject *Source, QObject *Target);
   /// Calls `OnResetTab` with this object when assigned.
   Q_INVOKABLE void ResetTab();
 
 private:
-  bool CopyRows(TDLSQLiteDatabase &Database, const TSQLiteVirtualTableInfo &Info);
+  bool CopyRows(TDLSQLiteDatabase &Database, const TSQLiteVirtualTableInfo &Info, bool KeepRowIDs);
 
   QPointer<QObject> FCurrentObject;
   std::unique_ptr<TSQLiteVirtualTableEditor> FVirtualTableEditor;

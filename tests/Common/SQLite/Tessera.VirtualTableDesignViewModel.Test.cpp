@@ -4,6 +4,7 @@
 
 #include "DesignViewModel.TestSupport.h"
 
+#include "Orlo.Data.Utils.h"
 #include "Orlo.System.Rtti.h"
 
 #include <gtest/gtest.h>
@@ -64,16 +65,16 @@ TEST(VirtualTableDesignViewModel, CopiesTheRowsThroughTheConfirmedMapping) {
       {"Fts5NewColumn", QStringLiteral("docs"),
        [](TSQLiteVirtualTableInfo &T) { T.SetModuleArguments(QStringLiteral("title\nbody\nextra")); }, std::nullopt,
        {QStringLiteral("title"), QStringLiteral("body")},
-       QStringLiteral("select title || '|' || body || '|' || ifnull(extra, '-') from docs where docs match 'words' "
-                      "order by title"),
-       {QStringLiteral("a|first words|-"), QStringLiteral("b|second words|-")}},
+       QStringLiteral("select rowid || '|' || title || '|' || body || '|' || ifnull(extra, '-') from docs "
+                      "where docs match 'words' order by title"),
+       {QStringLiteral("10|a|first words|-"), QStringLiteral("20|b|second words|-")}},
       {"Fts5ColumnRenamedByTheUser", QStringLiteral("docs"),
        [](TSQLiteVirtualTableInfo &T) { T.SetModuleArguments(QStringLiteral("heading\nbody")); },
        std::make_pair(QStringList{QStringLiteral("title"), QStringLiteral("body")},
                       QStringList{QStringLiteral("heading"), QStringLiteral("body")}),
        {QStringLiteral("body")},
-       QStringLiteral("select heading || '|' || body from docs order by heading"),
-       {QStringLiteral("a|first words"), QStringLiteral("b|second words"), QStringLiteral("c|third")}},
+       QStringLiteral("select rowid || '|' || heading || '|' || body from docs order by heading"),
+       {QStringLiteral("10|a|first words"), QStringLiteral("20|b|second words"), QStringLiteral("30|c|third")}},
       {"RTreeRenamed", QStringLiteral("boxes"), [](TSQLiteVirtualTableInfo &T) { T.SetTableName(QStringLiteral("areas")); },
        std::nullopt, {QStringLiteral("id"), QStringLiteral("minx"), QStringLiteral("maxx")},
        QStringLiteral("select id || ':' || minx || '-' || maxx from areas where maxx > 3 order by id"),
@@ -164,6 +165,57 @@ TEST(VirtualTableDesignViewModel, ANewTableAsksNothing) {
             QStringList{QStringLiteral("notes")});
   ExpectNoLeftovers(Design);
   EXPECT_NE(Design.VirtualTable(QStringLiteral("notes")), nullptr) << "the model was refreshed";
+}
+
+} // namespace
+
+namespace {
+
+TEST(VirtualTableDesignViewModel, ATableOfAnAttachedSchemaStaysInItsSchema) {
+  TDesignDb Design(Fixture);
+  Design.Db->Execute(QStringLiteral("attach '%1' as aux;"
+                                    "create virtual table aux.notes using fts5(text);"
+                                    "insert into aux.notes values ('kept one'), ('kept two');")
+                         .arg(Design.Dir.filePath(QStringLiteral("aux.db"))));
+  Design.Model->Refresh();
+  ASSERT_NE(Design.VirtualTable(QStringLiteral("aux.notes")), nullptr);
+  TMappingAnswerer Answerer;
+  TDesignSession Session(Design, QStringLiteral("aux.notes"), [](TSQLiteVirtualTableInfo &T) {
+    T.SetModuleArguments(QStringLiteral("text\nsource"));
+  });
+  EXPECT_TRUE(Session.Target->OldTableName().startsWith(QuoteRawName(QStringLiteral("aux"))))
+      << Session.Target->OldTableName().toStdString();
+  Session.Apply();
+  EXPECT_EQ(Answerer.ProposedSource, QStringList{QStringLiteral("text")});
+  EXPECT_EQ(Design.Column(QStringLiteral("select text from aux.notes where notes match 'kept' order by text")),
+            QStringList({QStringLiteral("kept one"), QStringLiteral("kept two")}));
+  EXPECT_EQ(Design.Column(QStringLiteral("select name from aux.sqlite_schema where name like '%tessera%'")),
+            QStringList());
+  EXPECT_EQ(Design.Column(QStringLiteral("select name from main.sqlite_schema where name = 'notes'")), QStringList());
+  ExpectNoLeftovers(Design);
+}
+
+} // namespace
+
+namespace {
+
+TEST(VirtualTableDesignViewModel, AnExternalContentIndexStaysInStepWithItsContent) {
+  TDesignDb Design(QStringLiteral(
+      "create table src(id integer primary key, body); insert into src values (5, 'alpha one'), (9, 'beta two');"
+      "create virtual table ext using fts5(body, content='src', content_rowid='id');"
+      "insert into ext(ext) values ('rebuild');"));
+  TMappingAnswerer Answerer;
+  TDesignSession Session(Design, QStringLiteral("ext"), [](TSQLiteVirtualTableInfo &T) {
+    T.SetModuleArguments(T.ModuleArguments() + QStringLiteral("\ntokenize = 'porter'"));
+  });
+  Session.Apply();
+  EXPECT_EQ(Answerer.ProposedSource, QStringList{QStringLiteral("body")});
+  EXPECT_TRUE(Design.Value(QStringLiteral("select sql from sqlite_schema where name = 'ext'")).contains(
+      QStringLiteral("porter")));
+  EXPECT_EQ(Design.Column(QStringLiteral("select src.id from ext join src on src.id = ext.rowid where ext match 'beta'")),
+            QStringList{QStringLiteral("9")});
+  EXPECT_NO_THROW(Design.Db->Execute(QStringLiteral("insert into ext(ext, rank) values ('integrity-check', 1)")));
+  ExpectNoLeftovers(Design);
 }
 
 } // namespace
