@@ -129,9 +129,10 @@ bool TTesseraVirtualTableDesignViewModel::CopyRows(TDLSQLiteDatabase &Database, 
     NewTable.Open();
     for (int Index = 0; Index < NewTable.FieldCount(); ++Index) {
       const TField *Dest = NewTable.Fields()[Index];
-      if (!Dest->Visible() || Dest->FieldKind() != fkData || OldTable.FindField(Dest->FieldName()) == nullptr)
+      const TField *Source = OldTable.FindField(Dest->FieldName());
+      if (!Dest->Visible() || Dest->FieldKind() != fkData || Source == nullptr)
         continue;
-      SourceFields.append(Dest->FieldName());
+      SourceFields.append(Source->FieldName());
       DestFields.append(Dest->FieldName());
     }
     if (!MapFields()->DataMapFields(&OldTable, &NewTable, SourceFields, DestFields,

@@ -80,10 +80,10 @@ void TSQLiteViewEditor::ObjectDestroyed(QObject *Sender) {
     return;
   if (Sender == FSourceViewInfo.data())
     FSourceViewInfo = nullptr;
-  if (Sender == FDestViewInfo.data()) {
-    DetachDestination();
+  // The destination reports from the end of its destructor: its observer list is gone with it already, so it
+  // is only forgotten here.
+  if (Sender == FDestViewInfo.data())
     FDestViewInfo = nullptr;
-  }
 }
 
 int TSQLiteViewEditor::GetChangeKind() const {

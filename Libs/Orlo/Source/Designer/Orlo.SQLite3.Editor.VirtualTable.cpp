@@ -95,10 +95,10 @@ void TSQLiteVirtualTableEditor::ObjectDestroyed(QObject *Sender) {
     return;
   if (Sender == FSourceTableInfo.data())
     FSourceTableInfo = nullptr;
-  if (Sender == FDestTableInfo.data()) {
-    DetachDestination();
+  // The destination reports from the end of its destructor: its observer list is gone with it already, so it
+  // is only forgotten here.
+  if (Sender == FDestTableInfo.data())
     FDestTableInfo = nullptr;
-  }
 }
 
 int TSQLiteVirtualTableEditor::GetChangeKind() const {
