@@ -58,31 +58,41 @@ TEST(ViewDesignViewModel, AppliesTheEditedView) {
 }
 
 TEST(ViewDesignViewModel, AFailingScriptLeavesTheDatabaseAsItWas) {
-  TDesignDb Design(Fixture);
-  const QStringList Before = Design.Schema();
-  TSQLiteViewInfo *Source = Design.View(QStringLiteral("v"));
-  TTesseraViewDesignViewModel Designer;
-  Designer.SetCurrentObject(Source);
-  auto Target = CloneObjectAs(Source);
-  Designer.SetTarget(Target.get());
-  // The view is dropped first; creating it under the name of a table then fails.
-  Target->SetViewName(QStringLiteral("t"));
-  ASSERT_TRUE(Settle());
-  ASSERT_TRUE(Target->ChangeScript().contains(QStringLiteral("DROP VIEW"), Qt::CaseInsensitive));
+  for (const bool InTransaction : {false, true}) {
+    SCOPED_TRACE(InTransaction ? "InsideTheUsersTransaction" : "WithoutTransaction");
+    TDesignDb Design(Fixture);
+    const QStringList Before = Design.Schema();
+    TSQLiteViewInfo *Source = Design.View(QStringLiteral("v"));
+    TTesseraViewDesignViewModel Designer;
+    Designer.SetCurrentObject(Source);
+    auto Target = CloneObjectAs(Source);
+    Designer.SetTarget(Target.get());
+    // The view is dropped first; creating it under the name of a table then fails.
+    Target->SetViewName(QStringLiteral("t"));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Target->ChangeScript().contains(QStringLiteral("DROP VIEW"), Qt::CaseInsensitive));
+    if (InTransaction) {
+      Design.Db->BeginTransaction();
+      Design.Db->Execute(QStringLiteral("insert into t values (3, 'z')"));
+    }
 
-  QString Message;
-  try {
-    Designer.EditorApply(nullptr, Source, Target.get());
-  } catch (const Exception &E) {
-    Message = E.Message();
+    QString Message;
+    try {
+      Designer.EditorApply(nullptr, Source, Target.get());
+    } catch (const Exception &E) {
+      Message = E.Message();
+    }
+    EXPECT_TRUE(Message.contains(QStringLiteral("already exists"))) << Message.toStdString();
+    EXPECT_EQ(Design.Schema(), Before);
+    EXPECT_EQ(Design.Db->SavepointCount(), 0);
+    EXPECT_EQ(Design.Db->GetInTransaction(), InTransaction) << "the user's transaction stays open";
+    EXPECT_EQ(Design.Value(QStringLiteral("select count(*) from w")), InTransaction ? QStringLiteral("3")
+                                                                                     : QStringLiteral("2"));
+    if (InTransaction)
+      Design.Db->Commit();
+    EXPECT_EQ(Design.Value(QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+    EXPECT_EQ(Design.Model->LockCount(), 0);
   }
-  EXPECT_TRUE(Message.contains(QStringLiteral("already exists"))) << Message.toStdString();
-  EXPECT_EQ(Design.Schema(), Before);
-  EXPECT_EQ(Design.Value(QStringLiteral("select count(*) from w")), QStringLiteral("2"));
-  EXPECT_EQ(Design.Value(QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
-  EXPECT_EQ(Design.Db->SavepointCount(), 0);
-  EXPECT_FALSE(Design.Db->GetInTransaction());
-  EXPECT_EQ(Design.Model->LockCount(), 0);
 }
 
 TEST(ViewDesignViewModel, RefusalsAndNothingToDo) {

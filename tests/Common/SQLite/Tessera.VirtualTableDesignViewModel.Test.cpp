@@ -107,15 +107,17 @@ TEST(VirtualTableDesignViewModel, ADeclinedOrFailingCopyKeepsTheOldTable) {
     bool Decline;
     std::optional<std::pair<QStringList, QStringList>> Answer;
     QString ExpectedError; // a part of it; empty: nothing raised
+    bool InTransaction = false;
   };
   const Case Cases[] = {
       {"Declined", true, std::nullopt, QString()},
+      {"DeclinedInsideTheUsersTransaction", true, std::nullopt, QString(), true},
       {"NoSuchSourceColumn", false,
        std::make_pair(QStringList{QStringLiteral("nosuch")}, QStringList{QStringLiteral("title")}),
        QStringLiteral("nosuch")},
       {"ListsOfDifferentLength", false,
        std::make_pair(QStringList{QStringLiteral("title"), QStringLiteral("body")}, QStringList{QStringLiteral("title")}),
-       QStringLiteral("differ in length")},
+       QStringLiteral("differ in length"), true},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -128,6 +130,8 @@ TEST(VirtualTableDesignViewModel, ADeclinedOrFailingCopyKeepsTheOldTable) {
     TDesignSession Session(Design, QStringLiteral("docs"), [](TSQLiteVirtualTableInfo &T) {
       T.SetModuleArguments(QStringLiteral("title\nbody\nextra"));
     });
+    if (C.InTransaction)
+      Design.Db->BeginTransaction();
     QString Error;
     try {
       Session.Apply();
@@ -139,6 +143,9 @@ TEST(VirtualTableDesignViewModel, ADeclinedOrFailingCopyKeepsTheOldTable) {
     else
       EXPECT_TRUE(Error.contains(C.ExpectedError)) << Error.toStdString();
     EXPECT_EQ(Answerer.Asked, 1);
+    EXPECT_EQ(Design.Db->GetInTransaction(), C.InTransaction) << "the user's transaction stays open";
+    if (C.InTransaction)
+      Design.Db->Commit();
     EXPECT_EQ(Design.Schema(), Schema);
     EXPECT_EQ(Design.Column(QStringLiteral("select rowid || title || body from docs order by rowid")), Rows);
     EXPECT_EQ(Design.Column(QStringLiteral("select title from docs where docs match 'second'")),
