@@ -47,6 +47,15 @@ bool NameTakenByAnother(TDLSQLiteDatabase &Database, const TSQLiteTableInfo *Sou
   return Database.ObjectExists(QuoteRawObjectName(SchemaOrMain(Schema), NewName));
 }
 
+// The number of rows breaking a foreign key in the schema. Raises the engine's error, also "foreign key
+// mismatch" when a key no longer finds a unique parent key.
+qsizetype CountKeyViolations(TDLSQLiteDatabase &Database, const QString &Schema) {
+  QStringList Rows;
+  Database.GetColumnValues(QStringLiteral("pragma ") + QuoteRawName(Schema) + QStringLiteral(".foreign_key_check"), Rows,
+                           0);
+  return Rows.size();
+}
+
 } // namespace
 
 TTesseraTableDesignViewModel::TTesseraTableDesignViewModel(QObject *Parent)
@@ -143,10 +152,28 @@ void TTesseraTableDesignViewModel::EditorApply(QObject *, QObject *Source, QObje
     if (!LegacyAlterTable.isEmpty())
       Database.Execute(GetPragmaSQL(Schema, LegacyAlterTablePragma, LegacyAlterTable) + QLatin1Char(';'));
   };
+  // The rows are checked against every foreign key before the savepoint is released: a rebuild must neither
+  // break a reference nor leave a new key that the rows do not meet. A schema whose keys cannot be checked
+  // before the change is not checked after it either.
+  qsizetype ViolationsBefore = -1;
+  try {
+    ViolationsBefore = CountKeyViolations(Database, Schema);
+  } catch (const Exception &) {
+  }
+  const QString Release = GetReleaseSQL(Savepoint) + QLatin1Char(';');
+  const qsizetype ReleaseAt = Script.lastIndexOf(Release);
+
   Metadata->BeginUpdate();
   try {
     try {
-      Database.Execute(Script);
+      if (ReleaseAt < 0) {
+        Database.Execute(Script);
+      } else {
+        Database.Execute(Script.left(ReleaseAt));
+        if (ViolationsBefore >= 0 && CountKeyViolations(Database, Schema) > ViolationsBefore)
+          throw ECustomException(QStringLiteral("FOREIGN KEY constraint failed"));
+        Database.Execute(Script.mid(ReleaseAt));
+      }
     } catch (...) {
       if (SavepointOpen(Database, Savepoint)) {
         Database.Execute(GetRollbackToSQL(Savepoint) + QLatin1Char(';'));

@@ -72,13 +72,24 @@ QString UniqueTempName(const TSQLiteTableInfo *Source, const QString &Schema) {
   return QString::fromLatin1(DesignTempTablePrefix) + QLatin1Char('1');
 }
 
-// A copy of Dest under another name from which the statements are generated. The copy stays inside an update
-// bracket, so it never builds a script of its own; generation errors surface from the statements alone.
+// A copy of Dest under the source's name from which the statements are generated. Its references to itself
+// under the new name are turned to the source's name, so that the final rename carries them along (and rows
+// can be copied while foreign keys are enforced). The copy stays inside an update bracket, so it never builds
+// a script of its own; generation errors surface from the statements alone.
 std::unique_ptr<TSQLiteTableInfo> RenamedCopy(const TSQLiteTableInfo *Dest, const QString &TableName) {
   auto Copy = std::make_unique<TSQLiteTableInfo>();
   Copy->BeginUpdate();
   CopyObject(Dest, Copy.get());
   Copy->SetTableName(TableName);
+  const QString NewName = SplitName(Dest->TableName()).Name;
+  const QString OldName = SplitName(TableName).Name;
+  for (TSQLiteForeignKeyInfo *Key : *Copy->ForeignKeys())
+    if (SameTextAscii(Key->ParentTableName(), NewName)) {
+      // A new parent table empties the parent columns; they stay the same here.
+      const QStringList ParentKey = Key->ParentKey()->Lines();
+      Key->SetParentTableName(OldName);
+      Key->ParentKey()->SetLines(ParentKey);
+    }
   return Copy;
 }
 
