@@ -62,14 +62,16 @@ public:
   /// The editor (owned).
   TSQLiteTableEditor *TableEditor() const { return FTableEditor.get(); }
 
-  /// Runs Target's change script on its database (see the unit's implementation notes):
+  /// Runs Target's change script on its database:
   /// - raises `EAssertionFailed` when Target is not a table info, `EInvalidCast` when its owner is not a schema
   ///   model; does nothing for an empty script or without a schema model;
   /// - refuses, running nothing, a new name that another object of the schema has ("Name already in use: "
   ///   + name), and, inside a transaction with foreign keys on, the rebuild of a table that other tables
   ///   reference (`TableHasReferencesMessage`);
-  /// - runs the script inside the schema model's update bracket; when it fails, rolls back to the savepoint
-  ///   and raises the engine's error again;
+  /// - runs the script inside the schema model's update bracket; before the savepoint is released, a change
+  ///   that leaves more rows breaking foreign keys than before, or a key without a unique parent key, fails
+  ///   ("FOREIGN KEY constraint failed", or the engine's "foreign key mismatch"); when the script fails, rolls
+  ///   back to the savepoint and raises the error again;
   /// - success or failure, sets `foreign_keys` and `legacy_alter_table` back to the values read before.
   Q_INVOKABLE void EditorApply(QObject *Sender, QObject *Source, QObject *Target);
   /// Calls `OnResetTab`(this) when assigned.

@@ -306,3 +306,88 @@ TEST_F(TableDesignViewModelTest, OldEnginesGiveTheNewNameAfterForeignKeysAreBack
   EXPECT_EQ(Pragma(QStringLiteral("foreign_keys")), QStringLiteral("0"));
   EXPECT_TRUE(Data->Rows(QStringLiteral("pragma foreign_key_check")).isEmpty());
 }
+
+TEST_F(TableDesignViewModelTest, ChangesThatBreakOrLeaveUnmetForeignKeysAreRolledBack) {
+  struct Case {
+    const char *Name;
+    const char *Table;
+    std::function<void(TSQLiteTableInfo &)> Change;
+    const char *Message;
+  };
+  const Case Cases[] = {
+      {"NewKeyTheRowsDoNotMeet", "child",
+       [](TSQLiteTableInfo &T) {
+         auto Key = std::make_unique<TSQLiteForeignKeyInfo>();
+         Key->ChildKey()->SetLines({QStringLiteral("qty")});
+         Key->SetParentTableName(QStringLiteral("parent"));
+         Key->ParentKey()->SetLines({QStringLiteral("id")});
+         T.ForeignKeys()->Add(std::move(Key));
+       },
+       "FOREIGN KEY constraint failed"},
+      {"ParentKeyLosesItsUniqueness", "parent",
+       [](TSQLiteTableInfo &T) { static_cast<TSQLiteFieldInfo *>(T.Fields()->Items(2))->SetUnique(false); },
+       "foreign key mismatch"},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Open(DesignerTest::SQLiteLibrary());
+    Design(QStringLiteral("create table parent(id integer primary key, v int, code text unique);"
+                          "create table child(id integer primary key, p int references parent(id),"
+                          "  pcode text references parent(code), qty int);"
+                          "insert into parent values (1, 10, 'a'), (2, 20, 'b');"
+                          "insert into child values (1, 1, 'a', 7), (2, 2, 'b', 1);"),
+           QString::fromLatin1(C.Table));
+    C.Change(*Target);
+    const QStringList Before = Schema();
+    const QString Keys = Pragma(QStringLiteral("foreign_keys"));
+    EXPECT_TRUE(RaisedMessage([&] { Apply(); }).contains(QString::fromLatin1(C.Message)));
+    EXPECT_EQ(Lines(Schema()), Lines(Before));
+    EXPECT_EQ(Lines(Data->Rows(QStringLiteral("select * from child order by id"))), "1|1|a|7\n2|2|b|1");
+    EXPECT_EQ(Pragma(QStringLiteral("foreign_keys")), Keys);
+  }
+}
+
+TEST_F(TableDesignViewModelTest, RowsThatBrokeKeysBeforeDoNotBlockOtherChanges) {
+  Design(QString::fromLatin1(ParentAndChild) +
+             QStringLiteral("pragma foreign_keys = off; insert into child values (1, 1), (2, 99);"),
+         QStringLiteral("child"));
+  Field(1)->SetDefaultValue(QStringLiteral("1"));
+  Apply();
+  EXPECT_EQ(Lines(Data->Rows(QStringLiteral("select * from child order by id"))), "1|1\n2|99");
+  EXPECT_EQ(Data->Rows(QStringLiteral("pragma foreign_key_check")).size(), 1);
+}
+
+TEST_F(TableDesignViewModelTest, ATableThatReferencesItselfKeepsItsKeyUnderANewName) {
+  Design(QStringLiteral("create table node(id integer primary key, code text unique, up text references node(code));"
+                        "insert into node values (1, 'a', null), (2, 'b', 'a'), (3, 'c', 'b');"
+                        "pragma foreign_keys = on;"),
+         QStringLiteral("node"));
+  auto *Key = Target->ForeignKeys()->Items(0);
+  Key->SetParentTableName(QStringLiteral("tree"));
+  Key->ParentKey()->SetLines({QStringLiteral("code")});
+  Target->SetTableName(QStringLiteral("tree"));
+  Field(2)->SetNotNull(false);
+  Field(1)->SetCollateValue(QStringLiteral("NOCASE"));
+  Data->Db->Execute(QStringLiteral("begin"));
+  Apply();
+  Data->Db->Execute(QStringLiteral("commit"));
+  EXPECT_EQ(Lines(Data->Rows(QStringLiteral("select * from tree order by id"))), "1|a|<null>\n2|b|a\n3|c|b");
+  EXPECT_EQ(Lines(Data->Rows(QStringLiteral("select \"table\", \"to\" from pragma_foreign_key_list('tree')"))),
+            "tree|code");
+  EXPECT_TRUE(Data->Rows(QStringLiteral("pragma foreign_key_check")).isEmpty());
+}
+
+TEST_F(TableDesignViewModelTest, OldEnginesCarryReferencesAlongAPlainRename) {
+  if (!DesignerTest::HasSQLCipher3())
+    GTEST_SKIP() << "Debian's SQLCipher 3 is not installed";
+  Open(DesignerTest::SQLCipher3Library());
+  Design(QString::fromLatin1(ParentAndChild) +
+             QStringLiteral("insert into child values (1, 1), (2, 2); pragma foreign_keys = off;"),
+         QStringLiteral("parent"));
+  Target->SetTableName(QStringLiteral("Holder"));
+  Apply();
+  EXPECT_TRUE(Data->Value(QStringLiteral("select sql from sqlite_master where name = 'child'"))
+                  .contains(QStringLiteral("Holder")));
+  EXPECT_EQ(Pragma(QStringLiteral("foreign_keys")), QStringLiteral("0"));
+  EXPECT_TRUE(Data->Rows(QStringLiteral("pragma foreign_key_check")).isEmpty());
+}

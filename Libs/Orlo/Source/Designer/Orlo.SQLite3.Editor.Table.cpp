@@ -254,6 +254,9 @@ void TSQLiteTableEditor::GetSQL(QStringList &SQL) {
             ? UniqueTempName(Source, Schema)
             : QString();
     Pragma("legacy_alter_table", "off");
+    // Older engines carry the foreign keys of other tables along only while enforcement is on.
+    if (!RenameFollowsWithKeysOff(Source))
+      Pragma("foreign_keys", "on");
     Add(GetSavepointSQL(Savepoint));
     Rename(TempName);
     Add(GetReleaseSQL(Savepoint));

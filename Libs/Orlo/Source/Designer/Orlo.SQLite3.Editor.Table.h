@@ -49,8 +49,9 @@ bool IsEngineIndexName(const QString &Name);
 /// detaches its handlers from the destination when the editor itself is destroyed. Main thread.
 ///
 /// The script renames the table when only its name changed (with `legacy_alter_table` off, so that foreign
-/// keys, views and triggers elsewhere follow the new name; a change of letter case alone goes through a
-/// temporary name). Any other change rebuilds the table: with `legacy_alter_table` on and foreign keys off,
+/// keys, views and triggers elsewhere follow the new name, and on engines before 3.26 with foreign keys on,
+/// which those need to carry foreign keys along; a change of letter case alone goes through a temporary
+/// name). Any other change rebuilds the table: with `legacy_alter_table` on and foreign keys off,
 /// inside the savepoint, the source's own indexes and triggers are dropped, the source is moved aside under a
 /// temporary name, the new table is created under the source's name, the rows are copied through the column
 /// mapping, the moved-aside table is dropped and the indexes and triggers are created again. A new name is
