@@ -112,6 +112,9 @@ void TTesseraTableDesignViewModel::ResetTab() { FOnResetTab(this); }
 void TTesseraTableDesignViewModel::EditorApply(QObject *, QObject *Source, QObject *Target) {
   auto *TargetTable = qobject_cast<TSQLiteTableInfo *>(Target);
   ORLO_ASSERT(TargetTable != nullptr);
+  // The editor's script follows the last edits only once its queued update has run; apply what they make.
+  if (FTableEditor->DestTableInfo() == TargetTable)
+    FTableEditor->UpdateChangeScript();
   const QString Script = TargetTable->ChangeScript();
   if (Script.isEmpty())
     return;

@@ -62,7 +62,8 @@ public:
   /// The editor (owned).
   TSQLiteTableEditor *TableEditor() const { return FTableEditor.get(); }
 
-  /// Runs Target's change script on its database:
+  /// Runs Target's change script on its database (brought up to date first when Target is the editor's
+  /// destination):
   /// - raises `EAssertionFailed` when Target is not a table info, `EInvalidCast` when its owner is not a schema
   ///   model; does nothing for an empty script or without a schema model;
   /// - refuses, running nothing, a new name that another object of the schema has ("Name already in use: "

@@ -391,3 +391,45 @@ TEST_F(TableDesignViewModelTest, OldEnginesCarryReferencesAlongAPlainRename) {
   EXPECT_EQ(Pragma(QStringLiteral("foreign_keys")), QStringLiteral("0"));
   EXPECT_TRUE(Data->Rows(QStringLiteral("pragma foreign_key_check")).isEmpty());
 }
+
+TEST_F(TableDesignViewModelTest, ApplyRightAfterAnEditRunsTheScriptOfThatEdit) {
+  Design(QStringLiteral("create table t(a, b); insert into t values (1, 2);"), QStringLiteral("t"));
+  Field(1)->SetFieldName(QStringLiteral("c"));
+  // No event loop between the edit and the apply.
+  ViewModel->EditorApply(nullptr, ViewModel->Source(), Target.get());
+  EXPECT_EQ(Lines(Data->Rows(QStringLiteral("select a, c from t"))), "1|2");
+
+  // An edit that cannot be written runs nothing.
+  TSQLiteTableInfo *Source = Data->Table(QStringLiteral("t"));
+  ViewModel->SetTarget(nullptr);
+  ViewModel->SetCurrentObject(Source);
+  Target = CloneObjectAs(Source);
+  ViewModel->SetTarget(Target.get());
+  Target->Indexes()->Add(std::unique_ptr<TBaseIndexInfo>(Target->CreateIndex()));
+  auto *Index = static_cast<TSQLiteIndexInfo *>(Target->Indexes()->Items(0));
+  Index->SetIndexName(QStringLiteral("i"));
+  EXPECT_ANY_THROW(Index->SetWhere(QStringLiteral("a >")));
+  const QStringList Before = Schema();
+  EXPECT_TRUE(RaisedMessage([&] { ViewModel->EditorApply(nullptr, Source, Target.get()); })
+                  .contains(QStringLiteral("Could not parse expression")));
+  EXPECT_EQ(Lines(Schema()), Lines(Before));
+}
+
+TEST_F(TableDesignViewModelTest, TablesOfAnAttachedSchemaAreRebuiltAndRenamedThere) {
+  Data->Db->Execute(QStringLiteral("attach '%1' as aux").arg(Data->Dir.filePath(QStringLiteral("aux.db"))));
+  Design(QStringLiteral("create table aux.t(id integer primary key, v text);"
+                        "create table aux.c(id integer primary key, tid int references t(id));"
+                        "create table main.t(x); create table aux._tessera_temp_table_1(y);"
+                        "insert into aux.t values (1, 'a'), (2, 'b'); insert into aux.c values (1, 2);"),
+         QStringLiteral("aux.t"));
+  Field(1)->SetNotNull(true);
+  Target->SetTableName(QStringLiteral("aux.u"));
+  RunDeferredCalls();
+  EXPECT_TRUE(Target->ChangeScript().contains(QStringLiteral("_tessera_temp_table_2")));
+  Apply();
+  EXPECT_EQ(Lines(Data->Rows(QStringLiteral("select * from aux.u order by id"))), "1|a\n2|b");
+  EXPECT_TRUE(Data->Value(QStringLiteral("select sql from aux.sqlite_master where name = 'c'"))
+                  .contains(QStringLiteral("\"u\"")));
+  EXPECT_EQ(Lines(Data->Rows(QStringLiteral("select name from main.sqlite_master"))), "t");
+  EXPECT_EQ(Data->Value(QStringLiteral("pragma aux.integrity_check")), QStringLiteral("ok"));
+}

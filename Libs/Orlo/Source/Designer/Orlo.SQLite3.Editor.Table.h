@@ -82,6 +82,10 @@ public:
   /// `GetTableChangeKind` of the current source and destination.
   int GetChangeKind() const;
 
+  /// Writes the change script into the destination's `ChangeScript` and sets `Modified` now (what the queued
+  /// update does later); nothing changes when the script cannot be built, whose error is raised. `Modified` is
+  /// false without a destination.
+  void UpdateChangeScript();
   /// Appends the change script, one statement per string, each followed by ";" and CR LF; nothing without a
   /// destination or change. Raises what the SQL generation raises (an expression that does not parse gives
   /// "Could not parse expression") and appends nothing then.
@@ -89,7 +93,6 @@ public:
 
 private:
   void BuildColumnMapping();
-  void UpdateChangeScript();
   void QueueUpdate();
   void Detach(TSQLiteTableInfo *Table);
   void DestPropertyChanged(QObject *Sender, const QString &PropertyName);
