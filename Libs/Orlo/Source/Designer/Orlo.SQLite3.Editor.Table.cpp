@@ -187,13 +187,13 @@ void TSQLiteTableEditor::DestFieldRenamed(QObject *, const QString &OldName, con
   if (Dest != nullptr && HasColumn(Dest, OldName))
     return;
   for (TColumnMapping *Pair : *FColumnMapping)
-    if (SameTextAscii(Pair->DestField(), OldName))
+    if (!Pair->IsRowID() && SameTextAscii(Pair->DestField(), OldName))
       Pair->SetDestField(NewName);
 }
 
 void TSQLiteTableEditor::DestFieldDeleted(QObject *, const QString &FieldName) {
   for (int Index = FColumnMapping->Count() - 1; Index >= 0; --Index)
-    if (SameTextAscii(FColumnMapping->Items(Index)->DestField(), FieldName))
+    if (!FColumnMapping->Items(Index)->IsRowID() && SameTextAscii(FColumnMapping->Items(Index)->DestField(), FieldName))
       FColumnMapping->Delete(Index);
 }
 
@@ -295,6 +295,14 @@ void TSQLiteTableEditor::GetSQL(QStringList &SQL) {
     Pairs.CopyFrom(*FColumnMapping);
     if ((Source->WithoutRowID() || Dest->WithoutRowID()) && Pairs.Count() > 0 && Pairs.Items(0)->IsRowID())
       Pairs.Delete(0);
+    // Columns added since the mapping was made may have taken the alias the rowid was to be written through.
+    if (Pairs.Count() > 0 && Pairs.Items(0)->IsRowID()) {
+      const QString DestAlias = GetRowIDAlias(Dest);
+      if (DestAlias.isEmpty())
+        Pairs.Delete(0);
+      else
+        Pairs.Items(0)->SetDestField(DestAlias);
+    }
     for (int Index = Pairs.Count() - 1; Index >= 0; --Index) {
       const auto *Field = qobject_cast<const TSQLiteFieldInfo *>(Dest->FieldByName(Pairs.Items(Index)->DestField()));
       if (Field != nullptr && !Field->GeneratedExpr().isEmpty())

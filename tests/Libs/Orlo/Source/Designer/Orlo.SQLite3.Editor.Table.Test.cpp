@@ -309,3 +309,20 @@ TEST_F(TableEditorTest, DestroyedEditorLeavesNoHandlerOnTheDestination) {
   RunDeferredCalls();
   EXPECT_TRUE(Script().isEmpty());
 }
+
+TEST_F(TableEditorTest, RowIDsSurviveAColumnThatTakesTheAliasAfterwards) {
+  Edit(QStringLiteral("create table t(a); insert into t(rowid, a) values (5, 'x'), (7, 'y');"), QStringLiteral("t"));
+  for (const char *Name : {"rowid", "b"}) {
+    auto Column = std::make_unique<TSQLiteFieldInfo>();
+    Column->SetFieldName(QString::fromLatin1(Name));
+    Dest->Fields()->Add(std::unique_ptr<TBaseFieldInfo>(std::move(Column)));
+  }
+  // Deleting a column of the alias's name leaves the rowid pair alone; a column that takes the alias later
+  // makes the rowid go through the next one.
+  Dest->Fields()->Delete(1);
+  Field(1)->SetFieldName(QStringLiteral("rowid"));
+  EXPECT_EQ(Lines(Mapping()), Lines({"rowid>rowid*", "a>a"}));
+  RunDeferredCalls();
+  Data->Db->Execute(Dest->ChangeScript());
+  EXPECT_EQ(Lines(Data->Rows(QStringLiteral("select _rowid_, a, rowid from t order by 1"))), "5|x|<null>\n7|y|<null>");
+}
