@@ -12,6 +12,7 @@
 #include "Orlo.System.Rtti.h"
 
 #include <QMap>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,9 @@ public:
       ++Unchanged;
       return;
     }
+    if (qEnvironmentVariableIsSet("TM_DESIGN_TRACE"))
+      std::cout << "---- " << Name.toStdString() << ": " << Done.join(QStringLiteral(", ")).toStdString() << "\n"
+                << Target->ChangeScript().toStdString() << "\n";
     QString Error;
     try {
       ViewModel.EditorApply(nullptr, Source, Target.get());
@@ -201,7 +205,7 @@ public:
     EXPECT_EQ(Data.Db->GetInTransaction(), InTransaction);
     if (InTransaction)
       Data.Db->Execute(QStringLiteral("commit"));
-    EXPECT_EQ(Data.Value(QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+    EXPECT_EQ(Lines(IntegrityCheck()), "ok");
     EXPECT_EQ(Lines(Data.Rows(QStringLiteral("pragma foreign_key_check"))), "");
     for (const QString &View : {QStringLiteral("pv"), QStringLiteral("cv"), QStringLiteral("gv")})
       EXPECT_NO_THROW(Data.Rows(QStringLiteral("select * from ") + View)) << View.toStdString();
@@ -215,6 +219,10 @@ public:
       return;
     }
     ++Applied;
+    for (const QString &What : Done)
+      ++AppliedKinds[What.section(QLatin1Char(' '), 0, 0)];
+    if (InTransaction)
+      ++AppliedKinds[QStringLiteral("(in a transaction)")];
     const QString NewName = Target->TableName();
     FNames.insert(Base, NewName);
 
@@ -248,6 +256,7 @@ public:
   std::unique_ptr<TSQLiteTableInfo> Target;
   int Applied = 0;
   int Failed = 0;
+  QMap<QString, int> AppliedKinds;
   int Unchanged = 0;
 
 private:
@@ -274,7 +283,7 @@ private:
   // Applies one random change to the target as the designer would, and says what it did.
   QString Change(const QString &Base) {
     const QString Stable = StableColumn(Base);
-    switch (Pick(15)) {
+    switch (Pick(16)) {
     case 0: { // add a column
       auto Field = std::make_unique<TSQLiteFieldInfo>();
       Field->SetFieldName(Fresh(QStringLiteral("f_a")));
@@ -443,6 +452,19 @@ private:
       Target->Triggers()->Add(std::unique_ptr<TBaseTriggerInfo>(std::move(Trigger)));
       return QStringLiteral("add trigger");
     }
+    case 15: { // the primary key: named, or given a second column
+      if (Target->PrimaryKeyColumns()->Count() == 0)
+        return QStringLiteral("-");
+      const QStringList Candidates = Columns(QStringLiteral("f_"));
+      if (Pick(2) == 0 || Candidates.isEmpty()) {
+        Target->SetPrimaryKeyConstraintName(Fresh(QStringLiteral("pk")));
+        return QStringLiteral("name primary key");
+      }
+      auto Column = std::make_unique<TSQLitePrimaryKeyFieldInfo>();
+      Column->SetFieldName(PickOf(Candidates));
+      Target->PrimaryKeyColumns()->Add(std::move(Column));
+      return QStringLiteral("widen primary key");
+    }
     default: { // a foreign key to the log table
       if (Pick(2) == 0 && Target->ForeignKeys()->Count() > 0) {
         for (int I = Target->ForeignKeys()->Count() - 1; I >= 0; --I) {
@@ -467,11 +489,30 @@ private:
 
   bool ExpectedFailure(const QString &Error) const {
     for (const char *Text : {"constraint failed", "cannot store", "datatype mismatch", "Name already in use",
-                             "foreign key references", "unknown datatype", "missing datatype",
+                             "foreign key references", "unknown datatype", "missing datatype", "foreign key mismatch",
                              "FOREIGN KEY constraint"})
       if (Error.contains(QString::fromLatin1(Text)))
         return true;
     return false;
+  }
+
+  // The lines of "pragma integrity_check". SQLite 3.40 reports NULL values in NOT NULL columns of some
+  // WITHOUT ROWID tables that hold none (a key column declared after them); such a line is left out when the
+  // column holds no NULL.
+  QStringList IntegrityCheck() const {
+    QStringList Result;
+    static const QRegularExpression NullValue(QStringLiteral("^NULL value in ([^.]+)\\.(.+)$"));
+    for (const QString &Line : Data.Rows(QStringLiteral("pragma integrity_check"))) {
+      const QRegularExpressionMatch Match = NullValue.match(Line);
+      if (Match.hasMatch() && Data.Value(QStringLiteral("select count(*) from %1 where %2 is null")
+                                             .arg(QuoteRawName(Match.captured(1)), QuoteRawName(Match.captured(2)))) ==
+                                  QLatin1String("0"))
+        continue;
+      Result << Line;
+    }
+    if (Result.isEmpty())
+      Result << QStringLiteral("ok");
+    return Result;
   }
 
   bool HasRowID(const QString &Table) const { return !Data.Table(Table)->WithoutRowID(); }
@@ -584,6 +625,7 @@ TEST(TableDesignProperty, RandomChangesLoseNothing) {
   SetIdentifierQuoteChars(QStringLiteral("\"\""));
   std::mt19937 Random(20261218);
   int Applied = 0, Failed = 0;
+  QMap<QString, int> Kinds;
   for (int Scenario = 0; Scenario < 30 && !HasFatalFailure(); ++Scenario) {
     SCOPED_TRACE(QStringLiteral("scenario %1").arg(Scenario).toStdString());
     TPropertyRun Run(Random);
@@ -593,9 +635,13 @@ TEST(TableDesignProperty, RandomChangesLoseNothing) {
     Run.ViewModel.SetTarget(nullptr);
     Applied += Run.Applied;
     Failed += Run.Failed;
+    for (auto It = Run.AppliedKinds.cbegin(); It != Run.AppliedKinds.cend(); ++It)
+      Kinds[It.key()] += It.value();
   }
   SetIdentifierQuoteChars(QStringLiteral("[]"));
   std::cout << "applied " << Applied << ", refused or failed " << Failed << "\n";
+  for (auto It = Kinds.cbegin(); It != Kinds.cend(); ++It)
+    std::cout << "  " << It.key().toStdString() << ": " << It.value() << "\n";
   // The run must mostly apply, or it proves little.
   EXPECT_GT(Applied, Failed);
   EXPECT_GE(Applied, 60);
