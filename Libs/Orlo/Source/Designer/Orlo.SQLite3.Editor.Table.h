@@ -45,8 +45,8 @@ bool IsEngineIndexName(const QString &Name);
 /// Watches the destination (the edited copy of a table) against the source (the table as the database holds
 /// it, null for a new table). After every change of the destination's generated DDL it writes, once per burst
 /// of changes and later on the main thread, the change script into the destination's `ChangeScript` and sets
-/// `Modified`. Source and destination are not owned; the editor forgets either when it is destroyed, and
-/// detaches its handlers from the destination when the editor itself is destroyed. Main thread.
+/// `Modified`. Source and destination are not owned: the editor forgets either one when that one is destroyed,
+/// and detaches its handlers from the destination when the editor itself is destroyed. Main thread.
 ///
 /// The script renames the table when only its name changed (with `legacy_alter_table` off, so that foreign
 /// keys, views and triggers elsewhere follow the new name, and on engines before 3.26 with foreign keys on,
@@ -54,7 +54,9 @@ bool IsEngineIndexName(const QString &Name);
 /// name). Any other change rebuilds the table: with `legacy_alter_table` on and foreign keys off,
 /// inside the savepoint, the source's own indexes and triggers are dropped, the source is moved aside under a
 /// temporary name, the new table is created under the source's name, the rows are copied through the column
-/// mapping, the moved-aside table is dropped and the indexes and triggers are created again. A new name is
+/// mapping (the rowid through the alias the new table has when the script is made; generated columns are
+/// never written), the moved-aside table is dropped and the indexes and triggers are created again (the
+/// engine's own indexes of keys and UNIQUE constraints come with the table). A new name is
 /// given last: inside the savepoint with `legacy_alter_table` off on engines from 3.26 on (which rewrite
 /// references then even while foreign keys are off), after foreign keys are back on with older ones.
 class TSQLiteTableEditor : public TSQLiteBaseEditor {
