@@ -27,6 +27,7 @@ class TTesseraTableDesignViewModel : public TViewModel {
   Q_PROPERTY(TDLSQLiteMetadata *CurrentMetadata READ CurrentMetadata WRITE SetCurrentMetadata)
   Q_PROPERTY(bool Modified READ Modified WRITE SetModified)
   Q_PROPERTY(TNotifyEvent OnResetTab READ OnResetTab WRITE SetOnResetTab)
+  Q_PROPERTY(const QMetaObject *SourceClass READ SourceClass)
 public:
   /// Title "Design", a new editor, and the editor's "Modified" bound to this view model's "Modified".
   Q_INVOKABLE explicit TTesseraTableDesignViewModel(QObject *Parent = nullptr);
