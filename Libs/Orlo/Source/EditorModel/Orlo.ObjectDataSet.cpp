@@ -375,6 +375,14 @@ std::unique_ptr<QObject> TBaseObjectDataSet::ActiveRecordToObject() {
   return Obj;
 }
 
+void TBaseObjectDataSet::ObjectToActiveRecord(const QObject *Obj) {
+  ORLO_ASSERT(Obj != nullptr && (State() == dsEdit || State() == dsInsert));
+  TDLRecData *Rec = ActiveRecData();
+  ORLO_ASSERT(Rec != nullptr);
+  ObjectToRecord(Obj, Rec);
+  DataEvent(deRecordChange);
+}
+
 int TBaseObjectDataSet::IndexOfObject(const QObject *Obj) const {
   for (int I = 0; I < GetObjectCount(); ++I)
     if (GetObject(I) == Obj)

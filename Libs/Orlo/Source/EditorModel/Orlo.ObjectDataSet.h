@@ -56,6 +56,11 @@ public:
   /// Captions and visibility of the fields from the item class's view model for Context.
   void ApplyEditorColumnAttributes(const TObjectEditorContextPtr &Context);
 
+  /// Writes Obj's published values into the fields of the record being edited or inserted (the record's
+  /// own fields without a property of that name keep their values); asserts that the dataset is editing or
+  /// inserting and Obj is not null.
+  void ObjectToActiveRecord(const QObject *Obj);
+
   /// The first list position holding Obj, -1 when none.
   int IndexOfObject(const QObject *Obj) const;
 
