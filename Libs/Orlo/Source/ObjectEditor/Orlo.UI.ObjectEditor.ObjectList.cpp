@@ -216,7 +216,12 @@ TOrloListGrid::TOrloListGrid(QWidget *Parent) : TDataSetGrid(Parent), FLink(std:
   });
 }
 
-TOrloListGrid::~TOrloListGrid() { FLink->SetDataSource(nullptr); }
+TOrloListGrid::~TOrloListGrid() {
+  // The base destructor resets the rows; this part of the grid must not hear of it any more.
+  FProxy->disconnect(this);
+  selectionModel()->disconnect(this);
+  FLink->SetDataSource(nullptr);
+}
 
 void TOrloListGrid::SetViewModel(std::unique_ptr<TObjectViewModel> Value) { FViewModel = std::move(Value); }
 
@@ -307,7 +312,8 @@ void TOrloListGrid::ReportError(const std::exception &Error) {
 }
 
 void TOrloListGrid::keyPressEvent(QKeyEvent *Event) {
-  if (OnKeyDown && OnKeyDown(Event)) {
+  // A key that an open cell editor passed on (Enter, which commits it) belongs to that editor.
+  if (state() != QAbstractItemView::EditingState && OnKeyDown && OnKeyDown(Event)) {
     Event->accept();
     return;
   }
