@@ -137,7 +137,7 @@ void TOrloSynMemo::UpdateGutter() {
   setMarginType(GutterMargin, NumberMargin);
   setMarginLineNumbers(GutterMargin, FGutter->ShowLineNumbers());
   if (FGutter->ShowLineNumbers())
-    setMarginWidth(GutterMargin, QString(FGutter->DigitCount() + 1, u'9'));
+    setMarginWidth(GutterMargin, QString(FGutter->DigitCount(), u'9') + u' ');
   else
     setMarginWidth(GutterMargin, PlainGutterWidth);
 }
