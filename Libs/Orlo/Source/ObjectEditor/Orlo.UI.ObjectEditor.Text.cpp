@@ -56,7 +56,6 @@ TOrloButton *AddBrowseButton(QWidget *Row, const QString &PropertyName, TObjectE
   Button->setObjectName(QStringLiteral("Browse_") + PropertyName);
   Button->SetCaption(QStringLiteral("..."));
   RowLayout(Row)->addWidget(Button);
-  RowLayout(Row)->setSpacing(0);
   MakeSquareInRow(Button, Helper);
   return Button;
 }

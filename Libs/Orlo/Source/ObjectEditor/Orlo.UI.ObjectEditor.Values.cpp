@@ -487,7 +487,6 @@ void TDirectoryNamePropertyEditor::AddPropertyEditor(const QMetaObject *, const 
   Browse->setObjectName(QStringLiteral("Browse_") + PropertyName);
   const bool Locked = ReadOnly(Property);
   Edit->setReadOnly(Locked);
-  Browse->setVisible(!Locked);
   RowLayout(Container)->addWidget(Edit, 1);
   RowLayout(Container)->addWidget(Browse);
   CenterInRow(Edit, Helper);

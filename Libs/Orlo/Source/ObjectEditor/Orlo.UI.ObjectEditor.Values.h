@@ -132,7 +132,7 @@ public:
 
 /// Directory-name properties (`TDirectoryName`): a line edit without length limit and a browse button that
 /// opens the folder dialog (title and start folder from a `TDirectoryNameProperty`); a cancelled dialog
-/// changes nothing. "ReadOnly" makes the edit read-only and hides the button.
+/// changes nothing. "ReadOnly" makes the edit read-only; the button stays.
 class TDirectoryNamePropertyEditor : public TVclPropertyEditor {
   Q_OBJECT
 public:

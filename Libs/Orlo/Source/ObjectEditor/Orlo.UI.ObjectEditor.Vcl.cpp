@@ -326,6 +326,8 @@ QObject *TVclObjectEditor::AddPropertyPanel(QObject *GroupPanel, TProperty *Prop
   Row->setObjectName(QStringLiteral("Row_") + Property->Name());
   auto *Layout = new QHBoxLayout(Row);
   Layout->setContentsMargins(0, 0, 0, 0);
+  // The label keeps its distance with a margin of its own; an edit and its browse button touch.
+  Layout->setSpacing(0);
   const bool Fill = AttributeIsTrue(Property->GetValue(QStringLiteral("AlignToClient")));
   // Editors that are not built on `TVclPropertyEditor` get single-height rows.
   const auto *Vcl = dynamic_cast<const TVclPropertyEditor *>(EditorClass);
@@ -351,8 +353,8 @@ QObject *TVclObjectEditor::AddLabel(TProperty *Property, QObject *Row, TObjectEd
   Label->setTextFormat(Qt::PlainText);
   Label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   qobject_cast<QBoxLayout *>(W->layout())->insertWidget(0, Label);
-  VclHelperOf(Helper)->AddLayout(W, [](QWidget *Target, IUxGuide &Guide) {
-    Target->layout()->setSpacing(Guide.GetSpacingBetweenButtonsHorz());
+  VclHelperOf(Helper)->AddLayout(Label, [](QWidget *Target, IUxGuide &Guide) {
+    Target->setContentsMargins(0, 0, Guide.GetSpacingBetweenButtonsHorz(), 0);
   });
   return Label;
 }
