@@ -360,13 +360,20 @@ QObject *TVclObjectEditor::AddLabel(TProperty *Property, QObject *Row, TObjectEd
 }
 
 void TVclObjectEditor::AlignLabelList(const std::vector<QObject *> &Labels) {
+  QList<QLabel *> List;
+  for (QObject *L : Labels)
+    if (auto *Label = qobject_cast<QLabel *>(L))
+      List << Label;
+  if (List.isEmpty())
+    return;
+  const QFontMetrics Metrics(List.constFirst()->font());
   int Width = 0;
-  for (QObject *L : Labels)
-    if (auto *Label = qobject_cast<QLabel *>(L))
-      Width = std::max(Width, Label->sizeHint().width());
-  for (QObject *L : Labels)
-    if (auto *Label = qobject_cast<QLabel *>(L))
-      Label->setFixedWidth(Width);
+  for (QLabel *Label : List)
+    Width = std::max(Width, Metrics.horizontalAdvance(Label->text()));
+  for (QLabel *Label : List) {
+    const QMargins Margins = Label->contentsMargins();
+    Label->setFixedWidth(Width + 4 + Margins.left() + Margins.right());
+  }
 }
 
 void TVclObjectEditor::AddSeparator(QObject *GroupPanel, TObjectEditorHelper *) {
@@ -378,6 +385,10 @@ void TVclObjectEditor::AddSeparator(QObject *GroupPanel, TObjectEditorHelper *) 
 }
 
 void TVclObjectEditor::FinishContainer(QObject *Container, TObjectViewModel *) {
+  QWidget *W = AsWidget(Container);
+  // The label margins follow the metrics, and the label columns follow the margins.
+  if (auto *Helper = W->findChild<TVclHelper *>(QString(), Qt::FindDirectChildrenOnly))
+    Helper->AddLayout(W, [Helper](QWidget *, IUxGuide &) { Helper->AlignLabels(); });
   for (QWidget *Page : AsWidget(Container)->findChildren<QWidget *>())
     if (Page->parentWidget() && qobject_cast<QTabWidget *>(Page->parentWidget()->parentWidget()) &&
         !Page->property(AlignToClientProperty).toBool())

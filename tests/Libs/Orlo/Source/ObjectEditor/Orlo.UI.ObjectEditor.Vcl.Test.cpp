@@ -154,6 +154,12 @@ TEST(VclObjectEditorTest, RowsFollowHeightUnitsAndBaseUnits) {
       EXPECT_EQ(W->minimumHeight(), Row + Units * Box) << Name;
     }
     EXPECT_EQ(Panel.findChild<QWidget *>(QStringLiteral("Row_Name"))->maximumHeight(), Row + Box);
+    // Every label is as wide as the longest caption + 4 pixels, beside the margin that separates it.
+    auto *Options = Panel.findChild<QLabel *>(QStringLiteral("Label_Options"));
+    const int Widest = Options->fontMetrics().horizontalAdvance(QStringLiteral("Options")) + 4 +
+                       Guide.GetSpacingBetweenButtonsHorz();
+    for (const char *Name : {"Label_Name", "Label_Options", "Label_Notes"})
+      EXPECT_EQ(Panel.findChild<QLabel *>(QString::fromLatin1(Name))->maximumWidth(), Widest) << Name;
     EXPECT_EQ(Panel.findChild<QLineEdit *>(QStringLiteral("Edit_Name"))->maximumHeight(), Box);
     EXPECT_EQ(Panel.findChild<TOrloButton *>(QStringLiteral("btnOK"))->minimumWidth(),
               Guide.GetCommandButtonWidth());
