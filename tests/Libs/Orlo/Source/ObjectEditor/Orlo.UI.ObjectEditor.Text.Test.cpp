@@ -83,12 +83,15 @@ TEST(TextEditorTest, SyntaxAndGutterAttributesChooseTheMemo) {
     bool Syntax;
     bool Highlighted;
     bool Gutter;
+    bool ReadOnly;
   };
   const Case Cases[] = {
-      {"Plain", "Label=Script,MultiLine=True", false, false, false},
-      {"SQL", "Label=Script,MultiLine=True,Syntax=sql", true, true, true},
-      {"SQLWithoutGutter", "Label=Script,MultiLine=True,Syntax=SQL,ShowGutter=False", true, true, false},
-      {"TextSyntax", "Label=Script,MultiLine=True,Syntax=Text", true, false, true},
+      {"Plain", "Label=Script,MultiLine=True", false, false, false, false},
+      {"PlainReadOnly", "Label=Script,MultiLine=True,ReadOnly=True", false, false, false, true},
+      {"SQL", "Label=Script,MultiLine=True,Syntax=sql", true, true, true, false},
+      {"SQLWithoutGutter", "Label=Script,MultiLine=True,Syntax=SQL,ShowGutter=False", true, true, false, false},
+      {"SQLReadOnly", "Label=Script,MultiLine=True,Syntax=SQL,ReadOnly=True", true, true, true, true},
+      {"TextSyntax", "Label=Script,MultiLine=True,Syntax=Text", true, false, true, false},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -102,6 +105,7 @@ TEST(TextEditorTest, SyntaxAndGutterAttributesChooseTheMemo) {
     EXPECT_EQ(Syn != nullptr, C.Syntax);
     EXPECT_EQ(qobject_cast<TOrloMemo *>(Memo) != nullptr, !C.Syntax);
     EXPECT_EQ(F.Find<QWidget>(QStringLiteral("Row_Script"))->property("HeightUnits").toInt(), 10);
+    EXPECT_EQ(Memo->property("ReadOnly").toBool(), C.ReadOnly);
     if (!Syn)
       continue;
     EXPECT_EQ(Syn->Highlighter() != nullptr, C.Highlighted);
