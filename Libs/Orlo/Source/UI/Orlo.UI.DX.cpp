@@ -60,12 +60,17 @@ int QtKeyOfVirtualKey(int Vk) {
     return Qt::Key_Insert;
   case 0x2E:
     return Qt::Key_Delete;
+  // the keypad's operators: only the keypad key fires them
   case 0x6A:
-    return Qt::Key_Asterisk;
+    return static_cast<int>(Qt::Key_Asterisk) | static_cast<int>(Qt::KeypadModifier);
   case 0x6B:
-    return Qt::Key_Plus;
+    return static_cast<int>(Qt::Key_Plus) | static_cast<int>(Qt::KeypadModifier);
   case 0x6D:
-    return Qt::Key_Minus;
+    return static_cast<int>(Qt::Key_Minus) | static_cast<int>(Qt::KeypadModifier);
+  case 0x6F:
+    return static_cast<int>(Qt::Key_Slash) | static_cast<int>(Qt::KeypadModifier);
+  case 0xBF:
+    return Qt::Key_Slash;
   case 0xBB:
     return Qt::Key_Equal;
   case 0xBD:
@@ -256,7 +261,7 @@ void BuildToolbars(TOrloActionList *Actions, QObject *List, TOrloMenu *Toolbars,
   bool LargeIcons = false;
   if (const auto UISettings = FindService<IUISettings>()) {
     Settings = dynamic_cast<QObject *>(UISettings.get());
-    LargeIcons = UISettings->GetLargeToolbarIcons();
+    LargeIcons = UISettings->LargeToolbarIcons();
   }
   for (int Index = 0; Index < Toolbars->Count(); ++Index) {
     const TOrloMenuItem *D = Toolbars->Items(Index);
