@@ -173,11 +173,16 @@ TEST(TextEditorTest, MemoFollowsTheEditorSettingsAndHighlighters) {
     EXPECT_EQ(Memo->TabWidth(), 4);
     EXPECT_FALSE(Memo->SmartTabs());
     EXPECT_TRUE(Memo->WordWrap());
-    Settings->SetEditorFont(QFont(QStringLiteral("Serif"), 17));
+    TFont Serif;
+    Serif.SetName(QStringLiteral("Serif"));
+    Serif.SetSize(17);
+    Serif.SetStyle(fsBold);
+    Settings->SetEditorFont(&Serif);
     Settings->SetTabWidth(8);
     Settings->SetWordWrap(false);
     EXPECT_EQ(Memo->Font().family(), QStringLiteral("Serif"));
     EXPECT_EQ(Memo->Font().pointSize(), 17);
+    EXPECT_TRUE(Memo->Font().bold());
     EXPECT_EQ(Memo->Highlighter()->font(0).pointSize(), 17);
     EXPECT_EQ(Memo->TabWidth(), 8);
     EXPECT_FALSE(Memo->WordWrap());
@@ -187,7 +192,7 @@ TEST(TextEditorTest, MemoFollowsTheEditorSettingsAndHighlighters) {
     EXPECT_EQ(Hooks.ThemeApplied, Before + 1);
     EXPECT_EQ(Hooks.Themed, Memo->Highlighter());
   }
-  Settings->SetEditorFont(QFont(QStringLiteral("Sans"), 9));
+  Settings->EditorFont()->SetSize(9);
   const int Before = Hooks.ThemeApplied;
   Highlighters.Changed();
   EXPECT_EQ(Hooks.ThemeApplied, Before);

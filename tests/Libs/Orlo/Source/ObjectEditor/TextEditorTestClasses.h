@@ -1,6 +1,7 @@
 // Edited classes and fakes for the text, path and field-list editor tests.
 #pragma once
 
+#include "Orlo.Graphics.Font.h"
 #include "Orlo.SynEdit.Hooks.h"
 #include "Orlo.System.NotifyProperty.h"
 #include "Orlo.UI.ObjectViewModel.h"
@@ -79,20 +80,23 @@ private:
   TFileName FFile;
 };
 
-/// The editor settings of the user-interface settings object, each announced when it changes.
-class TFakeEditorSettings : public TNotifyPropertyChanged, public IInterface, public IUISettings {
+/// The editor settings of the user-interface settings object, each announced when it changes; the font is an
+/// owned stored font, as the settings object keeps it.
+class TFakeEditorSettings : public TNotifyPropertyChanged, public IInterface {
   Q_OBJECT
-  Q_PROPERTY(QFont EditorFont READ EditorFont WRITE SetEditorFont)
+  Q_PROPERTY(TFont *EditorFont READ EditorFont WRITE SetEditorFont)
   Q_PROPERTY(int TabWidth READ TabWidth WRITE SetTabWidth)
   Q_PROPERTY(bool SmartTabs READ SmartTabs WRITE SetSmartTabs)
   Q_PROPERTY(bool WordWrap READ WordWrap WRITE SetWordWrap)
 public:
-  bool GetLargeToolbarIcons() override { return false; }
-  QFont EditorFont() const { return FEditorFont; }
-  void SetEditorFont(const QFont &V) {
-    FEditorFont = V;
-    NotifyPropertyChanged(QStringLiteral("EditorFont"));
+  TFakeEditorSettings() {
+    FEditorFont->SetName(QStringLiteral("Monospace"));
+    FEditorFont->SetSize(10);
+    connect(FEditorFont.get(), &TFont::Changed, this, [this] { NotifyPropertyChanged(QStringLiteral("EditorFont")); });
   }
+  TFont *EditorFont() const { return FEditorFont.get(); }
+  /// Copies the font.
+  void SetEditorFont(TFont *V) { FEditorFont->Assign(*V); }
   int TabWidth() const { return FTabWidth; }
   void SetTabWidth(int V) {
     FTabWidth = V;
@@ -110,7 +114,7 @@ public:
   }
 
 private:
-  QFont FEditorFont = QFont(QStringLiteral("Monospace"), 10);
+  std::unique_ptr<TFont> FEditorFont = std::make_unique<TFont>();
   int FTabWidth = 4;
   bool FSmartTabs = false;
   bool FWordWrap = true;
