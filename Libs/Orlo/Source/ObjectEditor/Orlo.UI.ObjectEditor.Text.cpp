@@ -22,11 +22,15 @@
 #include "Platform.Interfaces.h"
 #include "Platform.SysUtils.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QMetaProperty>
 #include <QSignalBlocker>
+
+#include <utility>
 
 namespace {
 
@@ -89,6 +93,19 @@ QStringList ReadLines(QObject *Source, const QString &Name) {
 }
 
 } // namespace
+
+bool BrowseForFolder(const QString &Title, QString &Folder) {
+  const QString Initial = std::exchange(Folder, QString());
+  QFileDialog Dialog(QApplication::activeWindow(), Title, Initial);
+  Dialog.setObjectName(QStringLiteral("DirectoryDialog"));
+  Dialog.setFileMode(QFileDialog::Directory);
+  Dialog.setOption(QFileDialog::ShowDirsOnly);
+  Dialog.setOption(QFileDialog::DontUseNativeDialog);
+  if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
+    return false;
+  Folder = Dialog.selectedFiles().constFirst();
+  return true;
+}
 
 TFieldListDialogs &FieldListDialogs() {
   static TFieldListDialogs Dialogs;

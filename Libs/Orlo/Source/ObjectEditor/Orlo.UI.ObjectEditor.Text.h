@@ -34,6 +34,10 @@ struct TFieldListDialogs {
 /// The one set of field-list dialog hooks. Main thread.
 TFieldListDialogs &FieldListDialogs();
 
+/// The modal folder dialog with Title, starting in Folder: true when a folder was chosen (then in Folder, its
+/// full path, however long); false when cancelled, Folder then empty.
+bool BrowseForFolder(const QString &Title, QString &Folder);
+
 /// Connects a memo (a `TOrloSynMemo` or a `TOrloMemo`) to a text or string-list property of the buffer. While
 /// bound, the memo also follows the editor settings ("EditorFont", "TabWidth", "SmartTabs", "WordWrap" of the
 /// user-interface settings object) and re-themes its highlighter when the stored highlighters change.

@@ -1,14 +1,16 @@
 #include "Orlo.UI.ObjectEditor.Values.h"
 
+#include "Orlo.UI.ObjectEditor.Text.h"
+
 #include "Orlo.Localization.h"
 #include "Orlo.System.Rtti.h"
 
+#include "Platform.Interfaces.h"
 #include "Platform.SysUtils.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QColorDialog>
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QIcon>
 #include <QLabel>
@@ -478,6 +480,9 @@ bool TDirectoryNamePropertyEditor::HandlesProperty(const QMetaProperty &Prop, TP
 void TDirectoryNamePropertyEditor::AddPropertyEditor(const QMetaObject *, const QString &PropertyName,
                                                      TProperty *Property, QObject *Container,
                                                      TObjectEditorHelper *Helper) const {
+  auto *Settings = qobject_cast<TDirectoryNameProperty *>(Property);
+  if (!Settings)
+    throw EInvalidCast();
   TValueEditorHelper *Editor = NewHelper(Helper, PropertyName);
   auto *Row = qobject_cast<QWidget *>(Container);
   auto *Edit = new QLineEdit(Row);
@@ -503,17 +508,11 @@ void TDirectoryNamePropertyEditor::AddPropertyEditor(const QMetaObject *, const 
   };
   QObject::connect(Edit, &QLineEdit::textChanged, Editor,
                    [Editor](const QString &Text) { Editor->Store(QVariant::fromValue(TDirectoryName(Text))); });
-  auto *Settings = qobject_cast<TDirectoryNameProperty *>(Property);
-  const QString Title = Settings ? Settings->Title : QString();
-  const QString InitialDir = Settings ? Settings->InitialDir : QString();
-  QObject::connect(Browse, &QPushButton::clicked, Editor, [Editor, Edit, Title, InitialDir] {
-    QFileDialog Dialog(Edit->window(), Title, Edit->text().isEmpty() ? InitialDir : Edit->text());
-    Dialog.setObjectName(QStringLiteral("DirectoryDialog"));
-    Dialog.setFileMode(QFileDialog::Directory);
-    Dialog.setOption(QFileDialog::ShowDirsOnly);
-    Dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (Dialog.exec() == QDialog::Accepted && !Dialog.selectedFiles().isEmpty() && Editor->Source())
-      Edit->setText(Dialog.selectedFiles().constFirst());
+  const QString Title = Settings->Title;
+  QObject::connect(Browse, &QPushButton::clicked, Editor, [Editor, Edit, Title] {
+    QString Folder = Edit->text();
+    if (BrowseForFolder(Title, Folder) && Editor->Source())
+      Edit->setText(Folder);
   });
   Editor->Refresh();
 }

@@ -130,9 +130,10 @@ public:
   int GetHeightUnits(TProperty *Property) const override;
 };
 
-/// Directory-name properties (`TDirectoryName`): a line edit without length limit and a browse button that
-/// opens the folder dialog (title and start folder from a `TDirectoryNameProperty`); a cancelled dialog
-/// changes nothing. "ReadOnly" makes the edit read-only; the button stays.
+/// Directory-name properties (`TDirectoryName`): a line edit without length limit and a square browse button
+/// that opens the folder dialog (`BrowseForFolder`) in the edit's folder, with the title of the
+/// `TDirectoryNameProperty` (another descriptor raises `EInvalidCast`); a cancelled dialog changes nothing.
+/// "ReadOnly" makes the edit read-only; the button stays.
 class TDirectoryNamePropertyEditor : public TVclPropertyEditor {
   Q_OBJECT
 public:

@@ -10,7 +10,10 @@
 
 #include <Qsci/qscilexersql.h>
 
+#include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -360,4 +363,27 @@ TEST(TextEditorTest, HighlighterListRowHasAModifyButtonOnly) {
     EXPECT_EQ(Modify->Caption(), QStringLiteral("Modify"));
     EXPECT_EQ(F.Find<QWidget>(QStringLiteral("Row_Highlighters"))->property("HeightUnits").toInt(), 10);
   }
+}
+
+// The folder dialog starts in the given folder; a chosen folder comes back whole, a cancelled dialog empties it.
+TEST(TextEditorTest, BrowseForFolderAnswersTheChosenFolder) {
+  QTemporaryDir Root;
+  ASSERT_TRUE(Root.isValid());
+  const QString Chosen = Root.path() + QStringLiteral("/a, b");
+  ASSERT_TRUE(QDir().mkpath(Chosen));
+  DialogsTest::WhenModal([&Root, &Chosen](QWidget *Window) {
+    auto *Dialog = qobject_cast<QFileDialog *>(Window);
+    ASSERT_NE(Dialog, nullptr);
+    EXPECT_EQ(Dialog->windowTitle(), QStringLiteral("Pick a folder"));
+    EXPECT_EQ(QDir(Dialog->directory()).canonicalPath(), QDir(Root.path()).canonicalPath());
+    Dialog->selectFile(Chosen);
+    QMetaObject::invokeMethod(Dialog, "accept");
+  });
+  QString Folder = Root.path();
+  EXPECT_TRUE(BrowseForFolder(QStringLiteral("Pick a folder"), Folder));
+  EXPECT_EQ(QDir(Folder).canonicalPath(), QDir(Chosen).canonicalPath());
+
+  DialogsTest::WhenModal([](QWidget *Window) { qobject_cast<QDialog *>(Window)->reject(); });
+  EXPECT_FALSE(BrowseForFolder(QStringLiteral("Pick a folder"), Folder));
+  EXPECT_TRUE(Folder.isEmpty());
 }
