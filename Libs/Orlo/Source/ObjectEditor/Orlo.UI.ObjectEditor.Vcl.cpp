@@ -30,8 +30,6 @@
 namespace {
 
 const char *const AlignToClientProperty = "tmAlignToClient";
-// The key under which the page list's width is kept between editors.
-const QString ListWidthKey = QStringLiteral("ObjectEditorListWidth");
 
 TVclObjectEditor &Builder() {
   static TVclObjectEditor Instance;
@@ -123,7 +121,6 @@ TVclHelper::TVclHelper(QObject *Owner) : TObjectEditorHelper(Owner) {}
 TVclHelper::~TVclHelper() = default;
 
 void TVclHelper::AddLayout(QWidget *Target, std::function<void(QWidget *, IUxGuide &)> Layout) {
-  const std::shared_ptr<IUxGuide> Guide = UxGuide();
   if (!FUxGuideNotify)
     FUxGuideNotify = std::make_unique<TUxGuideNotify>();
   QPointer<QWidget> Tracked(Target);
@@ -282,7 +279,9 @@ void TVclObjectEditor::AddPageList(QObject *Container, TObjectEditorHelper *Help
     static_cast<QSplitter *>(Target)->setHandleWidth(Guide.GetDefaultSplitterWidth());
   });
   Panel->SetWidth(UxGuide()->GetCommandButtonWidth() * 3 / 2);
-  PropertyBinding().Persist(Panel, QStringLiteral("Width"), ListWidthKey, QStringLiteral("OnResize"));
+  // The width a user drags is kept between editors (and runs of the program).
+  PropertyBinding().Persist(Panel, QStringLiteral("Width"), QStringLiteral("ObjectEditorListWidth"),
+                            QStringLiteral("OnResize"));
   Vcl->PageList = List;
   Vcl->PageListPanel = Panel;
 }

@@ -58,7 +58,8 @@ public:
   void UpdateButtons(QObject *Sender, const QString &PropertyName) override;
   void MapListBoxToPageControl() override;
   /// Runs Layout at once and again after every change of the layout metrics' base units, for as long as the
-  /// helper lives; Layout is not called once Target is destroyed.
+  /// helper lives; Layout is not called once Target is destroyed. Raises what `UxGuide` raises when the
+  /// layout-metrics service is missing (before `InitializeUiFramework`).
   void AddLayout(QWidget *Target, std::function<void(QWidget *Target, IUxGuide &Guide)> Layout);
 
   QPointer<QListWidget> PageList;
