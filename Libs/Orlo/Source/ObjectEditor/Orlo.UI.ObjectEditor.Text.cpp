@@ -26,7 +26,6 @@
 #include <QBoxLayout>
 #include <QFileDialog>
 #include <QFrame>
-#include <QLabel>
 #include <QMetaProperty>
 #include <QSignalBlocker>
 
@@ -35,7 +34,7 @@
 namespace {
 
 // The editor settings a memo follows while it is open, as (settings property, memo property).
-const std::pair<const char *, const char *> EditorSettings[] = {
+constexpr std::pair<const char *, const char *> EditorSettings[] = {
     {"EditorFont", "Font"}, {"TabWidth", "TabWidth"}, {"SmartTabs", "SmartTabs"}, {"WordWrap", "WordWrap"}};
 
 QWidget *RowOf(QObject *Container) {
@@ -54,7 +53,7 @@ bool IsStringListType(QMetaType Type) {
   return Meta && (Type.flags() & QMetaType::PointerToQObject) && Meta->inherits(&TStringList::staticMetaObject);
 }
 
-// A "..." button at the right end of Row, for Edit, which loses its right margin.
+// A square "..." button at the right end of Row, touching the edit before it.
 TOrloButton *AddBrowseButton(QWidget *Row, const QString &PropertyName, TObjectEditorHelper *Helper) {
   auto *Button = new TOrloButton(Row);
   Button->setObjectName(QStringLiteral("Browse_") + PropertyName);
