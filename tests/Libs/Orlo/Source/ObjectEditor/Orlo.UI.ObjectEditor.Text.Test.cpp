@@ -327,6 +327,25 @@ TEST(TextEditorTest, FieldListWithItemsUsesTheFieldSelection) {
   FieldListDialogs() = TFieldListDialogs();
 }
 
+// A plain list of names (a QStringList property) is read and written like a string list.
+TEST(TextEditorTest, FieldListOfAPlainNameList) {
+  FieldListDialogs().InputGenericText = [](const QString &, const QString &, const QStringList &, QString &Value) {
+    EXPECT_EQ(Value, QStringLiteral("[k1], [k 2]"));
+    Value = QStringLiteral("\"x\"\"y\", z");
+    return true;
+  };
+  TEditorFixture<TPaths> F([](TObjectViewModel &VM) {
+    Unbuffered(VM);
+    VM.Add<TFieldListProperty>(QStringLiteral("Keys"), QStringLiteral("Label=Keys"));
+  });
+  F.Source.FKeys = {QStringLiteral("k1"), QStringLiteral("k 2")};
+  F.Helper->findChild<TFieldListHelper *>()->Refresh();
+  EXPECT_EQ(F.Find<TOrloEdit>(QStringLiteral("Edit_Keys"))->text(), QStringLiteral("[k1], [k 2]"));
+  F.Find<TOrloButton>(QStringLiteral("Browse_Keys"))->click();
+  EXPECT_EQ(F.Source.FKeys, (QStringList{QStringLiteral("x\"y"), QStringLiteral("z")}));
+  FieldListDialogs() = TFieldListDialogs();
+}
+
 // Without a text-input hook the input query asks; cancelling it changes nothing.
 TEST(TextEditorTest, FieldListFallsBackToTheInputQuery) {
   TEditorFixture<> F([](TObjectViewModel &VM) {

@@ -62,10 +62,12 @@ private:
   TOrloSyntaxHighlighterList *FHighlighters = nullptr;
 };
 
-/// A file name. Edited without a buffer: the buffer copy (`CopyObject`) cannot copy file names yet.
+/// A file name and a plain list of names. Edited without a buffer: the buffer copy (`CopyObject`) cannot copy
+/// either kind of value yet.
 class TPaths : public TNotifyPropertyChanged {
   Q_OBJECT
   Q_PROPERTY(TFileName File READ File WRITE SetFile)
+  Q_PROPERTY(QStringList Keys MEMBER FKeys)
 public:
   Q_INVOKABLE explicit TPaths(QObject *Parent = nullptr) : TNotifyPropertyChanged(Parent) {}
   TFileName File() const { return FFile; }
@@ -75,6 +77,8 @@ public:
     FFile = V;
     NotifyPropertyChanged(QStringLiteral("File"));
   }
+
+  QStringList FKeys;
 
 private:
   TFileName FFile;
