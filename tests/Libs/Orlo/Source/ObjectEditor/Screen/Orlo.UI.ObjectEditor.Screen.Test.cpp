@@ -7,7 +7,14 @@
 #include "Orlo.EditorModel.Registration.h"
 #include "Orlo.Button.h"
 #include "Orlo.UI.ObjectEditor.ObjectList.h"
+#include "Orlo.Edit.h"
+#include "Orlo.Memo.h"
+#include "Orlo.SynMemo.h"
+#include "Orlo.System.Services.Testing.h"
+#include "Orlo.UI.ObjectEditor.Text.h"
 #include "Orlo.UI.ObjectEditor.Vcl.h"
+
+#include <Qsci/qscilexersql.h>
 
 #include "DialogsTestSupport.h"
 #include "UITestSupport.h"
@@ -18,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScreen>
+#include <QSet>
 #include <QTest>
 
 using namespace ObjectEditorScreenTest;
@@ -49,6 +57,18 @@ void Capture(QWidget *Window, const char *Name) {
   EXPECT_TRUE(Shot.save(QStringLiteral(TM_SCREENSHOT_DIR "/") + QString::fromLatin1(Name) + QStringLiteral(".png")));
 }
 
+/// The number of distinct colours of Image.
+qsizetype ColourCount(const QImage &Image) {
+  QSet<QRgb> Colours;
+  for (int Y = 0; Y < Image.height(); ++Y)
+    for (int X = 0; X < Image.width(); ++X)
+      Colours.insert(Image.pixel(X, Y));
+  return Colours.size();
+}
+
+/// Clicks the centre of a widget.
+void Click(QWidget *W) { QTest::mouseClick(W, Qt::LeftButton, Qt::NoModifier, W->rect().center()); }
+
 } // namespace
 
 TEST(ObjectEditorScreen, TwoPagesWithEveryEditorKind) {
@@ -61,6 +81,9 @@ TEST(ObjectEditorScreen, TwoPagesWithEveryEditorKind) {
     auto *List = Form->findChild<QListWidget *>(QStringLiteral("PageList"));
     ASSERT_NE(List, nullptr);
     List->setCurrentRow(1);
+    auto *Query = Form->findChild<TOrloSynMemo *>(QStringLiteral("Edit_Query"));
+    ASSERT_NE(Query, nullptr);
+    EXPECT_TRUE(Query->Gutter()->ShowLineNumbers());
     Capture(Form, "ObjectEditorLook");
     QTest::keyClick(Form, Qt::Key_Escape);
   });
@@ -143,6 +166,72 @@ TEST(ObjectEditorScreen, ObjectListEditorDrivenByMouseAndKeys) {
   EXPECT_TRUE(Source.Columns()->Items(3)->NotNull());
 }
 
+// The text, path and field-list editors in an embedded editor: typed into with the keyboard, driven with the
+// mouse, read back from their controls and from the screen.
+TEST(ObjectEditorScreen, TextPathAndFieldListEditors) {
+  SynEditHooks().CreateSQLiteHighlighter = [](QObject *Owner) { return new QsciLexerSQL(Owner); };
+  auto Dialog = std::make_shared<TChoosingOpenDialog>();
+  Dialog->Answer = QStringLiteral("/data/archive, 2024.db");
+  TServiceOverride Override(IOpenDialog::IID, Dialog);
+  FieldListDialogs().InputGenericText = [](const QString &, const QString &, const QStringList &, QString &Value) {
+    EXPECT_EQ(Value, QStringLiteral("[id]"));
+    Value = QStringLiteral("id, [order date]");
+    return true;
+  };
+  TTexts Source;
+  QWidget Window;
+  Window.setObjectName(QStringLiteral("TextsWindow"));
+  TObjectEditorHelper *Helper = nullptr;
+  TObjectEditor::MakeObjectView(&TTexts::staticMetaObject, &Window, nullptr, Helper);
+  Helper->SetSource(&Source);
+  Window.resize(760, 560);
+  Window.show();
+
+  auto *Script = Window.findChild<TOrloSynMemo *>(QStringLiteral("Edit_Script"));
+  ASSERT_NE(Script, nullptr);
+  ASSERT_NE(Script->Highlighter(), nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+  Click(Script->viewport());
+  QTest::keyClicks(Script, QStringLiteral("select id, name"));
+  QTest::keyClick(Script, Qt::Key_Return);
+  QTest::keyClicks(Script, QStringLiteral("  from orders;"));
+  EXPECT_EQ(Source.FScript, QStringLiteral("select id, name\n  from orders;"));
+  EXPECT_GT(Script->Gutter()->Width(), 0);
+  auto *Lines = Window.findChild<TOrloMemo *>(QStringLiteral("Edit_Lines"));
+  ASSERT_NE(Lines, nullptr);
+  EXPECT_EQ(Lines->toPlainText(), QStringLiteral("alpha\nbeta"));
+  Click(Lines->viewport());
+  QTest::keyClick(Lines, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(Lines, Qt::Key_Return);
+  QTest::keyClicks(Lines, QStringLiteral("gamma"));
+  EXPECT_EQ(Source.Lines()->Lines(), (QStringList{QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")}));
+  Capture(&Window, "ObjectEditorTextPage");
+  // Keywords, names, punctuation and line numbers are drawn in colours of their own.
+  EXPECT_GE(ColourCount(Script->grab().toImage()), 4);
+
+  auto *List = Window.findChild<QListWidget *>(QStringLiteral("PageList"));
+  ASSERT_NE(List, nullptr);
+  QTest::mouseClick(List->viewport(), Qt::LeftButton, Qt::NoModifier, List->visualItemRect(List->item(1)).center());
+  auto *File = Window.findChild<QLineEdit *>(QStringLiteral("Edit_File"));
+  ASSERT_NE(File, nullptr);
+  ASSERT_TRUE(File->isVisible());
+  EXPECT_EQ(File->text(), QStringLiteral("/data/orders.db"));
+  Click(Window.findChild<QWidget *>(QStringLiteral("Browse_File")));
+  EXPECT_EQ(File->text(), QStringLiteral("/data/archive, 2024.db"));
+  EXPECT_EQ(Source.FFile.Value, QStringLiteral("/data/archive, 2024.db"));
+  auto *Columns = Window.findChild<TOrloEdit *>(QStringLiteral("Edit_Columns"));
+  ASSERT_NE(Columns, nullptr);
+  Click(Window.findChild<QWidget *>(QStringLiteral("Browse_Columns")));
+  EXPECT_EQ(Columns->text(), QStringLiteral("[id], [order date]"));
+  EXPECT_EQ(Source.Columns()->Lines(), (QStringList{QStringLiteral("id"), QStringLiteral("order date")}));
+  EXPECT_NE(Window.findChild<QWidget *>(QStringLiteral("btnModify")), nullptr);
+  Capture(&Window, "ObjectEditorPathsPage");
+
+  Helper->SetSource(nullptr);
+  FieldListDialogs() = TFieldListDialogs();
+  SynEditHooks() = TSynEditHooks();
+}
+
 int main(int argc, char **argv) {
   return UITestSupport::RunAllWidgetTests(argc, argv, [] {
     RegisterOrloData();
@@ -155,5 +244,7 @@ int main(int argc, char **argv) {
       RegisterClass(Class);
     RegisterObjectViewModel<TTableViewModel>();
     RegisterObjectViewModel<TColumnViewModel>();
+    RegisterClass<TTexts>();
+    RegisterObjectViewModel<TTextsViewModel>();
   });
 }

@@ -2,8 +2,15 @@
 #pragma once
 
 #include "Orlo.System.Collections.h"
+#include "Orlo.SynEdit.Hooks.h"
 #include "Orlo.System.NotifyProperty.h"
 #include "Orlo.UI.ObjectViewModel.h"
+#include "Orlo.UI.OpenDialog.Intf.h"
+
+#include "Platform.Classes.h"
+#include "Platform.Interfaces.h"
+
+#include <memory>
 
 #include <QColor>
 #include <QFont>
@@ -23,6 +30,7 @@ class TEverything : public TNotifyPropertyChanged {
   Q_PROPERTY(QString Notes MEMBER FNotes)
   Q_PROPERTY(QColor Colour MEMBER FColour)
   Q_PROPERTY(QFont Font MEMBER FFont)
+  Q_PROPERTY(QString Query MEMBER FQuery)
 public:
   enum TAlign { alLeft, alCentre, alRight };
   Q_ENUM(TAlign)
@@ -43,6 +51,7 @@ public:
   QString FNotes = QStringLiteral("First line\nSecond line");
   QColor FColour = QColor(Qt::darkCyan);
   QFont FFont = QFont(QStringLiteral("Sans Serif"), 11);
+  QString FQuery = QStringLiteral("select id, name\n  from orders\n where id > 10;");
 };
 
 /// Two pages: General (text, check box, spin edits, combo box, radio group) and Look (check list, colour, font,
@@ -71,7 +80,9 @@ public:
     Properties().Add(std::move(Options));
     Add<TProperty>(QStringLiteral("Colour"), QStringLiteral("Page=Look,Label=Colour"));
     Add<TProperty>(QStringLiteral("Font"), QStringLiteral("Page=Look,Label=Font"));
-    Add<TStringProperty>(QStringLiteral("Notes"), QStringLiteral("Page=Look,Label=Notes,MultiLine=True,AlignToClient=True"));
+    Add<TStringProperty>(QStringLiteral("Notes"), QStringLiteral("Page=Look,Label=Notes,MultiLine=True"));
+    Add<TStringProperty>(QStringLiteral("Query"),
+                         QStringLiteral("Page=Look,Label=Query,MultiLine=True,Syntax=SQL,AlignToClient=True"));
   }
   static const QMetaObject *SourceClassType() { return &TEverything::staticMetaObject; }
   const QMetaObject *GetSourceClassType() const override { return SourceClassType(); }
@@ -158,6 +169,83 @@ public:
   }
   static const QMetaObject *SourceClassType() { return &TColumn::staticMetaObject; }
   const QMetaObject *GetSourceClassType() const override { return SourceClassType(); }
+};
+
+/// The text, path and field-list editors: a SQL script, a string list, a file name, key columns and the
+/// highlighter list.
+class TTexts : public TNotifyPropertyChanged {
+  Q_OBJECT
+  Q_PROPERTY(QString Script MEMBER FScript)
+  Q_PROPERTY(TStringList *Lines READ Lines)
+  Q_PROPERTY(TFileName File MEMBER FFile)
+  Q_PROPERTY(TStringList *Columns READ Columns)
+  Q_PROPERTY(TOrloSyntaxHighlighterList *Highlighters MEMBER FHighlighters)
+public:
+  Q_INVOKABLE explicit TTexts(QObject *Parent = nullptr) : TNotifyPropertyChanged(Parent) {
+    FLines->SetLines({QStringLiteral("alpha"), QStringLiteral("beta")});
+    FColumns->SetLines({QStringLiteral("id")});
+  }
+  TStringList *Lines() const { return FLines.get(); }
+  TStringList *Columns() const { return FColumns.get(); }
+
+  QString FScript;
+  TFileName FFile = TFileName(QStringLiteral("/data/orders.db"));
+  TOrloSyntaxHighlighterList *FHighlighters = nullptr;
+
+private:
+  std::unique_ptr<TStringList> FLines = std::make_unique<TStringList>();
+  std::unique_ptr<TStringList> FColumns = std::make_unique<TStringList>();
+};
+
+/// Two pages, edited without a buffer (file names cannot be copied into one yet): Text (the SQL script and the
+/// lines) and Paths (file name, key columns, highlighter list).
+class TTextsViewModel : public TObjectViewModel {
+  Q_OBJECT
+public:
+  Q_INVOKABLE TTextsViewModel() {
+    Title = QStringLiteral("Text editors");
+    ShowOkButton = false;
+    ShowCancelButton = false;
+    ShowApplyButton = false;
+    Add<TStringProperty>(QStringLiteral("Script"),
+                         QStringLiteral("Page=Text,Label=Script,MultiLine=True,Syntax=SQL,AlignToClient=True"));
+    Add<TProperty>(QStringLiteral("Lines"), QStringLiteral("Page=Text,Label=Lines"));
+    auto *File = Add<TFileNameProperty>(QStringLiteral("File"), QStringLiteral("Page=Paths,Label=Database file"));
+    File->Filter = QStringLiteral("Databases|*.db");
+    Add<TFieldListProperty>(QStringLiteral("Columns"), QStringLiteral("Page=Paths,Label=Key columns"));
+    Add<TProperty>(QStringLiteral("Highlighters"), QStringLiteral("Page=Paths,Label=Highlighters"));
+  }
+  static const QMetaObject *SourceClassType() { return &TTexts::staticMetaObject; }
+  const QMetaObject *GetSourceClassType() const override { return SourceClassType(); }
+};
+
+/// An open dialog that "chooses" a prepared file.
+class TChoosingOpenDialog : public IInterface, public IOpenDialog {
+public:
+  QString GetDefaultExt() override { return QString(); }
+  QString GetFileName() override { return FFileName; }
+  QString GetFilter() override { return QString(); }
+  QString GetInitialDir() override { return QString(); }
+  TOpenOptions GetOptions() override { return TOpenOptions(); }
+  QString GetTitle() override { return QString(); }
+  void SetDefaultExt(const QString &) override {}
+  void SetFileName(const QString &V) override { FFileName = V; }
+  void SetFilter(const QString &) override {}
+  void SetInitialDir(const QString &) override {}
+  void SetOptions(TOpenOptions) override {}
+  void SetTitle(const QString &) override {}
+  bool GetIsSaveDialog() override { return false; }
+  void SetIsSaveDialog(bool) override {}
+  TOpenOptionsEx GetOptionsEx() override { return TOpenOptionsEx(); }
+  void SetOptionsEx(TOpenOptionsEx) override {}
+  bool Execute() override {
+    FFileName = Answer;
+    return true;
+  }
+  QString Answer;
+
+private:
+  QString FFileName;
 };
 
 } // namespace ObjectEditorScreenTest
