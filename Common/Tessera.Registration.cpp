@@ -1,5 +1,7 @@
 #include "Tessera.Registration.h"
 
+#include "Tessera.ColumnsCache.h"
+#include "Tessera.DbCache.h"
 #include "Tessera.FileAssociations.h"
 #include "Tessera.Folders.h"
 
@@ -11,9 +13,13 @@ void RegisterTesseraCommon() {
   StartLogFile();
   StartProfiler();
   InitializeFileAssociations();
+  InitializeDbCache();
+  InitializeColumnsCache();
 }
 
 void UnregisterTesseraCommon() {
+  FinalizeColumnsCache();
+  FinalizeDbCache();
   FinalizeFileAssociations();
   try {
     StopProfiler();

@@ -1,6 +1,25 @@
+#include "Orlo.Binding.Registration.h"
+#include "Orlo.Data.Registration.h"
 #include "Orlo.System.Registration.h"
+#include "Tessera.ColumnsCache.h"
+#include "Tessera.DbCache.h"
 #include "TestSupport.h"
 
 int main(int argc, char **argv) {
-  return TestSupport::RunAllTests(argc, argv, RegisterOrloSystem, UnregisterOrloSystem);
+  return TestSupport::RunAllTests(
+      argc, argv,
+      [] {
+        RegisterOrloSystem();
+        RegisterOrloBinding();
+        RegisterOrloData();
+        InitializeDbCache();
+        InitializeColumnsCache();
+      },
+      [] {
+        FinalizeColumnsCache();
+        FinalizeDbCache();
+        UnregisterOrloData();
+        UnregisterOrloBinding();
+        UnregisterOrloSystem();
+      });
 }
