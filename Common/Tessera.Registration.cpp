@@ -3,6 +3,7 @@
 #include "Tessera.ColumnsCache.h"
 #include "Tessera.DbCache.h"
 #include "Tessera.FileAssociations.h"
+#include "Tessera.MainViewModel.h"
 #include "Tessera.Folders.h"
 
 #include "Orlo.Profiler.h"
@@ -15,9 +16,11 @@ void RegisterTesseraCommon() {
   InitializeFileAssociations();
   InitializeDbCache();
   InitializeColumnsCache();
+  InitializeMainViewModel();
 }
 
 void UnregisterTesseraCommon() {
+  FinalizeMainViewModel();
   FinalizeColumnsCache();
   FinalizeDbCache();
   FinalizeFileAssociations();

@@ -147,6 +147,7 @@ TEST(ColumnsCache, ClearAliasDeletesExactlyThatAliasAndAnnounces) {
 }
 
 TEST(ColumnsCache, SettingsFileFormRoundTrips) {
+  InitializeColumnsCache();
   TColumnsCache Cache;
   Cache.SetColumns(QStringLiteral("main"), QStringLiteral("t"), QStringList{QStringLiteral("b"), QStringLiteral("a")});
   const QString Text = TSerializer::ObjectToJSONString(&Cache);
@@ -161,6 +162,7 @@ TEST(ColumnsCache, SettingsFileFormRoundTrips) {
 }
 
 TEST(ColumnsCache, CloneCopiesTheColumns) {
+  InitializeColumnsCache();
   TColumnsCacheItem Item;
   Item.SetAliasName(QStringLiteral("main"));
   Item.Columns()->SetLines({QStringLiteral("a")});

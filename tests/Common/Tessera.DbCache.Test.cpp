@@ -31,6 +31,7 @@ std::unique_ptr<TDbCacheItem> Remembered() {
 } // namespace
 
 TEST(DbCache, SettingsFileFormKeepsMemberOrderAndPlainClassNames) {
+  InitializeDbCache();
   TDbCache Cache;
   Cache.Add(Remembered());
   const QString Text = TSerializer::ObjectToJSONString(&Cache);
@@ -52,6 +53,7 @@ TEST(DbCache, SettingsFileFormKeepsMemberOrderAndPlainClassNames) {
 }
 
 TEST(DbCache, AssigningListsCopiesTheirItems) {
+  InitializeDbCache();
   std::unique_ptr<TDbCacheItem> Source = Remembered();
   TDbCacheItem Target;
   Target.SetDbItems(Source->DbItems());
@@ -71,6 +73,7 @@ TEST(DbCache, AssigningListsCopiesTheirItems) {
 }
 
 TEST(DbCache, CloneIsDeep) {
+  InitializeDbCache();
   std::unique_ptr<TDbCacheItem> Source = Remembered();
   std::unique_ptr<TDbCacheItem> Clone = CloneObjectAs(Source.get());
   EXPECT_TRUE(SameObject(Source.get(), Clone.get()));
@@ -79,6 +82,7 @@ TEST(DbCache, CloneIsDeep) {
 }
 
 TEST(DbCache, ItemClassesAreCreatedByName) {
+  InitializeDbCache();
   for (const char *Name : {"TDbItem", "TDbCacheItem", "TDbItemList", "TDbCache"}) {
     SCOPED_TRACE(Name);
     EXPECT_NE(GetClass(QString::fromLatin1(Name)), nullptr);

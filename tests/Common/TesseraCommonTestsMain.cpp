@@ -3,6 +3,7 @@
 #include "Orlo.System.Registration.h"
 #include "Tessera.ColumnsCache.h"
 #include "Tessera.DbCache.h"
+#include "Tessera.MainViewModel.h"
 #include "TestSupport.h"
 
 int main(int argc, char **argv) {
@@ -14,8 +15,10 @@ int main(int argc, char **argv) {
         RegisterOrloData();
         InitializeDbCache();
         InitializeColumnsCache();
+        InitializeMainViewModel();
       },
       [] {
+        FinalizeMainViewModel();
         FinalizeColumnsCache();
         FinalizeDbCache();
         UnregisterOrloData();
