@@ -33,3 +33,8 @@ QString RemoveAcceleratorMarks(const QString &Caption) {
   }
   return Result;
 }
+
+void SetControlMargins(QWidget *Control, int Left, int Top, int Right, int Bottom) {
+  Control->setProperty(AlignWithMarginsProperty, true);
+  Control->setContentsMargins(Left, Top, Right, Bottom);
+}

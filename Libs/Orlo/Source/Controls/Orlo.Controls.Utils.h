@@ -1,4 +1,4 @@
-// Small helpers of the control wrappers: dark colours, vertical centring, accelerator marks.
+// Small helpers of the control wrappers: dark colours, vertical centring, accelerator marks, margins.
 #pragma once
 
 #include <QColor>
@@ -15,3 +15,8 @@ void CenterVertically(QWidget *Control, const QWidget *Reference);
 /// The caption as shown: each "&" dropped and the next character taken literally ("&&" gives "&"); a final "&"
 /// becomes "_".
 QString RemoveAcceleratorMarks(const QString &Caption);
+
+/// The name of the dynamic property that marks a control laid out with margins around its content.
+inline constexpr const char *AlignWithMarginsProperty = "AlignWithMargins";
+/// Marks Control as laid out with margins (also when all four are 0) and sets its four margins.
+void SetControlMargins(QWidget *Control, int Left, int Top, int Right, int Bottom);

@@ -1,6 +1,7 @@
 #include "Orlo.System.Registration.h"
 
 #include "Orlo.AppFolders.h"
+#include "Orlo.ClipObjects.h"
 #include "Orlo.SQLite3.DataTypes.Storage.h"
 #include "Orlo.System.Async.h"
 #include "Orlo.System.Encoding.Chsdet.h"
@@ -13,6 +14,7 @@
 void RegisterOrloSystem() {
   InitializeAppFolders();
   InitializeRtti();
+  InitializeClipObjects();
   InitializeSmartReferences();
   InitializeGUIDVariant();
   InitializeStorageOptions();

@@ -60,12 +60,17 @@ int QtKeyOfVirtualKey(int Vk) {
     return Qt::Key_Insert;
   case 0x2E:
     return Qt::Key_Delete;
+  // the keypad's operators: only the keypad key fires them
   case 0x6A:
-    return Qt::Key_Asterisk;
+    return static_cast<int>(Qt::Key_Asterisk) | static_cast<int>(Qt::KeypadModifier);
   case 0x6B:
-    return Qt::Key_Plus;
+    return static_cast<int>(Qt::Key_Plus) | static_cast<int>(Qt::KeypadModifier);
   case 0x6D:
-    return Qt::Key_Minus;
+    return static_cast<int>(Qt::Key_Minus) | static_cast<int>(Qt::KeypadModifier);
+  case 0x6F:
+    return static_cast<int>(Qt::Key_Slash) | static_cast<int>(Qt::KeypadModifier);
+  case 0xBF:
+    return Qt::Key_Slash;
   case 0xBB:
     return Qt::Key_Equal;
   case 0xBD:

@@ -238,3 +238,15 @@ TEST(OrloWrappers, SmallRules) {
   CenterVertically(&Control, nullptr);
   EXPECT_EQ(Control.y(), 20);
 }
+
+TEST(ControlsUtils, SetControlMarginsMarksTheControlEvenWithZeroMargins) {
+  struct TCase {
+    int Left, Top, Right, Bottom;
+  };
+  for (const TCase &C : {TCase{0, 0, 0, 0}, TCase{1, 2, 3, 4}}) {
+    QWidget Control;
+    SetControlMargins(&Control, C.Left, C.Top, C.Right, C.Bottom);
+    EXPECT_TRUE(Control.property(AlignWithMarginsProperty).toBool());
+    EXPECT_EQ(Control.contentsMargins(), QMargins(C.Left, C.Top, C.Right, C.Bottom));
+  }
+}

@@ -249,6 +249,9 @@ TEST(BarManager, ShortcutCodesAndLookAndFeel) {
   EXPECT_EQ(ShortCutToKeySequence(0x4000 | 'C'), QKeySequence(Qt::CTRL | Qt::Key_C));
   EXPECT_EQ(ShortCutToKeySequence(0x2000 | 0x74), QKeySequence(Qt::SHIFT | Qt::Key_F5));
   EXPECT_EQ(ShortCutToKeySequence(0x2E), QKeySequence(Qt::Key_Delete));
+  EXPECT_EQ(ShortCutToKeySequence(0x4000 | 0x6B), QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)));
+  EXPECT_EQ(ShortCutToKeySequence(0x4000 | 0x6D), QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)));
+  EXPECT_EQ(ShortCutToKeySequence(0x4000 | 0xBF), QKeySequence(Qt::CTRL | Qt::Key_Slash));
   EXPECT_TRUE(ShortCutToKeySequence(0).isEmpty());
   EXPECT_EQ(GetLookAndFeelNames(), (QStringList{QStringLiteral("Flat"), QStringLiteral("Standard"),
                                                 QStringLiteral("Ultra Flat"), QStringLiteral("Office"),
