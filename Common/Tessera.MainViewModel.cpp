@@ -2,6 +2,7 @@
 
 #include "Orlo.DataSearch.h"
 #include "Orlo.SynSearch.h"
+#include "Tessera.ActionCatalogue.h"
 #include "Tessera.AutoComplete.h"
 #include "Tessera.BaseSettings.Intf.h"
 #include "Tessera.CompletionProposal.h"
@@ -259,17 +260,22 @@ void TTesseraMainViewModel::LoadSQLiteLibrary() {
 
 void TTesseraMainViewModel::CreateDeclarations() {
   FActions = std::make_unique<TOrloActionList>();
-  FMainMenu = std::make_unique<TOrloMenu>();
-  FToolbarMenu = std::make_unique<TOrloMenu>();
-  FTreePopupMenu = std::make_unique<TOrloMenu>();
-  FMainDataPopupMenu = std::make_unique<TOrloMenu>();
-  FDataPopupMenu = std::make_unique<TOrloMenu>();
-  FSQLPopupMenu = std::make_unique<TOrloMenu>();
-  FSQLTabPopupMenu = std::make_unique<TOrloMenu>();
-  FScriptingPopupMenu = std::make_unique<TOrloMenu>();
-  FScriptingOutputPopupMenu = std::make_unique<TOrloMenu>();
-  FTextPopupMenu = std::make_unique<TOrloMenu>();
-  FExtensionPopupMenu = std::make_unique<TOrloMenu>();
+  DeclareActions(*FActions, this);
+  const auto Declare = [](std::unique_ptr<TOrloMenu> &Menu, TMenuKind Kind) {
+    Menu = std::make_unique<TOrloMenu>();
+    DeclareMenu(*Menu, Kind);
+  };
+  Declare(FMainMenu, TMenuKind::MainMenu);
+  Declare(FToolbarMenu, TMenuKind::ToolbarMenu);
+  Declare(FTreePopupMenu, TMenuKind::TreePopupMenu);
+  Declare(FMainDataPopupMenu, TMenuKind::MainDataPopupMenu);
+  Declare(FDataPopupMenu, TMenuKind::DataPopupMenu);
+  Declare(FSQLPopupMenu, TMenuKind::SQLPopupMenu);
+  Declare(FSQLTabPopupMenu, TMenuKind::SQLTabPopupMenu);
+  Declare(FScriptingPopupMenu, TMenuKind::ScriptingPopupMenu);
+  Declare(FScriptingOutputPopupMenu, TMenuKind::ScriptingOutputPopupMenu);
+  Declare(FTextPopupMenu, TMenuKind::TextPopupMenu);
+  Declare(FExtensionPopupMenu, TMenuKind::ExtensionPopupMenu);
 }
 
 void TTesseraMainViewModel::CreateChildViewModels() {

@@ -128,6 +128,9 @@ TEST_F(MainViewModel, ConstructionMakesTheNineTabsInOrderAndWiresTheShared) {
     SCOPED_TRACE(Menu);
     EXPECT_NE(ViewModel.property(Menu).value<QObject *>(), nullptr);
   }
+  EXPECT_EQ(ViewModel.Actions()->Count(), 126);
+  EXPECT_GT(ViewModel.MainMenu()->Count(), 0);
+  EXPECT_GT(ViewModel.ExtensionPopupMenu()->Count(), 0);
   EXPECT_NE(ViewModel.SynSearch(), nullptr);
   EXPECT_NE(ViewModel.DataSearch(), nullptr);
   EXPECT_EQ(ViewModel.OneInstance(), nullptr);
