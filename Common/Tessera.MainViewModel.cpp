@@ -351,12 +351,18 @@ void TTesseraMainViewModel::MainViewAfterLoadSettings(QObject *) { SetQueryStatu
 void TTesseraMainViewModel::ViewClose(QObject *) { deleteLater(); }
 
 void TTesseraMainViewModel::ViewCloseQuery(QObject *, bool &CanClose) {
-  if (CanClose)
-    CanClose = ConfirmPendingEdits();
-  if (CanClose)
-    CanClose = ConfirmActiveTransactions();
-  if (CanClose)
-    CanClose = SaveOpenDocuments();
+  try {
+    if (CanClose)
+      CanClose = ConfirmPendingEdits();
+    if (CanClose)
+      CanClose = ConfirmActiveTransactions();
+    if (CanClose)
+      CanClose = SaveOpenDocuments();
+  } catch (...) {
+    // Whatever went wrong (no dialog service, no data folder), the window stays open with the user's work.
+    ShowError(ExceptionText(std::current_exception()));
+    CanClose = false;
+  }
 }
 
 void TTesseraMainViewModel::ShowError(const QString &Message) const {

@@ -573,3 +573,16 @@ TEST_F(MainViewModel, StartAndCloseCycle) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(ViewModel.isNull());
 }
+
+TEST_F(MainViewModel, NoDataFolderForAutoSaveKeepsTheWindowOpen) {
+  TDialogAnswerer Answerer;
+  Answerer.AnswerMessage(mrOk);
+  TTesseraMainViewModel ViewModel;
+  const TestSupport::TScopedEnv DataHome("XDG_DATA_HOME", std::nullopt);
+  const TestSupport::TScopedEnv Home("HOME", std::nullopt);
+  bool CanClose = true;
+  ViewModel.ViewCloseQuery(&ViewModel, CanClose);
+  EXPECT_FALSE(CanClose);
+  ASSERT_EQ(Answerer.Questions.size(), 1u);
+  EXPECT_EQ(Answerer.Questions[0].Kind, mtError);
+}
