@@ -226,6 +226,8 @@ void TOneInstance::AcceptConnections() {
       Socket->abort();
       Socket->deleteLater();
     });
+    if (Socket->bytesAvailable() > 0)
+      ReadMessage(Socket);
   }
 }
 
