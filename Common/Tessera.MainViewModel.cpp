@@ -12,6 +12,7 @@
 #include "Tessera.ExtensionsViewModel.h"
 #include "Tessera.FileAssociations.h"
 #include "Tessera.Folders.h"
+#include "Tessera.MetadataList.h"
 #include "Tessera.QueryBuilderViewModel.h"
 #include "Tessera.SQLViewModel.h"
 #include "Tessera.SchemaViewModel.h"
@@ -78,8 +79,8 @@ std::function<void()> &UpdateCheckStarter() {
   return Starter;
 }
 
-std::function<std::shared_ptr<QObject>(TOrloObjectListBase *)> &TreeViewAdapterFactory() {
-  static std::function<std::shared_ptr<QObject>(TOrloObjectListBase *)> Factory;
+std::function<std::shared_ptr<QObject>(TMetadataList *)> &TreeViewAdapterFactory() {
+  static std::function<std::shared_ptr<QObject>(TMetadataList *)> Factory;
   return Factory;
 }
 
@@ -137,7 +138,7 @@ TTesseraMainViewModel::TTesseraMainViewModel(QObject *Parent) : TViewModel(Paren
   }
 
   // 3. The open databases.
-  FMetadataList = std::make_unique<TOrloObjectList<TDLSQLiteMetadata>>();
+  FMetadataList = std::make_unique<TMetadataList>();
 
   // 4. The SQLite library.
   LoadSQLiteLibrary();
@@ -152,6 +153,10 @@ TTesseraMainViewModel::TTesseraMainViewModel(QObject *Parent) : TViewModel(Paren
 
   // 7. Actions and menus.
   CreateDeclarations();
+
+  // 8. The current database and object follow the list of open databases.
+  PropertyBinding().Add(FMetadataList.get(), QStringLiteral("CurrentMetadata"), this, QStringLiteral("CurrentMetadata"));
+  PropertyBinding().Add(FMetadataList.get(), QStringLiteral("CurrentObject"), this, QStringLiteral("CurrentObject"));
 
   // 9. The schema tree model, shared with the main window, which outlives this view model.
   if (TreeViewAdapterFactory())
@@ -402,11 +407,9 @@ bool TTesseraMainViewModel::ConfirmPendingEdits() {
 
 bool TTesseraMainViewModel::ConfirmActiveTransactions() {
   QList<TDLSQLiteDatabase *> Active;
-  for (int Index = 0; Index < FMetadataList->Count(); ++Index) {
-    auto *Metadata = qobject_cast<TDLSQLiteMetadata *>(FMetadataList->GetItem(Index));
-    if (Metadata && Metadata->Database() && Metadata->Database()->InTransaction())
+  for (const TDLSQLiteMetadata *Metadata : *FMetadataList)
+    if (Metadata->Database() && Metadata->Database()->InTransaction())
       Active << Metadata->Database();
-  }
   if (Active.isEmpty())
     return true;
   const int Answer = GetService<IOptionDialog>()->GetOption(
@@ -531,7 +534,7 @@ void TTesseraMainViewModel::SetUpdateCheckStarter(std::function<void()> Starter)
 }
 
 void TTesseraMainViewModel::SetTreeViewAdapterFactory(
-    std::function<std::shared_ptr<QObject>(TOrloObjectListBase *)> Factory) {
+    std::function<std::shared_ptr<QObject>(TMetadataList *)> Factory) {
   TreeViewAdapterFactory() = std::move(Factory);
 }
 

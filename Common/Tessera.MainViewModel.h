@@ -25,8 +25,8 @@ class TDLTypeMappingsExt;
 class TField;
 class TFileAssociationList;
 class TOrloActionList;
+class TMetadataList;
 class TOrloMenu;
-class TOrloObjectListBase;
 class TStringList;
 class TSynSearch;
 
@@ -66,7 +66,7 @@ class TTesseraMainViewModel : public TViewModel {
   Q_PROPERTY(QString RecordNumberStatus READ RecordNumberStatus WRITE SetRecordNumberStatus)
   Q_PROPERTY(QString RowsAffectedStatus READ RowsAffectedStatus WRITE SetRowsAffectedStatus)
   // owned models, read only
-  Q_PROPERTY(TOrloObjectListBase *MetadataList READ MetadataList)
+  Q_PROPERTY(TMetadataList *MetadataList READ MetadataList)
   Q_PROPERTY(TViewModelList *ViewModels READ ViewModels)
   Q_PROPERTY(QObject *TreeViewAdapter READ TreeViewAdapter)
   // current state
@@ -114,6 +114,7 @@ class TTesseraMainViewModel : public TViewModel {
   Q_MOC_INCLUDE("Orlo.UI.Menus.h")
   Q_MOC_INCLUDE("Platform.DB.h")
   Q_MOC_INCLUDE("Tessera.FileAssociations.h")
+  Q_MOC_INCLUDE("Tessera.MetadataList.h")
 public:
   /// Builds the view model in the fixed construction order (see the class comment). With the single-instance
   /// setting on and another instance running, hands the process's arguments over and ends the process.
@@ -156,7 +157,7 @@ public:
 
   // --- owned models ------------------------------------------------------------------------------------
   /// The open databases (owned).
-  TOrloObjectListBase *MetadataList() const { return FMetadataList.get(); }
+  TMetadataList *MetadataList() const { return FMetadataList.get(); }
   /// The tab view models in tab order (owned): the nine made at construction, then SQL tabs opened later.
   TViewModelList *ViewModels() const { return FViewModels.get(); }
   /// The schema tree model, when one was made (see `SetTreeViewAdapterFactory`); shared with the main window.
@@ -288,7 +289,7 @@ public:
   static void SetUpdateCheckStarter(std::function<void()> Starter);
   /// What makes the schema tree model for a list of open databases (installed by the tree model's library);
   /// empty: no tree model is made.
-  static void SetTreeViewAdapterFactory(std::function<std::shared_ptr<QObject>(TOrloObjectListBase *)> Factory);
+  static void SetTreeViewAdapterFactory(std::function<std::shared_ptr<QObject>(TMetadataList *)> Factory);
 
 private:
   void ReadSettings();
@@ -322,7 +323,7 @@ private:
   std::unique_ptr<IOneInstance> FOneInstance;
   std::shared_ptr<IInterface> FSettingsService;
   QObject *FSettings = nullptr;
-  std::unique_ptr<TOrloObjectListBase> FMetadataList;
+  std::unique_ptr<TMetadataList> FMetadataList;
   std::unique_ptr<TDLTypeMappingsExt> FTypeMappings;
   std::unique_ptr<TFileAssociationList> FFileAssociations;
   std::unique_ptr<TOrloActionList> FActions;

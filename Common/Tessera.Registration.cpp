@@ -5,6 +5,7 @@
 #include "Tessera.FileAssociations.h"
 #include "Tessera.MainViewModel.h"
 #include "Tessera.Folders.h"
+#include "Tessera.MetadataList.h"
 
 #include "Orlo.Profiler.h"
 #include "Orlo.System.Logging.LogFile.h"
@@ -14,6 +15,7 @@ void RegisterTesseraCommon() {
   StartLogFile();
   StartProfiler();
   InitializeFileAssociations();
+  InitializeMetadataList();
   InitializeDbCache();
   InitializeColumnsCache();
   InitializeMainViewModel();

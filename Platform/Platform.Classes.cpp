@@ -19,21 +19,35 @@ const QString &TStringList::Strings(qsizetype Index) const {
 void TStringList::SetStrings(qsizetype Index, const QString &Value) {
   CheckIndex(Index, FLines.size());
   FLines[Index] = Value;
+  emit Changed();
 }
 
 qsizetype TStringList::Add(const QString &S) {
   FLines.append(S);
+  emit Changed();
   return FLines.size() - 1;
 }
 
 void TStringList::Insert(qsizetype Index, const QString &S) {
   CheckIndex(Index, FLines.size() + 1);
   FLines.insert(Index, S);
+  emit Changed();
 }
 
 void TStringList::Delete(qsizetype Index) {
   CheckIndex(Index, FLines.size());
   FLines.removeAt(Index);
+  emit Changed();
+}
+
+void TStringList::Clear() {
+  FLines.clear();
+  emit Changed();
+}
+
+void TStringList::SetLines(const QStringList &Value) {
+  FLines = Value;
+  emit Changed();
 }
 
 QString TStringList::Text() const {
@@ -60,4 +74,5 @@ void TStringList::SetText(const QString &Value) {
   }
   if (Start < Len)
     FLines.append(Value.mid(Start));
+  emit Changed();
 }

@@ -14,8 +14,10 @@
 #include "Tessera.AutoComplete.h"
 #include "Tessera.CompletionProposal.h"
 #include "Tessera.Folders.h"
+#include "Tessera.MetadataList.h"
 #include "Tessera.SQLViewModel.h"
 #include "Tessera.ScriptingViewModel.h"
+#include "Tessera.Settings.h"
 
 #include "Platform.DB.h"
 
@@ -61,7 +63,7 @@ protected:
     const std::shared_ptr<IInterface> Service(static_cast<IInterface *>(&Settings), [](IInterface *) {});
     FOverrides.push_back(std::make_unique<TServiceOverride>(ITesseraBaseSettings::IID, Service));
     FOverrides.push_back(std::make_unique<TServiceOverride>(IKeyValueSettings::IID, Service));
-    Settings.FSQLiteLibrary = QStringLiteral("libsqlite3.so.0");
+    Settings.SetSQLiteLibrary(QStringLiteral("libsqlite3.so.0"));
     TTesseraMainViewModel::SetLastUpdateCheck(TDateTime());
   }
   void TearDown() override {
@@ -141,7 +143,7 @@ TEST_F(MainViewModel, ConstructionMakesTheNineTabsInOrderAndWiresTheShared) {
   EXPECT_TRUE(Proposal->OnGetFieldNames().IsAssigned());
   EXPECT_EQ(Proposal->TimerInterval(), 700);
   EXPECT_FALSE(Proposal->AutoInvoke());
-  EXPECT_EQ(GlobalAutoComplete()->Text(), Settings.FCodeTemplates);
+  EXPECT_EQ(GlobalAutoComplete()->Text(), Settings.CodeTemplates());
   Settings.SetCodeCompletionEnabled(false);
   EXPECT_FALSE(Proposal->Enabled());
 }
@@ -186,9 +188,9 @@ TEST_F(MainViewModel, DriverTextWithAndWithoutAUsableLibrary) {
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);
-    Settings.FSQLiteLibrary = C.Library;
+    Settings.SetSQLiteLibrary(C.Library);
     TTesseraMainViewModel ViewModel;
-    EXPECT_EQ(Settings.FSQLiteLibrary, C.StoredSetting);
+    EXPECT_EQ(Settings.SQLiteLibrary(), C.StoredSetting);
     EXPECT_EQ(ViewModel.SQLiteLibrary(), C.StoredSetting);
     EXPECT_TRUE(ViewModel.DriverDescription().startsWith(C.DescriptionStart)) << ViewModel.DriverDescription().toStdString();
     EXPECT_EQ(SQLite3DriverList().SQLite3Driver()->DriverLoaded(), !C.DescriptionStart.endsWith(QStringLiteral("<none>")));
@@ -200,11 +202,11 @@ TEST_F(MainViewModel, DriverTextWithAndWithoutAUsableLibrary) {
   if (getuid() == 0) {
     SCOPED_TRACE("OwnedByAnotherUser");
     ASSERT_EQ(chown(QFile::encodeName(Own).constData(), 65534, 65534), 0);
-    Settings.FSQLiteLibrary = Own;
+    Settings.SetSQLiteLibrary(Own);
     TTesseraMainViewModel ViewModel;
     EXPECT_EQ(ViewModel.DriverDescription(), QStringLiteral("SQLite library: <none>"));
   }
-  Settings.FSQLiteLibrary = QStringLiteral("libsqlite3.so.0");
+  Settings.SetSQLiteLibrary(QStringLiteral("libsqlite3.so.0"));
   TTesseraMainViewModel Restore;
   EXPECT_TRUE(SQLite3DriverList().SQLite3Driver()->DriverLoaded());
 }
@@ -246,7 +248,7 @@ TEST_F(MainViewModel, UpdateCheckIsDueOnlyPastItsInterval) {
     SCOPED_TRACE(R.Name);
     int Started = 0;
     TTesseraMainViewModel::SetUpdateCheckStarter([&Started] { ++Started; });
-    Settings.FCheckUpdateDays = 14;
+    Settings.SetCheckUpdateDays(14);
     Settings.Values.insert(QStringLiteral("LastUpdateCheck"), R.Stored);
     {
       TTesseraMainViewModel ViewModel;
@@ -436,24 +438,20 @@ TEST_F(MainViewModel, OpenTransactionsAreCommittedOrRolledBackInListOrder) {
     SCOPED_TRACE(C.Name);
     QTemporaryDir Folder;
     TTesseraMainViewModel ViewModel;
-    std::vector<std::unique_ptr<TDLSQLiteDatabase>> Connections;
+    std::vector<TDLSQLiteDatabase *> Connections;
     for (const char *Name : {"a.db", "b.db"}) {
-      auto Db = std::make_unique<TDLSQLiteDatabase>();
-      Db->SetSQLite3Driver(SQLite3DriverList().SQLite3Driver());
-      Db->SetAliasName(QString::fromLatin1(Name));
       ASSERT_TRUE(TestSupport::WriteFile(Folder.filePath(QString::fromLatin1(Name)), QByteArray()));
-      Db->SetFileName(Folder.filePath(QString::fromLatin1(Name)));
-      Db->SetConnected(true);
+      ViewModel.MetadataList()->OpenDatabase(Folder.filePath(QString::fromLatin1(Name)), QString::fromLatin1(Name),
+                                             false, QByteArray());
+      TDLSQLiteDatabase *Db = ViewModel.CurrentMetadata()->Database();
       Db->Execute(QStringLiteral("create table p(id integer primary key)"));
       Db->Execute(QStringLiteral("create table c(p references p(id) deferrable initially deferred)"));
       Db->Execute(QStringLiteral("pragma foreign_keys = on"));
       Db->Execute(QStringLiteral("begin"));
       Db->Execute(C.FailingCommit ? QStringLiteral("insert into c values (5)") : QStringLiteral("insert into p values (5)"));
-      auto Metadata = std::make_unique<TDLSQLiteMetadata>();
-      Metadata->SetDatabase(Db.get());
-      ViewModel.MetadataList()->Add(Metadata.release());
-      Connections.push_back(std::move(Db));
+      Connections.push_back(Db);
     }
+    ASSERT_EQ(ViewModel.MetadataList()->Count(), 2);
     TDialogAnswerer Answerer;
     Answerer.AnswerOption(C.Answer);
     if (C.FailingCommit)
@@ -471,7 +469,7 @@ TEST_F(MainViewModel, OpenTransactionsAreCommittedOrRolledBackInListOrder) {
       EXPECT_TRUE(Answerer.Questions[1].Text.contains(QStringLiteral("FOREIGN KEY"))) << Answerer.Questions[1].Text.toStdString();
       EXPECT_TRUE(Connections[0]->InTransaction());
     } else {
-      for (const auto &Db : Connections) {
+      for (TDLSQLiteDatabase *Db : Connections) {
         EXPECT_EQ(Db->InTransaction(), C.InTransactionAfter);
         if (!Db->InTransaction())
         {
@@ -481,8 +479,7 @@ TEST_F(MainViewModel, OpenTransactionsAreCommittedOrRolledBackInListOrder) {
         }
       }
     }
-    ViewModel.MetadataList()->Clear();
-    for (const auto &Db : Connections)
+    for (TDLSQLiteDatabase *Db : Connections)
       if (Db->InTransaction())
         Db->Rollback();
   }
@@ -525,7 +522,7 @@ TEST_F(MainViewModel, DestructionFreesInTheFixedOrder) {
   QStringList Freed;
   auto Adapter = std::make_shared<QObject>();
   QObject::connect(Adapter.get(), &QObject::destroyed, [&Freed] { Freed << QStringLiteral("TreeViewAdapter"); });
-  TTesseraMainViewModel::SetTreeViewAdapterFactory([&Adapter](TOrloObjectListBase *) {
+  TTesseraMainViewModel::SetTreeViewAdapterFactory([&Adapter](TMetadataList *) {
     std::shared_ptr<QObject> Share = std::move(Adapter);
     return Share;
   });
@@ -585,4 +582,29 @@ TEST_F(MainViewModel, NoDataFolderForAutoSaveKeepsTheWindowOpen) {
   EXPECT_FALSE(CanClose);
   ASSERT_EQ(Answerer.Questions.size(), 1u);
   EXPECT_EQ(Answerer.Questions[0].Kind, mtError);
+}
+
+TEST(MainViewModelWithSettings, ReadsTheSettingsObjectByItsPublishedNames) {
+  QTemporaryDir Data;
+  const TestSupport::TScopedEnv DataHome("XDG_DATA_HOME", Data.path().toUtf8());
+  InitializeMainViewModel();
+  RegisterClass<MainViewModelStandIns::TTesseraDesignViewModel>();
+  InitializeFileAssociations();
+  InitializeTesseraSettings();
+  TTesseraSettings *Settings = TesseraSettings();
+  ASSERT_NE(Settings, nullptr);
+  Settings->SetSQLiteLibrary(QString());
+  {
+    TTesseraMainViewModel ViewModel;
+    EXPECT_EQ(Settings->SQLiteLibrary(), QStringLiteral("libsqlite3.so.0"));
+    EXPECT_TRUE(ViewModel.DriverDescription().startsWith(QStringLiteral("SQLite library: libsqlite3.so.0")));
+    EXPECT_EQ(GlobalAutoComplete()->Text(), Settings->CodeTemplates());
+    EXPECT_EQ(GetCompletionProposal()->TimerInterval(), Settings->CodeCompletionDelay());
+    EXPECT_TRUE(SameObject(ViewModel.TypeMappings(), Settings->TypeMappings()));
+    TTesseraMainViewModel::SetLastUpdateCheck(TTesseraMainViewModel::ParseLastUpdateCheck(QStringLiteral("2026-01-02T03:04:05")));
+  }
+  EXPECT_EQ(Settings->GetValues(QStringLiteral("LastUpdateCheck")), QStringLiteral("2026-01-02T03:04:05"));
+  FinalizeTesseraSettings();
+  FinalizeFileAssociations();
+  UnregisterClass(&MainViewModelStandIns::TTesseraDesignViewModel::staticMetaObject);
 }

@@ -4,6 +4,7 @@
 #include "Tessera.ColumnsCache.h"
 #include "Tessera.DbCache.h"
 #include "Tessera.MainViewModel.h"
+#include "Tessera.MetadataList.h"
 #include "TestSupport.h"
 
 int main(int argc, char **argv) {
@@ -13,6 +14,7 @@ int main(int argc, char **argv) {
         RegisterOrloSystem();
         RegisterOrloBinding();
         RegisterOrloData();
+        InitializeMetadataList();
         InitializeDbCache();
         InitializeColumnsCache();
         InitializeMainViewModel();

@@ -10,6 +10,7 @@
 #include "Platform.OneInstance.h"
 #include "Tessera.BaseSettings.Intf.h"
 #include "Tessera.FileAssociations.h"
+#include "TesseraFakeSettings.h"
 
 #include <QMap>
 #include <QStringList>
@@ -17,40 +18,35 @@
 #include <functional>
 #include <memory>
 
-/// The settings the main view model reads, as plain published properties, and a key-value store.
-class TFakeMainSettings : public TNotifyPropertyChanged,
-                          public IInterface,
-                          public ITesseraBaseSettings,
-                          public IKeyValueSettings {
+/// The settings the main view model reads, published under their names, and a key-value store. Changing the
+/// completion switch announces it, so that bindings follow.
+class TFakeMainSettings : public TFakeBaseSettings, public IKeyValueSettings {
   Q_OBJECT
   Q_PROPERTY(bool SingleInstance MEMBER FSingleInstance)
-  Q_PROPERTY(QString SQLiteLibrary MEMBER FSQLiteLibrary)
+  Q_PROPERTY(QString SQLiteLibrary READ SQLiteLibrary WRITE SetSQLiteLibrary)
   Q_PROPERTY(QString ScriptLanguage MEMBER FScriptLanguage)
   Q_PROPERTY(QString ScriptFile MEMBER FScriptFile)
   Q_PROPERTY(bool CodeCompletionEnabled READ CodeCompletionEnabled WRITE SetCodeCompletionEnabled)
-  Q_PROPERTY(bool CodeCompletionAutoInvoke MEMBER FCodeCompletionAutoInvoke)
-  Q_PROPERTY(int CodeCompletionDelay MEMBER FCodeCompletionDelay)
-  Q_PROPERTY(bool CodeTemplateEnabled MEMBER FCodeTemplateEnabled)
-  Q_PROPERTY(QString CodeTemplates MEMBER FCodeTemplates)
-  Q_PROPERTY(TDLTypeMappingsExt *TypeMappings READ TypeMappings)
+  Q_PROPERTY(bool CodeCompletionAutoInvoke READ CodeCompletionAutoInvoke WRITE SetCodeCompletionAutoInvoke)
+  Q_PROPERTY(int CodeCompletionDelay READ CodeCompletionDelay WRITE SetCodeCompletionDelay)
+  Q_PROPERTY(bool CodeTemplateEnabled READ CodeTemplateEnabled WRITE SetCodeTemplateEnabled)
+  Q_PROPERTY(QString CodeTemplates READ CodeTemplates WRITE SetCodeTemplates)
   Q_PROPERTY(TFileAssociationList *FileAssociations READ FileAssociations)
-  Q_PROPERTY(int CheckUpdateDays MEMBER FCheckUpdateDays)
+  Q_PROPERTY(int CheckUpdateDays READ CheckUpdateDays WRITE SetCheckUpdateDays)
   Q_PROPERTY(bool AutoSaveFiles MEMBER FAutoSaveFiles)
 public:
-  bool SortDatabases() const override { return false; }
-  void SetSortDatabases(bool) override {}
-  TDLTypeMappingsExt *TypeMappings() const override { return FTypeMappings.get(); }
-  void SetTypeMappings(const TDLTypeMappingsExt *Value) override {
-    if (Value)
-      FTypeMappings->Assign(*Value);
+  TFakeMainSettings() {
+    TFakeBaseSettings::SetCodeCompletionEnabled(true);
+    SetCodeCompletionDelay(700);
+    SetCodeTemplateEnabled(true);
+    SetCodeTemplates(QStringLiteral("[sel | select]\r\nselect * from |\r\n"));
   }
-  bool AutoInstallGenericCollations() const override { return false; }
-  void SetAutoInstallGenericCollations(bool) override {}
-  TFileAssociationList *FileAssociations() const { return FFileAssociations.get(); }
-  bool CodeCompletionEnabled() const { return FCodeCompletionEnabled; }
-  void SetCodeCompletionEnabled(bool Value) {
-    if (AssignField(FCodeCompletionEnabled, Value))
-      NotifyPropertyChanged(QStringLiteral("CodeCompletionEnabled"));
+
+  void SetCodeCompletionEnabled(bool Value) override {
+    if (Value == CodeCompletionEnabled())
+      return;
+    TFakeBaseSettings::SetCodeCompletionEnabled(Value);
+    NotifyPropertyChanged(QStringLiteral("CodeCompletionEnabled"));
   }
 
   QString GetValues(const QString &Key) const override { return Values.value(Key); }
@@ -62,21 +58,10 @@ public:
   }
 
   bool FSingleInstance = false;
-  QString FSQLiteLibrary;
   QString FScriptLanguage;
   QString FScriptFile;
-  bool FCodeCompletionEnabled = true;
-  bool FCodeCompletionAutoInvoke = false;
-  int FCodeCompletionDelay = 700;
-  bool FCodeTemplateEnabled = true;
-  QString FCodeTemplates = QStringLiteral("[sel | select]\r\nselect * from |\r\n");
-  int FCheckUpdateDays = 0;
   bool FAutoSaveFiles = false;
   QMap<QString, QString> Values;
-
-private:
-  std::unique_ptr<TDLTypeMappingsExt> FTypeMappings = std::make_unique<TDLTypeMappingsExt>();
-  std::unique_ptr<TFileAssociationList> FFileAssociations = std::make_unique<TFileAssociationList>();
 };
 
 namespace MainViewModelStandIns {

@@ -51,3 +51,40 @@ TEST(PlatformStringList, TextSplitsAtAnyLineBreak) {
   EXPECT_EQ(List.Count(), 0);
   EXPECT_EQ(List.Text(), QString());
 }
+
+TEST(PlatformStringList, EveryChangingCallEmitsChangedOnceAfterTheChange) {
+  TStringList List;
+  int Count = 0;
+  QStringList Seen;
+  QObject::connect(&List, &TStringList::Changed, [&] {
+    ++Count;
+    Seen = List.Lines();
+  });
+  TStringList Other;
+  Other.SetLines({QStringLiteral("x"), QStringLiteral("y")});
+  struct Case {
+    const char *Name;
+    std::function<void()> Action;
+    QStringList After;
+  };
+  const Case Cases[] = {
+      {"Add", [&] { List.Add(QStringLiteral("a")); }, {QStringLiteral("a")}},
+      {"Insert", [&] { List.Insert(0, QStringLiteral("b")); }, {QStringLiteral("b"), QStringLiteral("a")}},
+      {"SetStrings", [&] { List.SetStrings(1, QStringLiteral("c")); }, {QStringLiteral("b"), QStringLiteral("c")}},
+      {"Delete", [&] { List.Delete(0); }, {QStringLiteral("c")}},
+      {"SetText", [&] { List.SetText(QStringLiteral("d\r\ne")); }, {QStringLiteral("d"), QStringLiteral("e")}},
+      {"Assign", [&] { List.Assign(Other); }, {QStringLiteral("x"), QStringLiteral("y")}},
+      {"SetLinesSame", [&] { List.SetLines(Other.Lines()); }, {QStringLiteral("x"), QStringLiteral("y")}},
+      {"Clear", [&] { List.Clear(); }, {}},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Count = 0;
+    C.Action();
+    EXPECT_EQ(Count, 1);
+    EXPECT_EQ(Seen, C.After);
+  }
+  Count = 0;
+  EXPECT_THROW(List.Delete(0), EListError);
+  EXPECT_EQ(Count, 0) << "a refused change emits nothing";
+}

@@ -5,6 +5,7 @@
 #include "Orlo.UI.ObjectViewModel.h"
 
 #include "Platform.Events.h"
+#include "Platform.Types.h"
 
 #include <QList>
 #include <QObject>
@@ -18,6 +19,8 @@
 /// An object whose published properties can be set back to their defaults.
 class IResetable {
 public:
+  static constexpr TGUID IID = TGUID::FromLiteral("{A3B19CCC-6324-4066-AD69-2586659AECA8}");
+
   virtual void Reset() = 0;
 
 protected:

@@ -261,7 +261,7 @@ void BuildToolbars(TOrloActionList *Actions, QObject *List, TOrloMenu *Toolbars,
   bool LargeIcons = false;
   if (const auto UISettings = FindService<IUISettings>()) {
     Settings = dynamic_cast<QObject *>(UISettings.get());
-    LargeIcons = UISettings->GetLargeToolbarIcons();
+    LargeIcons = UISettings->LargeToolbarIcons();
   }
   for (int Index = 0; Index < Toolbars->Count(); ++Index) {
     const TOrloMenuItem *D = Toolbars->Items(Index);

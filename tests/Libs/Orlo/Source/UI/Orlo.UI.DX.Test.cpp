@@ -22,7 +22,50 @@ class TFakeUISettings : public QObject, public IInterface, public IUISettings {
   Q_OBJECT
   Q_PROPERTY(bool ShowToolbar READ ShowToolbar WRITE SetShowToolbar)
 public:
-  bool GetLargeToolbarIcons() override { return false; }
+  void SetApplicationFont(const TFont *) override {}
+  void SetMenuFont(const TFont *) override {}
+  void SetEditorFont(const TFont *) override {}
+  TFont *ApplicationFont() const override { return nullptr; }
+  TFont *MenuFont() const override { return nullptr; }
+  TFont *EditorFont() const override { return nullptr; }
+  bool ShowFilter() const override { return true; }
+  void SetShowFilter(bool) override {}
+  bool CellSelect() const override { return false; }
+  void SetCellSelect(bool) override {}
+  bool ShowCellHints() const override { return false; }
+  void SetShowCellHints(bool) override {}
+  bool CellAutoHeight() const override { return false; }
+  void SetCellAutoHeight(bool) override {}
+  bool ShowImages() const override { return false; }
+  void SetShowImages(bool) override {}
+  bool ShowNullValues() const override { return true; }
+  void SetShowNullValues(bool) override {}
+  bool ShowHyperlinks() const override { return false; }
+  void SetShowHyperlinks(bool) override {}
+  bool ThumbTracking() const override { return false; }
+  void SetThumbTracking(bool) override {}
+  int MaxTextSize() const override { return 1; }
+  TShowResults ShowResults() const override { return srGrid; }
+  void SetMaxTextSize(int) override {}
+  void SetShowResults(TShowResults) override {}
+  bool WordWrap() const override { return true; }
+  void SetWordWrap(bool) override {}
+  int TabWidth() const override { return 2; }
+  void SetTabWidth(int) override {}
+  bool AutoSaveFiles() const override { return true; }
+  void SetAutoSaveFiles(bool) override {}
+  bool ShowEditButtons() const override { return true; }
+  void SetShowEditButtons(bool) override {}
+  bool HighlightSuspiciousValues() const override { return true; }
+  void SetHighlightSuspiciousValues(bool) override {}
+  bool LargeToolbarIcons() const override { return false; }
+  void SetLargeToolbarIcons(bool) override {}
+  bool SmartTabs() const override { return true; }
+  void SetSmartTabs(bool) override {}
+  TOrloObjectListBase *Highlighters() const override { return nullptr; }
+  void SetHighlighters(const TOrloObjectListBase *) override {}
+  bool ImmediateEditor() const override { return false; }
+  void SetImmediateEditor(bool) override {}
   bool ShowToolbar() const { return FShowToolbar; }
   void SetShowToolbar(bool Value) {
     FShowToolbar = Value;
