@@ -1,6 +1,7 @@
 #include "Tessera.DesignViewModel.h"
 
 #include "Orlo.Localization.h"
+#include "Orlo.System.Rtti.h"
 
 template <typename F> void TTesseraDesignViewModel::ForEachDesigner(F &&Call) const {
   // The table designer is called first, ahead of the view designer, once the tab holds it.
@@ -94,3 +95,7 @@ void TTesseraDesignViewModel::UpdateTitle() {
   });
   SetTitle(Title);
 }
+
+void InitializeDesignViewModel() { RegisterClass<TTesseraDesignViewModel>(); }
+
+void FinalizeDesignViewModel() { UnregisterClass(&TTesseraDesignViewModel::staticMetaObject); }
