@@ -496,7 +496,7 @@ int TTesseraMainViewModel::CountAttachedSchemas(TDLSQLiteDatabase *Database) con
   if (!Database)
     return 0;
   QStringList Schemas;
-  Database->GetDatabases(Schemas);
+  Database->GetDatabaseNames(Schemas);
   int Count = 0;
   for (const QString &Schema : Schemas)
     if (!SameObjectName(Schema, QStringLiteral("main"), false) && !SameObjectName(Schema, QStringLiteral("temp"), false))
@@ -605,6 +605,13 @@ void TTesseraMainViewModel::SetShowImages(bool Value) { SetTextField(FShowImages
 void TTesseraMainViewModel::SetMaxBlobSize(int Value) { SetTextField(FMaxBlobSize, Value, "MaxBlobSize"); }
 void TTesseraMainViewModel::SetThumbTracking(bool Value) { SetTextField(FThumbTracking, Value, "ThumbTracking"); }
 void TTesseraMainViewModel::SetTabWidth(int Value) { SetTextField(FTabWidth, Value, "TabWidth"); }
+void TTesseraMainViewModel::SetCapitalization(TCapitalization Value) {
+  SetTextField(FCapitalization, Value, "Capitalization");
+}
+void TTesseraMainViewModel::SetQuoteChars(TQuoteChars Value) { SetTextField(FQuoteChars, Value, "QuoteChars"); }
+void TTesseraMainViewModel::SetTimeType(TTimeType Value) { SetTextField(FTimeType, Value, "TimeType"); }
+void TTesseraMainViewModel::SetNumTimeType(TNumTimeType Value) { SetTextField(FNumTimeType, Value, "NumTimeType"); }
+void TTesseraMainViewModel::SetGuidType(TGuidType Value) { SetTextField(FGuidType, Value, "GuidType"); }
 void TTesseraMainViewModel::SetCanSetEncryptionKey(bool Value) {
   SetTextField(FCanSetEncryptionKey, Value, "CanSetEncryptionKey");
 }

@@ -1,7 +1,9 @@
 // The view model of the main window: the hub that owns the open databases, the commands, menus and tabs.
 #pragma once
 
+#include "Orlo.SQLite3.DataTypes.Storage.h"
 #include "Orlo.SQLite3.Database.h"
+#include "Tessera.BaseSettings.Intf.h"
 #include "Orlo.UI.ViewModel.h"
 
 #include "Platform.Events.h"
@@ -96,6 +98,11 @@ class TTesseraMainViewModel : public TViewModel {
   Q_PROPERTY(int MaxBlobSize READ MaxBlobSize WRITE SetMaxBlobSize)
   Q_PROPERTY(bool ThumbTracking READ ThumbTracking WRITE SetThumbTracking)
   Q_PROPERTY(int TabWidth READ TabWidth WRITE SetTabWidth)
+  Q_PROPERTY(TesseraSettingsTypes::TCapitalization Capitalization READ Capitalization WRITE SetCapitalization)
+  Q_PROPERTY(TesseraSettingsTypes::TQuoteChars QuoteChars READ QuoteChars WRITE SetQuoteChars)
+  Q_PROPERTY(OrloStorage::TTimeType TimeType READ TimeType WRITE SetTimeType)
+  Q_PROPERTY(OrloStorage::TNumTimeType NumTimeType READ NumTimeType WRITE SetNumTimeType)
+  Q_PROPERTY(OrloStorage::TGuidType GuidType READ GuidType WRITE SetGuidType)
   Q_PROPERTY(TDLTypeMappingsExt *TypeMappings READ TypeMappings WRITE SetTypeMappings)
   Q_PROPERTY(TFileAssociationList *FileAssociations READ FileAssociations WRITE SetFileAssociations)
   // capabilities
@@ -224,6 +231,18 @@ public:
   void SetThumbTracking(bool Value);
   int TabWidth() const { return FTabWidth; }
   void SetTabWidth(int Value);
+  /// Stored as given; what the keyword case, quote pair and storage formats do to the rest of the program comes
+  /// with command state.
+  TCapitalization Capitalization() const { return FCapitalization; }
+  void SetCapitalization(TCapitalization Value);
+  TQuoteChars QuoteChars() const { return FQuoteChars; }
+  void SetQuoteChars(TQuoteChars Value);
+  TTimeType TimeType() const { return FTimeType; }
+  void SetTimeType(TTimeType Value);
+  TNumTimeType NumTimeType() const { return FNumTimeType; }
+  void SetNumTimeType(TNumTimeType Value);
+  TGuidType GuidType() const { return FGuidType; }
+  void SetGuidType(TGuidType Value);
   /// The view model's own copy of the declared-type mappings (owned).
   TDLTypeMappingsExt *TypeMappings() const { return FTypeMappings.get(); }
   /// Copies Value's mappings into the own copy; a null Value changes nothing.
@@ -380,6 +399,11 @@ private:
   bool FThumbTracking = false;
   int FMaxBlobSize = 0;
   int FTabWidth = 0;
+  TCapitalization FCapitalization = cpUpperCase;
+  TQuoteChars FQuoteChars = qcBrackets;
+  TTimeType FTimeType = ttText;
+  TNumTimeType FNumTimeType = ntJulianDay;
+  TGuidType FGuidType = gtBlob;
   TNotifyEvent FOnClose;
   TNotifyEvent FOnExecute;
   TNotifyEvent FOnTypeMappingsChanged;

@@ -148,6 +148,35 @@ TEST_F(MainViewModel, ConstructionMakesTheNineTabsInOrderAndWiresTheShared) {
   EXPECT_FALSE(Proposal->Enabled());
 }
 
+TEST(MainViewModelClass, PublishesWhatTheViewsBindByName) {
+  const char *const Names[] = {
+      "Actions", "MainMenu", "ToolbarMenu", "TreePopupMenu", "DataPopupMenu", "MainDataPopupMenu", "SQLPopupMenu",
+      "SQLTabPopupMenu", "ScriptingPopupMenu", "ScriptingOutputPopupMenu", "TextPopupMenu", "ExtensionPopupMenu",
+      "DatabaseDescription", "ItemDescription", "FileDescription", "DriverDescription", "QueryStatus",
+      "RecordNumberStatus", "RowsAffectedStatus", "MetadataList", "ViewModels", "TreeViewAdapter", "Selection",
+      "CurrentMetadata", "CurrentObject", "CurrentGrid", "IsGridEditing", "SelectedViewModel", "CurrentDataSet",
+      "CurrentField", "CurrentExtension", "SQL", "SelectedSQL", "CurrentSQLLine", "DesignModified", "ActiveControl",
+      "LastPopupTab", "Script", "ScriptLanguage", "DblClickOpensRecordEditor", "SQLiteLibrary", "SortDatabases",
+      "CellSelect", "ShowImages", "MaxBlobSize", "ThumbTracking", "TabWidth", "Capitalization", "QuoteChars",
+      "TimeType", "NumTimeType", "GuidType", "TypeMappings", "FileAssociations", "SupportsEncryption",
+      "SupportsEncryptionV2", "CanSetEncryptionKey", "OnClose", "OnExecute", "OnTypeMappingsChanged",
+      "OnViewTreePanel", "OnLoadIntoSQLBuilder", "Title"};
+  for (const char *Name : Names)
+    EXPECT_TRUE(FindPublishedProperty(&TTesseraMainViewModel::staticMetaObject, QString::fromLatin1(Name)))
+        << Name;
+  for (const char *Method : {"MainViewAfterInitialization", "MainViewAfterLoadSettings", "ViewClose",
+                             "ViewCloseQuery", "CheckForUpdatesIfDue", "CountAttachedSchemas"})
+    EXPECT_GE(TTesseraMainViewModel::staticMetaObject.indexOfMethod(
+                  QMetaObject::normalizedSignature(
+                      (QByteArray(Method) + (QByteArray(Method) == "ViewCloseQuery"         ? "(QObject*,bool&)"
+                                             : QByteArray(Method) == "CheckForUpdatesIfDue" ? "()"
+                                             : QByteArray(Method) == "CountAttachedSchemas" ? "(TDLSQLiteDatabase*)"
+                                                                                            : "(QObject*)"))
+                          .constData())),
+              0)
+        << Method;
+}
+
 TEST_F(MainViewModel, TypeMappingsAreTheViewModelsOwnCopy) {
   TTesseraMainViewModel ViewModel;
   EXPECT_NE(ViewModel.TypeMappings(), Settings.TypeMappings());
@@ -607,4 +636,18 @@ TEST(MainViewModelWithSettings, ReadsTheSettingsObjectByItsPublishedNames) {
   FinalizeTesseraSettings();
   FinalizeFileAssociations();
   UnregisterClass(&MainViewModelStandIns::TTesseraDesignViewModel::staticMetaObject);
+}
+
+TEST_F(MainViewModel, CountsAttachedSchemasWithoutMainAndTemp) {
+  TTesseraMainViewModel ViewModel;
+  EXPECT_EQ(ViewModel.CountAttachedSchemas(nullptr), 0);
+  const QString File = Work.filePath(QStringLiteral("a.db"));
+  ASSERT_TRUE(TestSupport::WriteFile(File, QByteArray()));
+  ViewModel.MetadataList()->OpenDatabase(File, QStringLiteral("a"), false, QByteArray());
+  TDLSQLiteDatabase *Db = ViewModel.CurrentMetadata()->Database();
+  EXPECT_EQ(ViewModel.CountAttachedSchemas(Db), 0);
+  Db->Execute(QStringLiteral("attach ':memory:' as \"Temp2\""));
+  Db->Execute(QStringLiteral("attach ':memory:' as aux"));
+  Db->Execute(QStringLiteral("create temp table t(x)"));
+  EXPECT_EQ(ViewModel.CountAttachedSchemas(Db), 2);
 }
