@@ -1,5 +1,9 @@
 #include "Tessera.ColumnsCache.h"
 
+#include "Orlo.SQLite3.ExtensionsExt.h"
+#include "Tessera.DbCache.h"
+#include "Tessera.FileAssociations.h"
+#include "Tessera.Settings.h"
 #include "Orlo.System.JSON.Serialization.h"
 #include "Orlo.System.Rtti.h"
 
@@ -172,4 +176,41 @@ TEST(ColumnsCache, CloneCopiesTheColumns) {
   EXPECT_EQ(Clone->Columns()->Lines(), QStringList{QStringLiteral("a")});
   Clone->SetColumns(nullptr);
   EXPECT_EQ(Clone->Columns()->Count(), 0);
+}
+
+TEST(ColumnsCache, TheSettingsHoldTheRememberedListsAndAnnounceTheirChanges) {
+  InitializeColumnsCache();
+  InitializeDbCache();
+  InitializeFileAssociations();
+  InitializeTesseraSettings();
+  TTesseraSettings *Settings = TesseraSettings();
+  ASSERT_NE(qobject_cast<TDbCache *>(Settings->DbCache()), nullptr);
+  ASSERT_NE(qobject_cast<TExtensionListExt *>(Settings->AutoExtensions()), nullptr);
+  auto *Cache = qobject_cast<TColumnsCache *>(Settings->ColumnsCache());
+  ASSERT_NE(Cache, nullptr);
+
+  QStringList Announced;
+  const TPropertyChangedEvent Observer(&Announced, &Announced,
+                                       [&Announced](QObject *, const QString &Name) { Announced << Name; });
+  Settings->AddObserver(Observer);
+  Cache->SetColumns(QStringLiteral("main"), QStringLiteral("t"), QStringList{QStringLiteral("a")});
+  EXPECT_TRUE(Announced.contains(QStringLiteral("ColumnsCache")));
+  Announced.clear();
+  Cache->RenameAlias(QStringLiteral("main"), QStringLiteral("other"));
+  Cache->RenameTable(QStringLiteral("other"), QStringLiteral("t"), QStringLiteral("u"));
+  EXPECT_TRUE(Announced.isEmpty());
+  Cache->ClearAlias(QStringLiteral("other"));
+  EXPECT_TRUE(Announced.contains(QStringLiteral("ColumnsCache")));
+  Settings->RemoveObserver(Observer);
+
+  // The settings file keeps the layouts.
+  Cache->SetColumns(QStringLiteral("main"), QStringLiteral("t"), QStringList{QStringLiteral("b"), QStringLiteral("a")});
+  const QString Text = TSerializer::ObjectToJSONString(Settings);
+  Cache->Clear();
+  TSerializer::JSONStringToObject(Text, Settings);
+  ASSERT_NE(Cache->Find(QStringLiteral("main"), QStringLiteral("t")), nullptr);
+  EXPECT_EQ(Cache->Find(QStringLiteral("main"), QStringLiteral("t"))->Columns()->Lines(),
+            (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+  FinalizeTesseraSettings();
+  FinalizeFileAssociations();
 }
