@@ -2,6 +2,7 @@
 
 #include "Orlo.Button.h"
 #include "Orlo.Dialogs.InputQuery.h"
+#include "Orlo.UI.ObjectEditor.ObjectList.h"
 #include "Orlo.UI.ObjectEditor.Values.h"
 #include "Orlo.UI.ViewForm.Vcl.h"
 
@@ -343,6 +344,7 @@ void RegisterOrloObjectEditor() {
   TObjectEditor::RegisterPropertyEditor<TMemoPropertyEditor>();
   TObjectEditor::RegisterPropertyEditor<TRadioPropertyEditor>();
   TObjectEditor::RegisterPropertyEditor<TFontPropertyEditor>();
+  TObjectEditor::RegisterPropertyEditor<TVclObjectListPropertyEditor>();
   RegisterInputQuery();
 }
 

@@ -5,12 +5,17 @@
 #include "Orlo.Controls.Registration.h"
 #include "Orlo.Data.Registration.h"
 #include "Orlo.EditorModel.Registration.h"
+#include "Orlo.Button.h"
+#include "Orlo.UI.ObjectEditor.ObjectList.h"
 #include "Orlo.UI.ObjectEditor.Vcl.h"
 
 #include "DialogsTestSupport.h"
 #include "UITestSupport.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QScreen>
 #include <QTest>
@@ -63,6 +68,81 @@ TEST(ObjectEditorScreen, TwoPagesWithEveryEditorKind) {
   EXPECT_EQ(Source.FName, QStringLiteral("orders"));
 }
 
+TEST(ObjectEditorScreen, ObjectListEditorDrivenByMouseAndKeys) {
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+  TTable Source;
+  Source.Columns()->Add(new TColumn(QStringLiteral("id"), true, QStringLiteral("INTEGER")));
+  Source.Columns()->Add(new TColumn(QStringLiteral("title"), false, QStringLiteral("TEXT")));
+  QStringList Shown;
+  const auto Drive = [&Shown](QWidget *Form) {
+    EXPECT_EQ(Form->objectName(), QStringLiteral("TTable_Editor"));
+    Form->resize(760, 420);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
+    Form->activateWindow();
+    QTest::qWait(100);
+    auto *Grid = Form->findChild<TOrloListGrid *>(QStringLiteral("Grid_Columns"));
+    ASSERT_NE(Grid, nullptr);
+    QAbstractItemModel *Model = Grid->model();
+    ASSERT_EQ(Model->rowCount(), 2);
+
+    // Add a row with the mouse; the nested editor takes the name from the keyboard.
+    DialogsTest::WhenModal(
+        [](QWidget *Nested) {
+          EXPECT_EQ(Nested->objectName(), QStringLiteral("TColumn_Editor"));
+          auto *Name = Nested->findChild<QLineEdit *>(QStringLiteral("Edit_Name"));
+          ASSERT_NE(Name, nullptr);
+          Name->setFocus();
+          QTest::keyClicks(Name, QStringLiteral("created"));
+          QTest::mouseClick(Nested->findChild<TOrloButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
+        },
+        Form);
+    QTest::mouseClick(Form->findChild<TOrloButton *>(QStringLiteral("btnAdd")), Qt::LeftButton);
+    QTest::qWait(50);
+    ASSERT_EQ(Model->rowCount(), 3);
+
+    // Edit a cell: a click makes it current, its editor takes the typed text, Enter writes it.
+    const QModelIndex NameCell = Model->index(1, 0);
+    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Grid->visualRect(NameCell).center());
+    QTest::qWait(50);
+    Grid->edit(NameCell);
+    QTest::qWait(20);
+    auto *CellEditor = qobject_cast<QLineEdit *>(Grid->indexWidget(NameCell));
+    ASSERT_NE(CellEditor, nullptr);
+    CellEditor->selectAll();
+    QTest::keyClicks(CellEditor, QStringLiteral("heading"));
+    QTest::keyClick(CellEditor, Qt::Key_Return);
+    QTest::qWait(50);
+
+    // Copy the first row and paste it with the mouse.
+    Grid->SelectRows({0});
+    QTest::mouseClick(Form->findChild<TOrloButton *>(QStringLiteral("btnCopy")), Qt::LeftButton);
+    QTest::qWait(50);
+    auto *Paste = Form->findChild<TOrloButton *>(QStringLiteral("btnPaste"));
+    EXPECT_TRUE(Paste->isEnabled());
+    QTest::mouseClick(Paste, Qt::LeftButton);
+    QTest::qWait(50);
+
+    for (int Row = 0; Row < Model->rowCount(); ++Row)
+      Shown << Model->index(Row, 0).data().toString();
+    Capture(Form, "ObjectListEditor");
+    auto *Ok = Form->findChild<TOrloButton *>(QStringLiteral("btnOK"));
+    EXPECT_TRUE(Ok->isEnabled());
+    QTest::mouseClick(Ok, Qt::LeftButton);
+  };
+  DialogsTest::WhenModal([&Drive](QWidget *Form) {
+    Drive(Form);
+    // A failed step leaves the form open: it is closed so that the run goes on.
+    if (Form->isVisible())
+      qobject_cast<QDialog *>(Form)->reject();
+  });
+  EXPECT_TRUE(TObjectEditor::EditObject(&Source));
+  const QStringList Expected{QStringLiteral("id"), QStringLiteral("heading"), QStringLiteral("created"),
+                             QStringLiteral("id")};
+  EXPECT_EQ(Shown, Expected);
+  EXPECT_EQ(Source.Names(), Expected);
+  EXPECT_TRUE(Source.Columns()->Items(3)->NotNull());
+}
+
 int main(int argc, char **argv) {
   return UITestSupport::RunAllWidgetTests(argc, argv, [] {
     RegisterOrloData();
@@ -71,5 +151,9 @@ int main(int argc, char **argv) {
     RegisterOrloObjectEditor();
     RegisterClass<TEverything>();
     RegisterObjectViewModel<TEverythingViewModel>();
+    for (const QMetaObject *Class : {&TColumn::staticMetaObject, &TColumnList::staticMetaObject, &TTable::staticMetaObject})
+      RegisterClass(Class);
+    RegisterObjectViewModel<TTableViewModel>();
+    RegisterObjectViewModel<TColumnViewModel>();
   });
 }
