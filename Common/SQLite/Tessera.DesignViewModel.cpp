@@ -1,6 +1,7 @@
 #include "Tessera.DesignViewModel.h"
 
 #include "Orlo.Localization.h"
+#include "Orlo.System.Rtti.h"
 
 template <typename F> void TTesseraDesignViewModel::ForEachDesigner(F &&Call) const {
   if (Call(FTableDesignViewModel.get()))
@@ -99,3 +100,7 @@ void TTesseraDesignViewModel::UpdateTitle() {
   });
   SetTitle(Title);
 }
+
+void InitializeDesignViewModel() { RegisterClass<TTesseraDesignViewModel>(); }
+
+void FinalizeDesignViewModel() { UnregisterClass(&TTesseraDesignViewModel::staticMetaObject); }

@@ -68,3 +68,9 @@ private:
   QPointer<QObject> FSourceObject;
   bool FModified = false;
 };
+
+/// Initialization of this unit: registers `TTesseraDesignViewModel` for creation by name (the main view model
+/// creates its tabs by class name). Called by the program's start-up after `RegisterTesseraCommon`.
+void InitializeDesignViewModel();
+/// Finalization: forgets the class.
+void FinalizeDesignViewModel();
