@@ -131,8 +131,14 @@ TTesseraMainViewPanel::~TTesseraMainViewPanel() {
     SetProgress(nullptr);
   if (FCurrentGrid) {
     QObject::disconnect(FGridDestroyed);
-    PropertyBinding().Remove(FCurrentGrid, QStringLiteral("SelectedField"), this, QStringLiteral("CurrentField"),
-                             SelectedFieldChangeEvent(FCurrentGrid));
+    // Nothing may leave a destructor: a binding that cannot be undone is logged and left to the engine, which
+    // forgets it when the grid goes.
+    try {
+      PropertyBinding().Remove(FCurrentGrid, QStringLiteral("SelectedField"), this, QStringLiteral("CurrentField"),
+                               SelectedFieldChangeEvent(FCurrentGrid));
+    } catch (const Exception &E) {
+      TLogging::Log(QStringLiteral("TTesseraMainViewPanel: ") + E.Message());
+    }
   }
   PropertyBinding().RemoveBindingsForObject(this);
   if (FObservedSettings)
@@ -560,6 +566,8 @@ void TTesseraMainViewPanel::SetActiveControl(QWidget *Value) {
 }
 
 void TTesseraMainViewPanel::SetCurrentGrid(QWidget *Value) {
+  if (Value && !IsDataGrid(Value))
+    Value = nullptr;
   if (FCurrentGrid == Value)
     return;
   if (FCurrentGrid) {
@@ -567,7 +575,7 @@ void TTesseraMainViewPanel::SetCurrentGrid(QWidget *Value) {
     PropertyBinding().Remove(FCurrentGrid, QStringLiteral("SelectedField"), this, QStringLiteral("CurrentField"),
                              SelectedFieldChangeEvent(FCurrentGrid));
   }
-  FCurrentGrid = Value && IsDataGrid(Value) ? Value : nullptr;
+  FCurrentGrid = Value;
   TDataSet *DataSet = nullptr;
   if (FCurrentGrid) {
     FGridDestroyed = connect(FCurrentGrid, &QObject::destroyed, this, [this] { CurrentGridDestroyed(); });
