@@ -18,6 +18,8 @@
 #include "Orlo.TreeList.h"
 #include "Orlo.UI.DX.h"
 #include "Orlo.UI.Menus.h"
+#include "Orlo.UI.Scaling.h"
+#include "Orlo.Graphics.Font.h"
 #include "Orlo.UI.ViewForm.Vcl.h"
 #include "Orlo.UI.ViewPanel.Vcl.h"
 #include "Platform.Classes.h"
@@ -285,6 +287,36 @@ TEST_F(MainViewPanel, HiddenToolbarsStayHiddenButMenuAndHeaderAlwaysShow) {
   ASSERT_NE(Bar, nullptr);
   EXPECT_FALSE(Bar->isVisible());
   EXPECT_TRUE(Second.findChild<QWidget *>(QStringLiteral("bar_MainMenu"))->isVisible());
+}
+
+TEST_F(MainViewPanel, FontsAndIconSizeFollowTheSettings) {
+  SetupBars();
+  TFont Font;
+  Font.SetName(QStringLiteral("DejaVu Serif"));
+  Font.SetSize(13);
+  Settings->SetApplicationFont(&Font);
+  EXPECT_EQ(Form->font().family(), QStringLiteral("DejaVu Serif"));
+  EXPECT_EQ(Panel->HeaderPanel()->font().pointSize(), 13);
+  Font.SetName(QStringLiteral("DejaVu Sans Mono"));
+  Font.SetSize(11);
+  Settings->SetMenuFont(&Font);
+  for (QMenu *Menu : {Panel->TreePopupMenu(), Panel->TextPopupMenu(), Panel->DataPopupMenu(),
+                      Panel->MainDataPopupMenu(), Panel->SQLTabPopupMenu()}) {
+    SCOPED_TRACE(Menu->objectName().toStdString());
+    EXPECT_EQ(Menu->font().family(), QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_EQ(Menu->font().pointSize(), 11);
+  }
+  EXPECT_EQ(Form->font().family(), QStringLiteral("DejaVu Serif")) << "the menu font is the menus' own";
+  for (const bool Large : {true, false}) {
+    Settings->SetLargeToolbarIcons(Large);
+    const int Size = Large ? GetLargeIconSize() : GetSmallIconSize();
+    for (QWidget *Bar : Panel->Bars()) {
+      auto *Toolbar = qobject_cast<QToolBar *>(Bar);
+      if (Toolbar && Toolbar != Panel->HeaderPanel()) {
+        EXPECT_EQ(Toolbar->iconSize(), QSize(Size, Size)) << Toolbar->objectName().toStdString();
+      }
+    }
+  }
 }
 
 TEST_F(MainViewPanel, SubContainersShareOneNestedPageControlPerTitle) {
