@@ -124,11 +124,14 @@ private:
           continue;
         }
         if (ReplacementHighlighters) {
+          // Verbatim: keys inside were written as they were read.
+          FVerbatim = true;
           Result->AddPair(Name, Copy(*ReplacementHighlighters, TTreeLevel::Inner));
+          FVerbatim = false;
           continue;
         }
       }
-      if (Member.Kind() == TJSONKind::String && IsKeyMember(Name)) {
+      if (!FVerbatim && Member.Kind() == TJSONKind::String && IsKeyMember(Name)) {
         Result->AddPair(Name, std::make_unique<TJSONString>(MapKey(Member.Value())));
         continue;
       }
@@ -150,6 +153,7 @@ private:
   }
 
   TKeyDirection FDirection;
+  bool FVerbatim = false;
 };
 
 /// The file's bytes as text: a byte-order mark decides the encoding (and is dropped), otherwise UTF-8.
