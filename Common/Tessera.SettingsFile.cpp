@@ -82,6 +82,8 @@ public:
   QString TakenHighlighters;
   /// Writing: the value written for the settings' "Highlighters" member instead of the object's own.
   const TJSONValue *ReplacementHighlighters = nullptr;
+  /// The replacement is the member as read from the file, to be written unchanged.
+  bool ReplacementIsStored = false;
   /// Keys written empty because they could not be protected, or read empty because they could not be opened.
   int KeysLost = 0;
 
@@ -124,8 +126,8 @@ private:
           continue;
         }
         if (ReplacementHighlighters) {
-          // Verbatim: keys inside were written as they were read.
-          FVerbatim = true;
+          // What was read is written as it was read.
+          FVerbatim = ReplacementIsStored;
           Result->AddPair(Name, Copy(*ReplacementHighlighters, TTreeLevel::Inner));
           FVerbatim = false;
           continue;
@@ -155,6 +157,22 @@ private:
   TKeyDirection FDirection;
   bool FVerbatim = false;
 };
+
+/// The highlighter list's own stored form, {"Type": "TOrloSyntaxHighlighterList", "Value": {"Type":
+/// "TOrloSyntaxHighlighterList", "Items": [...]}}, written for the stand-in list so that the real list reads it.
+std::unique_ptr<TJSONObject> HighlighterListForm(const TOrloObjectListBase &List) {
+  const QString ListClass = QStringLiteral("TOrloSyntaxHighlighterList");
+  auto Items = std::make_unique<TJSONArray>();
+  for (int Index = 0; Index < List.Count(); ++Index)
+    Items->Add(TSerializer::ObjectToJSON(List.GetItem(Index)));
+  auto Value = std::make_unique<TJSONObject>();
+  Value->AddPair(QStringLiteral("Type"), ListClass);
+  Value->AddPair(QStringLiteral("Items"), std::move(Items));
+  auto Result = std::make_unique<TJSONObject>();
+  Result->AddPair(QStringLiteral("Type"), ListClass);
+  Result->AddPair(QStringLiteral("Value"), std::move(Value));
+  return Result;
+}
 
 /// The file's bytes as text: a byte-order mark decides the encoding (and is dropped), otherwise UTF-8.
 bool DecodeSettingsText(const QByteArray &Bytes, QString &Text) {
@@ -257,18 +275,27 @@ QString SettingsFileName() { return GetUserDataFolder() + QStringLiteral("Settin
 
 QString CommonSettingsFileName() { return GetCommonDataFolder() + QStringLiteral("Settings/Settings.json"); }
 
-void RegisterSettingsItemClasses() {
+void RegisterSettingsItemClasses(const TTesseraSettings &Settings) {
   RegisterClass<TDLTypeMappingExt>();
   RegisterClass<TFileAssociation>();
   RegisterClass<TSQLiteExtension>();
+  for (const QMetaProperty &Prop : GetPublishedProperties(Settings.metaObject())) {
+    const auto *List = qobject_cast<const TOrloObjectListBase *>(Prop.read(&Settings).value<QObject *>());
+    if (List && List->ItemClass() != &QObject::staticMetaObject)
+      RegisterClass(List->ItemClass());
+  }
 }
 
 QString SettingsFileText(const TTesseraSettings &Settings) {
   const std::unique_ptr<TJSONObject> Object = TSerializer::ObjectToJSON(&Settings);
   TSettingsTreeCopy Tree(TKeyDirection::Protect);
   std::unique_ptr<TJSONValue> Kept;
-  if (HighlightersKeptVerbatim(Settings) && !Settings.StoredHighlighters().isEmpty()) {
-    Kept = ParseJSONValue(Settings.StoredHighlighters());
+  if (HighlightersKeptVerbatim(Settings)) {
+    if (!Settings.StoredHighlighters().isEmpty())
+      Kept = ParseJSONValue(Settings.StoredHighlighters());
+    Tree.ReplacementIsStored = Kept != nullptr;
+    if (!Kept)
+      Kept = HighlighterListForm(*Settings.Highlighters());
     Tree.ReplacementHighlighters = Kept.get();
   }
   const std::unique_ptr<TJSONValue> Written = Tree.Copy(*Object);
@@ -354,7 +381,7 @@ bool IsTrustedPresetFile(const QString &FileName, QString &Reason) {
 void LoadSettings(TTesseraSettings &Settings, const QString &UserFile, const QString &CommonFile) {
   TLoadState &State = LoadState();
   State = TLoadState();
-  RegisterSettingsItemClasses();
+  RegisterSettingsItemClasses(Settings);
 
   TSettingsFileRead Read = LoadSettingsFile(Settings, UserFile);
   if (Read.Found && !Read.Complete) {

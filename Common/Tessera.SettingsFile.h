@@ -26,16 +26,20 @@ QString SettingsFileName();
 QString CommonSettingsFileName();
 
 /// Registers for creation by name the classes that occur as items of the settings' lists: the type mappings'
-/// `TDLTypeMappingExt`, `TFileAssociation` and `TSQLiteExtension`. Registering again does nothing; the
-/// classes' own units forget them. Main thread.
-void RegisterSettingsItemClasses();
+/// `TDLTypeMappingExt`, `TFileAssociation`, `TSQLiteExtension` and the item class of every object list that
+/// Settings holds (the remembered databases' and column choices' items when those lists have their own
+/// classes). Registering again does nothing; the classes' own units forget them. Raises "Constructor not found
+/// for class <name>" for an item class that cannot be created by name. Main thread.
+void RegisterSettingsItemClasses(const TTesseraSettings &Settings);
 
 /// The exact text of the settings file for Settings: the object's JSON (`TSerializer`) on one line of plain
 /// ASCII followed by a line feed, without a byte-order mark. `DefaultEncryptionKey` and every member
 /// "EncryptionKey" (the remembered databases' keys) are written in protected form (`ProtectKey`); a key that
 /// cannot be protected (no master key) is written empty and logged, never in plain text. While the
 /// highlighter list is the plain stand-in that cannot read the stored highlighters, the "Highlighters" member
-/// is the one read from the file (`StoredHighlighters`) when there is one. Raises what the serializer raises.
+/// is the one read from the file (`StoredHighlighters`) unchanged when there is one, otherwise the highlighter
+/// list's own form {"Type": "TOrloSyntaxHighlighterList", "Value": {"Type": "TOrloSyntaxHighlighterList",
+/// "Items": [the stand-in's items]}}. Raises what the serializer raises.
 QString SettingsFileText(const TTesseraSettings &Settings);
 
 /// Fills Settings from FileName: Found false, nothing changed, when the file does not exist. Otherwise the
@@ -68,7 +72,7 @@ bool IsTrustedPresetFile(const QString &FileName, QString &Reason);
 /// next `SaveSettings` writes. Either failure is logged and described in `SettingsFileReport`. Then an empty
 /// type-mapping list gets the default mapping table, the list is sorted, and an empty highlighter list gets the
 /// default set (`ITesseraSettingsViewHook::CreateDefaultHighlighters`). Registers the item classes first
-/// (`RegisterSettingsItemClasses`). Never throws for files. Main thread.
+/// (`RegisterSettingsItemClasses`), and raises only what that raises: never for the files. Main thread.
 void LoadSettings(TTesseraSettings &Settings, const QString &UserFile, const QString &CommonFile);
 
 /// The shut-down rule on Settings: writes UserFile (`SaveSettingsFile`). When the last `LoadSettings` could

@@ -65,7 +65,7 @@ protected:
     FDataHome.emplace("XDG_DATA_HOME", QFile::encodeName(FRoot + QStringLiteral("/data")));
     InitializeFileAssociations();
     RegisterClass<TTestDbItem>();
-    RegisterSettingsItemClasses();
+    RegisterSettingsItemClasses(TTesseraSettings());
     FUserFile = SettingsFileName();
     FCommonFile = FRoot + QStringLiteral("/common/Settings/Settings.json");
   }
@@ -499,7 +499,8 @@ TEST_F(SettingsFile, ReaderRulesDefaultsAndStoredHighlighters) {
     Settings.SetImmediateEditor(true);
     Settings.SetLanguage(QStringLiteral("Deutsch"));
   });
-  const QByteArray OwnHighlighters = "\"Highlighters\":{\"Type\":\"TOrloObjectListBase\",\"Value\":{\"Items\":[]}}";
+  const QByteArray OwnHighlighters = "\"Highlighters\":{\"Type\":\"TOrloSyntaxHighlighterList\",\"Value\":{\"Type\":"
+                                     "\"TOrloSyntaxHighlighterList\",\"Items\":[]}}";
   ASSERT_TRUE(Text.contains(OwnHighlighters));
   const QByteArray Foreign = "\"Highlighters\":{\"Type\":\"TOrloSyntaxHighlighterList\",\"Value\":{\"Items\":[{\"Type\":"
                              "\"TSQLSyntaxHighlighter\",\"Value\":{\"Name\":\"SQL\",\"Colors\":[1,2.5e3,null,true]}}]}}";
