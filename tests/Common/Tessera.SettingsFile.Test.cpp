@@ -532,6 +532,39 @@ TEST_F(SettingsFile, ReaderRulesDefaultsAndStoredHighlighters) {
   EXPECT_FALSE(Written.startsWith("\xEF\xBB\xBF"));
 }
 
+/// A view hook whose default highlighter set is one string list.
+class TOneHighlighterHook : public ITesseraSettingsViewHook {
+public:
+  bool GetIconTitleFont(TFont &) const override { return false; }
+  TColor ContentTextColor() const override { return 0; }
+  void CreateDefaultHighlighters(TOrloObjectListBase &List) const override {
+    auto *Item = new TStringList;
+    Item->Add(QStringLiteral("default"));
+    List.Add(Item);
+  }
+};
+
+TEST_F(SettingsFile, FileWithoutHighlightersGetsTheDefaultSet) {
+  QByteArray Text = TextOf();
+  const qsizetype Start = Text.indexOf(",\"Highlighters\":");
+  const qsizetype End = Text.indexOf(",\"ImmediateEditor\":");
+  ASSERT_TRUE(Start > 0 && End > Start);
+  Text.remove(Start, End - Start);
+  ASSERT_TRUE(TestSupport::WriteFile(FUserFile, Text));
+  SetTesseraSettingsViewHook(std::make_shared<TOneHighlighterHook>());
+  TTesseraSettings Settings;
+  Settings.Highlighters()->Clear();
+  LoadSettings(Settings, FUserFile, FCommonFile);
+  SetTesseraSettingsViewHook(nullptr);
+  EXPECT_EQ(SettingsFileReport(), QString());
+  EXPECT_EQ(Settings.Highlighters()->Count(), 1);
+  // The defaults are written in the highlighter list's own form.
+  EXPECT_TRUE(SettingsFileText(Settings).contains(
+      QStringLiteral("\"Highlighters\":{\"Type\":\"TOrloSyntaxHighlighterList\",\"Value\":{\"Type\":"
+                     "\"TOrloSyntaxHighlighterList\",\"Items\":[{\"Type\":\"TStringList\",\"Value\":{\"Items\":"
+                     "[\"default\"]}}]}}")));
+}
+
 TEST_F(SettingsFile, ProcessWideSettingsAreLoadedAndSaved) {
   const TServiceRegistryScope Scope;
   InitializeTesseraSettings();
