@@ -2,6 +2,7 @@
 
 #include "Tessera.FileAssociations.h"
 #include "Tessera.Folders.h"
+#include "Tessera.MetadataList.h"
 
 #include "Orlo.Profiler.h"
 #include "Orlo.System.Logging.LogFile.h"
@@ -11,6 +12,7 @@ void RegisterTesseraCommon() {
   StartLogFile();
   StartProfiler();
   InitializeFileAssociations();
+  InitializeMetadataList();
 }
 
 void UnregisterTesseraCommon() {

@@ -1,6 +1,7 @@
 #include "Orlo.Binding.Registration.h"
 #include "Orlo.Data.Registration.h"
 #include "Orlo.System.Registration.h"
+#include "Tessera.MetadataList.h"
 #include "TestSupport.h"
 
 int main(int argc, char **argv) {
@@ -10,6 +11,7 @@ int main(int argc, char **argv) {
         RegisterOrloSystem();
         RegisterOrloBinding();
         RegisterOrloData();
+        InitializeMetadataList();
       },
       [] {
         UnregisterOrloData();

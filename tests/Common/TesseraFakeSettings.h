@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Orlo.DbCommon.TypeMappingExt.h"
+#include "Orlo.System.NotifyProperty.h"
 #include "Orlo.System.Services.h"
 #include "Platform.Classes.h"
 #include "Tessera.BaseSettings.Intf.h"
@@ -9,9 +10,15 @@
 
 #include <memory>
 
-/// Plain fields behind the interface, without limits or announcements; the lists start empty (the file
-/// associations are made on first use, since making them reads the user's registrations).
-class TFakeBaseSettings : public IInterface, public ITesseraBaseSettings {
+/// Plain fields behind the interface, published as the settings object publishes them, so that they can be
+/// bound by name; every setter that changes a value announces it. The type mappings start empty.
+class TFakeBaseSettings : public TNotifyPropertyChanged, public IInterface, public ITesseraBaseSettings {
+  Q_OBJECT
+  Q_PROPERTY(bool SortDatabases READ SortDatabases WRITE SetSortDatabases)
+  Q_PROPERTY(bool AutoInstallGenericCollations READ AutoInstallGenericCollations WRITE
+                 SetAutoInstallGenericCollations)
+  Q_PROPERTY(TDLTypeMappingsExt *TypeMappings READ TypeMappings)
+  Q_CLASSINFO("OwnedProperties", "TypeMappings")
 public:
   bool AutoRefreshData() const override { return FAutoRefreshData; }
   void SetAutoRefreshData(bool Value) override { FAutoRefreshData = Value; }
@@ -22,7 +29,10 @@ public:
   bool RememberEncryptionKeys() const override { return FRememberEncryptionKeys; }
   void SetRememberEncryptionKeys(bool Value) override { FRememberEncryptionKeys = Value; }
   bool SortDatabases() const override { return FSortDatabases; }
-  void SetSortDatabases(bool Value) override { FSortDatabases = Value; }
+  void SetSortDatabases(bool Value) override {
+    if (AssignField(FSortDatabases, Value))
+      NotifyPropertyChanged(QStringLiteral("SortDatabases"));
+  }
   bool UseDefaultAlias() const override { return FUseDefaultAlias; }
   void SetUseDefaultAlias(bool Value) override { FUseDefaultAlias = Value; }
   bool OpenDatabasesAsReadOnly() const override { return FOpenDatabasesAsReadOnly; }
@@ -38,9 +48,12 @@ public:
   QString SQLiteLibrary() const override { return FSQLiteLibrary; }
   void SetSQLiteLibrary(const QString &Value) override { FSQLiteLibrary = Value; }
   TDLTypeMappingsExt *TypeMappings() const override { return FTypeMappings.get(); }
+  /// Copies Value's rows and announces "TypeMappings".
   void SetTypeMappings(const TDLTypeMappingsExt *Value) override {
-    if (Value)
-      FTypeMappings->Assign(*Value);
+    if (Value == nullptr)
+      return;
+    FTypeMappings->Assign(*Value);
+    NotifyPropertyChanged(QStringLiteral("TypeMappings"));
   }
   int CheckUpdateDays() const override { return FCheckUpdateDays; }
   void SetCheckUpdateDays(int Value) override { FCheckUpdateDays = Value; }
@@ -74,7 +87,10 @@ public:
   QString CodeTemplates() const override { return FCodeTemplates; }
   void SetCodeTemplates(const QString &Value) override { FCodeTemplates = Value; }
   bool AutoInstallGenericCollations() const override { return FAutoInstallGenericCollations; }
-  void SetAutoInstallGenericCollations(bool Value) override { FAutoInstallGenericCollations = Value; }
+  void SetAutoInstallGenericCollations(bool Value) override {
+    if (AssignField(FAutoInstallGenericCollations, Value))
+      NotifyPropertyChanged(QStringLiteral("AutoInstallGenericCollations"));
+  }
   TNumTimeType NumTimeType() const override { return FNumTimeType; }
   TTimeType TimeType() const override { return FTimeType; }
   void SetNumTimeType(TNumTimeType Value) override { FNumTimeType = Value; }

@@ -2,6 +2,7 @@
 
 #include "Orlo.Binding.Meta.h"
 
+#include "Orlo.System.Cloneable.h"
 #include "Orlo.System.Rtti.h"
 #include "Orlo.System.ValidObject.h"
 
@@ -14,6 +15,7 @@
 namespace {
 
 class TObjectConverter final : public TPropertyConverterObject {};
+class TOwnedObjectConverter final : public TPropertyConverterOwnedObject {};
 
 } // namespace
 
@@ -37,4 +39,29 @@ void TPropertyConverterObject::UpdateProperty(QObject *Source, const QMetaProper
     return;
   ORLO_ASSERT(qobject_cast<TStringList *>(SourceObject) == nullptr);
   WriteProperty(Target, TargetProperty, QVariant::fromValue(SourceObject));
+}
+
+const TPropertyConverter *TPropertyConverterOwnedObject::Class() {
+  static const TOwnedObjectConverter Instance;
+  return &Instance;
+}
+
+bool TPropertyConverterOwnedObject::Handles(const QMetaProperty &SourceProperty,
+                                            const QMetaProperty &TargetProperty) const {
+  return PropertyKind(SourceProperty) == TTypeKind::tkClass && PropertyKind(TargetProperty) == TTypeKind::tkClass &&
+         IsOwnedProperty(TargetProperty);
+}
+
+void TPropertyConverterOwnedObject::UpdateProperty(QObject *Source, const QMetaProperty &SourceProperty,
+                                                   QObject *Target, const QMetaProperty &TargetProperty) const {
+  CheckTypes(SourceProperty, TargetProperty);
+  QObject *SourceObject = ReadProperty(Source, SourceProperty).value<QObject *>();
+  QObject *TargetObject = ReadProperty(Target, TargetProperty).value<QObject *>();
+  if (SourceObject == nullptr || TargetObject == nullptr || SourceObject == TargetObject)
+    return;
+  if (auto *Copier = dynamic_cast<ICopyProperties *>(TargetObject)) {
+    Copier->CopyProperties(SourceObject);
+    return;
+  }
+  CopyObject(SourceObject, TargetObject);
 }

@@ -20,6 +20,7 @@ void RegisterOrloBinding() {
   RegisterPropertyConverter(TPropertyConverterSetToInteger::Class());
   RegisterPropertyConverter(TPropertyConverterIntegerToSet::Class());
   RegisterPropertyConverter(TPropertyConverterObject::Class());
+  RegisterPropertyConverter(TPropertyConverterOwnedObject::Class());
   RegisterPropertyConverter(TPropertyConverterStrings::Class());
   RegisterPropertyConverter(TPropertyConverterStringsToString::Class());
   RegisterPropertyConverter(TPropertyConverterStringToStrings::Class());

@@ -1,5 +1,7 @@
 #include "Orlo.DbCommon.TypeMapping.h"
 
+#include "Orlo.DbCommon.TypeMappingExt.h"
+
 #include "Platform.Interfaces.h"
 #include "Platform.SysUtils.h"
 
@@ -49,6 +51,10 @@ TDLTypeMappings::TDLTypeMappings(QObject *Parent) : QObject(Parent) {}
 TDLTypeMappings::~TDLTypeMappings() = default;
 
 void TDLTypeMappings::CopyProperties(QObject *Source) {
+  if (auto *Editable = qobject_cast<TDLTypeMappingsExt *>(Source)) {
+    Editable->AssignTo(*this);
+    return;
+  }
   auto *Table = qobject_cast<TDLTypeMappings *>(Source);
   if (!Table)
     throw EInvalidCast();

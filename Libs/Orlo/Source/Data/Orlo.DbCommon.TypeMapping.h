@@ -60,8 +60,8 @@ public:
   /// An empty table.
   explicit TDLTypeMappings(QObject *Parent = nullptr);
   ~TDLTypeMappings() override;
-  /// `Assign` of Source, so that copying an object that owns a table copies its rows; raises `EInvalidCast`
-  /// when Source is not a table of type mappings.
+  /// `Assign` of Source, so that copying an object that owns a table copies its rows; from the editable list
+  /// (`TDLTypeMappingsExt`, as the settings keep it) its `AssignTo`. Raises `EInvalidCast` for any other Source.
   void CopyProperties(QObject *Source) override;
 
   /// The number of rows.

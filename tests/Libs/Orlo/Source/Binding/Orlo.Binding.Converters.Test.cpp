@@ -11,7 +11,10 @@
 #include "Orlo.Binding.Exceptions.h"
 #include "Orlo.Binding.Properties.h"
 
+#include "Orlo.System.Cloneable.h"
 #include "Orlo.System.Rtti.h"
+
+#include "Platform.Interfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,35 @@ namespace {
 QMetaProperty Prop(const QMetaObject &Class, const char *Name) {
   return *FindPublishedProperty(&Class, QString::fromLatin1(Name));
 }
+
+/// A value object that copies its content through `ICopyProperties`, counting the copies.
+class TPart : public QObject, public ICopyProperties {
+  Q_OBJECT
+public:
+  void CopyProperties(QObject *Source) override {
+    auto *Other = qobject_cast<TPart *>(Source);
+    if (Other == nullptr)
+      throw EInvalidCast();
+    Value = Other->Value;
+    ++Copies;
+  }
+  QString Value;
+  int Copies = 0;
+};
+
+/// Holds its own part, published without a WRITE accessor and declared owned.
+class TPartHolder : public TNotifyPropertyChanged {
+  Q_OBJECT
+  Q_PROPERTY(TPart *Part READ Part)
+  Q_PROPERTY(QObject *Loose READ Loose)
+  Q_CLASSINFO("OwnedProperties", "Part")
+public:
+  TPart *Part() const { return FPart.get(); }
+  QObject *Loose() const { return FPart.get(); }
+
+private:
+  std::unique_ptr<TPart> FPart = std::make_unique<TPart>();
+};
 
 class ConvertersTest : public ::testing::Test {
 protected:
@@ -48,6 +80,12 @@ TEST(PropertyConverters, AreAskedFromTheLastRegisteredToTheFirst) {
       {"SetToInteger", Prop(M, "Options"), Prop(M, "Count"), TPropertyConverterSetToInteger::Class()},
       {"IntegerToSet", Prop(M, "Count"), Prop(M, "Options"), TPropertyConverterIntegerToSet::Class()},
       {"Objects", Prop(M, "Ref"), Prop(M, "Any"), TPropertyConverterObject::Class()},
+      {"OwnedObject", Prop(TPartHolder::staticMetaObject, "Part"), Prop(TPartHolder::staticMetaObject, "Part"),
+       TPropertyConverterOwnedObject::Class()},
+      {"ObjectToOwnedObject", Prop(M, "Ref"), Prop(TPartHolder::staticMetaObject, "Part"),
+       TPropertyConverterOwnedObject::Class()},
+      {"OwnedObjectToReference", Prop(TPartHolder::staticMetaObject, "Part"), Prop(M, "Any"),
+       TPropertyConverterObject::Class()},
       {"StringListObjects", Prop(M, "Lines"), Prop(C, "Items"), TPropertyConverterStrings::Class()},
       {"StringListValueToObject", Prop(M, "LineList"), Prop(C, "Items"), TPropertyConverterStrings::Class()},
       {"ListToText", Prop(M, "Lines"), Prop(M, "Title"), TPropertyConverterStringsToString::Class()},
@@ -211,3 +249,32 @@ TEST_F(ConvertersTest, AnInterfaceHandedOverTwiceIsWrittenOnce) {
   Source.NotifyPropertyChanged(QStringLiteral("Service"));
   EXPECT_EQ(Target.Writes.value(QStringLiteral("Service")), 1);
 }
+
+TEST_F(ConvertersTest, AnOwnedSubObjectReceivesACopyOfTheContent) {
+  TPartHolder Source;
+  Source.Part()->Value = QStringLiteral("first");
+  TPartHolder Target;
+  TPart *Own = Target.Part();
+  Engine->Add(&Source, QStringLiteral("Part"), &Target, QStringLiteral("Part"));
+  EXPECT_EQ(Target.Part(), Own);
+  EXPECT_EQ(Own->Value, QStringLiteral("first"));
+
+  Source.Part()->Value = QStringLiteral("second");
+  Source.NotifyPropertyChanged(QStringLiteral("Part"));
+  EXPECT_EQ(Target.Part(), Own);
+  EXPECT_EQ(Own->Value, QStringLiteral("second"));
+  EXPECT_EQ(Own->Copies, 2);
+
+  // A source object the target cannot copy from fails with the copier's error and leaves no binding.
+  TModel Other;
+  EXPECT_THROW(Engine->Add(&Other, QStringLiteral("Lines"), &Target, QStringLiteral("Part")), EInvalidCast);
+  EXPECT_EQ(Engine->BindingsOf(&Other).size(), 0U);
+  EXPECT_EQ(Own->Value, QStringLiteral("second"));
+
+  // A property not declared owned keeps being a reference, which a READ-only target cannot take.
+  TModel Referrer;
+  Referrer.SetRef(&Referrer);
+  EXPECT_THROW(Engine->Add(&Referrer, QStringLiteral("Ref"), &Target, QStringLiteral("Loose")), EBindingException);
+}
+
+#include "Orlo.Binding.Converters.Test.moc"

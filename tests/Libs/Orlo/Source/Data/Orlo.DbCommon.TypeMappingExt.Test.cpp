@@ -109,4 +109,12 @@ TEST(DLTypeMappingsExt, CopiesToAndFromTheTable) {
   Copy.Assign(List);
   EXPECT_TRUE(SameObject(&Copy, &List));
   EXPECT_NE(Copy.Items(0), List.Items(0));
+
+  // A table copies the editable list the same way when asked as a copier (an owned property being copied).
+  TDLTypeMappings Copier;
+  Copier.AddTypeMapping(QStringLiteral("GONE"), ftBlob);
+  Copier.CopyProperties(&List);
+  ASSERT_EQ(Copier.Count(), 2);
+  EXPECT_EQ(Copier.Items(0)->DeclaredType(), QStringLiteral("num"));
+  EXPECT_EQ(Copier.Items(1)->DataType(), ftLargeint);
 }
