@@ -308,7 +308,9 @@ public:
 TTesseraSettings *TesseraSettings();
 /// Registers `TTesseraSettings` for creation by name, creates the process-wide object (defaults applied) and,
 /// the first time, registers `TTesseraSettingsServiceFactory`, so that every settings interface resolves to
-/// that object. Needs `RegisterOrloData` and the file-association class (`InitializeFileAssociations`).
+/// that object. Needs `RegisterOrloData` and the file-association class (`InitializeFileAssociations`). The
+/// program then reads the settings file with `LoadTesseraSettings`, and writes it with `SaveTesseraSettings`
+/// right before `FinalizeTesseraSettings` (Tessera.SettingsFile.h); neither happens here.
 void InitializeTesseraSettings();
 /// Frees the process-wide object (the service is then absent) and forgets the class.
 void FinalizeTesseraSettings();
