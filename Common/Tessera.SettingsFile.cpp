@@ -80,6 +80,8 @@ public:
   /// Reading: the first "Highlighters" member of the settings' value is left out of the copy and kept as text.
   bool TakeHighlighters = false;
   QString TakenHighlighters;
+  /// The taken member with its keys opened, as the stand-in list reads it.
+  std::unique_ptr<TJSONValue> OpenedHighlighters;
   /// Writing: the value written for the settings' "Highlighters" member instead of the object's own.
   const TJSONValue *ReplacementHighlighters = nullptr;
   /// The replacement is the member as read from the file, to be written unchanged.
@@ -121,8 +123,10 @@ private:
         const bool First = !HighlightersSeen;
         HighlightersSeen = true;
         if (TakeHighlighters) {
-          if (First)
+          if (First) {
             TakenHighlighters = Member.ToJSON();
+            OpenedHighlighters = Copy(Member, TTreeLevel::Inner);
+          }
           continue;
         }
         if (ReplacementHighlighters) {
@@ -172,6 +176,33 @@ std::unique_ptr<TJSONObject> HighlighterListForm(const TOrloObjectListBase &List
   Result->AddPair(QStringLiteral("Type"), ListClass);
   Result->AddPair(QStringLiteral("Value"), std::move(Value));
   return Result;
+}
+
+/// Fills the stand-in highlighter list with the items of a stored highlighter list whose item classes are all
+/// registered; otherwise leaves it as it is. The stored text is kept either way, so nothing is reported.
+void ReadStandInHighlighters(TTesseraSettings &Settings, const TJSONValue *Stored) {
+  if (!Stored || Stored->Kind() != TJSONKind::Object)
+    return;
+  const TJSONValue *Value = static_cast<const TJSONObject &>(*Stored).GetValue(u"Value");
+  if (!Value || Value->Kind() != TJSONKind::Object)
+    return;
+  const TJSONValue *Items = static_cast<const TJSONObject &>(*Value).GetValue(u"Items");
+  if (!Items || Items->Kind() != TJSONKind::Array)
+    return;
+  const auto &Array = static_cast<const TJSONArray &>(*Items);
+  TOrloObjectListBase Read;
+  for (qsizetype Index = 0; Index < Array.Count(); ++Index) {
+    const TJSONValue &Item = Array.Items(Index);
+    if (Item.Kind() != TJSONKind::Object)
+      return;
+    try {
+      Read.Add(TSerializer::CreateObjectFromJSON(&static_cast<const TJSONObject &>(Item)));
+    } catch (const std::exception &) {
+      // Highlighter classes of the real list: the stored text stays the only copy.
+      return;
+    }
+  }
+  Settings.SetHighlighters(&Read);
 }
 
 /// The file's bytes as text: a byte-order mark decides the encoding (and is dropped), otherwise UTF-8.
@@ -340,8 +371,10 @@ TSettingsFileRead LoadSettingsFile(TTesseraSettings &Settings, const QString &Fi
   TSettingsTreeCopy Tree(TKeyDirection::Unprotect);
   Tree.TakeHighlighters = HighlightersKeptVerbatim(Settings);
   const std::unique_ptr<TJSONValue> Opened = Tree.Copy(*Parsed);
-  if (Tree.TakeHighlighters)
+  if (Tree.TakeHighlighters) {
     Settings.SetStoredHighlighters(Tree.TakenHighlighters);
+    ReadStandInHighlighters(Settings, Tree.OpenedHighlighters.get());
+  }
   try {
     TSerializer::JSONToObject(static_cast<const TJSONObject *>(Opened.get()), &Settings);
   } catch (const std::exception &E) {

@@ -47,7 +47,9 @@ QString SettingsFileText(const TTesseraSettings &Settings);
 /// keys are opened (`UnprotectKey`; plain keys of older files are taken as they are) and the object is filled
 /// member by member (`TSerializer::JSONToObject`). Object-valued settings are refilled in place, so their
 /// changes are announced. While the highlighter list is the plain stand-in, the file's "Highlighters" member
-/// is not read into it but kept as `StoredHighlighters`. Never throws for the file's content or for I/O.
+/// is kept as `StoredHighlighters`, and its items fill the stand-in only when all their classes are registered
+/// (otherwise the stand-in is left as it is, without a report). Never throws for the file's content or for
+/// I/O.
 /// Main thread.
 TSettingsFileRead LoadSettingsFile(TTesseraSettings &Settings, const QString &FileName);
 

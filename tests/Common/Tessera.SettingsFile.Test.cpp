@@ -238,8 +238,9 @@ TEST_F(SettingsFile, RoundTripOfEverySettingGivesAnEqualObject) {
   EXPECT_TRUE(Result.Complete) << Result.ErrorText.toStdString();
   Different.clear();
   GetDifferentProperties(&Changed, &Read, Different);
-  // The stand-in highlighter list keeps the stored highlighters as text instead of reading them.
-  EXPECT_EQ(Different, QStringList{QStringLiteral("Highlighters")});
+  EXPECT_EQ(Different, QStringList());
+  EXPECT_TRUE(SameObject(&Changed, &Read));
+  // The stand-in highlighter list also keeps the stored highlighters as text, written back unchanged.
   EXPECT_FALSE(Read.StoredHighlighters().isEmpty());
   // Sealed keys differ from write to write (a fresh nonce each time); everything else is the same text.
   const QRegularExpression SealedKey(QStringLiteral("TMPROT1:[A-Za-z0-9+\\\\/=]+"));
@@ -518,6 +519,7 @@ TEST_F(SettingsFile, ReaderRulesDefaultsAndStoredHighlighters) {
   EXPECT_EQ(Settings.Language(), QStringLiteral("Deutsch"));
   EXPECT_FALSE(Settings.ShowToolbar());
   EXPECT_TRUE(Settings.ImmediateEditor()) << "read past the stored highlighters";
+  EXPECT_EQ(Settings.Highlighters()->Count(), 0) << "classes the stand-in cannot make";
   // The empty type-mapping list gets the default table, sorted.
   TDLTypeMappingsExt Expected;
   Expected.Assign(DefaultTypeMappings());
