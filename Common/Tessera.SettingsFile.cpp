@@ -269,8 +269,8 @@ void CreateSettingsFolder(const QString &Folder) {
 
 /// A free name "<FileName>.unreadable-<yyyymmdd-hhnnss>" (with "-2", "-3", ... when taken).
 QString BackupFileName(const QString &FileName) {
-  const QString Base =
-      FileName + QStringLiteral(".unreadable-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  const QString Stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  const QString Base = FileName + QStringLiteral(".unreadable-") + Stamp;
   QString Name = Base;
   for (int Number = 2; QFileInfo::exists(Name) || QFileInfo(Name).isSymLink(); ++Number)
     Name = Base + QLatin1Char('-') + QString::number(Number);
@@ -284,8 +284,8 @@ bool PathIsTrusted(const QByteArray &Path, bool IsFolder, QString &Reason) {
     return false;
   }
   if (IsFolder ? !S_ISDIR(Info.st_mode) : !S_ISREG(Info.st_mode)) {
-    Reason = QStringLiteral("%1 is not a %2").arg(QFile::decodeName(Path), IsFolder ? QStringLiteral("folder")
-                                                                                       : QStringLiteral("regular file"));
+    const QString Kind = IsFolder ? QStringLiteral("folder") : QStringLiteral("regular file");
+    Reason = QStringLiteral("%1 is not a %2").arg(QFile::decodeName(Path), Kind);
     return false;
   }
   if (Info.st_uid != 0) {

@@ -131,7 +131,8 @@ TEST_F(SettingsFile, WritesOneAsciiLineInThePublishedOrder) {
     Settings.SetShowResults(srText);
   });
   // One line of plain ASCII, no byte-order mark, one line feed at the end.
-  ASSERT_TRUE(Text.startsWith("{\"Type\":\"TTesseraSettings\",\"Value\":{\"Language\":\"a\\u0009b\",\"StoredProperties\":"
+  ASSERT_TRUE(Text.startsWith("{\"Type\":\"TTesseraSettings\",\"Value\":{\"Language\":\"a\\u0009b\","
+                              "\"StoredProperties\":"
                               "{\"Type\":\"TStringList\",\"Value\":{\"Items\":[]}},"));
   EXPECT_TRUE(Text.endsWith("}}\n"));
   EXPECT_EQ(Text.count('\n'), 1);
@@ -391,7 +392,8 @@ TEST_F(SettingsFile, UnreadableFileIsKeptReportedAndNotOverwritten) {
   QByteArray UnknownEnumerator = Good;
   UnknownEnumerator.replace("\"cpLowerCase\"", "\"cpTitleCase\"");
   QByteArray ClosedKey = Good;
-  ClosedKey.replace("\"DefaultEncryptionKey\":\"\"", "\"DefaultEncryptionKey\":\"TMPROT1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\"");
+  ClosedKey.replace("\"DefaultEncryptionKey\":\"\"",
+                    "\"DefaultEncryptionKey\":\"TMPROT1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\"");
   const Case Cases[] = {
       {"Truncated", Good.left(Good.size() / 2), "English", true, "Invalid JSON"},
       {"Empty", QByteArray(), "English", true, "The file is empty"},
@@ -503,8 +505,9 @@ TEST_F(SettingsFile, ReaderRulesDefaultsAndStoredHighlighters) {
   const QByteArray OwnHighlighters = "\"Highlighters\":{\"Type\":\"TOrloSyntaxHighlighterList\",\"Value\":{\"Type\":"
                                      "\"TOrloSyntaxHighlighterList\",\"Items\":[]}}";
   ASSERT_TRUE(Text.contains(OwnHighlighters));
-  const QByteArray Foreign = "\"Highlighters\":{\"Type\":\"TOrloSyntaxHighlighterList\",\"Value\":{\"Items\":[{\"Type\":"
-                             "\"TSQLSyntaxHighlighter\",\"Value\":{\"Name\":\"SQL\",\"Colors\":[1,2.5e3,null,true]}}]}}";
+  const QByteArray Foreign = "\"Highlighters\":{\"Type\":\"TOrloSyntaxHighlighterList\",\"Value\":{\"Items\":"
+                             "[{\"Type\":\"TSQLSyntaxHighlighter\",\"Value\":{\"Name\":\"SQL\","
+                             "\"Colors\":[1,2.5e3,null,true]}}]}}";
   Text.replace(OwnHighlighters, Foreign);
   // An unknown member is ignored; a missing one keeps its default.
   Text.replace("\"Language\":", "\"NoSuchSetting\":{\"a\":1},\"Language\":");
