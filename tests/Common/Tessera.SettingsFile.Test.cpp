@@ -1,5 +1,7 @@
 #include "Tessera.SettingsFile.h"
 
+#include "Tessera.DbCache.h"
+
 #include "Tessera.FileAssociations.h"
 #include "Tessera.KeyProtection.h"
 #include "Tessera.Settings.h"
@@ -32,28 +34,16 @@
 #include <unistd.h>
 
 /// Stands in for a remembered database: a file, its key and its attached databases with their keys.
-class TTestDbItem : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("OwnedProperties", "Attached")
-  Q_PROPERTY(QString FileName READ FileName WRITE SetFileName)
-  Q_PROPERTY(QString EncryptionKey READ EncryptionKey WRITE SetEncryptionKey)
-  Q_PROPERTY(TOrloObjectListBase *Attached READ Attached)
-public:
-  Q_INVOKABLE explicit TTestDbItem(QObject *Parent = nullptr)
-      : QObject(Parent), FAttached(std::make_unique<TOrloObjectListBase>()) {}
-  QString FileName() const { return FFileName; }
-  void SetFileName(const QString &Value) { FFileName = Value; }
-  QString EncryptionKey() const { return FEncryptionKey; }
-  void SetEncryptionKey(const QString &Value) { FEncryptionKey = Value; }
-  TOrloObjectListBase *Attached() const { return FAttached.get(); }
-
-private:
-  QString FFileName;
-  QString FEncryptionKey;
-  std::unique_ptr<TOrloObjectListBase> FAttached;
-};
-
 namespace {
+
+/// An item for lists that take objects of any class.
+class TTestListItem : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString Name MEMBER FName)
+public:
+  Q_INVOKABLE explicit TTestListItem(QObject *Parent = nullptr) : QObject(Parent) {}
+  QString FName;
+};
 
 /// Each test gets its own data home (the per-user file and the master key live there) and a folder for a
 /// common preset; the item classes are registered as at start-up.
@@ -64,13 +54,13 @@ protected:
     FRoot = FDir.path();
     FDataHome.emplace("XDG_DATA_HOME", QFile::encodeName(FRoot + QStringLiteral("/data")));
     InitializeFileAssociations();
-    RegisterClass<TTestDbItem>();
+    RegisterClass<TTestListItem>();
     RegisterSettingsItemClasses(TTesseraSettings());
     FUserFile = SettingsFileName();
     FCommonFile = FRoot + QStringLiteral("/common/Settings/Settings.json");
   }
   void TearDown() override {
-    UnregisterClass(&TTestDbItem::staticMetaObject);
+    UnregisterClass(&TTestListItem::staticMetaObject);
     FinalizeFileAssociations();
   }
 
@@ -82,15 +72,15 @@ protected:
     return SettingsFileText(Settings).toLatin1();
   }
 
-  static TTestDbItem *AddDatabase(TTesseraSettings &Settings, const QString &FileName, const QString &Key,
-                                  const QString &AttachedKey) {
-    auto *Item = new TTestDbItem;
+  static TDbCacheItem *AddDatabase(TTesseraSettings &Settings, const QString &FileName, const QString &Key,
+                                   const QString &AttachedKey) {
+    auto *Item = new TDbCacheItem;
     Item->SetFileName(FileName);
     Item->SetEncryptionKey(Key);
-    auto *Attached = new TTestDbItem;
+    auto *Attached = new Tessera::DbCache::TDbItem;
     Attached->SetFileName(FileName + QStringLiteral(".attached"));
     Attached->SetEncryptionKey(AttachedKey);
-    Item->Attached()->Add(Attached);
+    Item->DbItems()->Add(Attached);
     Settings.DbCache()->Add(Item);
     return Item;
   }
@@ -180,11 +170,7 @@ void ChangeEverything(QObject &Obj) {
   for (const QMetaProperty &Prop : GetPublishedProperties(Obj.metaObject())) {
     SCOPED_TRACE(Prop.name());
     const QVariant Value = Prop.read(&Obj);
-    if (auto *Item = qobject_cast<TTestDbItem *>(&Obj); Item && Value.value<QObject *>()) {
-      auto *Attached = new TTestDbItem;
-      Attached->SetEncryptionKey(QStringLiteral("attached key"));
-      Item->Attached()->Add(Attached);
-    } else if (auto *Font = qobject_cast<TFont *>(Value.value<QObject *>())) {
+    if (auto *Font = qobject_cast<TFont *>(Value.value<QObject *>())) {
       Font->SetCharset(Font->Charset() + 1);
       Font->SetColor(Font->Color() + 0x010203);
       Font->SetName(Font->Name() + QStringLiteral(" Mono"));
@@ -196,15 +182,12 @@ void ChangeEverything(QObject &Obj) {
     } else if (auto *Lines = qobject_cast<TStringList *>(Value.value<QObject *>())) {
       Lines->Add(QStringLiteral("line \u00fc/\"x\"=1"));
     } else if (auto *List = qobject_cast<TOrloObjectListBase *>(Value.value<QObject *>())) {
-      if (List->ItemClass() == &QObject::staticMetaObject) {
-        auto *Item = new TTestDbItem;
-        ChangeEverything(*Item);
-        List->Add(Item);
-      } else {
-        std::unique_ptr<QObject> Item = CreateClassInstance(List->ItemClass());
-        ChangeEverything(*Item);
-        List->Add(std::move(Item));
-      }
+      // A list of any class (the stand-in highlighter list) gets an item of a small class of the test.
+      std::unique_ptr<QObject> Item = List->ItemClass() == &QObject::staticMetaObject
+                                          ? std::make_unique<TTestListItem>()
+                                          : CreateClassInstance(List->ItemClass());
+      ChangeEverything(*Item);
+      List->Add(std::move(Item));
     } else if (Value.typeId() == QMetaType::Bool) {
       ASSERT_TRUE(Prop.write(&Obj, !Value.toBool()));
     } else if (Prop.isEnumType()) {
@@ -249,7 +232,6 @@ TEST_F(SettingsFile, RoundTripOfEverySettingGivesAnEqualObject) {
   EXPECT_EQ(QString(Again).replace(SealedKey, QStringLiteral("TMPROT1:*")),
             QString::fromLatin1(Written).replace(SealedKey, QStringLiteral("TMPROT1:*")));
   EXPECT_EQ(Again.count(QStringLiteral("TMPROT1:")), Written.count("TMPROT1:"));
-  EXPECT_FALSE(Written.contains("attached key"));
 }
 
 TEST_F(SettingsFile, KeysAreStoredSealedAndOlderPlainKeysComeBackSealed) {
@@ -283,7 +265,7 @@ TEST_F(SettingsFile, KeysAreStoredSealedAndOlderPlainKeysComeBackSealed) {
   LoadSettings(Older, FUserFile, FCommonFile);
   EXPECT_EQ(SettingsFileReport(), QString());
   EXPECT_EQ(Older.DefaultEncryptionKey(), DefaultKey);
-  auto *Item = qobject_cast<TTestDbItem *>(Older.DbCache()->GetItem(0));
+  auto *Item = qobject_cast<TDbCacheItem *>(Older.DbCache()->GetItem(0));
   ASSERT_NE(Item, nullptr);
   EXPECT_EQ(Item->EncryptionKey(), QStringLiteral("plain-key"));
   ASSERT_TRUE(SaveSettings(Older, FUserFile));
