@@ -672,6 +672,14 @@ void TDLSQLDataSet::DoCustomLike(const QVariant &Source, const QVariant &Pattern
   Driver->sqlite3_reset(Stmt);
 }
 
+void TDLSQLDataSet::UpdateFieldDefs() {
+  CheckInactive();
+  CheckInitialized();
+  InternalInitFieldDefs();
+  // The next open sets the statement up again, for the persistent fields made from these definitions.
+  ResetInitialized();
+}
+
 void TDLSQLDataSet::ExecuteStatements() {
   CheckDatabase();
   FAborted = false;

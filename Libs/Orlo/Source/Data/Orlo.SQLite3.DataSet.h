@@ -74,6 +74,10 @@ public:
   void LoadRecords(qint64 Offset, qint64 Limit);
   /// Runs every statement of the SQL text once, without opening the dataset.
   void ExecuteStatements();
+  /// Describes the columns of the statement in `FieldDefs` without opening: the SQL is prepared, not run.
+  /// Raises "Cannot perform this operation on an open dataset" when open, and the connection's error when the
+  /// statement does not prepare.
+  void UpdateFieldDefs();
   /// Called by the connection's loader.
   void MarkAborted() { FAborted = true; }
   void MarkEofReached();
