@@ -183,6 +183,7 @@ void TOrloSynMemo::SetHighlighter(QsciLexer *Value) {
     return;
   setLexer(Value);
   SetFont(FFont);
+  ApplyHighlighterScheme();
 }
 
 void TOrloSynMemo::SetBorderStyle(int Value) {
