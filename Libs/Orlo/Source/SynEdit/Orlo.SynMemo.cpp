@@ -183,7 +183,6 @@ void TOrloSynMemo::SetHighlighter(QsciLexer *Value) {
     return;
   setLexer(Value);
   SetFont(FFont);
-  ApplyHighlighterScheme();
 }
 
 void TOrloSynMemo::SetBorderStyle(int Value) {

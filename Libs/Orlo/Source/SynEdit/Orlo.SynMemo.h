@@ -195,7 +195,7 @@ public:
   void SetWordWrap(bool Value) { setWrapMode(Value ? WrapWord : WrapNone); }
   /// The highlighter in use (not owned), or null.
   QsciLexer *Highlighter() const { return lexer(); }
-  /// Attaches Value (null: plain text) and gives it the theme's colour scheme; the memo's font is kept.
+  /// Attaches Value (null: plain text); the memo's font is kept.
   void SetHighlighter(QsciLexer *Value);
   TSynGutter *Gutter() const { return FGutter; }
   /// 0 none, 1 single line.

@@ -214,7 +214,6 @@ TEST(SynMemoTest, ThemeColoursFollowThePalette) {
   TOrloSynMemo Highlighted;
   QsciLexerSQL Highlighter;
   Highlighted.SetHighlighter(&Highlighter);
-  EXPECT_EQ(Hook.Coloured, QList<QsciLexer *>{&Highlighter}) << "a highlighter takes the scheme when attached";
 
   struct Case { const char *Name; QPalette Palette; bool Changes; TShownColors Expected; };
   const Case Cases[] = {
