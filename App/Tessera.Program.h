@@ -1,0 +1,70 @@
+// The program body: the order in which the process-wide services come up, the main window is made and shown,
+// and everything is torn down again.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+/// The splash screen's routines, installed by the about box's library; an empty routine does nothing.
+struct TSplashRoutines {
+  /// Makes the splash form (not shown yet), unless the command line says "-ns".
+  std::function<void()> Make;
+  /// Shows the splash form, if `Make` made one; called from the main view model's construction, and only in
+  /// the first instance.
+  std::function<void()> Show;
+};
+
+/// Replaces the splash routines (both empty: no splash screen). Main thread, before `RunProgram`.
+void SetSplashRoutines(TSplashRoutines Routines);
+/// The installed splash routines.
+const TSplashRoutines &SplashRoutines();
+
+/// Reading and writing the settings file: `Load` fills the settings object once it exists, before any window;
+/// `Store` writes it at the end, after every window and view model stored its state. Empty routines do
+/// nothing.
+struct TSettingsFileRoutines {
+  std::function<void()> Load;
+  std::function<void()> Store;
+};
+
+/// Replaces the settings file routines (the default ones read and write the per-user settings file). Main
+/// thread, before `InitializeProgram`.
+void SetSettingsFileRoutines(TSettingsFileRoutines Routines);
+
+/// True when an argument is "-ns", compared without regard to case: no splash screen.
+bool IsSplashSuppressed(const QStringList &Arguments);
+
+/// The unit initialization of the whole program, in this order: the foundation (`RegisterOrloSystem`), the
+/// binding, data and editor-model libraries, the application's units (data folders, then the log file), the
+/// Design tab's class, the settings object with the views' settings hook, the settings file (`Load`), the
+/// user-interface framework and its libraries (controls, dialogs, object editor), the main window's view
+/// factory when none is registered yet, the log file as the crash report's file. The logging-ready switch stays
+/// off. Needs the `TOrloApplication`. Raises what the units raise (a missing home folder with the log switched
+/// on, for one). Main thread, once.
+void InitializeProgram();
+/// Undoes `InitializeProgram` in reverse order: the view factory, the dialogs and the user-interface framework
+/// (every window left is freed), the settings file is written (`Store`), the settings object freed, the
+/// application's units (the log ends with "Program stopped"), the libraries. The logging-ready switch is off
+/// afterwards. Main thread, once after `InitializeProgram`.
+void FinalizeProgram();
+
+/// Loads the language files and applies the setting `Language`, which becomes "English" when empty.
+void SetupLanguage();
+
+/// The program body on Arguments (the command line without the program's name): `SetupLanguage`, the
+/// logging-ready switch on (lines logged before are dropped), the splash form made unless `IsSplashSuppressed`,
+/// the main view model and its window made (`CreateViewModelAndView`), then the event loop until the main form
+/// closes; a view model the closing did not free is freed afterwards. SIGTERM and SIGINT close the main form
+/// as its close box does while the loop runs. An exception raised inside the loop is handled by the
+/// application object and the loop goes on; one raised before the loop leaves this routine. Between
+/// `InitializeProgram` and `FinalizeProgram`; main thread.
+void RunProgram(const QStringList &Arguments);
+/// `RunProgram` on the process's command line.
+void RunProgram();
+
+/// The whole process for main(): the crash report, the application object, `InitializeProgram`, `RunProgram`,
+/// `FinalizeProgram`. An exception that escapes them is written as the crash report ("Exception", the message,
+/// a backtrace) to the log and standard error, and the answer is 1; otherwise 0.
+int TesseraMain(int &Argc, char **Argv);
