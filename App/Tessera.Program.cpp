@@ -132,6 +132,8 @@ const TSplashRoutines &SplashRoutines() { return Splash(); }
 
 void SetSettingsFileRoutines(TSettingsFileRoutines Routines) { SettingsFile() = std::move(Routines); }
 
+const TSettingsFileRoutines &SettingsFileRoutines() { return SettingsFile(); }
+
 bool IsSplashSuppressed(const QStringList &Arguments) {
   for (const QString &Argument : Arguments)
     if (Argument.compare(QLatin1String("-ns"), Qt::CaseInsensitive) == 0)
@@ -191,10 +193,11 @@ void RunProgram(const QStringList &Arguments) {
   // The application object needs no further set-up: Qt's defaults already give the main form its task bar
   // entry and modal windows their parents.
   TLogging::SetLoggingReady(true);
-  if (!IsSplashSuppressed(Arguments) && Splash().Make)
+  const bool SplashMade = !IsSplashSuppressed(Arguments);
+  if (SplashMade && Splash().Make)
     Splash().Make();
 
-  TTesseraMainViewModel::SetSplashShower(Splash().Show);
+  TTesseraMainViewModel::SetSplashShower(SplashMade ? Splash().Show : std::function<void()>());
   struct TResetShower {
     ~TResetShower() { TTesseraMainViewModel::SetSplashShower({}); }
   } ResetShower;

@@ -11,8 +11,8 @@
 struct TSplashRoutines {
   /// Makes the splash form (not shown yet), unless the command line says "-ns".
   std::function<void()> Make;
-  /// Shows the splash form, if `Make` made one; called from the main view model's construction, and only in
-  /// the first instance.
+  /// Shows the splash form; called from the main view model's construction, only in the first instance and
+  /// only when `Make` was called.
   std::function<void()> Show;
 };
 
@@ -32,6 +32,8 @@ struct TSettingsFileRoutines {
 /// Replaces the settings file routines (the default ones read and write the per-user settings file). Main
 /// thread, before `InitializeProgram`.
 void SetSettingsFileRoutines(TSettingsFileRoutines Routines);
+/// The installed settings file routines.
+const TSettingsFileRoutines &SettingsFileRoutines();
 
 /// True when an argument is "-ns", compared without regard to case: no splash screen.
 bool IsSplashSuppressed(const QStringList &Arguments);

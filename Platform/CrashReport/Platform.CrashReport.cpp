@@ -4,10 +4,13 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <mutex>
 #include <typeinfo>
+
+#include <cxxabi.h>
 
 #include <execinfo.h>
 #include <fcntl.h>
@@ -103,7 +106,11 @@ void TerminateHandler() {
       try {
         std::rethrow_exception(Error);
       } catch (const std::exception &E) {
-        Details += QByteArray(" after an unhandled exception (") + typeid(E).name() + "): " + E.what();
+        int Status = 0;
+        char *Demangled = abi::__cxa_demangle(typeid(E).name(), nullptr, nullptr, &Status);
+        Details += QByteArray(" after an unhandled exception (") + (Demangled ? Demangled : typeid(E).name()) +
+                   "): " + E.what();
+        std::free(Demangled);
       } catch (...) {
         Details += " after an unhandled exception";
       }

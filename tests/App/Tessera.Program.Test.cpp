@@ -1,0 +1,274 @@
+// The program's start-up and shut-down: in-process with the whole unit initialization, and the built executable
+// as a process of its own.
+#include "Tessera.Program.h"
+
+#include "Orlo.System.Logging.LogFile.h"
+#include "Orlo.System.Logging.h"
+#include "Orlo.System.StartupFile.h"
+#include "Orlo.UI.Application.h"
+#include "Orlo.UI.ViewFactory.h"
+#include "Tessera.MainViewModel.h"
+#include "Tessera.Settings.h"
+
+#include "TestSupport.DialogAnswerer.h"
+#include "TestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString MainTitle = QStringLiteral("Tessera Meridian 5.4 (x64)");
+
+/// One in-process run of the program between `InitializeProgram` and `FinalizeProgram`, with the log file
+/// switched on through a start-up file beside a stand-in executable path, the splash routines and the settings
+/// file routines recorded in `Events`, and an empty `Language` as if the settings file lacked it. `InLoop` runs
+/// once the event loop runs; it must end the loop (by closing the main form). Some units register their service
+/// factories only the first time they start, so each test program runs the program at most once: CTest starts
+/// every such test in a process of its own.
+class TProgramRun {
+public:
+  TProgramRun() {
+    FDefaults = SettingsFileRoutines();
+    SetExecutableFileName(FFolder.filePath(QStringLiteral("TesseraMeridian")));
+    TestSupport::WriteFile(FFolder.filePath(QStringLiteral("TesseraMeridian.ini")),
+                           "[Log]\r\nEnabled=1\r\nCached=0\r\n");
+    SetSplashRoutines({[this] {
+                         Events << QStringLiteral("MakeSplash");
+                         TLogging::Log(QStringLiteral("splash made"));
+                       },
+                       [this] { Events << QStringLiteral("ShowSplash"); }});
+    SetSettingsFileRoutines({[this] {
+                               Events << QStringLiteral("LoadSettings");
+                               if (FDefaults.Load)
+                                 FDefaults.Load();
+                               TesseraSettings()->SetLanguage(QString());
+                             },
+                             [this] {
+                               Events << QStringLiteral("StoreSettings");
+                               LanguageAtStore = TesseraSettings()->Language();
+                               if (FDefaults.Store)
+                                 FDefaults.Store();
+                             }});
+  }
+  ~TProgramRun() {
+    SetSplashRoutines({});
+    SetSettingsFileRoutines(FDefaults);
+    SetExecutableFileName(QString());
+  }
+  TProgramRun(const TProgramRun &) = delete;
+  TProgramRun &operator=(const TProgramRun &) = delete;
+
+  void Run(const QStringList &Arguments, const std::function<void(QWidget *Form, TTesseraMainViewModel *)> &InLoop) {
+    InitializeProgram();
+    if (const std::shared_ptr<TFileLogger> Logger = FileLogger())
+      LogFile = Logger->FilePath();
+    TLogging::Log(QStringLiteral("logged before the ready switch"));
+    {
+      TestSupport::TDialogAnswerer Answers;
+      FAnswers = &Answers;
+      QTimer::singleShot(0, [&InLoop] {
+        QWidget *Form = ApplicationMainForm();
+        auto *ViewModel = qobject_cast<TTesseraMainViewModel *>(TViewFactory::MainViewModel());
+        if (!Form || !ViewModel) {
+          ADD_FAILURE() << "no main form or main view model in the event loop";
+          QCoreApplication::quit();
+          return;
+        }
+        InLoop(Form, ViewModel);
+      });
+      RunProgram(Arguments);
+      EventsAfterLoop = Events;
+      MainViewModelAfterLoop = TViewFactory::MainViewModel();
+      FAnswers = nullptr;
+    }
+    FinalizeProgram();
+  }
+
+  TestSupport::TDialogAnswerer &Answers() { return *FAnswers; }
+
+  /// The lines of the log file of the run.
+  QStringList LogLines() const {
+    QStringList Lines = QString::fromUtf8(TestSupport::ReadFile(LogFile)).split(QStringLiteral("\r\n"));
+    while (!Lines.isEmpty() && Lines.last().isEmpty())
+      Lines.removeLast();
+    return Lines;
+  }
+
+  QStringList Events;
+  QStringList EventsAfterLoop;
+  QPointer<QObject> MainViewModelAfterLoop;
+  QString LanguageAtStore;
+  QString LogFile;
+
+private:
+  QTemporaryDir FFolder;
+  TSettingsFileRoutines FDefaults;
+  TestSupport::TDialogAnswerer *FAnswers = nullptr;
+};
+
+bool AnyLineContains(const QStringList &Lines, const QString &Text) {
+  for (const QString &Line : Lines)
+    if (Line.contains(Text))
+      return true;
+  return false;
+}
+
+} // namespace
+
+TEST(Program, SplashIsSuppressedByNsInAnyCaseAnywhere) {
+  struct Case {
+    const char *Name;
+    QStringList Arguments;
+    bool Suppressed;
+  };
+  const Case Cases[] = {
+      {"None", {}, false},
+      {"Lower", {QStringLiteral("-ns")}, true},
+      {"Upper", {QStringLiteral("-NS")}, true},
+      {"Mixed", {QStringLiteral("-nS")}, true},
+      {"AfterAFile", {QStringLiteral("shop.db"), QStringLiteral("-Ns")}, true},
+      {"OnlyAFile", {QStringLiteral("shop.db")}, false},
+      {"Longer", {QStringLiteral("-nsx")}, false},
+      {"WithoutDash", {QStringLiteral("ns")}, false},
+      {"DoubleDash", {QStringLiteral("--ns")}, false},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(IsSplashSuppressed(C.Arguments), C.Suppressed);
+  }
+}
+
+TEST(Program, StartsInOrderKeepsRunningAfterARefusedCloseAndStopsLast) {
+  TProgramRun Run;
+  Run.Run({}, [&Run](QWidget *Form, TTesseraMainViewModel *ViewModel) {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(Form));
+    EXPECT_EQ(Form->windowTitle(), MainTitle);
+    EXPECT_EQ(Form->objectName(), QStringLiteral("TTesseraMainViewModel"));
+    EXPECT_EQ(ViewModel->QueryStatus(), QStringLiteral("Ready"));
+    EXPECT_TRUE(Form->grab().save(QStringLiteral(TM_SCREENSHOT_PATH)));
+    TLogging::Log(QStringLiteral("logged inside the loop"));
+
+    // An unsaved SQL tab that is not saved by itself: the user cancels the prompt, and everything keeps running.
+    TesseraSettings()->SetAutoSaveFiles(false);
+    ViewModel->ViewModels()->Items(7)->setProperty("SQL", QStringLiteral("select 1"));
+    Run.Answers().AnswerOption(2);
+    Form->close();
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_FALSE(Run.Events.contains(QStringLiteral("StoreSettings")));
+    EXPECT_EQ(TViewFactory::MainViewModel(), ViewModel);
+    ASSERT_EQ(Run.Answers().Questions.size(), 1u);
+    EXPECT_EQ(Run.Answers().Questions[0].Caption, QStringLiteral("Unsaved files"));
+
+    // Discarding closes the window, which ends the loop.
+    Run.Answers().AnswerOption(1);
+    Form->close();
+  });
+
+  EXPECT_EQ(Run.EventsAfterLoop,
+            (QStringList{QStringLiteral("LoadSettings"), QStringLiteral("MakeSplash"), QStringLiteral("ShowSplash")}));
+  EXPECT_TRUE(Run.MainViewModelAfterLoop.isNull()) << "the closed window's view model is freed";
+  EXPECT_EQ(Run.Events.last(), QStringLiteral("StoreSettings"));
+  EXPECT_EQ(Run.LanguageAtStore, QStringLiteral("English"));
+
+  const QStringList Lines = Run.LogLines();
+  ASSERT_FALSE(Lines.isEmpty()) << Run.LogFile.toStdString();
+  EXPECT_FALSE(AnyLineContains(Lines, QStringLiteral("logged before the ready switch")));
+  EXPECT_FALSE(AnyLineContains(Lines, QStringLiteral("Program started")));
+  EXPECT_TRUE(AnyLineContains(Lines, QStringLiteral("splash made")));
+  EXPECT_TRUE(AnyLineContains(Lines, QStringLiteral("logged inside the loop")));
+  EXPECT_TRUE(Lines.last().trimmed().endsWith(QStringLiteral("Program stopped"))) << Lines.last().toStdString();
+  EXPECT_FALSE(TLogging::LoggingReady());
+}
+
+TEST(Program, NsMakesAndShowsNoSplash) {
+  TProgramRun Run;
+  Run.Run({QStringLiteral("-NS"), QStringLiteral("shop.db")}, [](QWidget *Form, TTesseraMainViewModel *) {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(Form));
+    Form->close();
+  });
+  EXPECT_EQ(Run.EventsAfterLoop, QStringList{QStringLiteral("LoadSettings")});
+  EXPECT_EQ(Run.Events, (QStringList{QStringLiteral("LoadSettings"), QStringLiteral("StoreSettings")}));
+}
+
+TEST(ProgramProcess, ShowsItsWindowAndClosesOnSigterm) {
+  QTemporaryDir Home;
+  ASSERT_TRUE(Home.isValid());
+  for (const char *Sub : {"/data", "/config", "/cache", "/run"})
+    ASSERT_TRUE(QDir().mkpath(Home.path() + QString::fromLatin1(Sub)));
+  QFile::setPermissions(Home.path() + QStringLiteral("/run"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+  Environment.insert(QStringLiteral("HOME"), Home.path());
+  Environment.insert(QStringLiteral("XDG_DATA_HOME"), Home.path() + QStringLiteral("/data"));
+  Environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Home.path() + QStringLiteral("/config"));
+  Environment.insert(QStringLiteral("XDG_CACHE_HOME"), Home.path() + QStringLiteral("/cache"));
+  Environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Home.path() + QStringLiteral("/run"));
+  Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  ASSERT_TRUE(Environment.contains(QStringLiteral("DISPLAY"))) << "run under xvfb-run";
+
+  QProcess Program;
+  Program.setProcessEnvironment(Environment);
+  Program.setProcessChannelMode(QProcess::ForwardedChannels);
+  Program.start(QStringLiteral(TM_PROGRAM_PATH), {QStringLiteral("-ns")});
+  ASSERT_TRUE(Program.waitForStarted());
+
+  // The window is there when the X server lists a window with the main title.
+  bool Seen = false;
+  const QDeadlineTimer Deadline(120000);
+  while (!Seen && !Deadline.hasExpired() && Program.state() == QProcess::Running) {
+    QProcess Windows;
+    Windows.start(QStringLiteral(TM_XWININFO), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    Windows.waitForFinished();
+    Seen = QString::fromLocal8Bit(Windows.readAllStandardOutput()).contains(QLatin1Char('"') + MainTitle + QLatin1Char('"'));
+    if (!Seen)
+      QThread::msleep(200);
+  }
+  EXPECT_TRUE(Seen) << "no window titled " << MainTitle.toStdString();
+
+  Program.terminate();
+  ASSERT_TRUE(Program.waitForFinished(120000));
+  EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(Program.exitCode(), 0);
+  // The close query ran, as for the close box: the untitled SQL tab was kept in the settings folder.
+  EXPECT_TRUE(QFile::exists(Home.path() + QStringLiteral("/data/Tessera/Meridian 5 - 64bit/Settings/Query_1.sql")));
+}
+
+TEST(ProgramProcess, StartupErrorIsReportedWithABacktraceAndEndsWithStatusOne) {
+  // The log switch on and no home: the start-up cannot place the log file and raises before any window.
+  QTemporaryDir Folder;
+  ASSERT_TRUE(Folder.isValid());
+  const QString Program = Folder.filePath(QStringLiteral("TesseraMeridian"));
+  // The switches file lies beside the executable: a hard link (a copy on another file system) gives it one here.
+  if (::link(TM_PROGRAM_PATH, QFile::encodeName(Program).constData()) != 0) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TM_PROGRAM_PATH), Program));
+  }
+  ASSERT_TRUE(TestSupport::WriteFile(Folder.filePath(QStringLiteral("TesseraMeridian.ini")), "[Log]\r\nEnabled=1\r\n"));
+  QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+  Environment.remove(QStringLiteral("HOME"));
+  Environment.remove(QStringLiteral("XDG_DATA_HOME"));
+  Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+  QProcess Process;
+  Process.setProcessEnvironment(Environment);
+  Process.start(Program, {QStringLiteral("-ns")});
+  ASSERT_TRUE(Process.waitForFinished(120000));
+  EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(Process.exitCode(), 1);
+  const QByteArray Report = Process.readAllStandardError();
+  EXPECT_TRUE(Report.startsWith("Exception\r\nCannot determine the user data folder")) << Report.left(300).constData();
+  EXPECT_TRUE(Report.contains("RunProgram") || Report.contains("TesseraMain")) << "a backtrace with the program's names";
+}
