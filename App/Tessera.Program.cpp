@@ -21,7 +21,9 @@
 #include "Tessera.DesignViewModel.h"
 #include "Tessera.MainViewModel.h"
 #include "Tessera.Registration.h"
+#include "Tessera.MainView.h"
 #include "Tessera.Settings.h"
+#include "Tessera.SettingsFile.h"
 #include "Tessera.SettingsViewHook.h"
 
 #include "Platform.CrashReport.h"
@@ -46,7 +48,7 @@ TSplashRoutines &Splash() {
 }
 
 TSettingsFileRoutines &SettingsFile() {
-  static TSettingsFileRoutines Value;
+  static TSettingsFileRoutines Value{&LoadTesseraSettings, &SaveTesseraSettings};
   return Value;
 }
 
@@ -156,6 +158,7 @@ void InitializeProgram() {
   RegisterOrloControls();
   RegisterOrloDialogs();
   RegisterOrloObjectEditor();
+  RegisterTesseraMainView();
   RegisterMainFormFactoryIfMissing();
   if (const std::shared_ptr<TFileLogger> Logger = FileLogger())
     SetCrashReportFile(Logger->FilePath());

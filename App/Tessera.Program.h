@@ -29,8 +29,8 @@ struct TSettingsFileRoutines {
   std::function<void()> Store;
 };
 
-/// Replaces the settings file routines (the default ones read and write the per-user settings file). Main
-/// thread, before `InitializeProgram`.
+/// Replaces the settings file routines (the default ones are `LoadTesseraSettings` and `SaveTesseraSettings`:
+/// the per-user file, or the common preset). Main thread, before `InitializeProgram`.
 void SetSettingsFileRoutines(TSettingsFileRoutines Routines);
 /// The installed settings file routines.
 const TSettingsFileRoutines &SettingsFileRoutines();
@@ -41,8 +41,8 @@ bool IsSplashSuppressed(const QStringList &Arguments);
 /// The unit initialization of the whole program, in this order: the foundation (`RegisterOrloSystem`), the
 /// binding, data and editor-model libraries, the application's units (data folders, then the log file), the
 /// Design tab's class, the settings object with the views' settings hook, the settings file (`Load`), the
-/// user-interface framework and its libraries (controls, dialogs, object editor), the main window's view
-/// factory when none is registered yet, the log file as the crash report's file. The logging-ready switch stays
+/// user-interface framework and its libraries (controls, dialogs, object editor, the main window's pieces), the
+/// main window's view factory when none is registered yet, the log file as the crash report's file. The logging-ready switch stays
 /// off. Needs the `TOrloApplication`. Raises what the units raise (a missing home folder with the log switched
 /// on, for one). Main thread, once.
 void InitializeProgram();

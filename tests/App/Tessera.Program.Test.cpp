@@ -9,6 +9,7 @@
 #include "Orlo.UI.ViewFactory.h"
 #include "Tessera.MainViewModel.h"
 #include "Tessera.Settings.h"
+#include "Tessera.SettingsFile.h"
 
 #include "TestSupport.DialogAnswerer.h"
 #include "TestSupport.h"
@@ -62,6 +63,7 @@ public:
                                LanguageAtStore = TesseraSettings()->Language();
                                if (FDefaults.Store)
                                  FDefaults.Store();
+                               SettingsText = TestSupport::ReadFile(SettingsFileName());
                              }});
   }
   ~TProgramRun() {
@@ -112,6 +114,8 @@ public:
   QStringList EventsAfterLoop;
   QPointer<QObject> MainViewModelAfterLoop;
   QString LanguageAtStore;
+  /// The settings file as the run wrote it.
+  QByteArray SettingsText;
   QString LogFile;
 
 private:
@@ -169,6 +173,7 @@ TEST(Program, StartsInOrderKeepsRunningAfterARefusedCloseAndStopsLast) {
     Form->close();
     EXPECT_TRUE(Form->isVisible());
     EXPECT_FALSE(Run.Events.contains(QStringLiteral("StoreSettings")));
+    EXPECT_FALSE(QFile::exists(SettingsFileName())) << "a refused close writes no settings file";
     EXPECT_EQ(TViewFactory::MainViewModel(), ViewModel);
     ASSERT_EQ(Run.Answers().Questions.size(), 1u);
     EXPECT_EQ(Run.Answers().Questions[0].Caption, QStringLiteral("Unsaved files"));
@@ -183,6 +188,7 @@ TEST(Program, StartsInOrderKeepsRunningAfterARefusedCloseAndStopsLast) {
   EXPECT_TRUE(Run.MainViewModelAfterLoop.isNull()) << "the closed window's view model is freed";
   EXPECT_EQ(Run.Events.last(), QStringLiteral("StoreSettings"));
   EXPECT_EQ(Run.LanguageAtStore, QStringLiteral("English"));
+  EXPECT_TRUE(Run.SettingsText.contains("\"Language\":\"English\"")) << Run.SettingsText.left(300).constData();
 
   const QStringList Lines = Run.LogLines();
   ASSERT_FALSE(Lines.isEmpty()) << Run.LogFile.toStdString();
@@ -243,8 +249,11 @@ TEST(ProgramProcess, ShowsItsWindowAndClosesOnSigterm) {
   ASSERT_TRUE(Program.waitForFinished(120000));
   EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(Program.exitCode(), 0);
-  // The close query ran, as for the close box: the untitled SQL tab was kept in the settings folder.
-  EXPECT_TRUE(QFile::exists(Home.path() + QStringLiteral("/data/Tessera/Meridian 5 - 64bit/Settings/Query_1.sql")));
+  // The close query ran, as for the close box: the untitled SQL tab was kept in the settings folder; then the
+  // settings file was written, with the language the start-up filled in.
+  const QString SettingsFolder = Home.path() + QStringLiteral("/data/Tessera/Meridian 5 - 64bit/Settings/");
+  EXPECT_TRUE(QFile::exists(SettingsFolder + QStringLiteral("Query_1.sql")));
+  EXPECT_TRUE(TestSupport::ReadFile(SettingsFolder + QStringLiteral("Settings.json")).contains("\"Language\":\"English\""));
 }
 
 TEST(ProgramProcess, StartupErrorIsReportedWithABacktraceAndEndsWithStatusOne) {
