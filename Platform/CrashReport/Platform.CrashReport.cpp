@@ -89,14 +89,24 @@ const char *SignalName(int Signal) {
   }
 }
 
-void FatalSignalHandler(int Signal) {
+void FatalSignalHandler(int Signal, siginfo_t *Info, void *) {
   if (!Reported.exchange(true)) {
     char Details[64] = "Fatal signal: ";
     std::strncat(Details, SignalName(Signal), sizeof(Details) - std::strlen(Details) - 1);
     WriteReport(Details);
   }
-  // The handler was installed to reset itself: the signal raised again ends the process as it would have.
-  ::raise(Signal);
+  // The handler in place before (a sanitizer's, say) or the default action ends the process: a signal that
+  // was sent is sent again, a fault happens again when the handler returns.
+  for (int Index = 0; Index < FatalSignalCount; ++Index) {
+    if (FatalSignals[Index] != Signal)
+      continue;
+    struct sigaction Previous = PreviousActions[Index];
+    if (!(Previous.sa_flags & SA_SIGINFO) && Previous.sa_handler == SIG_IGN)
+      Previous.sa_handler = SIG_DFL;
+    sigaction(Signal, &Previous, nullptr);
+  }
+  if (!Info || Info->si_code <= 0)
+    ::raise(Signal);
 }
 
 void TerminateHandler() {
@@ -132,9 +142,9 @@ void InstallCrashReport() {
   PreviousTerminate = std::set_terminate(&TerminateHandler);
   for (int Index = 0; Index < FatalSignalCount; ++Index) {
     struct sigaction Action = {};
-    Action.sa_handler = &FatalSignalHandler;
+    Action.sa_sigaction = &FatalSignalHandler;
     sigemptyset(&Action.sa_mask);
-    Action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    Action.sa_flags = SA_SIGINFO | SA_NODEFER;
     sigaction(FatalSignals[Index], &Action, &PreviousActions[Index]);
   }
   Installed = true;

@@ -6,8 +6,8 @@
 
 /// Installs the handlers of a dying process: `std::set_terminate`, and SIGSEGV, SIGABRT, SIGBUS, SIGFPE and
 /// SIGILL. Each writes the report (`WriteCrashReport`, from a signal with only async-signal-safe calls) once per
-/// process and then ends it as the default action would (a fatal signal, so the exit status is never 0).
-/// Installing again changes nothing. Main thread, at start-up.
+/// process; then the handler that was in place before (a sanitizer's report, for one) or the default action ends
+/// the process, never with status 0. Installing again changes nothing. Main thread, at start-up.
 void InstallCrashReport();
 /// Restores the handlers that were in place before `InstallCrashReport`.
 void UninstallCrashReport();

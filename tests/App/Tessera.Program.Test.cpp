@@ -11,6 +11,8 @@
 #include "Tessera.Settings.h"
 #include "Tessera.SettingsFile.h"
 
+#include "Platform.SysUtils.h"
+
 #include "TestSupport.DialogAnswerer.h"
 #include "TestSupport.h"
 
@@ -166,6 +168,21 @@ TEST(Program, StartsInOrderKeepsRunningAfterARefusedCloseAndStopsLast) {
     EXPECT_TRUE(Form->grab().save(QStringLiteral(TM_SCREENSHOT_PATH)));
     TLogging::Log(QStringLiteral("logged inside the loop"));
 
+    // An error raised by an event handler is shown by the application's handler, and the loop goes on.
+    Run.Answers().AnswerMessage(mrOk);
+    bool Thrown = false;
+    QTimer::singleShot(0, [&Thrown] {
+      Thrown = true;
+      throw Exception(QStringLiteral("raised inside the loop"));
+    });
+    while (!Thrown)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(Run.Answers().Questions.size(), 1u);
+    if (!Run.Answers().Questions.empty()) {
+      EXPECT_EQ(Run.Answers().Questions[0].Text, QStringLiteral("raised inside the loop"));
+    }
+    EXPECT_TRUE(Form->isVisible());
+
     // An unsaved SQL tab that is not saved by itself: the user cancels the prompt, and everything keeps running.
     TesseraSettings()->SetAutoSaveFiles(false);
     ViewModel->ViewModels()->Items(7)->setProperty("SQL", QStringLiteral("select 1"));
@@ -175,8 +192,10 @@ TEST(Program, StartsInOrderKeepsRunningAfterARefusedCloseAndStopsLast) {
     EXPECT_FALSE(Run.Events.contains(QStringLiteral("StoreSettings")));
     EXPECT_FALSE(QFile::exists(SettingsFileName())) << "a refused close writes no settings file";
     EXPECT_EQ(TViewFactory::MainViewModel(), ViewModel);
-    ASSERT_EQ(Run.Answers().Questions.size(), 1u);
-    EXPECT_EQ(Run.Answers().Questions[0].Caption, QStringLiteral("Unsaved files"));
+    EXPECT_EQ(Run.Answers().Questions.size(), 2u);
+    if (Run.Answers().Questions.size() == 2u) {
+      EXPECT_EQ(Run.Answers().Questions[1].Caption, QStringLiteral("Unsaved files"));
+    }
 
     // Discarding closes the window, which ends the loop.
     Run.Answers().AnswerOption(1);
