@@ -2,6 +2,7 @@
 // as a process of its own.
 #include "Tessera.Program.h"
 
+#include "Orlo.Localization.h"
 #include "Orlo.System.Logging.LogFile.h"
 #include "Orlo.System.Logging.h"
 #include "Orlo.System.StartupFile.h"
@@ -44,7 +45,8 @@ const QString MainTitle = QStringLiteral("Tessera Meridian 5.4 (x64)");
 /// every such test in a process of its own.
 class TProgramRun {
 public:
-  TProgramRun() {
+  /// StoredLanguage: the setting `Language` as the settings file gives it.
+  explicit TProgramRun(const QString &StoredLanguage = QString()) {
     FDefaults = SettingsFileRoutines();
     SetExecutableFileName(FFolder.filePath(QStringLiteral("TesseraMeridian")));
     TestSupport::WriteFile(FFolder.filePath(QStringLiteral("TesseraMeridian.ini")),
@@ -54,11 +56,11 @@ public:
                          TLogging::Log(QStringLiteral("splash made"));
                        },
                        [this] { Events << QStringLiteral("ShowSplash"); }});
-    SetSettingsFileRoutines({[this] {
+    SetSettingsFileRoutines({[this, StoredLanguage] {
                                Events << QStringLiteral("LoadSettings");
                                if (FDefaults.Load)
                                  FDefaults.Load();
-                               TesseraSettings()->SetLanguage(QString());
+                               TesseraSettings()->SetLanguage(StoredLanguage);
                              },
                              [this] {
                                Events << QStringLiteral("StoreSettings");
@@ -219,12 +221,15 @@ TEST(Program, StartsInOrderKeepsRunningAfterARefusedCloseAndStopsLast) {
   EXPECT_FALSE(TLogging::LoggingReady());
 }
 
-TEST(Program, NsMakesAndShowsNoSplash) {
-  TProgramRun Run;
+TEST(Program, NsMakesAndShowsNoSplashAndAStoredLanguageIsKept) {
+  TProgramRun Run(QStringLiteral("Deutsch"));
   Run.Run({QStringLiteral("-NS"), QStringLiteral("shop.db")}, [](QWidget *Form, TTesseraMainViewModel *) {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(Form));
+    EXPECT_EQ(Localizer()->FCurrentLanguage, QStringLiteral("Deutsch"));
+    EXPECT_EQ(Localizer()->FLanguage, QStringLiteral("Deutsch"));
     Form->close();
   });
+  EXPECT_EQ(Run.LanguageAtStore, QStringLiteral("Deutsch"));
   EXPECT_EQ(Run.EventsAfterLoop, QStringList{QStringLiteral("LoadSettings")});
   EXPECT_EQ(Run.Events, (QStringList{QStringLiteral("LoadSettings"), QStringLiteral("StoreSettings")}));
 }
