@@ -150,6 +150,9 @@ void InitializeProgram() {
   RegisterOrloData();
   RegisterOrloEditorModel();
   RegisterTesseraCommon();
+  // From here a dying program leaves its report in the log of the run as well.
+  if (const std::shared_ptr<TFileLogger> Logger = FileLogger())
+    SetCrashReportFile(Logger->FilePath());
   InitializeDesignViewModel();
   InstallSettingsViewHook();
   InitializeTesseraSettings();
@@ -161,8 +164,6 @@ void InitializeProgram() {
   RegisterOrloObjectEditor();
   RegisterTesseraMainView();
   RegisterMainFormFactoryIfMissing();
-  if (const std::shared_ptr<TFileLogger> Logger = FileLogger())
-    SetCrashReportFile(Logger->FilePath());
 }
 
 void FinalizeProgram() {
@@ -197,11 +198,11 @@ void RunProgram(const QStringList &Arguments) {
   // The application object needs no further set-up: Qt's defaults already give the main form its task bar
   // entry and modal windows their parents.
   TLogging::SetLoggingReady(true);
-  const bool SplashMade = !IsSplashSuppressed(Arguments);
-  if (SplashMade && Splash().Make)
+  const bool WithSplash = !IsSplashSuppressed(Arguments);
+  if (WithSplash && Splash().Make)
     Splash().Make();
 
-  TTesseraMainViewModel::SetSplashShower(SplashMade ? Splash().Show : std::function<void()>());
+  TTesseraMainViewModel::SetSplashShower(WithSplash ? Splash().Show : std::function<void()>());
   struct TResetShower {
     ~TResetShower() { TTesseraMainViewModel::SetSplashShower({}); }
   } ResetShower;

@@ -39,20 +39,23 @@ const TSettingsFileRoutines &SettingsFileRoutines();
 bool IsSplashSuppressed(const QStringList &Arguments);
 
 /// The unit initialization of the whole program, in this order: the foundation (`RegisterOrloSystem`), the
-/// binding, data and editor-model libraries, the application's units (data folders, then the log file), the
-/// Design tab's class, the settings object with the views' settings hook, the settings file (`Load`), the
-/// user-interface framework and its libraries (controls, dialogs, object editor, the main window's pieces), the
-/// main window's view factory when none is registered yet, the log file as the crash report's file. The logging-ready switch stays
-/// off. Needs the `TOrloApplication`. Raises what the units raise (a missing home folder with the log switched
-/// on, for one). Main thread, once.
+/// binding, data and editor-model libraries, the application's units (data folders, then the log file, which
+/// becomes the crash report's file), the Design tab's class, the settings object with the views' settings hook,
+/// the settings file (`Load`), the user-interface framework and its libraries (controls, dialogs, object editor,
+/// the main window's pieces), the main window's view factory when none is registered yet. The logging-ready
+/// switch stays off. Needs the `TOrloApplication`. Raises what the units raise (a missing home folder with the
+/// log switched on, for one). Main thread, once.
 void InitializeProgram();
-/// Undoes `InitializeProgram` in reverse order: the view factory, the dialogs and the user-interface framework
+/// Undoes `InitializeProgram` in reverse order: the object editor, the dialogs and the user-interface framework
 /// (every window left is freed), the settings file is written (`Store`), the settings object freed, the
-/// application's units (the log ends with "Program stopped"), the libraries. The logging-ready switch is off
+/// application's units (the log ends with "Program stopped"), the libraries (the view factories are forgotten
+/// with the binding library). The logging-ready switch is off
 /// afterwards. Main thread, once after `InitializeProgram`.
 void FinalizeProgram();
 
-/// Loads the language files and applies the setting `Language`, which becomes "English" when empty.
+/// Loads the language files (`TLocalizer::LoadLanguages`), sets the setting `Language` to "English" when it is
+/// empty, then makes it the localizer's current and chosen language. Raises "Service factory not found" when
+/// there is no settings object.
 void SetupLanguage();
 
 /// The program body on Arguments (the command line without the program's name): `SetupLanguage`, the
