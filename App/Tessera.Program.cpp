@@ -35,6 +35,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -127,6 +128,20 @@ private:
   QPointer<TViewModel> FViewModel;
 };
 
+// True from the start of the log file to the end of `FinalizeProgram`.
+bool ProgramInitialized = false;
+
+// A start that hands its arguments to a running instance ends the process inside the main view model's
+// construction (std::exit): its log is still closed with "Program stopped".
+void StopLogFileAtExit() {
+  if (!ProgramInitialized)
+    return;
+  try {
+    StopLogFile();
+  } catch (...) {
+  }
+}
+
 } // namespace
 
 void SetSplashRoutines(TSplashRoutines Routines) { Splash() = std::move(Routines); }
@@ -150,6 +165,10 @@ void InitializeProgram() {
   RegisterOrloData();
   RegisterOrloEditorModel();
   RegisterTesseraCommon();
+  ProgramInitialized = true;
+  // Registered after the log file's own state exists, so that it runs before that state is destroyed.
+  static const bool AtExitRegistered = std::atexit(&StopLogFileAtExit) == 0;
+  (void)AtExitRegistered;
   // From here a dying program leaves its report in the log of the run as well.
   if (const std::shared_ptr<TFileLogger> Logger = FileLogger())
     SetCrashReportFile(Logger->FilePath());
@@ -176,6 +195,7 @@ void FinalizeProgram() {
   UninstallSettingsViewHook();
   FinalizeDesignViewModel();
   UnregisterTesseraCommon();
+  ProgramInitialized = false;
   UnregisterOrloEditorModel();
   UnregisterOrloData();
   UnregisterOrloBinding();

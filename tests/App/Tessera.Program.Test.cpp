@@ -234,62 +234,143 @@ TEST(Program, NsMakesAndShowsNoSplashAndAStoredLanguageIsKept) {
   EXPECT_EQ(Run.Events, (QStringList{QStringLiteral("LoadSettings"), QStringLiteral("StoreSettings")}));
 }
 
-TEST(ProgramProcess, ShowsItsWindowAndClosesOnSigterm) {
-  QTemporaryDir Home;
-  ASSERT_TRUE(Home.isValid());
-  for (const char *Sub : {"/data", "/config", "/cache", "/run"})
-    ASSERT_TRUE(QDir().mkpath(Home.path() + QString::fromLatin1(Sub)));
-  QFile::setPermissions(Home.path() + QStringLiteral("/run"),
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-  Environment.insert(QStringLiteral("HOME"), Home.path());
-  Environment.insert(QStringLiteral("XDG_DATA_HOME"), Home.path() + QStringLiteral("/data"));
-  Environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Home.path() + QStringLiteral("/config"));
-  Environment.insert(QStringLiteral("XDG_CACHE_HOME"), Home.path() + QStringLiteral("/cache"));
-  Environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Home.path() + QStringLiteral("/run"));
-  Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  ASSERT_TRUE(Environment.contains(QStringLiteral("DISPLAY"))) << "run under xvfb-run";
+namespace {
 
+/// A private home and XDG folders for started programs, and a copy of the program beside a switches file that
+/// turns its log on (a hard link; a copy on another file system).
+class TProcessHome {
+public:
+  TProcessHome() {
+    for (const char *Sub : {"/data", "/config", "/cache", "/run", "/bin"})
+      QDir().mkpath(FHome.path() + QString::fromLatin1(Sub));
+    QFile::setPermissions(FHome.path() + QStringLiteral("/run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+
+  QProcessEnvironment Environment() const {
+    QProcessEnvironment Result = QProcessEnvironment::systemEnvironment();
+    Result.insert(QStringLiteral("HOME"), FHome.path());
+    Result.insert(QStringLiteral("XDG_DATA_HOME"), FHome.path() + QStringLiteral("/data"));
+    Result.insert(QStringLiteral("XDG_CONFIG_HOME"), FHome.path() + QStringLiteral("/config"));
+    Result.insert(QStringLiteral("XDG_CACHE_HOME"), FHome.path() + QStringLiteral("/cache"));
+    Result.insert(QStringLiteral("XDG_RUNTIME_DIR"), FHome.path() + QStringLiteral("/run"));
+    Result.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return Result;
+  }
+
+  QString DataFolder() const { return FHome.path() + QStringLiteral("/data/Tessera/Meridian 5 - 64bit/"); }
+
+  /// The program with its log switched on; empty when it cannot be placed.
+  QString LoggingProgram() const {
+    const QString Program = FHome.path() + QStringLiteral("/bin/TesseraMeridian");
+    if (!QFile::exists(Program) && ::link(TM_PROGRAM_PATH, QFile::encodeName(Program).constData()) != 0 &&
+        !QFile::copy(QStringLiteral(TM_PROGRAM_PATH), Program))
+      return QString();
+    if (!TestSupport::WriteFile(Program + QStringLiteral(".ini"), "[Log]\r\nEnabled=1\r\nCached=0\r\n"))
+      return QString();
+    return Program;
+  }
+
+  /// The log files of the runs so far, oldest first.
+  QStringList LogFiles() const {
+    return QDir(DataFolder() + QStringLiteral("Log")).entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name);
+  }
+
+private:
+  QTemporaryDir FHome;
+};
+
+/// The number of windows with the main title the X server lists.
+int MainWindowCount() {
+  QProcess Windows;
+  Windows.start(QStringLiteral(TM_XWININFO), {QStringLiteral("-root"), QStringLiteral("-tree")});
+  Windows.waitForFinished();
+  return QString::fromLocal8Bit(Windows.readAllStandardOutput()).count(QLatin1Char('"') + MainTitle + QLatin1Char('"'));
+}
+
+/// Waits until Program shows its main window (one more than Before); false when it ends or never does.
+bool WaitForMainWindow(QProcess &Program, int Before = 0) {
+  if (!Program.waitForStarted())
+    return false;
+  const QDeadlineTimer Deadline(120000);
+  while (!Deadline.hasExpired() && Program.state() == QProcess::Running) {
+    if (MainWindowCount() > Before)
+      return true;
+    QThread::msleep(200);
+  }
+  return false;
+}
+
+/// Ends Program with SIGTERM; true when it closed with status 0.
+bool TerminateCleanly(QProcess &Program) {
+  Program.terminate();
+  return Program.waitForFinished(120000) && Program.exitStatus() == QProcess::NormalExit && Program.exitCode() == 0;
+}
+
+} // namespace
+
+TEST(ProgramProcess, ShowsItsWindowAndClosesOnSigterm) {
+  TProcessHome Home;
+  ASSERT_TRUE(Home.Environment().contains(QStringLiteral("DISPLAY"))) << "run under xvfb-run";
   QProcess Program;
-  Program.setProcessEnvironment(Environment);
+  Program.setProcessEnvironment(Home.Environment());
   Program.setProcessChannelMode(QProcess::ForwardedChannels);
   Program.start(QStringLiteral(TM_PROGRAM_PATH), {QStringLiteral("-ns")});
-  ASSERT_TRUE(Program.waitForStarted());
-
-  // The window is there when the X server lists a window with the main title.
-  bool Seen = false;
-  const QDeadlineTimer Deadline(120000);
-  while (!Seen && !Deadline.hasExpired() && Program.state() == QProcess::Running) {
-    QProcess Windows;
-    Windows.start(QStringLiteral(TM_XWININFO), {QStringLiteral("-root"), QStringLiteral("-tree")});
-    Windows.waitForFinished();
-    Seen = QString::fromLocal8Bit(Windows.readAllStandardOutput()).contains(QLatin1Char('"') + MainTitle + QLatin1Char('"'));
-    if (!Seen)
-      QThread::msleep(200);
-  }
-  EXPECT_TRUE(Seen) << "no window titled " << MainTitle.toStdString();
-
-  Program.terminate();
-  ASSERT_TRUE(Program.waitForFinished(120000));
-  EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(Program.exitCode(), 0);
+  EXPECT_TRUE(WaitForMainWindow(Program)) << "no window titled " << MainTitle.toStdString();
+  EXPECT_TRUE(TerminateCleanly(Program));
   // The close query ran, as for the close box: the untitled SQL tab was kept in the settings folder; then the
   // settings file was written, with the language the start-up filled in.
-  const QString SettingsFolder = Home.path() + QStringLiteral("/data/Tessera/Meridian 5 - 64bit/Settings/");
-  EXPECT_TRUE(QFile::exists(SettingsFolder + QStringLiteral("Query_1.sql")));
-  EXPECT_TRUE(TestSupport::ReadFile(SettingsFolder + QStringLiteral("Settings.json")).contains("\"Language\":\"English\""));
+  EXPECT_TRUE(QFile::exists(Home.DataFolder() + QStringLiteral("Settings/Query_1.sql")));
+  EXPECT_TRUE(
+      TestSupport::ReadFile(Home.DataFolder() + QStringLiteral("Settings/Settings.json")).contains("\"Language\":\"English\""));
+}
+
+TEST(ProgramProcess, ASecondStartHandsOverShowsNothingAndClosesItsLog) {
+  TProcessHome Home;
+  const QString Program = Home.LoggingProgram();
+  ASSERT_FALSE(Program.isEmpty());
+  // A first run writes the settings file; the single-instance setting is then switched on in it.
+  {
+    QProcess First;
+    First.setProcessEnvironment(Home.Environment());
+    First.start(Program, {QStringLiteral("-ns")});
+    ASSERT_TRUE(WaitForMainWindow(First));
+    ASSERT_TRUE(TerminateCleanly(First));
+  }
+  const QString SettingsFile = Home.DataFolder() + QStringLiteral("Settings/Settings.json");
+  QByteArray Settings = TestSupport::ReadFile(SettingsFile);
+  ASSERT_TRUE(Settings.contains("\"SingleInstance\":false"));
+  Settings.replace("\"SingleInstance\":false", "\"SingleInstance\":true");
+  ASSERT_TRUE(TestSupport::WriteFile(SettingsFile, Settings));
+
+  QProcess Running;
+  Running.setProcessEnvironment(Home.Environment());
+  Running.start(Program, {QStringLiteral("-ns")});
+  ASSERT_TRUE(WaitForMainWindow(Running));
+  const QStringList LogsBefore = Home.LogFiles();
+
+  QProcess Second;
+  Second.setProcessEnvironment(Home.Environment());
+  Second.start(Program, {QStringLiteral("-ns")});
+  EXPECT_TRUE(Second.waitForFinished(120000));
+  EXPECT_EQ(Second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(Second.exitCode(), 0);
+  EXPECT_EQ(MainWindowCount(), 1) << "the second start shows no window";
+
+  QStringList NewLogs = Home.LogFiles();
+  for (const QString &Name : LogsBefore)
+    NewLogs.removeOne(Name);
+  ASSERT_EQ(NewLogs.size(), 1);
+  const QByteArray Log = TestSupport::ReadFile(Home.DataFolder() + QStringLiteral("Log/") + NewLogs.first());
+  EXPECT_TRUE(Log.trimmed().endsWith("Program stopped")) << Log.right(300).constData();
+  EXPECT_TRUE(TerminateCleanly(Running));
 }
 
 TEST(ProgramProcess, StartupErrorIsReportedWithABacktraceAndEndsWithStatusOne) {
   // The log switch on and no home: the start-up cannot place the log file and raises before any window.
-  QTemporaryDir Folder;
-  ASSERT_TRUE(Folder.isValid());
-  const QString Program = Folder.filePath(QStringLiteral("TesseraMeridian"));
-  // The switches file lies beside the executable: a hard link (a copy on another file system) gives it one here.
-  if (::link(TM_PROGRAM_PATH, QFile::encodeName(Program).constData()) != 0) {
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TM_PROGRAM_PATH), Program));
-  }
-  ASSERT_TRUE(TestSupport::WriteFile(Folder.filePath(QStringLiteral("TesseraMeridian.ini")), "[Log]\r\nEnabled=1\r\n"));
+  TProcessHome Home;
+  const QString Program = Home.LoggingProgram();
+  ASSERT_FALSE(Program.isEmpty());
   QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
   Environment.remove(QStringLiteral("HOME"));
   Environment.remove(QStringLiteral("XDG_DATA_HOME"));
