@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -701,6 +702,14 @@ public:
   qint64 GetLastLockTime() const { return FLastLockTime; }
   /// The stored DDL texts keyed by quoted schema and object name; emptied when the schema changes.
   QHash<QString, QString> &DDLCache() { return FDDLCache; }
+  /// A bracket around work that asks the catalog many questions in a row (opening a dataset): inside it the
+  /// kept catalog answers are checked against other connections' commits once, at the first question, instead
+  /// of at every one. Brackets nest; each Begin needs its End.
+  void BeginCatalogBracket() { ++FCatalogBracket; }
+  void EndCatalogBracket() {
+    if (FCatalogBracket > 0 && --FCatalogBracket == 0)
+      FCatalogChecked = false;
+  }
   /// One line per schema: name "=" file (from "pragma database_list"); empty while closed.
   const QStringList &Databases() const { return FDatabases; }
   /// Re-reads `Databases`.
@@ -998,6 +1007,14 @@ private:
                         QString *SQLType) const;
   QString TableSchema(const QString &Schema, const QString &Name);
   std::shared_ptr<IRecordSet> TablePragma(const QString &Pragma, const QString &TableName, QString *Name = nullptr);
+  // The catalog answers (schema list, name look-ups, table pragmas) kept between statements: opening a
+  // dataset asks the same questions many times. Kept while nothing may have changed a schema: emptied after
+  // every statement of this connection but a SELECT, and when a data version shows another connection's
+  // commit (read before each use, since that connection says nothing).
+  bool CatalogCacheUsable();
+  void ClearCatalogCache();
+  // GetRecordSet of a catalog statement, kept; always a copy of its own.
+  std::shared_ptr<IRecordSet> CatalogRecordSet(const QString &SQL);
 
   TSQLite3Driver *FSQLite3Driver = nullptr;
   bool FCorruptedFile = false;
@@ -1033,6 +1050,15 @@ private:
   int FChangeLockCount = 0;
   TNotifyEvent FOnChange;
   QHash<QString, QString> FDDLCache;
+  QHash<QString, QStringList> FCatalogRows;
+  QHash<QString, std::shared_ptr<IRecordSet>> FCatalogPragmas;
+  std::optional<QStringList> FCatalogSchemas;
+  // The data versions of the schemas when the catalog answers were kept, and a buffer to compare with.
+  std::vector<qint64> FCatalogDataVersions;
+  std::vector<qint64> FCatalogScratch;
+  int FCatalogBracket = 0;
+  // Checked once inside the open bracket.
+  bool FCatalogChecked = false;
   QHash<QString, QByteArray> FEncryptionKeys;
   TSQLiteDB FDB = nullptr;
   QStringList FDatabases;
