@@ -4427,9 +4427,11 @@ void TDLSQLiteDatabase::LoadRecords(TDLDataSet *DataSet, TSQLHandle *SQLHandle, 
         const TColumn &Column = Columns[static_cast<size_t>(I)];
         if (!Column.Field)
           continue;
-        LoadColumn(Stmt, I, Column.Position, RecData, Column.AlwaysFull, Column.LoadBlob, Column.Guid, BlobLimit);
-        if (Column.Key && FSQLite3Driver->sqlite3_column_type(Stmt, I) == SQLITE_INTEGER)
-          SQLDataSet->NoteKey(RowNo, FSQLite3Driver->sqlite3_column_int64(Stmt, I));
+        qint64 Integer = 0;
+        if (LoadColumn(Stmt, I, Column.Position, RecData, Column.AlwaysFull, Column.LoadBlob, Column.Guid, BlobLimit,
+                       &Integer) == SQLITE_INTEGER &&
+            Column.Key)
+          SQLDataSet->NoteKey(RowNo, Integer);
       }
       DataSet->AddRecData(std::move(Record), true);
     }
@@ -4440,26 +4442,28 @@ void TDLSQLiteDatabase::LoadRecords(TDLDataSet *DataSet, TSQLHandle *SQLHandle, 
   }
 }
 
-void TDLSQLiteDatabase::LoadColumn(sqlite3_stmt *Stmt, int Column, int Position, TDLRecData *RecData, bool Full,
-                                   bool LoadBlob, bool Guid, int BlobLimit) {
+int TDLSQLiteDatabase::LoadColumn(sqlite3_stmt *Stmt, int Column, int Position, TDLRecData *RecData, bool Full,
+                                  bool LoadBlob, bool Guid, int BlobLimit, qint64 *Integer) {
   auto *SQLiteRec = static_cast<TDLSQLiteRecData *>(RecData);
   const int Type = FSQLite3Driver->sqlite3_column_type(Stmt, Column);
   switch (Type) {
   case SQLITE_INTEGER: {
     const qint64 Value = FSQLite3Driver->sqlite3_column_int64(Stmt, Column);
     SQLiteRec->LoadStoredValue(Position, Type, &Value, sizeof(Value), true, true);
-    return;
+    if (Integer)
+      *Integer = Value;
+    return Type;
   }
   case SQLITE_FLOAT: {
     const double Value = FSQLite3Driver->sqlite3_column_double(Stmt, Column);
     SQLiteRec->LoadStoredValue(Position, Type, &Value, sizeof(Value), true, true);
-    return;
+    return Type;
   }
   case SQLITE_TEXT: {
     const void *Text = FSQLite3Driver->sqlite3_column_text16(Stmt, Column);
     const int Bytes = FSQLite3Driver->sqlite3_column_bytes16(Stmt, Column);
     SQLiteRec->LoadStoredValue(Position, Type, Text, Bytes, true, true);
-    return;
+    return Type;
   }
   case SQLITE_BLOB: {
     const int Size = FSQLite3Driver->sqlite3_column_bytes(Stmt, Column);
@@ -4470,11 +4474,11 @@ void TDLSQLiteDatabase::LoadColumn(sqlite3_stmt *Stmt, int Column, int Position,
     else
       // Left out: read again by key when asked for; an empty value is complete as it is.
       SQLiteRec->LoadStoredValue(Position, Type, nullptr, 0, Size > 0, Size == 0);
-    return;
+    return Type;
   }
   default:
     SQLiteRec->LoadStoredValue(Position, scNull, nullptr, 0, false, true);
-    return;
+    return Type;
   }
 }
 

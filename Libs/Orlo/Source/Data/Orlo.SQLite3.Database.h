@@ -956,8 +956,9 @@ private:
   struct TEngineCallbacks;
 
   void RunStatement(sqlite3_stmt *&Stmt, const QString &SQL);
-  void LoadColumn(sqlite3_stmt *Stmt, int Column, int Position, TDLRecData *RecData, bool Full, bool LoadBlob,
-                  bool Guid, int BlobLimit);
+  // Answers the engine's storage class of the value; an integer is also given in Integer when asked for.
+  int LoadColumn(sqlite3_stmt *Stmt, int Column, int Position, TDLRecData *RecData, bool Full, bool LoadBlob,
+                 bool Guid, int BlobLimit, qint64 *Integer = nullptr);
   // Runs an UPDATE or DELETE of one row; on a table inside a savepoint that is rolled back unless exactly one
   // row changed.
   void ExecuteOneRow(const QString &SQL, const TParams &Params, const QString &TableName);
