@@ -301,6 +301,8 @@ void TSQLiteParser::FillTokenTexts() const {
 void TSQLiteParser::Parse(const QString &Text) {
   FPreprocessedSQL = Text;
   SetSource(Text);
+  // Room for the tokens up front (about one per four characters of SQL), so the list rarely grows.
+  FTokens.reserve(size_t(Text.size() / 4 + 16));
   Execute();
 }
 
