@@ -3,8 +3,8 @@
 #include "Tessera.Tools.h"
 
 #include "Orlo.SQLite3.Database.h"
+#include "Orlo.System.StartupFile.h"
 
-#include <QCoreApplication>
 #include <QStringList>
 
 namespace {
@@ -33,7 +33,7 @@ bool IsDatabaseFile(const QString &FileName) {
   const QString Extension = FileKindExtension(FileName);
   if (!Extension.isEmpty()) {
     QStringList Associated;
-    GetAssociatedExtensions(Associated, QCoreApplication::applicationFilePath());
+    GetAssociatedExtensions(Associated, ExecutableFileName());
     if (Associated.contains(Extension, Qt::CaseInsensitive))
       return true;
   }
