@@ -5,6 +5,7 @@
 #include "Tessera.PasswordInputViewModel.h"
 #include "Tessera.PickAlias.h"
 #include "Tessera.SelectAttachedDatabase.h"
+#include "TesseraDatabaseDialogsAnswerer.h"
 
 #include <QMetaProperty>
 #include <QSignalSpy>
@@ -188,4 +189,27 @@ TEST(PasswordInput, AliasDialogPicksTheFirstAliasAndOffersAllPrompts) {
   ViewModel.SetAliasIndex(7);
   EXPECT_EQ(ViewModel.Alias(), QString());
   EXPECT_EQ(ViewModel.Prompts().size(), 3);
+}
+
+TEST(DatabaseDialogsService, TheScriptedAnswererStandsInForTheDialogs) {
+  EXPECT_THROW(TesseraDatabaseDialogs(), Exception) << "no dialogs are registered in this program";
+  TestSupport::TDatabaseDialogsAnswerer Answerer;
+  Answerer.AnswerPassword(QStringLiteral("k"));
+  Answerer.Cancel(QStringLiteral("PickAlias"));
+  Answerer.AnswerExtension(QStringLiteral("/x/libx.so"), QStringLiteral("sqlite3_x_init"), true);
+  const std::shared_ptr<ITesseraDatabaseDialogs> Dialogs = TesseraDatabaseDialogs();
+  QString Password;
+  EXPECT_TRUE(Dialogs->InputPassword(QStringLiteral("Set Encryption Key"), QStringLiteral("Enter Encryption Key"),
+                                     QStringLiteral("Confirm Encryption Key"), Password, true));
+  EXPECT_EQ(Password, QStringLiteral("k"));
+  QString Alias = QStringLiteral("unchanged");
+  EXPECT_FALSE(Dialogs->PickAlias({QStringLiteral("a")}, QStringLiteral("a(1)"), Alias));
+  EXPECT_EQ(Alias, QStringLiteral("unchanged"));
+  TExtensionOptions Options;
+  EXPECT_TRUE(Dialogs->EditExtensionOptions(Options));
+  EXPECT_EQ(Options.EntryPoint(), QStringLiteral("sqlite3_x_init"));
+  EXPECT_TRUE(Options.Auto());
+  ASSERT_EQ(Answerer.Questions.size(), 3u);
+  EXPECT_EQ(Answerer.Questions[1].Value, QStringLiteral("a(1)"));
+  EXPECT_TRUE(Answerer.Questions[0].Confirm);
 }
