@@ -50,7 +50,8 @@ public:
 
   /// Starts the tick; disabled and without a list.
   explicit TRecordCounter(QObject *Parent = nullptr);
-  /// Ends the tick and drops the pending tasks; counts still running in the background report to nobody.
+  /// Ends the tick, unbinds from its list (which must still exist, or be unset first) and drops the pending
+  /// tasks; counts still running in the background report to nobody.
   ~TRecordCounter() override;
 
   TMetadataList *MetadataList() const { return FMetadataList; }
