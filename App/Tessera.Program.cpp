@@ -18,6 +18,7 @@
 #include "Orlo.UI.ViewFactory.h"
 #include "Orlo.UI.ViewModel.h"
 #include "Tessera.BaseSettings.Intf.h"
+#include "Tessera.DatabaseDialogs.h"
 #include "Tessera.DesignViewModel.h"
 #include "Tessera.MainViewModel.h"
 #include "Tessera.Registration.h"
@@ -181,6 +182,7 @@ void InitializeProgram() {
   RegisterOrloControls();
   RegisterOrloDialogs();
   RegisterOrloObjectEditor();
+  RegisterDatabaseDialogs();
   RegisterTesseraMainView();
   RegisterMainFormFactoryIfMissing();
 }

@@ -42,9 +42,9 @@ bool IsSplashSuppressed(const QStringList &Arguments);
 /// binding, data and editor-model libraries, the application's units (data folders, then the log file, which
 /// becomes the crash report's file), the Design tab's class, the settings object with the views' settings hook,
 /// the settings file (`Load`), the user-interface framework and its libraries (controls, dialogs, object editor,
-/// the main window's pieces), the main window's view factory when none is registered yet. The logging-ready
-/// switch stays off. Needs the `TOrloApplication`. Raises what the units raise (a missing home folder with the
-/// log switched on, for one). Main thread, once.
+/// the database dialogs, the main window's pieces), the main window's view factory when none is registered yet.
+/// The logging-ready switch stays off. Needs the `TOrloApplication`. Raises what the units raise (a missing home
+/// folder with the log switched on, for one). Main thread, once.
 void InitializeProgram();
 /// Undoes `InitializeProgram` in reverse order: the object editor, the dialogs and the user-interface framework
 /// (every window left is freed), the settings file is written (`Store`), the settings object freed, the

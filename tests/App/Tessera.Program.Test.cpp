@@ -321,8 +321,8 @@ TEST(ProgramProcess, ShowsItsWindowAndClosesOnSigterm) {
   // The close query ran, as for the close box: the untitled SQL tab was kept in the settings folder; then the
   // settings file was written, with the language the start-up filled in.
   EXPECT_TRUE(QFile::exists(Home.DataFolder() + QStringLiteral("Settings/Query_1.sql")));
-  EXPECT_TRUE(
-      TestSupport::ReadFile(Home.DataFolder() + QStringLiteral("Settings/Settings.json")).contains("\"Language\":\"English\""));
+  const QByteArray Settings = TestSupport::ReadFile(Home.DataFolder() + QStringLiteral("Settings/Settings.json"));
+  EXPECT_TRUE(Settings.contains("\"Language\":\"English\""));
 }
 
 TEST(ProgramProcess, ASecondStartHandsOverShowsNothingAndClosesItsLog) {
@@ -384,5 +384,6 @@ TEST(ProgramProcess, StartupErrorIsReportedWithABacktraceAndEndsWithStatusOne) {
   EXPECT_EQ(Process.exitCode(), 1);
   const QByteArray Report = Process.readAllStandardError();
   EXPECT_TRUE(Report.startsWith("Exception\r\nCannot determine the user data folder")) << Report.left(300).constData();
-  EXPECT_TRUE(Report.contains("RunProgram") || Report.contains("TesseraMain")) << "a backtrace with the program's names";
+  EXPECT_TRUE(Report.contains("RunProgram") || Report.contains("TesseraMain"))
+      << "a backtrace with the program's names";
 }
