@@ -5,7 +5,7 @@
 
 #include "Tessera.ActionHandlers.h"
 
-#include "Orlo.System.Collections.Common.h"
+#include "Orlo.System.Collections.h"
 #include "Orlo.System.NotifyProperty.Intf.h"
 #include "Orlo.UI.TreeViewAdapter.Intf.h"
 
@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QList>
+#include <QMenu>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -24,10 +25,10 @@
 #include <vector>
 
 class IAsync;
-class QMenu;
+
 class TImageList;
 class TNotifyPropertyChanged;
-class TOrloObjectListBase;
+
 
 /// One node of the object tree: the model object it shows, its text and image, and its children. Nodes are view
 /// objects and are rebuilt freely; the object is not owned.
