@@ -71,6 +71,8 @@ void TTreeViewAdapterSQLiteMetadata::SetMetadataList(TMetadataList *Value) {
   if (FMetadataList)
     FMetadataList->TOrloObjectListBase::RemoveObserver(Observer);
   FMetadataList = Value;
+  FObjectIndex.clear();
+  FIndexedDatabases.clear();
   if (Value)
     Value->TOrloObjectListBase::AddObserver(Observer);
   NotifyPropertyChanged(QStringLiteral("MetadataList"));
@@ -85,6 +87,8 @@ void TTreeViewAdapterSQLiteMetadata::SetRoot(QObject *Value) {
   if (Value && !List)
     throw EInvalidCast();
   FMetadataList = List;
+  FObjectIndex.clear();
+  FIndexedDatabases.clear();
   NotifyPropertyChanged(QStringLiteral("Root"));
 }
 
@@ -270,12 +274,39 @@ void TTreeViewAdapterSQLiteMetadata::CounterRecordCount(QObject *, const QString
   TDLSQLiteMetadata *Database = FMetadataList->FindAlias(AliasName);
   if (Database == nullptr)
     return;
-  TMetadataBaseItem *Object = nullptr;
-  if (Database->FindObject(ObjectName, Object) && Object != nullptr)
+  if (TMetadataBaseItem *Object = FindCountedObject(Database, ObjectName))
     DoTextChange(Object);
 }
 
+TMetadataBaseItem *TTreeViewAdapterSQLiteMetadata::FindCountedObject(TDLSQLiteMetadata *Database,
+                                                                     const QString &ObjectName) {
+  // Counts arrive for every object of a database in turn; the schema model's own look-up walks all objects and
+  // normalizes every name, so the names as the model gives them are indexed once per state of the list.
+  const QString Key = CountKey(Database->AliasName(), ObjectName);
+  const auto Valid = [&](TMetadataBaseItem *Object) {
+    return Object && Object->Owner() == Database && Object->GetName() == ObjectName;
+  };
+  if (!FIndexedDatabases.contains(Database)) {
+    FIndexedDatabases.insert(Database);
+    const QString Alias = Database->AliasName();
+    for (TBaseTableInfo *Table : *Database->Tables())
+      FObjectIndex.insert(CountKey(Alias, Table->GetName()), Table);
+    for (TBaseViewInfo *View : *Database->Views())
+      FObjectIndex.insert(CountKey(Alias, View->GetName()), View);
+    for (TSQLiteVirtualTableInfo *Virtual : *Database->VirtualTables())
+      FObjectIndex.insert(CountKey(Alias, Virtual->GetName()), Virtual);
+  }
+  TMetadataBaseItem *Indexed = FObjectIndex.value(Key).data();
+  if (Valid(Indexed))
+    return Indexed;
+  // Another spelling of the name (quoted, qualified with main), or the model changed without telling the list.
+  TMetadataBaseItem *Object = nullptr;
+  return Database->FindObject(ObjectName, Object) ? Object : nullptr;
+}
+
 void TTreeViewAdapterSQLiteMetadata::MetadataListNotify(QObject *, QObject *Item, TOrloCollectionNotification Action) {
+  FObjectIndex.clear();
+  FIndexedDatabases.clear();
   NotifyObservers(Item, Action);
   switch (Action) {
   case qnRemoved:

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -104,6 +105,7 @@ private:
   int ContentCount(const ISQLiteDB *Db) const;
   QObject *ContentItem(const ISQLiteDB *Db, int Index) const;
   QString ItemText(QObject *Item, bool ForName) const;
+  TMetadataBaseItem *FindCountedObject(TDLSQLiteMetadata *Database, const QString &ObjectName);
   void PruneCountCache();
   void ClearCounts();
 
@@ -115,6 +117,10 @@ private:
   bool FShowRecordCounts = false;
   bool FShowSystemTables = false;
   bool FShowShadowTables = false;
+  // The objects of the databases by count key, filled per database on the first count after a change of the
+  // list; entries are checked before use.
+  QHash<QString, QPointer<TMetadataBaseItem>> FObjectIndex;
+  QSet<const TDLSQLiteMetadata *> FIndexedDatabases;
 };
 
 /// A schema tree model over List whose six options follow the properties of the same names of Settings (bound

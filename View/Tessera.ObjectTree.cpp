@@ -503,6 +503,7 @@ void TTesseraObjectTree::RefreshTree() {
     }
     LoadExpanded(Expanded);
   }
+  RefreshSelection();
   Progress(QStringLiteral("Finished rebuilding tree."));
 }
 
@@ -519,6 +520,9 @@ void TTesseraObjectTree::TreeViewAdapterNotify(QObject *, QObject *Item, TOrloCo
   const auto FindFocusAgain = [this, &Remembered] {
     SetCurrentItem(nullptr);
     SetCurrentItem(Remembered.data());
+    // The selection may have named objects whose nodes are gone (and that are about to be freed) even when
+    // the current item stayed.
+    RefreshSelection();
   };
   {
     TUpdateBracket Bracket(this);
@@ -656,8 +660,7 @@ void TTesseraObjectTree::SetCurrentItem(QObject *Value) {
     else
       clearSelection();
   }
-  RebuildSelection();
-  FAsync->DoLater(this, &TTesseraObjectTree::AnnounceSelection, toIfNotQueued);
+  RefreshSelection();
   FAsync->DoLater(this, &TTesseraObjectTree::AnnounceCurrentItem, toIfNotQueued);
 }
 
@@ -668,6 +671,11 @@ void TTesseraObjectTree::RebuildSelection() {
     if (QObject *Object = FModel->NodeOf(Index)->Object)
       FSelection->Add(Object);
   FSelection->EndUpdate();
+}
+
+void TTesseraObjectTree::RefreshSelection() {
+  RebuildSelection();
+  FAsync->DoLater(this, &TTesseraObjectTree::AnnounceSelection, toIfNotQueued);
 }
 
 void TTesseraObjectTree::AnnounceSelection() { NotifyPropertyChanged(this, QStringLiteral("Selection")); }
@@ -685,8 +693,7 @@ void TTesseraObjectTree::selectionChanged(const QItemSelection &Selected, const 
   QTreeView::selectionChanged(Selected, Deselected);
   if (FFocusMuted > 0)
     return;
-  RebuildSelection();
-  FAsync->DoLater(this, &TTesseraObjectTree::AnnounceSelection, toIfNotQueued);
+  RefreshSelection();
 }
 
 // --- dragging objects onto another database ------------------------------------------------------------------

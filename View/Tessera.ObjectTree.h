@@ -242,6 +242,7 @@ private:
   void LoadExpanded(TObjectTreeNode *Node, const QString &Path, const QSet<QString> &Paths,
                     const QString &SelectedNode);
   void RebuildSelection();
+  void RefreshSelection();
   void AnnounceSelection();
   void AnnounceCurrentItem();
   void ExpandingOrCollapsing(const QModelIndex &Index, bool Expanding);

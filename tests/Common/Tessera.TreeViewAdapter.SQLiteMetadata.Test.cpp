@@ -302,6 +302,17 @@ TEST_F(TreeModelTest, RowCountsAreKeptPerAliasAndNameAndShowInTheTextOnly) {
   EXPECT_TRUE(Recorder.Texts.isEmpty());
   EXPECT_EQ(Model.CountCacheSize(), Before + 2);
 
+  // After the schema changed, a count reaches the object as it is now.
+  TDLSQLiteMetadata *Main = List->FindAlias(QStringLiteral("Main"));
+  Main->Database()->Execute(QStringLiteral("alter table b rename to b2"));
+  TMetadataBaseItem *Renamed = Find(*List, "Main", "b2");
+  ASSERT_NE(Renamed, nullptr);
+  Recorder.Texts.clear();
+  Model.CounterRecordCount(nullptr, QStringLiteral("Main"), QStringLiteral("b2"), 3);
+  Model.CounterRecordCount(nullptr, QStringLiteral("Main"), QStringLiteral("b"), 4);
+  EXPECT_EQ(Recorder.Texts, QList<QObject *>{Renamed});
+  EXPECT_EQ(Model.GetText(Renamed), QStringLiteral("b2 (3)"));
+
   // A change of the list prunes the counts of objects no open database has; the others stay.
   List->SetCurrentMetadata(List->FindAlias(QStringLiteral("Aux")));
   List->CloseCurrentDatabase();
@@ -320,7 +331,6 @@ TEST_F(TreeModelTest, RowCountsAreKeptPerAliasAndNameAndShowInTheTextOnly) {
   EXPECT_TRUE(Recorder.Texts.contains(A));
   EXPECT_TRUE(Recorder.Texts.contains(View));
   EXPECT_TRUE(Recorder.Texts.contains(Virtual));
-  TDLSQLiteMetadata *Main = List->FindAlias(QStringLiteral("Main"));
   EXPECT_EQ(Recorder.Texts.size(),
             Main->Tables()->Count() + Main->Views()->Count() + Main->VirtualTables()->Count());
 }

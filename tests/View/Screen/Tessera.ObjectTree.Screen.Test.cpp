@@ -269,11 +269,14 @@ TEST_F(ObjectTreeScreen, EachNotificationKindTouchesOnlyWhatChanged) {
 
   // Removed, the current database: the current item is cleared.
   Tree->SetCurrentItem(Sales);
+  ASSERT_EQ(Tree->Selection()->Count(), 1);
   List->SetCurrentMetadata(Database(SalesAlias));
   List->CloseCurrentDatabase();
   EXPECT_EQ(TopLevelTexts(), QStringList{QStringLiteral("Plain")});
   EXPECT_EQ(Tree->CurrentItem(), nullptr);
   EXPECT_EQ(Items->FindNode(Sales), nullptr);
+  // The selection no longer names the freed database.
+  EXPECT_EQ(Tree->Selection()->Count(), 0);
 
   // List modified: the whole tree is rebuilt in the list's new order.
   Open(QStringLiteral("alpha.db"), QStringLiteral("Alpha"), QStringLiteral("create table a(x);"));
