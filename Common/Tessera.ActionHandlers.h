@@ -15,7 +15,3 @@ using TObjectArray = QList<QObject *>;
 using TCopyObjectsEvent = TMethod<void(QObject *Sender, const TObjectArray &Selection, QObject *Source, QObject *Target)>;
 /// A file handed to a command (a dropped file, a recent file chosen from a menu).
 using TFileEvent = TMethod<void(QObject *Sender, const QString &FileName)>;
-
-/// Registers `TCopyObjectsEvent` and `TFileEvent` with the process-wide event binding, so that events of these
-/// kinds can be bound by name. Call once at start-up, after the binding library is registered.
-void RegisterTesseraActionHandlers();

@@ -1,6 +1,9 @@
 #include "Tessera.Registration.h"
 
+#include "Tessera.ColumnsCache.h"
+#include "Tessera.DbCache.h"
 #include "Tessera.FileAssociations.h"
+#include "Tessera.MainViewModel.h"
 #include "Tessera.Folders.h"
 #include "Tessera.MetadataList.h"
 
@@ -13,9 +16,15 @@ void RegisterTesseraCommon() {
   StartProfiler();
   InitializeFileAssociations();
   InitializeMetadataList();
+  InitializeDbCache();
+  InitializeColumnsCache();
+  InitializeMainViewModel();
 }
 
 void UnregisterTesseraCommon() {
+  FinalizeMainViewModel();
+  FinalizeColumnsCache();
+  FinalizeDbCache();
   FinalizeFileAssociations();
   try {
     StopProfiler();

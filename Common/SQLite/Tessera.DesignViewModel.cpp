@@ -1,9 +1,11 @@
 #include "Tessera.DesignViewModel.h"
 
 #include "Orlo.Localization.h"
+#include "Orlo.System.Rtti.h"
 
 template <typename F> void TTesseraDesignViewModel::ForEachDesigner(F &&Call) const {
-  // The table designer is called first, ahead of the view designer, once the tab holds it.
+  if (Call(FTableDesignViewModel.get()))
+    return;
   if (Call(FViewDesignViewModel.get()))
     return;
   Call(FVirtualTableDesignViewModel.get());
@@ -12,8 +14,10 @@ template <typename F> void TTesseraDesignViewModel::ForEachDesigner(F &&Call) co
 TTesseraDesignViewModel::TTesseraDesignViewModel(QObject *Parent)
     : TViewModel(Parent) {
   // Creation order: table designer, virtual-table designer, view designer.
+  FTableDesignViewModel = std::make_unique<TTesseraTableDesignViewModel>();
   FVirtualTableDesignViewModel = std::make_unique<TTesseraVirtualTableDesignViewModel>();
   FViewDesignViewModel = std::make_unique<TTesseraViewDesignViewModel>();
+  FTableDesignViewModel->AddObserver(TPropertyChangedEvent(this, &TTesseraDesignViewModel::ChildChanged));
   FVirtualTableDesignViewModel->AddObserver(TPropertyChangedEvent(this, &TTesseraDesignViewModel::ChildChanged));
   FViewDesignViewModel->AddObserver(TPropertyChangedEvent(this, &TTesseraDesignViewModel::ChildChanged));
   UpdateTitle();
@@ -21,10 +25,12 @@ TTesseraDesignViewModel::TTesseraDesignViewModel(QObject *Parent)
 
 TTesseraDesignViewModel::~TTesseraDesignViewModel() {
   const TPropertyChangedEvent Observer(this, &TTesseraDesignViewModel::ChildChanged);
+  FTableDesignViewModel->RemoveObserver(Observer);
   FVirtualTableDesignViewModel->RemoveObserver(Observer);
   FViewDesignViewModel->RemoveObserver(Observer);
   // Freeing order: virtual-table designer, table designer, view designer.
   FVirtualTableDesignViewModel.reset();
+  FTableDesignViewModel.reset();
   FViewDesignViewModel.reset();
 }
 
@@ -94,3 +100,7 @@ void TTesseraDesignViewModel::UpdateTitle() {
   });
   SetTitle(Title);
 }
+
+void InitializeDesignViewModel() { RegisterClass<TTesseraDesignViewModel>(); }
+
+void FinalizeDesignViewModel() { UnregisterClass(&TTesseraDesignViewModel::staticMetaObject); }

@@ -3,6 +3,7 @@
 
 #include "Orlo.UI.ViewModel.h"
 
+#include "Tessera.TableDesignViewModel.h"
 #include "Tessera.ViewDesignViewModel.h"
 #include "Tessera.VirtualTableDesignViewModel.h"
 
@@ -14,11 +15,9 @@
 /// table, in this order) for its whole life, shows the designer whose `SourceClass` is exactly the selection's
 /// class and hides the others, and sums up their `Title` and `Modified`. Every setter assigns only a value that
 /// differs and then announces the property's name. Main thread.
-///
-/// The table designer (`TTesseraTableDesignViewModel`) takes the first place in that order; until it is built
-/// the tab holds the view and virtual-table designers only (see `ForEachDesigner`).
 class TTesseraDesignViewModel : public TViewModel {
   Q_OBJECT
+  Q_PROPERTY(TTesseraTableDesignViewModel *TableDesignViewModel READ TableDesignViewModel)
   Q_PROPERTY(TTesseraViewDesignViewModel *ViewDesignViewModel READ ViewDesignViewModel)
   Q_PROPERTY(TTesseraVirtualTableDesignViewModel *VirtualTableDesignViewModel READ VirtualTableDesignViewModel)
   Q_PROPERTY(const QMetaObject *SourceClass READ SourceClass WRITE SetSourceClass)
@@ -30,6 +29,8 @@ public:
   /// Stops observing and frees the designers (virtual table, table, view).
   ~TTesseraDesignViewModel() override;
 
+  /// The table designer (owned).
+  TTesseraTableDesignViewModel *TableDesignViewModel() const { return FTableDesignViewModel.get(); }
   /// The view designer (owned).
   TTesseraViewDesignViewModel *ViewDesignViewModel() const { return FViewDesignViewModel.get(); }
   /// The virtual-table designer (owned).
@@ -60,11 +61,16 @@ private:
   void ChildChanged(QObject *Sender, const QString &PropertyName);
   void UpdateTitle();
 
-  // The table designer (`TTesseraTableDesignViewModel FTableDesignViewModel`, read-only property
-  // `TableDesignViewModel`) belongs here, first of the three.
+  std::unique_ptr<TTesseraTableDesignViewModel> FTableDesignViewModel;
   std::unique_ptr<TTesseraViewDesignViewModel> FViewDesignViewModel;
   std::unique_ptr<TTesseraVirtualTableDesignViewModel> FVirtualTableDesignViewModel;
   const QMetaObject *FSourceClass = nullptr;
   QPointer<QObject> FSourceObject;
   bool FModified = false;
 };
+
+/// Initialization of this unit: registers `TTesseraDesignViewModel` for creation by name (the main view model
+/// creates its tabs by class name). Called by the program's start-up after `RegisterTesseraCommon`.
+void InitializeDesignViewModel();
+/// Finalization: forgets the class.
+void FinalizeDesignViewModel();

@@ -100,4 +100,29 @@ TEST(DesignViewModel, ShowsTheDesignerOfTheSelection) {
   TableDesigner->RemoveObserver(Heard.Event());
 }
 
+TEST(DesignViewModel, TheTableDesignerComesFirst) {
+  TDesignDb Design(QStringLiteral("create table t(a); create view v as select a from t;"));
+  TBaseTableInfo *Found = nullptr;
+  ASSERT_TRUE(Design.Model->FindTable(QStringLiteral("t"), Found));
+  auto *Table = qobject_cast<TSQLiteTableInfo *>(Found);
+  ASSERT_NE(Table, nullptr);
+  TTesseraDesignViewModel Tab;
+  TTesseraTableDesignViewModel *TableDesigner = Tab.TableDesignViewModel();
+  TableDesigner->setObjectName(QStringLiteral("table"));
+  Tab.ViewDesignViewModel()->setObjectName(QStringLiteral("view"));
+  Tab.SetSourceObject(Design.View(QStringLiteral("v")));
+  TVisibility Heard;
+  TableDesigner->AddObserver(Heard.Event());
+  Tab.ViewDesignViewModel()->AddObserver(Heard.Event());
+
+  Tab.SetSourceObject(Table);
+  EXPECT_EQ(Heard.Log, QStringList({QStringLiteral("table+"), QStringLiteral("view-")}));
+  EXPECT_EQ(TableDesigner->Source(), Table);
+  EXPECT_EQ(Tab.ViewDesignViewModel()->Source(), nullptr);
+  EXPECT_EQ(Tab.Title(), TableDesigner->Title());
+
+  TableDesigner->RemoveObserver(Heard.Event());
+  Tab.ViewDesignViewModel()->RemoveObserver(Heard.Event());
+}
+
 } // namespace

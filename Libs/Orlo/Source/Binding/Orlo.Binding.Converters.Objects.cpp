@@ -38,7 +38,10 @@ void TPropertyConverterObject::UpdateProperty(QObject *Source, const QMetaProper
   if (SourceObject == TargetObject)
     return;
   ORLO_ASSERT(qobject_cast<TStringList *>(SourceObject) == nullptr);
-  WriteProperty(Target, TargetProperty, QVariant::fromValue(SourceObject));
+  // A null QObject* does not convert to a pointer of a derived class: no object is written as the target
+  // type's own null.
+  WriteProperty(Target, TargetProperty,
+                SourceObject ? QVariant::fromValue(SourceObject) : QVariant(TargetProperty.metaType()));
 }
 
 const TPropertyConverter *TPropertyConverterOwnedObject::Class() {

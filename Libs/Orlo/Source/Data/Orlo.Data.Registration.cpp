@@ -16,6 +16,7 @@
 #include "Orlo.SQLite3.Driver.Hack.Extensions.h"
 #include "Orlo.SQLite3.Driver.h"
 #include "Orlo.SQLite3.Extensions.h"
+#include "Orlo.SQLite3.ExtensionsExt.h"
 #include "Orlo.SQLite3.Metadata.h"
 #include "Orlo.SQLite3.MetadataInfo.h"
 #include "Orlo.SQLite3.Parser.h"
@@ -27,6 +28,7 @@ void RegisterOrloData() {
   InitializeTypeMappingExt();
   InitializeSQLite3Driver();
   InitializeSQLite3Extensions();
+  InitializeSQLite3ExtensionsExt();
   InitializeSQLite3DriverHackAPI();
   InitializeSQLite3DriverHackExtensions();
   InitializeSQLiteBaseParser();
@@ -49,6 +51,7 @@ void UnregisterOrloData() {
   FinalizeSQLite3Database();
   FinalizeSQLiteParser();
   FinalizeSQLiteBaseParser();
+  FinalizeSQLite3ExtensionsExt();
   FinalizeSQLite3Extensions();
   FinalizeSQLite3Driver();
   FinalizeTypeMappingExt();

@@ -1,11 +1,14 @@
 #include "Orlo.ObjectDataSet.h"
 
 #include "Orlo.System.JSON.Serialization.h"
+#include "Orlo.System.NotifyProperty.Intf.h"
 #include "Orlo.System.Rtti.h"
+#include "Orlo.System.SmartReferences.h"
 
 #include "Platform.SysUtils.h"
 
 #include <QMetaEnum>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -372,6 +375,14 @@ std::unique_ptr<QObject> TBaseObjectDataSet::ActiveRecordToObject() {
   return Obj;
 }
 
+void TBaseObjectDataSet::ObjectToActiveRecord(const QObject *Obj) {
+  ORLO_ASSERT(Obj != nullptr && (State() == dsEdit || State() == dsInsert));
+  TDLRecData *Rec = ActiveRecData();
+  ORLO_ASSERT(Rec != nullptr);
+  ObjectToRecord(Obj, Rec);
+  DataEvent(deRecordChange);
+}
+
 int TBaseObjectDataSet::IndexOfObject(const QObject *Obj) const {
   for (int I = 0; I < GetObjectCount(); ++I)
     if (GetObject(I) == Obj)
@@ -434,8 +445,18 @@ void TBaseObjectDataSet::ApplyEditorColumnAttributes(const TObjectEditorContextP
 
 // --- TDLObjectDataSet
 
-TDLObjectDataSet::TDLObjectDataSet(QObject *Owner) : TBaseObjectDataSet(Owner) {}
-TDLObjectDataSet::~TDLObjectDataSet() = default;
+TDLObjectDataSet::TDLObjectDataSet(QObject *Owner) : TBaseObjectDataSet(Owner) {
+  AddDestroyListener(TNotifyEvent(this, &TDLObjectDataSet::ListDestroyed));
+}
+
+TDLObjectDataSet::~TDLObjectDataSet() {
+  // The base destructor closes through its own hooks only, so the items are let go here.
+  ForgetItems();
+  if (FItems)
+    FItems->RemoveObserver(TOrloCollectionNotifyEvent(this, &TDLObjectDataSet::ListChanged));
+  RemoveDestroyListener(TNotifyEvent(this, &TDLObjectDataSet::ListDestroyed));
+  FItems = nullptr;
+}
 
 TOrloObjectListBase &TDLObjectDataSet::List() const {
   if (!FItems)
@@ -457,13 +478,161 @@ const QMetaObject *TDLObjectDataSet::GetItemClass() const {
 }
 
 void TDLObjectDataSet::SetItemClass(const QMetaObject *Value) { FItemClass = Value; }
-void TDLObjectDataSet::AddObject(std::unique_ptr<QObject> Obj) { List().Add(std::move(Obj)); }
-void TDLObjectDataSet::InsertObject(int Index, std::unique_ptr<QObject> Obj) { List().Insert(Index, Obj.release()); }
-void TDLObjectDataSet::DeleteObject(int Index) { List().Delete(Index); }
+
+void TDLObjectDataSet::AddObject(std::unique_ptr<QObject> Obj) {
+  TOrloObjectListBase &Target = List();
+  const QScopedValueRollback Lock(FLocked, true);
+  Target.Add(std::move(Obj));
+}
+
+void TDLObjectDataSet::InsertObject(int Index, std::unique_ptr<QObject> Obj) {
+  TOrloObjectListBase &Target = List();
+  const QScopedValueRollback Lock(FLocked, true);
+  Target.Insert(Index, Obj.get());
+  Obj.release();
+}
+
+void TDLObjectDataSet::DeleteObject(int Index) {
+  TOrloObjectListBase &Target = List();
+  const QScopedValueRollback Lock(FLocked, true);
+  Target.Delete(Index);
+}
+
 QObject *TDLObjectDataSet::GetObject(int Index) const { return List().GetItem(Index); }
 int TDLObjectDataSet::GetObjectCount() const { return FItems ? FItems->Count() : 0; }
-void TDLObjectDataSet::SetItems(TOrloObjectListBase *List) { FItems = List; }
 TOrloObjectListBase *TDLObjectDataSet::GetItems() const { return FItems; }
+
+void TDLObjectDataSet::SetItems(TOrloObjectListBase *Value) {
+  if (Value == FItems)
+    return;
+  CheckInactive();
+  const TOrloCollectionNotifyEvent Observer(this, &TDLObjectDataSet::ListChanged);
+  if (FItems)
+    FItems->RemoveObserver(Observer);
+  FItems = Value;
+  if (!FItems)
+    return;
+  FItems->AddObserver(Observer);
+  TrackObjectLifetime(FItems);
+}
+
 void TDLObjectDataSet::Exchange(qint64 RecNo1, qint64 RecNo2) {
-  List().Exchange(static_cast<int>(RecNo1 - 1), static_cast<int>(RecNo2 - 1));
+  TOrloObjectListBase &Target = List();
+  {
+    const QScopedValueRollback Lock(FLocked, true);
+    Target.Exchange(static_cast<int>(RecNo1 - 1), static_cast<int>(RecNo2 - 1));
+  }
+  if (Active())
+    RefreshData();
+}
+
+void TDLObjectDataSet::InternalOpen() {
+  // The field definitions come first, so that a missing or unusable item class is reported as such.
+  TBaseObjectDataSet::InternalOpen();
+  List();
+  for (int Index = 0; Index < FItems->Count(); ++Index)
+    ObserveItem(FItems->GetItem(Index));
+}
+
+void TDLObjectDataSet::InternalClose() {
+  ForgetItems();
+  TBaseObjectDataSet::InternalClose();
+}
+
+void TDLObjectDataSet::ObserveItem(QObject *Item) {
+  auto *Observable = dynamic_cast<INotifyPropertyChanged *>(Item);
+  if (!Observable)
+    return;
+  for (const QPointer<QObject> &Known : FObserved)
+    if (Known == Item)
+      return;
+  Observable->AddObserver(TPropertyChangedEvent(this, &TDLObjectDataSet::ItemChanged));
+  FObserved.emplace_back(Item);
+}
+
+void TDLObjectDataSet::ForgetItem(QObject *Item) {
+  for (auto It = FObserved.begin(); It != FObserved.end(); ++It) {
+    if (*It != Item)
+      continue;
+    if (auto *Observable = dynamic_cast<INotifyPropertyChanged *>(Item))
+      Observable->RemoveObserver(TPropertyChangedEvent(this, &TDLObjectDataSet::ItemChanged));
+    FObserved.erase(It);
+    return;
+  }
+}
+
+void TDLObjectDataSet::ForgetItems() {
+  std::vector<QPointer<QObject>> Observed;
+  Observed.swap(FObserved);
+  const TPropertyChangedEvent Observer(this, &TDLObjectDataSet::ItemChanged);
+  for (const QPointer<QObject> &Item : Observed)
+    if (Item)
+      if (auto *Observable = dynamic_cast<INotifyPropertyChanged *>(Item.data()))
+        Observable->RemoveObserver(Observer);
+}
+
+void TDLObjectDataSet::ItemChanged(QObject *Sender, const QString &) {
+  // Changes the dataset writes itself (while posting) arrive while it is editing or inserting.
+  if (State() == dsBrowse)
+    RefreshObject(Sender);
+}
+
+void TDLObjectDataSet::ListChanged(QObject *, QObject *Item, TOrloCollectionNotification Action) {
+  switch (Action) {
+  case qnAdded:
+    if (Active())
+      ObserveItem(Item);
+    break;
+  case qnRemoved:
+  case qnExtracted:
+    ForgetItem(Item);
+    // The item is still in the list now, and Remove and Extract send nothing once it is gone: the records are
+    // read again when the event loop is next idle (a deletion refreshes at once on its qnListModified too).
+    if (!FLocked)
+      ScheduleRefresh();
+    return;
+  case qnModified:
+    // The item itself is observed while the dataset is open; its record is re-read from there.
+    return;
+  case qnBeginUpdate:
+    if (!FUpdateDisabled) {
+      FUpdateDisabled = true;
+      DisableControls();
+    }
+    break;
+  case qnEndUpdate:
+    if (FUpdateDisabled) {
+      FUpdateDisabled = false;
+      EnableControls();
+    }
+    break;
+  case qnListModified:
+    break;
+  }
+  if (!FLocked && State() == dsBrowse)
+    RefreshData();
+}
+
+void TDLObjectDataSet::ScheduleRefresh() {
+  if (FRefreshQueued)
+    return;
+  FRefreshQueued = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        FRefreshQueued = false;
+        if (State() == dsBrowse)
+          RefreshData();
+      },
+      Qt::QueuedConnection);
+}
+
+void TDLObjectDataSet::ListDestroyed(QObject *Sender) {
+  if (Sender != FItems || !FItems)
+    return;
+  // The list has freed its items already; they are forgotten without being touched.
+  FObserved.clear();
+  FItems = nullptr;
+  if (Active())
+    Close();
 }

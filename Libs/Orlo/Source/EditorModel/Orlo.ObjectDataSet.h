@@ -6,7 +6,10 @@
 #include "Orlo.System.Collections.h"
 #include "Orlo.UI.ObjectEditor.h"
 
+#include <QPointer>
+
 #include <memory>
+#include <vector>
 
 /// The records of an object dataset: memory records without blob and graphic fields.
 class TDLObjectDataSetData : public TDLMemDataSetData {
@@ -53,6 +56,11 @@ public:
   /// Captions and visibility of the fields from the item class's view model for Context.
   void ApplyEditorColumnAttributes(const TObjectEditorContextPtr &Context);
 
+  /// Writes Obj's published values into the fields of the record being edited or inserted (the record's
+  /// own fields without a property of that name keep their values); asserts that the dataset is editing or
+  /// inserting and Obj is not null.
+  void ObjectToActiveRecord(const QObject *Obj);
+
   /// The first list position holding Obj, -1 when none.
   int IndexOfObject(const QObject *Obj) const;
 
@@ -79,10 +87,17 @@ private:
 };
 
 /// The object dataset over an observable object list that owns its objects and that the dataset does not own.
+/// It follows the list and its objects: while open it observes the property changes of every item that
+/// implements `INotifyPropertyChanged` and re-reads that item's record when it changes while browsing. A change
+/// of the list made elsewhere (add, insert, delete, exchange, clear) refreshes a browsing dataset keeping the
+/// record number; a removal or extraction, which the list announces before the item leaves, refreshes it once
+/// the event loop is idle. The list's update brackets disable its controls meanwhile. When the list is destroyed
+/// the dataset closes and forgets it. Items freed by their list are never touched afterwards. Main thread.
 class TDLObjectDataSet : public TBaseObjectDataSet {
   Q_OBJECT
 public:
   explicit TDLObjectDataSet(QObject *Owner = nullptr);
+  /// Stops observing the list and its items.
   ~TDLObjectDataSet() override;
 
   QObject *GetCurrent() override;
@@ -93,13 +108,42 @@ public:
   void DeleteObject(int Index) override;
   QObject *GetObject(int Index) const override;
   int GetObjectCount() const override;
+  /// Takes List (not owned) and observes it; the same list changes nothing. Raises "Cannot perform this
+  /// operation on an open dataset" while open.
   void SetItems(TOrloObjectListBase *List) override;
   TOrloObjectListBase *GetItems() const override;
+  /// Swaps the objects of two record numbers (1-based) and refreshes the data keeping the record number.
   void Exchange(qint64 RecNo1, qint64 RecNo2) override;
+
+  /// The number of items observed now (for checks).
+  int ObservedItemCount() const { return static_cast<int>(FObserved.size()); }
+
+protected:
+  /// Opens (the item class's errors first), raises "Unassigned Items property of TDLObjectDataSet" without a list,
+  /// then observes the items.
+  void InternalOpen() override;
+  /// Stops observing the items, then closes.
+  void InternalClose() override;
 
 private:
   /// The list, raising "Unassigned Items property of TDLObjectDataSet" when there is none.
   TOrloObjectListBase &List() const;
+  void ListChanged(QObject *Sender, QObject *Item, TOrloCollectionNotification Action);
+  void ItemChanged(QObject *Sender, const QString &PropertyName);
+  void ListDestroyed(QObject *Sender);
+  void ObserveItem(QObject *Item);
+  void ForgetItem(QObject *Item);
+  void ForgetItems();
+  /// Refreshes a browsing dataset once the event loop is idle (several requests make one refresh).
+  void ScheduleRefresh();
+
   TOrloObjectListBase *FItems = nullptr;
   const QMetaObject *FItemClass = nullptr;
+  /// True while the dataset itself adds, inserts, deletes or exchanges list items.
+  bool FLocked = false;
+  /// True while the list's update bracket holds the controls disabled.
+  bool FUpdateDisabled = false;
+  bool FRefreshQueued = false;
+  /// The observed items; a pointer turns null when its item is freed.
+  std::vector<QPointer<QObject>> FObserved;
 };

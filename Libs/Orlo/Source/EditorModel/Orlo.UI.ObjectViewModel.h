@@ -3,6 +3,7 @@
 
 #include "Orlo.System.Collections.h"
 #include "Orlo.System.Rtti.h"
+#include "Orlo.UI.OpenDialog.Intf.h"
 
 #include <QMetaProperty>
 #include <QMetaType>
@@ -146,10 +147,6 @@ public:
   bool MultiLine() const;
 };
 
-/// Options of the open dialog; kept as plain bit sets.
-using TOpenOptions = quint32;
-using TOpenOptionsEx = quint32;
-
 /// A file-name property with the settings of its file dialog.
 class TFileNameProperty : public TProperty {
   Q_OBJECT
@@ -161,8 +158,8 @@ public:
   QString DefaultExt;
   QString Title;
   QString Filter;
-  TOpenOptionsEx OptionsEx = 0;
-  TOpenOptions Options = 0;
+  TOpenOptionsEx OptionsEx;
+  TOpenOptions Options;
   QString InitialDir;
 };
 

@@ -1,13 +1,16 @@
 #include "Orlo.UI.ObjectEditor.Values.h"
 
+#include "Orlo.UI.ObjectEditor.Text.h"
+
+#include "Orlo.Localization.h"
 #include "Orlo.System.Rtti.h"
 
+#include "Platform.Interfaces.h"
 #include "Platform.SysUtils.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QColorDialog>
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QIcon>
 #include <QLabel>
@@ -211,6 +214,7 @@ void TIntegerPropertyEditor::AddPropertyEditor(const QMetaObject *SourceClass, c
   Spin->SetRange(Min, Max);
   Spin->setReadOnly(ReadOnly(Property));
   RowLayout(Container)->addWidget(Spin, 1);
+  CenterInRow(Spin, Helper);
   Editor->Control = Spin;
   Editor->Show = [Spin](const QVariant &V, bool Bound) {
     const QSignalBlocker Block(Spin);
@@ -248,6 +252,7 @@ void TComboPropertyEditor::AddPropertyEditor(const QMetaObject *SourceClass, con
     Combo->addItems(PickList->Items());
   const bool Locked = ReadOnly(Property);
   RowLayout(Container)->addWidget(Combo, 1);
+  CenterInRow(Combo, Helper);
   Editor->Control = Combo;
   const TGetItemsEvent GetItems = PickList ? PickList->OnGetItems : TGetItemsEvent();
   Editor->Show = [Combo, IsEnum, Editable, Locked, Editor, GetItems](const QVariant &V, bool Bound) {
@@ -323,6 +328,11 @@ void TRadioPropertyEditor::AddPropertyEditor(const QMetaObject *SourceClass, con
   Editor->Refresh();
 }
 
+int TRadioPropertyEditor::GetHeightUnits(TProperty *Property) const {
+  auto *PickList = qobject_cast<TPickListProperty *>(Property);
+  return PickList ? std::max<int>(1, static_cast<int>(PickList->Items().size())) : 1;
+}
+
 // --- Check list
 
 bool TCheckListPropertyEditor::HandlesProperty(const QMetaProperty &Prop, TProperty *) const {
@@ -369,26 +379,9 @@ void TCheckListPropertyEditor::AddPropertyEditor(const QMetaObject *, const QStr
   Editor->Refresh();
 }
 
-// --- Memo
-
-bool TMemoPropertyEditor::HandlesProperty(const QMetaProperty &Prop, TProperty *Property) const {
-  auto *S = qobject_cast<TStringProperty *>(Property);
-  return S && S->MultiLine() &&
-         (Prop.metaType() == QMetaType::fromType<QString>() || Prop.metaType() == QMetaType::fromType<TIdentString>());
-}
-
-void TMemoPropertyEditor::AddPropertyEditor(const QMetaObject *, const QString &PropertyName, TProperty *Property,
-                                            QObject *Container, TObjectEditorHelper *Helper) const {
-  auto *Editor = new TStringEditorHelper(Helper);
-  Editor->SetPropertyName(PropertyName);
-  auto *Memo = new QPlainTextEdit(qobject_cast<QWidget *>(Container));
-  Memo->setObjectName(QStringLiteral("Edit_") + PropertyName);
-  Memo->setReadOnly(ReadOnly(Property));
-  QObject::connect(Memo, &QPlainTextEdit::textChanged, Editor,
-                   [Editor, Memo] { Editor->ControlChanged(Memo->toPlainText()); });
-  Editor->Memo = Memo;
-  RowLayout(Container)->addWidget(Memo, 1);
-  Editor->Refresh();
+int TCheckListPropertyEditor::GetHeightUnits(TProperty *Property) const {
+  auto *CheckList = qobject_cast<TBaseListProperty *>(Property);
+  return CheckList ? std::max<int>(1, static_cast<int>(CheckList->Items().size())) : 1;
 }
 
 // --- Colour
@@ -447,7 +440,7 @@ void TFontPropertyEditor::AddPropertyEditor(const QMetaObject *, const QString &
   FontLabel->setObjectName(QStringLiteral("FontLabel"));
   FontLabel->setTextFormat(Qt::PlainText);
   TopLayout->addWidget(FontLabel, 1);
-  auto *Modify = new QPushButton(QStringLiteral("Modify"), Top);
+  auto *Modify = new QPushButton(Res(QStringLiteral("Modify")), Top);
   Modify->setObjectName(QStringLiteral("btnModify"));
   Modify->setVisible(!ReadOnly(Property));
   TopLayout->addWidget(Modify);
@@ -476,6 +469,8 @@ void TFontPropertyEditor::AddPropertyEditor(const QMetaObject *, const QString &
   Editor->Refresh();
 }
 
+int TFontPropertyEditor::GetHeightUnits(TProperty *) const { return 4; }
+
 // --- Directory name
 
 bool TDirectoryNamePropertyEditor::HandlesProperty(const QMetaProperty &Prop, TProperty *) const {
@@ -485,6 +480,9 @@ bool TDirectoryNamePropertyEditor::HandlesProperty(const QMetaProperty &Prop, TP
 void TDirectoryNamePropertyEditor::AddPropertyEditor(const QMetaObject *, const QString &PropertyName,
                                                      TProperty *Property, QObject *Container,
                                                      TObjectEditorHelper *Helper) const {
+  auto *Settings = qobject_cast<TDirectoryNameProperty *>(Property);
+  if (!Settings)
+    throw EInvalidCast();
   TValueEditorHelper *Editor = NewHelper(Helper, PropertyName);
   auto *Row = qobject_cast<QWidget *>(Container);
   auto *Edit = new QLineEdit(Row);
@@ -494,9 +492,10 @@ void TDirectoryNamePropertyEditor::AddPropertyEditor(const QMetaObject *, const 
   Browse->setObjectName(QStringLiteral("Browse_") + PropertyName);
   const bool Locked = ReadOnly(Property);
   Edit->setReadOnly(Locked);
-  Browse->setVisible(!Locked);
   RowLayout(Container)->addWidget(Edit, 1);
   RowLayout(Container)->addWidget(Browse);
+  CenterInRow(Edit, Helper);
+  MakeSquareInRow(Browse, Helper);
   Editor->Control = Edit;
   Editor->Show = [Edit, Browse](const QVariant &V, bool Bound) {
     const QString Text = V.value<TDirectoryName>().Value;
@@ -509,17 +508,11 @@ void TDirectoryNamePropertyEditor::AddPropertyEditor(const QMetaObject *, const 
   };
   QObject::connect(Edit, &QLineEdit::textChanged, Editor,
                    [Editor](const QString &Text) { Editor->Store(QVariant::fromValue(TDirectoryName(Text))); });
-  auto *Settings = qobject_cast<TDirectoryNameProperty *>(Property);
-  const QString Title = Settings ? Settings->Title : QString();
-  const QString InitialDir = Settings ? Settings->InitialDir : QString();
-  QObject::connect(Browse, &QPushButton::clicked, Editor, [Editor, Edit, Title, InitialDir] {
-    QFileDialog Dialog(Edit->window(), Title, Edit->text().isEmpty() ? InitialDir : Edit->text());
-    Dialog.setObjectName(QStringLiteral("DirectoryDialog"));
-    Dialog.setFileMode(QFileDialog::Directory);
-    Dialog.setOption(QFileDialog::ShowDirsOnly);
-    Dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (Dialog.exec() == QDialog::Accepted && !Dialog.selectedFiles().isEmpty() && Editor->Source())
-      Edit->setText(Dialog.selectedFiles().constFirst());
+  const QString Title = Settings->Title;
+  QObject::connect(Browse, &QPushButton::clicked, Editor, [Editor, Edit, Title] {
+    QString Folder = Edit->text();
+    if (BrowseForFolder(Title, Folder) && Editor->Source())
+      Edit->setText(Folder);
   });
   Editor->Refresh();
 }

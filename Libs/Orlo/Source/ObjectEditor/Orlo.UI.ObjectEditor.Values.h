@@ -1,5 +1,5 @@
 // Property editors for single values and choices: Boolean, 64-bit integer, combo box, radio group, check list,
-// and the plain multi-line memo.
+// colour, font and directory name.
 #pragma once
 
 #include "Orlo.UI.ObjectEditor.Vcl.h"
@@ -59,7 +59,7 @@ private:
 };
 
 /// Boolean properties: a check box captioned by "Caption"; "ReadOnly" disables it.
-class TBooleanPropertyEditor : public TPropertyEditor {
+class TBooleanPropertyEditor : public TVclPropertyEditor {
   Q_OBJECT
 public:
   bool HandlesProperty(const QMetaProperty &Prop, TProperty *Property) const override;
@@ -68,7 +68,7 @@ public:
 };
 
 /// Integer and 64-bit integer properties: a 64-bit spin edit bounded by "Min" and "Max" (decimal integers).
-class TIntegerPropertyEditor : public TPropertyEditor {
+class TIntegerPropertyEditor : public TVclPropertyEditor {
   Q_OBJECT
 public:
   bool HandlesProperty(const QMetaProperty &Prop, TProperty *Property) const override;
@@ -77,7 +77,7 @@ public:
 };
 
 /// Enumerations (other than Boolean) and drop-down pick lists: a combo box of the descriptor's items.
-class TComboPropertyEditor : public TPropertyEditor {
+class TComboPropertyEditor : public TVclPropertyEditor {
   Q_OBJECT
 public:
   bool HandlesProperty(const QMetaProperty &Prop, TProperty *Property) const override;
@@ -86,36 +86,31 @@ public:
 };
 
 /// Pick lists shown as radio groups: one radio button per item, captioned by the display values.
-class TRadioPropertyEditor : public TPropertyEditor {
+class TRadioPropertyEditor : public TVclPropertyEditor {
   Q_OBJECT
 public:
   bool HandlesProperty(const QMetaProperty &Prop, TProperty *Property) const override;
   void AddPropertyEditor(const QMetaObject *SourceClass, const QString &PropertyName, TProperty *Property,
                          QObject *Container, TObjectEditorHelper *Helper) const override;
   bool RequiresSeparators() const override { return true; }
+  /// One text box per item.
+  int GetHeightUnits(TProperty *Property) const override;
 };
 
 /// Set properties: one check box per element; bit i is set exactly when box i is checked.
-class TCheckListPropertyEditor : public TPropertyEditor {
+class TCheckListPropertyEditor : public TVclPropertyEditor {
   Q_OBJECT
 public:
   bool HandlesProperty(const QMetaProperty &Prop, TProperty *Property) const override;
   void AddPropertyEditor(const QMetaObject *SourceClass, const QString &PropertyName, TProperty *Property,
                          QObject *Container, TObjectEditorHelper *Helper) const override;
   bool RequiresSeparators() const override { return true; }
-};
-
-/// Multi-line string properties ("MultiLine=True" on a string descriptor): a plain-text memo.
-class TMemoPropertyEditor : public TPropertyEditor {
-  Q_OBJECT
-public:
-  bool HandlesProperty(const QMetaProperty &Prop, TProperty *Property) const override;
-  void AddPropertyEditor(const QMetaObject *SourceClass, const QString &PropertyName, TProperty *Property,
-                         QObject *Container, TObjectEditorHelper *Helper) const override;
+  /// One text box per element.
+  int GetHeightUnits(TProperty *Property) const override;
 };
 
 /// Colour properties (QColor): a button showing the colour that opens the colour dialog; "ReadOnly" disables it.
-class TColorPropertyEditor : public TPropertyEditor {
+class TColorPropertyEditor : public TVclPropertyEditor {
   Q_OBJECT
 public:
   bool HandlesProperty(const QMetaProperty &Prop, TProperty *Property) const override;
@@ -125,18 +120,21 @@ public:
 
 /// Font properties (QFont): the font's name and size, a Modify button that opens the font dialog ("ReadOnly"
 /// hides it) and a sample text in the font.
-class TFontPropertyEditor : public TPropertyEditor {
+class TFontPropertyEditor : public TVclPropertyEditor {
   Q_OBJECT
 public:
   bool HandlesProperty(const QMetaProperty &Prop, TProperty *Property) const override;
   void AddPropertyEditor(const QMetaObject *SourceClass, const QString &PropertyName, TProperty *Property,
                          QObject *Container, TObjectEditorHelper *Helper) const override;
+  /// Four text boxes: the font's name with the Modify button above a sample text.
+  int GetHeightUnits(TProperty *Property) const override;
 };
 
-/// Directory-name properties (`TDirectoryName`): a line edit without length limit and a browse button that
-/// opens the folder dialog (title and start folder from a `TDirectoryNameProperty`); a cancelled dialog
-/// changes nothing. "ReadOnly" makes the edit read-only and hides the button.
-class TDirectoryNamePropertyEditor : public TPropertyEditor {
+/// Directory-name properties (`TDirectoryName`): a line edit without length limit and a square browse button
+/// that opens the folder dialog (`BrowseForFolder`) in the edit's folder, with the title of the
+/// `TDirectoryNameProperty` (another descriptor raises `EInvalidCast`); a cancelled dialog changes nothing.
+/// "ReadOnly" makes the edit read-only; the button stays.
+class TDirectoryNamePropertyEditor : public TVclPropertyEditor {
   Q_OBJECT
 public:
   bool HandlesProperty(const QMetaProperty &Prop, TProperty *Property) const override;

@@ -2,9 +2,15 @@
 
 #include "Orlo.Button.h"
 #include "Orlo.Dialogs.InputQuery.h"
+#include "Orlo.UI.ObjectEditor.ObjectList.h"
+#include "Orlo.UI.ObjectEditor.Text.h"
 #include "Orlo.UI.ObjectEditor.Values.h"
+#include "Orlo.UI.UxGuide.Intf.h"
+#include "Orlo.UI.UxGuideNotify.h"
 #include "Orlo.UI.ViewForm.Vcl.h"
 
+#include "Orlo.Binding.Properties.h"
+#include "Orlo.Localization.h"
 #include "Orlo.MessageDlg.Intf.h"
 
 #include <QBoxLayout>
@@ -14,10 +20,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+
+#include <numeric>
 
 namespace {
 
@@ -43,11 +52,101 @@ QVBoxLayout *VBoxOf(QWidget *W) {
   return Layout;
 }
 
+// The text of a string-like value (QString, `TIdentString`, `TFileName`, `TDirectoryName`).
+QString StringOfValue(const QVariant &V) {
+  if (V.metaType() == QMetaType::fromType<TIdentString>())
+    return V.value<TIdentString>().Value;
+  if (V.metaType() == QMetaType::fromType<TFileName>())
+    return V.value<TFileName>().Value;
+  if (V.metaType() == QMetaType::fromType<TDirectoryName>())
+    return V.value<TDirectoryName>().Value;
+  return V.toString();
+}
+
+// Text as a value of the string-like type Type.
+QVariant ValueOfString(QMetaType Type, const QString &Text) {
+  if (Type == QMetaType::fromType<TIdentString>())
+    return QVariant::fromValue(TIdentString(Text));
+  if (Type == QMetaType::fromType<TFileName>())
+    return QVariant::fromValue(TFileName(Text));
+  if (Type == QMetaType::fromType<TDirectoryName>())
+    return QVariant::fromValue(TDirectoryName(Text));
+  return Text;
+}
+
+TVclHelper *VclHelperOf(TObjectEditorHelper *Helper) {
+  auto *Vcl = qobject_cast<TVclHelper *>(Helper);
+  ORLO_ASSERT(Vcl != nullptr);
+  return Vcl;
+}
+
 } // namespace
+
+// --- TPageListPanel
+
+TPageListPanel::TPageListPanel(QWidget *Parent) : QWidget(Parent) {}
+
+int TPageListPanel::Width() const { return isVisible() ? width() : FWidth; }
+
+void TPageListPanel::SetWidth(int Value) {
+  FWidth = std::max(1, Value);
+  updateGeometry();
+  auto *Splitter = qobject_cast<QSplitter *>(parentWidget());
+  if (!Splitter || !Splitter->isVisible() || Splitter->count() < 2)
+    return;
+  const int Index = Splitter->indexOf(this);
+  QList<int> Sizes = Splitter->sizes();
+  const int Total = std::accumulate(Sizes.cbegin(), Sizes.cend(), 0);
+  const int Rest = Total - FWidth;
+  if (Index < 0 || Rest < 1)
+    return;
+  for (int I = 0; I < Sizes.size(); ++I)
+    Sizes[I] = I == Index ? FWidth : 0;
+  Sizes[Index == 0 ? 1 : 0] = Rest;
+  Splitter->setSizes(Sizes);
+}
+
+QSize TPageListPanel::sizeHint() const { return QSize(FWidth, QWidget::sizeHint().height()); }
+
+void TPageListPanel::resizeEvent(QResizeEvent *Event) {
+  QWidget::resizeEvent(Event);
+  if (isVisible())
+    FWidth = width();
+  FOnResize(this);
+}
 
 // --- TVclHelper
 
 TVclHelper::TVclHelper(QObject *Owner) : TObjectEditorHelper(Owner) {}
+
+TVclHelper::~TVclHelper() = default;
+
+void TVclHelper::AddLayout(QWidget *Target, std::function<void(QWidget *, IUxGuide &)> Layout) {
+  if (!FUxGuideNotify)
+    FUxGuideNotify = std::make_unique<TUxGuideNotify>();
+  QPointer<QWidget> Tracked(Target);
+  FUxGuideNotify->Add(Target, TControlAlignProc(Target, this, [Tracked, Layout = std::move(Layout)](QObject *) {
+                        if (Tracked)
+                          Layout(Tracked.data(), *UxGuide());
+                      }));
+}
+
+int TVclPropertyEditor::GetHeightUnits(TProperty *) const { return 1; }
+
+void CenterInRow(QWidget *Control, TObjectEditorHelper *Helper) {
+  if (auto *Row = Control->parentWidget(); Row && Row->layout())
+    Row->layout()->setAlignment(Control, Qt::AlignVCenter);
+  VclHelperOf(Helper)->AddLayout(Control, [](QWidget *Target, IUxGuide &Guide) {
+    Target->setFixedHeight(Guide.GetTextBoxHeight());
+  });
+}
+
+void MakeSquareInRow(QWidget *Button, TObjectEditorHelper *Helper) {
+  CenterInRow(Button, Helper);
+  VclHelperOf(Helper)->AddLayout(Button, [](QWidget *Target, IUxGuide &Guide) {
+    Target->setFixedSize(Guide.GetTextBoxHeight(), Guide.GetTextBoxHeight());
+  });
+}
 
 void TVclHelper::UpdateButtons(QObject *, const QString &PropertyName) {
   for (QObject *Child : children())
@@ -120,13 +219,22 @@ void TVclObjectEditor::AddButtons(QObject *Container, TObjectEditorHelper *Helpe
   auto *Panel = new QWidget(W);
   Panel->setObjectName(QStringLiteral("ButtonPanel"));
   auto *Row = new QHBoxLayout(Panel);
-  Row->setContentsMargins(0, 0, 0, 0);
+  const bool IsForm = qobject_cast<QDialog *>(W) != nullptr;
+  Vcl->AddLayout(Panel, [IsForm](QWidget *Target, IUxGuide &Guide) {
+    auto *Layout = static_cast<QHBoxLayout *>(Target->layout());
+    const int Vert = Guide.GetSpacingSmallestSpaceBetweenControlsVert();
+    Layout->setContentsMargins(0, Vert, 0, IsForm ? 2 * Vert : Vert);
+    Layout->setSpacing(Guide.GetSpacingBetweenButtonsHorz());
+  });
   const auto Add = [&](const QString &Name, const QString &Caption, int Result) {
     auto *Button = new TOrloButton(Panel);
     Button->setObjectName(Name);
-    Button->SetCaption(Caption);
+    Button->SetCaption(Res(Caption));
     Button->SetModalResult(Result);
     Row->addWidget(Button);
+    Vcl->AddLayout(Button, [](QWidget *Target, IUxGuide &Guide) {
+      Target->setMinimumSize(Guide.GetCommandButtonWidth(), Guide.GetCommandButtonHeight());
+    });
     return Button;
   };
   if (ShowReset) {
@@ -156,12 +264,27 @@ void TVclObjectEditor::AddButtons(QObject *Container, TObjectEditorHelper *Helpe
 }
 
 void TVclObjectEditor::AddPageList(QObject *Container, TObjectEditorHelper *Helper) {
+  TVclHelper *Vcl = VclHelperOf(Helper);
   auto *Splitter = AsWidget(Container)->findChild<QSplitter *>(QStringLiteral("Splitter"));
-  auto *List = new QListWidget(Splitter);
+  auto *Panel = new TPageListPanel(Splitter);
+  Panel->setObjectName(QStringLiteral("PageListPanel"));
+  auto *Layout = new QVBoxLayout(Panel);
+  Layout->setContentsMargins(0, 0, 0, 0);
+  auto *List = new QListWidget(Panel);
   List->setObjectName(QStringLiteral("PageList"));
   List->addItems(Helper->Pages());
-  Splitter->addWidget(List);
-  static_cast<TVclHelper *>(Helper)->PageList = List;
+  Layout->addWidget(List);
+  Splitter->addWidget(Panel);
+  Splitter->setStretchFactor(Splitter->indexOf(Panel), 0);
+  Vcl->AddLayout(Splitter, [](QWidget *Target, IUxGuide &Guide) {
+    static_cast<QSplitter *>(Target)->setHandleWidth(Guide.GetDefaultSplitterWidth());
+  });
+  Panel->SetWidth(UxGuide()->GetCommandButtonWidth() * 3 / 2);
+  // The width a user drags is kept between editors (and runs of the program).
+  PropertyBinding().Persist(Panel, QStringLiteral("Width"), QStringLiteral("ObjectEditorListWidth"),
+                            QStringLiteral("OnResize"));
+  Vcl->PageList = List;
+  Vcl->PageListPanel = Panel;
 }
 
 void TVclObjectEditor::AddPageControl(QObject *Container, TObjectEditorHelper *Helper, bool ShowTabs,
@@ -196,36 +319,61 @@ QObject *TVclObjectEditor::AddGroup(QObject *PageContainer, const QString &Group
   return Group;
 }
 
-QObject *TVclObjectEditor::AddPropertyPanel(QObject *GroupPanel, TProperty *Property, TPropertyEditorClass,
-                                            TObjectEditorHelper *) {
+QObject *TVclObjectEditor::AddPropertyPanel(QObject *GroupPanel, TProperty *Property, TPropertyEditorClass EditorClass,
+                                            TObjectEditorHelper *Helper) {
   QWidget *Group = AsWidget(GroupPanel);
   auto *Row = new QWidget(Group);
   Row->setObjectName(QStringLiteral("Row_") + Property->Name());
   auto *Layout = new QHBoxLayout(Row);
   Layout->setContentsMargins(0, 0, 0, 0);
+  // The label keeps its distance with a margin of its own; an edit and its browse button touch.
+  Layout->setSpacing(0);
   const bool Fill = AttributeIsTrue(Property->GetValue(QStringLiteral("AlignToClient")));
+  // Editors that are not built on `TVclPropertyEditor` get single-height rows.
+  const auto *Vcl = dynamic_cast<const TVclPropertyEditor *>(EditorClass);
+  const int Units = std::max(1, Vcl ? Vcl->GetHeightUnits(Property) : 1);
+  Row->setProperty("HeightUnits", Units);
   qobject_cast<QBoxLayout *>(Group->layout())->addWidget(Row, Fill ? 1 : 0);
+  VclHelperOf(Helper)->AddLayout(Row, [Fill, Units](QWidget *Target, IUxGuide &Guide) {
+    const int Height = Guide.GetSpacingRelatedControlsVert() + Units * Guide.GetTextBoxHeight();
+    if (Fill) {
+      Target->setMinimumHeight(Height);
+      Target->setMaximumHeight(QWIDGETSIZE_MAX);
+    } else {
+      Target->setFixedHeight(Height);
+    }
+  });
   return Row;
 }
 
-QObject *TVclObjectEditor::AddLabel(TProperty *Property, QObject *Row, TObjectEditorHelper *) {
+QObject *TVclObjectEditor::AddLabel(TProperty *Property, QObject *Row, TObjectEditorHelper *Helper) {
   QWidget *W = AsWidget(Row);
   auto *Label = new QLabel(Property->GetValue(QStringLiteral("Label")), W);
   Label->setObjectName(QStringLiteral("Label_") + Property->Name());
   Label->setTextFormat(Qt::PlainText);
-  Label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   qobject_cast<QBoxLayout *>(W->layout())->insertWidget(0, Label);
+  VclHelperOf(Helper)->AddLayout(Label, [](QWidget *Target, IUxGuide &Guide) {
+    Target->setContentsMargins(0, 0, Guide.GetSpacingBetweenButtonsHorz(), 0);
+  });
   return Label;
 }
 
 void TVclObjectEditor::AlignLabelList(const std::vector<QObject *> &Labels) {
+  QList<QLabel *> List;
+  for (QObject *L : Labels)
+    if (auto *Label = qobject_cast<QLabel *>(L))
+      List << Label;
+  if (List.isEmpty())
+    return;
+  const QFontMetrics Metrics(List.constFirst()->font());
   int Width = 0;
-  for (QObject *L : Labels)
-    if (auto *Label = qobject_cast<QLabel *>(L))
-      Width = std::max(Width, Label->sizeHint().width());
-  for (QObject *L : Labels)
-    if (auto *Label = qobject_cast<QLabel *>(L))
-      Label->setFixedWidth(Width);
+  for (QLabel *Label : List)
+    Width = std::max(Width, Metrics.horizontalAdvance(Label->text()));
+  for (QLabel *Label : List) {
+    const QMargins Margins = Label->contentsMargins();
+    Label->setFixedWidth(Width + 4 + Margins.left() + Margins.right());
+  }
 }
 
 void TVclObjectEditor::AddSeparator(QObject *GroupPanel, TObjectEditorHelper *) {
@@ -237,6 +385,10 @@ void TVclObjectEditor::AddSeparator(QObject *GroupPanel, TObjectEditorHelper *) 
 }
 
 void TVclObjectEditor::FinishContainer(QObject *Container, TObjectViewModel *) {
+  QWidget *W = AsWidget(Container);
+  // The label margins follow the metrics, and the label columns follow the margins.
+  if (auto *Helper = W->findChild<TVclHelper *>(QString(), Qt::FindDirectChildrenOnly))
+    Helper->AddLayout(W, [Helper](QWidget *, IUxGuide &) { Helper->AlignLabels(); });
   for (QWidget *Page : AsWidget(Container)->findChildren<QWidget *>())
     if (Page->parentWidget() && qobject_cast<QTabWidget *>(Page->parentWidget()->parentWidget()) &&
         !Page->property(AlignToClientProperty).toBool())
@@ -268,7 +420,7 @@ void TStringEditorHelper::Refresh() {
   QString Text;
   if (Bound) {
     const QVariant V = Source()->property(PropertyName().toLatin1().constData());
-    Text = V.metaType() == QMetaType::fromType<TIdentString>() ? V.value<TIdentString>().Value : V.toString();
+    Text = StringOfValue(V);
   }
   if (Edit) {
     Edit->setEnabled(Bound);
@@ -291,10 +443,7 @@ void TStringEditorHelper::ControlChanged(const QString &Text) {
     return;
   const QByteArray Name = PropertyName().toLatin1();
   const QVariant Old = Source()->property(Name.constData());
-  if (Old.metaType() == QMetaType::fromType<TIdentString>())
-    Source()->setProperty(Name.constData(), QVariant::fromValue(TIdentString(Text)));
-  else
-    Source()->setProperty(Name.constData(), Text);
+  Source()->setProperty(Name.constData(), ValueOfString(Old.metaType(), Text));
 }
 
 bool TStringPropertyEditor::HandlesProperty(const QMetaProperty &Prop, TProperty *Property) const {
@@ -326,6 +475,8 @@ void TStringPropertyEditor::AddPropertyEditor(const QMetaObject *, const QString
   }
   Control->setObjectName(QStringLiteral("Edit_") + PropertyName);
   qobject_cast<QBoxLayout *>(Row->layout())->addWidget(Control, 1);
+  if (Editor->Edit)
+    CenterInRow(Control, Helper);
   Editor->Refresh();
 }
 
@@ -340,9 +491,13 @@ void RegisterOrloObjectEditor() {
   TObjectEditor::RegisterPropertyEditor<TStringPropertyEditor>();
   TObjectEditor::RegisterPropertyEditor<TComboPropertyEditor>();
   TObjectEditor::RegisterPropertyEditor<TDirectoryNamePropertyEditor>();
-  TObjectEditor::RegisterPropertyEditor<TMemoPropertyEditor>();
+  TObjectEditor::RegisterPropertyEditor<TVclMemoPropertyEditor>();
+  TObjectEditor::RegisterPropertyEditor<TVclFieldListPropertyEditor>();
+  TObjectEditor::RegisterPropertyEditor<TVclFileNamePropertyEditor>();
   TObjectEditor::RegisterPropertyEditor<TRadioPropertyEditor>();
   TObjectEditor::RegisterPropertyEditor<TFontPropertyEditor>();
+  TObjectEditor::RegisterPropertyEditor<TVclObjectListPropertyEditor>();
+  TObjectEditor::RegisterPropertyEditor<TVclHighlighterListPropertyEditor>();
   RegisterInputQuery();
 }
 

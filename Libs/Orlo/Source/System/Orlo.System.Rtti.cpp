@@ -117,6 +117,20 @@ bool IsNumericType(int TypeId) {
   return Kind == TTypeKind::tkInteger || Kind == TTypeKind::tkInt64 || Kind == TTypeKind::tkFloat;
 }
 
+/// True for the value types of Qt's GUI module (colours, fonts, pens, brushes, ...): implicitly shared values
+/// with equality, copied and compared as values. They are told by their type id, so this library needs no GUI.
+bool IsGuiValueType(const QMetaType &Type) {
+  return Type.id() >= QMetaType::FirstGuiType && Type.id() <= QMetaType::LastGuiType;
+}
+
+/// True for a property copied and compared as a whole value: Qt's GUI values, and records (such as file and
+/// folder names, string types of their own) whose type can be compared for equality.
+bool IsCopiedByValue(const QMetaType &Type, TTypeKind Kind) {
+  if (IsGuiValueType(Type))
+    return true;
+  return Kind == TTypeKind::tkRecord && Type.isEqualityComparable();
+}
+
 bool IsFloatType(int TypeId) { return BuiltinKind(TypeId) == TTypeKind::tkFloat; }
 
 bool SameDouble(double A, double B) { return A == B || (std::isnan(A) && std::isnan(B)); }
@@ -193,7 +207,8 @@ void CopyProperty(const QMetaProperty &Prop, const QObject *Source, QObject *Tar
   }
   if (!Prop.isReadable() || !Prop.isWritable())
     return;
-  if (!IsSimpleKind(Kind) && Kind != TTypeKind::tkClass && Kind != TTypeKind::tkMethod)
+  if (!IsSimpleKind(Kind) && Kind != TTypeKind::tkClass && Kind != TTypeKind::tkMethod &&
+      !IsCopiedByValue(Prop.metaType(), Kind))
     throw Exception(QStringLiteral("Unsupported property type: ") + QString::fromLatin1(Prop.name()));
   const bool Written = Prop.write(Target, Prop.read(Source));
   ORLO_ASSERT(Written);
@@ -444,7 +459,7 @@ bool TPropertyComparer::SameProperty(const QObject *Source, const QObject *Targe
   const bool Owned = Kind == TTypeKind::tkClass && IsOwnedProperty(*Prop);
   if (!Prop->isReadable() || (!Prop->isWritable() && !Owned))
     return true;
-  if (IsSimpleKind(Kind))
+  if (IsSimpleKind(Kind) || IsCopiedByValue(Prop->metaType(), Kind))
     return SameValue(Prop->read(Source), Prop->read(Target));
   if (Kind == TTypeKind::tkClass)
     return SameObject(ReadObject(*Prop, Source), ReadObject(*Prop, Target));

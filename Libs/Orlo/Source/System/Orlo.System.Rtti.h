@@ -132,7 +132,8 @@ const QMetaObject *FindClass(QStringView ClassName);
 std::unique_ptr<QObject> CreateClassInstance(const QMetaObject *AClass);
 
 /// Copies every published read-write property of Source's class from Source to Target, in property order:
-/// simple values (numbers, texts, enumerations, sets, date-times, currencies, variants) and events by value,
+/// simple values (numbers, texts, enumerations, sets, date-times, currencies, variants), the value types of Qt's
+/// GUI module (QColor, QFont, ...) and events by value,
 /// non-owning object references as the pointer, owned sub-objects (`IsOwnedProperty`) by copying Source's
 /// sub-object into Target's own sub-object (recursively; a missing sub-object on one side raises). Then, when
 /// both are string lists (`TStringList`), Target's lines become Source's; then, when Target implements
@@ -167,8 +168,9 @@ bool SameObject(const QObject *A, const QObject *B);
 void GetDifferentProperties(const QObject *A, const QObject *B, QStringList &List);
 
 /// Compares one published property of two objects. The base class compares by kind: a property without read
-/// or write access (owned sub-objects excepted) is never different; simple values by the variant same-value
-/// test (both empty, both null, or equal; texts exactly, numbers by value); object references by `SameObject`;
+/// or write access (owned sub-objects excepted) is never different; simple values and the value types of Qt's GUI
+/// module (QColor, QFont, ...) by the variant same-value test (both empty, both null, or equal; texts exactly,
+/// numbers by value); object references by `SameObject`;
 /// events by bound object and method; other kinds raise the general exception "Unsupported property type".
 /// Derived comparers serve one property type (`GetTypeInfo`) and are registered once
 /// (`RegisterComparer`); all of them are stateless and used from the main thread.

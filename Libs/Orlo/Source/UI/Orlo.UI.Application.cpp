@@ -1,5 +1,6 @@
 #include "Orlo.UI.Application.h"
 
+#include "Orlo.UI.FontConverter.h"
 #include "Orlo.UI.ImageTools.h"
 #include "Orlo.UI.Scaling.h"
 #include "Orlo.UI.UxGuide.Vcl.h"
@@ -85,6 +86,7 @@ void InitializeUiFramework() {
   InitializeScaling();
   InitializeUxGuide();
   InitializeImageTools();
+  RegisterPropertyConverter(TPropertyConverterFontToQFont::Class());
 }
 
 void FinalizeUiFramework() {

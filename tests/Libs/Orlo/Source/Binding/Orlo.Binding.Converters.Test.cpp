@@ -232,6 +232,11 @@ TEST_F(ConvertersTest, ObjectsAreHandedOverByReference) {
   Target.SetRef(&EqualContent);
   Engine->Add(&Source, QStringLiteral("Ref"), &Target, QStringLiteral("Ref"));
   EXPECT_EQ(Target.Ref(), &First);
+  // No object reaches a property of a derived class as that class's empty reference.
+  Source.SetRef(nullptr);
+  EXPECT_EQ(Target.Ref(), nullptr);
+  Source.SetRef(&First);
+  EXPECT_EQ(Target.Ref(), &First);
 
   TModel Lists;
   TModel Sink;

@@ -53,4 +53,29 @@ private:
   TNotifyEvent FOnChange;
 };
 
+/// An item that announces the changes of its properties.
+class TNotifyItem : public TNotifyPropertyChanged {
+  Q_OBJECT
+  Q_PROPERTY(QString Name READ Name WRITE SetName)
+  Q_PROPERTY(bool Done READ Done WRITE SetDone)
+public:
+  Q_INVOKABLE explicit TNotifyItem(QObject *Parent = nullptr) : TNotifyPropertyChanged(Parent) {}
+  explicit TNotifyItem(const QString &AName) : FName(AName) {}
+
+  QString Name() const { return FName; }
+  void SetName(const QString &V) {
+    if (AssignField(FName, V))
+      NotifyPropertyChanged(QStringLiteral("Name"));
+  }
+  bool Done() const { return FDone; }
+  void SetDone(bool V) {
+    if (AssignField(FDone, V))
+      NotifyPropertyChanged(QStringLiteral("Done"));
+  }
+
+private:
+  QString FName;
+  bool FDone = false;
+};
+
 } // namespace ObjectDataSetTest

@@ -4,6 +4,8 @@
 
 #include "Platform.SysUtils.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 using namespace ObjectDataSetTest;
@@ -172,4 +174,157 @@ TEST_F(ObjectDataSetTest, ColumnAttributesFromTheViewModel) {
   EXPECT_FALSE(DataSet.FieldByName(QStringLiteral("Kind"))->Visible());
   EXPECT_FALSE(DataSet.FieldByName(QStringLiteral("RecNo"))->Visible());
   EXPECT_EQ(DataSet.RecordCount(), 3);
+}
+
+namespace {
+
+/// A dataset over a list of announcing items "a", "b", "c", both made on the heap so that either can go first.
+class ObjectDataSetFollowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RegisterClass<TNotifyItem>();
+    for (const char *Name : {"a", "b", "c"})
+      Items->Add(std::make_unique<TNotifyItem>(QString::fromLatin1(Name)));
+    DataSet->SetItems(Items.get());
+    DataSet->Open();
+  }
+
+  /// The names the records show, in record order; the position is kept.
+  QStringList Shown() {
+    QStringList Result;
+    const qint64 Saved = DataSet->RecNo();
+    DataSet->First();
+    while (!DataSet->Eof()) {
+      Result << DataSet->FieldByName(QStringLiteral("Name"))->AsString();
+      DataSet->Next();
+    }
+    DataSet->SetRecNo(Saved);
+    return Result;
+  }
+  TNotifyItem *Item(int Index) { return qobject_cast<TNotifyItem *>(Items->GetItem(Index)); }
+
+  std::unique_ptr<TOrloObjectList<TNotifyItem>> Items = std::make_unique<TOrloObjectList<TNotifyItem>>();
+  std::unique_ptr<TDLObjectDataSet> DataSet = std::make_unique<TDLObjectDataSet>();
+};
+
+} // namespace
+
+TEST_F(ObjectDataSetFollowTest, AnObjectChangedElsewhereIsReadAgain) {
+  DataSet->SetRecNo(3);
+  Item(1)->SetName(QStringLiteral("changed"));
+  Item(0)->SetDone(true);
+  EXPECT_EQ(Shown(), (QStringList{QStringLiteral("a"), QStringLiteral("changed"), QStringLiteral("c")}));
+  DataSet->First();
+  EXPECT_TRUE(DataSet->FieldByName(QStringLiteral("Done"))->AsBoolean());
+  // The record number is kept.
+  DataSet->SetRecNo(3);
+  Item(1)->SetName(QStringLiteral("again"));
+  EXPECT_EQ(DataSet->RecNo(), 3);
+
+  // The dataset's own post writes the object without being re-entered, and the record shows the result.
+  DataSet->SetRecNo(1);
+  DataSet->Edit();
+  DataSet->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("own"));
+  DataSet->Post();
+  EXPECT_EQ(Item(0)->Name(), QStringLiteral("own"));
+  EXPECT_EQ(Shown().first(), QStringLiteral("own"));
+}
+
+TEST_F(ObjectDataSetFollowTest, ListChangesMadeElsewhereAreFollowed) {
+  const auto Numbers = [this] {
+    QList<int> Result;
+    DataSet->First();
+    while (!DataSet->Eof()) {
+      Result << DataSet->FieldByName(QStringLiteral("RecNo"))->AsInteger();
+      DataSet->Next();
+    }
+    return Result;
+  };
+  DataSet->SetRecNo(2);
+  Items->Add(new TNotifyItem(QStringLiteral("d")));
+  EXPECT_EQ(DataSet->RecNo(), 2);
+  Items->Insert(0, new TNotifyItem(QStringLiteral("first")));
+  EXPECT_EQ(Shown(), (QStringList{QStringLiteral("first"), QStringLiteral("a"), QStringLiteral("b"),
+                                  QStringLiteral("c"), QStringLiteral("d")}));
+  EXPECT_EQ(Numbers(), (QList<int>{1, 2, 3, 4, 5}));
+  Items->Exchange(0, 4);
+  Items->Delete(1);
+  EXPECT_EQ(Shown(), (QStringList{QStringLiteral("d"), QStringLiteral("b"), QStringLiteral("c"),
+                                  QStringLiteral("first")}));
+  // An item added elsewhere is observed, one taken out is not any more.
+  Item(3)->SetName(QStringLiteral("last"));
+  EXPECT_EQ(Shown().last(), QStringLiteral("last"));
+  EXPECT_EQ(DataSet->ObservedItemCount(), 4);
+  std::unique_ptr<QObject> Taken(Items->Extract(Items->GetItem(0)));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(DataSet->ObservedItemCount(), 3);
+  EXPECT_EQ(qobject_cast<TNotifyItem *>(Taken.get())->ObserverCount(), 0);
+  EXPECT_EQ(Shown(), (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("last")}));
+  EXPECT_EQ(Numbers(), (QList<int>{1, 2, 3}));
+  Items->Remove(Items->GetItem(2));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Shown(), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+
+  // An update bracket holds the controls back until it ends; clearing empties the dataset.
+  Items->BeginUpdate();
+  EXPECT_TRUE(DataSet->ControlsDisabled());
+  Items->Add(new TNotifyItem(QStringLiteral("x")));
+  Items->EndUpdate();
+  EXPECT_FALSE(DataSet->ControlsDisabled());
+  EXPECT_EQ(DataSet->RecordCount(), 3);
+  Items->Clear();
+  EXPECT_FALSE(DataSet->ControlsDisabled());
+  EXPECT_EQ(DataSet->RecordCount(), 0);
+  EXPECT_EQ(DataSet->ObservedItemCount(), 0);
+}
+
+TEST_F(ObjectDataSetFollowTest, ItemsOfAnOpenDatasetCannotBeReplaced) {
+  TOrloObjectList<TNotifyItem> Other;
+  try {
+    DataSet->SetItems(&Other);
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception &E) {
+    EXPECT_EQ(E.Message(), QStringLiteral("Cannot perform this operation on an open dataset"));
+  }
+  EXPECT_EQ(DataSet->GetItems(), Items.get());
+  DataSet->Close();
+  EXPECT_EQ(DataSet->ObservedItemCount(), 0);
+  EXPECT_EQ(Item(0)->ObserverCount(), 1); // the owning list's own
+  DataSet->SetItems(&Other);
+  Items->Add(new TNotifyItem(QStringLiteral("d")));
+  Item(0)->SetName(QStringLiteral("unseen"));
+  DataSet->Open();
+  EXPECT_EQ(DataSet->RecordCount(), 0);
+  DataSet->Close();
+  DataSet->SetItems(nullptr);
+}
+
+// Either side may be destroyed first; the sanitizers watch that nothing freed is touched.
+TEST_F(ObjectDataSetFollowTest, TheListDestroyedFirstIsForgotten) {
+  Items.reset();
+  EXPECT_EQ(DataSet->GetItems(), nullptr);
+  EXPECT_FALSE(DataSet->Active());
+  EXPECT_EQ(DataSet->ObservedItemCount(), 0);
+  try {
+    DataSet->Exchange(1, 2);
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception &E) {
+    EXPECT_EQ(E.Message(), QStringLiteral("Unassigned Items property of TDLObjectDataSet"));
+  }
+  // With an item class but no list the dataset does not open either.
+  DataSet->SetItemClass(&TNotifyItem::staticMetaObject);
+  EXPECT_THROW(DataSet->Open(), Exception);
+  EXPECT_FALSE(DataSet->Active());
+  DataSet.reset();
+}
+
+TEST_F(ObjectDataSetFollowTest, TheDatasetDestroyedFirstLeavesNoObserver) {
+  Items->Remove(Items->GetItem(0)); // a refresh is still queued when the dataset goes
+  DataSet.reset();
+  QCoreApplication::processEvents();
+  for (int Index = 0; Index < Items->Count(); ++Index)
+    EXPECT_EQ(Item(Index)->ObserverCount(), 1); // the owning list's own
+  Item(0)->SetName(QStringLiteral("later"));
+  Items->Add(new TNotifyItem(QStringLiteral("d")));
+  Items->Delete(0);
 }

@@ -1,5 +1,6 @@
 #include "Orlo.Button.h"
 #include "Orlo.Dialogs.InputQuery.h"
+#include "Orlo.SynMemo.h"
 
 #include "DialogsTestSupport.h"
 
@@ -86,9 +87,11 @@ TEST(InputQueryTest, AcceptSameValueAndADifferentDefault) {
 TEST(InputQueryTest, MultilineKeepsLineBreaks) {
   DialogsTest::WhenModal([](QWidget *Form) {
     EXPECT_EQ(Form->findChild<QLineEdit *>(), nullptr);
-    auto *Memo = Form->findChild<QPlainTextEdit *>(QStringLiteral("Edit_Value"));
+    auto *Memo = Form->findChild<TOrloSynMemo *>(QStringLiteral("Edit_Value"));
     ASSERT_NE(Memo, nullptr);
-    Memo->setPlainText(QStringLiteral("one\ntwo"));
+    EXPECT_FALSE(Memo->Gutter()->Visible());
+    EXPECT_EQ(Memo->Highlighter(), nullptr);
+    Memo->SetText(QStringLiteral("one\ntwo"));
     Button(Form, "btnOK")->click();
   });
   EXPECT_EQ(InputBox(QStringLiteral("C"), QStringLiteral("P"), QString(), false, true), QStringLiteral("one\ntwo"));

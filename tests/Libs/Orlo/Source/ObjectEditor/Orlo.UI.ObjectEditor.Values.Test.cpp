@@ -202,6 +202,35 @@ TEST_F(ValueEditorTest, ColourAndFontThroughTheirDialogs) {
   EXPECT_EQ(Source.FFont.pointSize(), 14);
 }
 
+TEST_F(ValueEditorTest, ColourAndFontWorkBuffered) {
+  TLook Source;
+  Source.FFont = QFont(QStringLiteral("Sans"), 10);
+  const std::unique_ptr<TLook> Clone = CloneObjectAs(&Source);
+  EXPECT_EQ(Clone->FColour, QColor(Qt::red));
+  EXPECT_EQ(Clone->FFont, Source.FFont);
+  EXPECT_TRUE(SameObject(&Source, Clone.get()));
+  Clone->FFont.setPointSize(9);
+  QStringList Different;
+  GetDifferentProperties(&Source, Clone.get(), Different);
+  EXPECT_EQ(Different, QStringList{QStringLiteral("Font")});
+
+  // A buffered editor: the dialog's colour goes into the buffer, Cancel leaves the source, Apply copies it.
+  auto Context = std::make_shared<TObjectEditorContext>();
+  TObjectEditor::MakeObjectView(&TLook::staticMetaObject, &Panel, Context, Helper);
+  Helper->SetSource(&Source);
+  ASSERT_TRUE(Helper->Buffered());
+  DialogsTest::WhenModal([](QWidget *Dialog) {
+    qobject_cast<QColorDialog *>(Dialog)->setCurrentColor(Qt::green);
+    qobject_cast<QColorDialog *>(Dialog)->accept();
+  });
+  Control<QPushButton>("Colour")->click();
+  EXPECT_EQ(Source.FColour, QColor(Qt::red));
+  EXPECT_EQ(qobject_cast<TLook *>(Helper->Buffer())->FColour, QColor(Qt::green));
+  Helper->Apply();
+  EXPECT_EQ(Source.FColour, QColor(Qt::green));
+  EXPECT_EQ(Source.FFont.pointSize(), 10);
+}
+
 TEST_F(ValueEditorTest, DirectoryNameKeepsLongAndCommaNamesAndIgnoresACancelledDialog) {
   TFolder Source;
   const QString Long = QStringLiteral("/tmp/a, b/") + QString(400, u'x');

@@ -1,6 +1,9 @@
 #include "ObjectEditorVclTestClasses.h"
 
+#include "Orlo.Binding.Properties.h"
 #include "Orlo.Button.h"
+#include "Orlo.Localization.h"
+#include "Orlo.UI.UxGuide.Intf.h"
 #include "Orlo.UI.ObjectEditor.Vcl.h"
 
 #include <QAbstractItemView>
@@ -29,6 +32,7 @@ public:
     auto VM = std::make_unique<TObjectViewModel>();
     VM->Add<TStringProperty>(QStringLiteral("First"), QStringLiteral("Page=A,Label=First"));
     VM->Add<TStringProperty>(QStringLiteral("Second"), QStringLiteral("Page=B,Label=Second"));
+    VM->ShowResetButton = ShowReset;
     return VM;
   }
   void Validate(QObject *Source, QStringList &Errors) override {
@@ -37,6 +41,7 @@ public:
       Errors << QStringLiteral("First is empty");
   }
   int GetValidatorRows() const override { return 3; }
+  bool ShowReset = false;
 };
 
 } // namespace
@@ -99,4 +104,107 @@ TEST(VclObjectEditorTest, EscClosesAnOpenComboListFirst) {
   });
   EXPECT_FALSE(TObjectEditor::EditObject(&Source, std::make_shared<TPairContext>()));
   EXPECT_TRUE(SecondEscClosed);
+}
+
+// The buttons' captions come through the translation of the current language.
+TEST(VclObjectEditorTest, ButtonCaptionsAreLocalized) {
+  const QString Language = QStringLiteral("Lingua Probata");
+  const std::pair<const char *, const char *> Texts[] = {
+      {"OK", "Bene"}, {"Cancel", "Abi"}, {"Apply", "Adhibe"}, {"Reset", "Restitue"}};
+  if (!Localizer()->Lookup(QStringLiteral("OK"), Language))
+    for (const auto &[Id, Text] : Texts)
+      Localizer()->RegisterText(Language, QString::fromLatin1(Id), QString::fromLatin1(Text));
+  Localizer()->FCurrentLanguage = Language;
+  RegisterClass<TPair>();
+  auto Context = std::make_shared<TPairContext>();
+  Context->ShowReset = true;
+  QWidget Panel;
+  TObjectEditorHelper *Helper = nullptr;
+  TObjectEditor::MakeObjectView(&TPair::staticMetaObject, &Panel, Context, Helper);
+  Localizer()->FCurrentLanguage = QStringLiteral("English");
+  for (const auto &[Name, Caption] : {std::pair{"btnOK", "Bene"}, std::pair{"btnCancel", "Abi"},
+                                      std::pair{"btnApply", "Adhibe"}, std::pair{"btnReset", "Restitue"}}) {
+    SCOPED_TRACE(Name);
+    auto *Button = Panel.findChild<TOrloButton *>(QString::fromLatin1(Name));
+    ASSERT_NE(Button, nullptr);
+    EXPECT_EQ(Button->Caption(), QString::fromLatin1(Caption));
+  }
+}
+
+// Rows are as high as their editors ask, in text-box heights, single edits one text box high and centred; a
+// change of the base units lays every row and button out again with the new metrics.
+TEST(VclObjectEditorTest, RowsFollowHeightUnitsAndBaseUnits) {
+  RegisterClass<TSizes>();
+  QWidget Panel;
+  TObjectEditorHelper *Helper = nullptr;
+  TObjectEditor::MakeObjectView(&TSizes::staticMetaObject, &Panel, nullptr, Helper);
+  TSizes Source;
+  Helper->SetSource(&Source);
+  const auto Check = [&Panel](const char *Stage) -> int {
+    SCOPED_TRACE(Stage);
+    IUxGuide &Guide = *UxGuide();
+    const int Row = Guide.GetSpacingRelatedControlsVert();
+    const int Box = Guide.GetTextBoxHeight();
+    for (const auto &[Name, Units] : {std::pair{"Name", 1}, std::pair{"Options", 3}, std::pair{"Notes", 10}}) {
+      auto *W = Panel.findChild<QWidget *>(QStringLiteral("Row_") + QString::fromLatin1(Name));
+      EXPECT_NE(W, nullptr) << Name;
+      if (!W)
+        continue;
+      EXPECT_EQ(W->property("HeightUnits").toInt(), Units) << Name;
+      EXPECT_EQ(W->minimumHeight(), Row + Units * Box) << Name;
+    }
+    EXPECT_EQ(Panel.findChild<QWidget *>(QStringLiteral("Row_Name"))->maximumHeight(), Row + Box);
+    // Every label is as wide as the longest caption + 4 pixels, beside the margin that separates it.
+    auto *Options = Panel.findChild<QLabel *>(QStringLiteral("Label_Options"));
+    const int Widest = Options->fontMetrics().horizontalAdvance(QStringLiteral("Options")) + 4 +
+                       Guide.GetSpacingBetweenButtonsHorz();
+    for (const char *Name : {"Label_Name", "Label_Options", "Label_Notes"})
+      EXPECT_EQ(Panel.findChild<QLabel *>(QString::fromLatin1(Name))->maximumWidth(), Widest) << Name;
+    EXPECT_EQ(Panel.findChild<QLineEdit *>(QStringLiteral("Edit_Name"))->maximumHeight(), Box);
+    EXPECT_EQ(Panel.findChild<TOrloButton *>(QStringLiteral("btnOK"))->minimumWidth(),
+              Guide.GetCommandButtonWidth());
+    return Box;
+  };
+  const int SmallBox = Check("default font");
+  {
+    QWidget Big;
+    QFont Font = Big.font();
+    Font.setPixelSize(40);
+    Big.setFont(Font);
+    UxGuide()->SetMainForm(&Big);
+    UxGuide()->CheckModified();
+    EXPECT_GT(Check("large font"), SmallBox);
+  }
+  UxGuide()->CheckModified();
+  EXPECT_EQ(Check("default font again"), SmallBox);
+  Helper->SetSource(nullptr);
+}
+
+// The page list's width is kept under "ObjectEditorListWidth" when it changes and given to the next editor.
+TEST(VclObjectEditorTest, PageListWidthIsPersisted) {
+  RegisterClass<TPair>();
+  const auto Build = [](QWidget &Panel) {
+    TObjectEditorHelper *Helper = nullptr;
+    TObjectEditor::MakeObjectView(&TPair::staticMetaObject, &Panel, std::make_shared<TPairContext>(), Helper);
+    auto *List = Panel.findChild<TPageListPanel *>(QStringLiteral("PageListPanel"));
+    EXPECT_NE(List, nullptr);
+    return List;
+  };
+  {
+    QWidget First;
+    TPageListPanel *List = Build(First);
+    First.resize(640, 400);
+    First.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&First));
+    List->SetWidth(123);
+    EXPECT_EQ(List->width(), 123);
+  }
+  EXPECT_TRUE(PropertyBinding().StoredProperties().contains(QStringLiteral("ObjectEditorListWidth=123")));
+  QWidget Second;
+  TPageListPanel *List = Build(Second);
+  EXPECT_EQ(List->Width(), 123);
+  Second.resize(640, 400);
+  Second.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Second));
+  EXPECT_EQ(List->width(), 123);
 }

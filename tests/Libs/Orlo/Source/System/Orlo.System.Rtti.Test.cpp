@@ -203,6 +203,19 @@ TEST_F(RttiHelpers, OwnedSubObjectsAreCopiedDeepWithoutSharing) {
   EXPECT_EQ(Target.EditorFont()->FName, QStringLiteral("Courier"));
 }
 
+TEST_F(RttiHelpers, RecordsWithEqualityAreCopiedAndComparedAsValues) {
+  TWithRecords Source;
+  Source.FPath.Value = QStringLiteral("/data/a, b.db");
+  TWithRecords Target;
+  try {
+    CopyObject(&Source, &Target);
+    FAIL() << "no exception";
+  } catch (const Exception &E) {
+    EXPECT_EQ(NestedMessage(E), QStringLiteral("Unsupported property type: Opaque"));
+  }
+  EXPECT_EQ(Target.FPath.Value, Source.FPath.Value) << "the comparable record is copied before the opaque one fails";
+}
+
 TEST_F(RttiHelpers, CopyObjectChecksClassesAndWrapsFailures) {
   TAllKinds Base;
   TAllKindsDerived Derived;

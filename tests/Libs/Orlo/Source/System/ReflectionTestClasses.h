@@ -224,6 +224,32 @@ public:
   QStringList FNames;
 };
 
+/// A string type of its own, as file and folder names are.
+struct TPathName {
+  QString Value;
+  friend bool operator==(const TPathName &L, const TPathName &R) { return L.Value == R.Value; }
+};
+
+/// A record without equality: nothing to compare it by.
+struct TOpaque {
+  int Value = 0;
+};
+
+/// Record-typed properties.
+class TWithRecords : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(TPathName Path MEMBER FPath)
+  Q_PROPERTY(TOpaque Opaque READ Opaque WRITE SetOpaque)
+
+public:
+  Q_INVOKABLE explicit TWithRecords(QObject *Parent = nullptr) : QObject(Parent) {}
+  TOpaque Opaque() const { return FOpaque; }
+  void SetOpaque(const TOpaque &Value) { FOpaque = Value; }
+
+  TPathName FPath;
+  TOpaque FOpaque;
+};
+
 /// A node that refers to another node without owning it, for reference cycles.
 class TNode : public QObject {
   Q_OBJECT

@@ -1,0 +1,26 @@
+// The Extensions tab's view model: a stand-in with the published members the shell binds; its own behaviour comes later.
+#pragma once
+
+#include "Orlo.UI.ViewModel.h"
+
+#include <QString>
+
+/// The Extensions tab's view model. For now it only holds what the main view model hands over and publishes; setters store a
+/// different value and announce the property's name. Registered for creation by name. Main thread.
+class TTesseraExtensionsViewModel : public TViewModel {
+  Q_OBJECT
+  Q_PROPERTY(QObject *Metadata READ Metadata WRITE SetMetadata)
+  Q_PROPERTY(QObject *CurrentExtension READ CurrentExtension WRITE SetCurrentExtension)
+public:
+  Q_INVOKABLE explicit TTesseraExtensionsViewModel(QObject *Parent = nullptr);
+  ~TTesseraExtensionsViewModel() override;
+
+  QObject *Metadata() const { return FMetadata; }
+  void SetMetadata(QObject *Value);
+  QObject *CurrentExtension() const { return FCurrentExtension; }
+  void SetCurrentExtension(QObject *Value);
+
+private:
+  QObject *FMetadata = nullptr;
+  QObject *FCurrentExtension = nullptr;
+};

@@ -1,0 +1,418 @@
+// The view model of the main window: the hub that owns the open databases, the commands, menus and tabs.
+#pragma once
+
+#include "Orlo.SQLite3.DataTypes.Storage.h"
+#include "Orlo.SQLite3.Database.h"
+#include "Tessera.BaseSettings.Intf.h"
+#include "Orlo.UI.ViewModel.h"
+
+#include "Platform.Events.h"
+#include "Platform.Types.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class IAsync;
+class IInterface;
+class IOneInstance;
+class TAutoComplete;
+class TCompletionProposal;
+class TDataSearch;
+class TDataSet;
+class TDLSQLiteMetadata;
+class TDLTypeMappingsExt;
+class TField;
+class TFileAssociationList;
+class TOrloActionList;
+class TMetadataList;
+class TOrloMenu;
+class TStringList;
+class TSynSearch;
+
+/// The main window's view model. It owns the list of open databases, the action list, the eleven menu
+/// declarations, the tab view models, the search objects, the type mappings and the file associations, and it
+/// holds a share of the schema tree model. It publishes the current state the main window and the tabs report,
+/// and the status texts, for binding by name.
+///
+/// Construction reads the settings object through the service registry (`ITesseraBaseSettings`; the other
+/// settings it reads by their published names on the same object) and the key-value store. The nine tab view
+/// models are created by their registered class names, in tab order. Raises when the settings object is
+/// missing, a setting it reads is not published, or a tab's class is not registered.
+///
+/// Main thread only; deferred calls and the single-instance hand-over run on the main thread.
+class TTesseraMainViewModel : public TViewModel {
+  Q_OBJECT
+  Q_CLASSINFO("IsMainViewModel", "True")
+  // declarations, read only
+  Q_PROPERTY(TOrloActionList *Actions READ Actions)
+  Q_PROPERTY(TOrloMenu *MainMenu READ MainMenu)
+  Q_PROPERTY(TOrloMenu *ToolbarMenu READ ToolbarMenu)
+  Q_PROPERTY(TOrloMenu *TreePopupMenu READ TreePopupMenu)
+  Q_PROPERTY(TOrloMenu *DataPopupMenu READ DataPopupMenu)
+  Q_PROPERTY(TOrloMenu *MainDataPopupMenu READ MainDataPopupMenu)
+  Q_PROPERTY(TOrloMenu *SQLPopupMenu READ SQLPopupMenu)
+  Q_PROPERTY(TOrloMenu *SQLTabPopupMenu READ SQLTabPopupMenu)
+  Q_PROPERTY(TOrloMenu *ScriptingPopupMenu READ ScriptingPopupMenu)
+  Q_PROPERTY(TOrloMenu *ScriptingOutputPopupMenu READ ScriptingOutputPopupMenu)
+  Q_PROPERTY(TOrloMenu *TextPopupMenu READ TextPopupMenu)
+  Q_PROPERTY(TOrloMenu *ExtensionPopupMenu READ ExtensionPopupMenu)
+  // status texts
+  Q_PROPERTY(QString DatabaseDescription READ DatabaseDescription WRITE SetDatabaseDescription)
+  Q_PROPERTY(QString ItemDescription READ ItemDescription WRITE SetItemDescription)
+  Q_PROPERTY(QString FileDescription READ FileDescription WRITE SetFileDescription)
+  Q_PROPERTY(QString DriverDescription READ DriverDescription WRITE SetDriverDescription)
+  Q_PROPERTY(QString QueryStatus READ QueryStatus WRITE SetQueryStatus)
+  Q_PROPERTY(QString RecordNumberStatus READ RecordNumberStatus WRITE SetRecordNumberStatus)
+  Q_PROPERTY(QString RowsAffectedStatus READ RowsAffectedStatus WRITE SetRowsAffectedStatus)
+  // owned models, read only
+  Q_PROPERTY(TMetadataList *MetadataList READ MetadataList)
+  Q_PROPERTY(TViewModelList *ViewModels READ ViewModels)
+  Q_PROPERTY(QObject *TreeViewAdapter READ TreeViewAdapter)
+  // current state
+  Q_PROPERTY(QObject *Selection READ Selection WRITE SetSelection)
+  Q_PROPERTY(TDLSQLiteMetadata *CurrentMetadata READ CurrentMetadata WRITE SetCurrentMetadata)
+  Q_PROPERTY(QObject *CurrentObject READ CurrentObject WRITE SetCurrentObject)
+  Q_PROPERTY(QObject *CurrentGrid READ CurrentGrid WRITE SetCurrentGrid)
+  Q_PROPERTY(bool IsGridEditing READ IsGridEditing WRITE SetIsGridEditing)
+  Q_PROPERTY(TViewModel *SelectedViewModel READ SelectedViewModel WRITE SetSelectedViewModel)
+  Q_PROPERTY(TDataSet *CurrentDataSet READ CurrentDataSet WRITE SetCurrentDataSet)
+  Q_PROPERTY(TField *CurrentField READ CurrentField WRITE SetCurrentField)
+  Q_PROPERTY(QObject *CurrentExtension READ CurrentExtension WRITE SetCurrentExtension)
+  Q_PROPERTY(QString SQL READ SQL WRITE SetSQL)
+  Q_PROPERTY(QString SelectedSQL READ SelectedSQL WRITE SetSelectedSQL)
+  Q_PROPERTY(QString CurrentSQLLine READ CurrentSQLLine WRITE SetCurrentSQLLine)
+  Q_PROPERTY(bool DesignModified READ DesignModified WRITE SetDesignModified)
+  Q_PROPERTY(QObject *ActiveControl READ ActiveControl WRITE SetActiveControl)
+  Q_PROPERTY(QObject *LastPopupTab READ LastPopupTab WRITE SetLastPopupTab)
+  Q_PROPERTY(QString Script READ Script WRITE SetScript)
+  Q_PROPERTY(QString ScriptLanguage READ ScriptLanguage WRITE SetScriptLanguage)
+  // settings mirrored from the settings object
+  Q_PROPERTY(bool DblClickOpensRecordEditor READ DblClickOpensRecordEditor WRITE SetDblClickOpensRecordEditor)
+  Q_PROPERTY(QString SQLiteLibrary READ SQLiteLibrary WRITE SetSQLiteLibrary)
+  Q_PROPERTY(bool SortDatabases READ SortDatabases WRITE SetSortDatabases)
+  Q_PROPERTY(bool CellSelect READ CellSelect WRITE SetCellSelect)
+  Q_PROPERTY(bool ShowImages READ ShowImages WRITE SetShowImages)
+  Q_PROPERTY(int MaxBlobSize READ MaxBlobSize WRITE SetMaxBlobSize)
+  Q_PROPERTY(bool ThumbTracking READ ThumbTracking WRITE SetThumbTracking)
+  Q_PROPERTY(int TabWidth READ TabWidth WRITE SetTabWidth)
+  Q_PROPERTY(TesseraSettingsTypes::TCapitalization Capitalization READ Capitalization WRITE SetCapitalization)
+  Q_PROPERTY(TesseraSettingsTypes::TQuoteChars QuoteChars READ QuoteChars WRITE SetQuoteChars)
+  Q_PROPERTY(OrloStorage::TTimeType TimeType READ TimeType WRITE SetTimeType)
+  Q_PROPERTY(OrloStorage::TNumTimeType NumTimeType READ NumTimeType WRITE SetNumTimeType)
+  Q_PROPERTY(OrloStorage::TGuidType GuidType READ GuidType WRITE SetGuidType)
+  Q_PROPERTY(TDLTypeMappingsExt *TypeMappings READ TypeMappings WRITE SetTypeMappings)
+  Q_PROPERTY(TFileAssociationList *FileAssociations READ FileAssociations WRITE SetFileAssociations)
+  // capabilities
+  Q_PROPERTY(bool SupportsEncryption READ SupportsEncryption)
+  Q_PROPERTY(bool SupportsEncryptionV2 READ SupportsEncryptionV2)
+  Q_PROPERTY(bool CanSetEncryptionKey READ CanSetEncryptionKey WRITE SetCanSetEncryptionKey)
+  // events
+  Q_PROPERTY(TNotifyEvent OnClose READ OnClose WRITE SetOnClose)
+  Q_PROPERTY(TNotifyEvent OnExecute READ OnExecute WRITE SetOnExecute)
+  Q_PROPERTY(TNotifyEvent OnTypeMappingsChanged READ OnTypeMappingsChanged WRITE SetOnTypeMappingsChanged)
+  Q_PROPERTY(TNotifyEvent OnViewTreePanel READ OnViewTreePanel WRITE SetOnViewTreePanel)
+  Q_PROPERTY(TSQLEvent OnLoadIntoSQLBuilder READ OnLoadIntoSQLBuilder WRITE SetOnLoadIntoSQLBuilder)
+  Q_MOC_INCLUDE("Orlo.DbCommon.TypeMappingExt.h")
+  Q_MOC_INCLUDE("Orlo.SQLite3.Metadata.h")
+  Q_MOC_INCLUDE("Orlo.UI.Actions.h")
+  Q_MOC_INCLUDE("Orlo.UI.Menus.h")
+  Q_MOC_INCLUDE("Platform.DB.h")
+  Q_MOC_INCLUDE("Tessera.FileAssociations.h")
+  Q_MOC_INCLUDE("Tessera.MetadataList.h")
+public:
+  /// Builds the view model in the fixed construction order (see the class comment). With the single-instance
+  /// setting on and another instance running, hands the process's arguments over and ends the process.
+  Q_INVOKABLE explicit TTesseraMainViewModel(QObject *Parent = nullptr);
+  /// Stores what must outlive the run (the last update check), then frees what it owns in a fixed order: the
+  /// schema tree model's share before the open databases, the open databases, the actions, the menus and tab
+  /// view models, the type mappings, the file associations, the search objects, the single-instance component.
+  ~TTesseraMainViewModel() override;
+
+  // --- declarations ------------------------------------------------------------------------------------
+  TOrloActionList *Actions() const { return FActions.get(); }
+  TOrloMenu *MainMenu() const { return FMainMenu.get(); }
+  TOrloMenu *ToolbarMenu() const { return FToolbarMenu.get(); }
+  TOrloMenu *TreePopupMenu() const { return FTreePopupMenu.get(); }
+  TOrloMenu *DataPopupMenu() const { return FDataPopupMenu.get(); }
+  TOrloMenu *MainDataPopupMenu() const { return FMainDataPopupMenu.get(); }
+  TOrloMenu *SQLPopupMenu() const { return FSQLPopupMenu.get(); }
+  TOrloMenu *SQLTabPopupMenu() const { return FSQLTabPopupMenu.get(); }
+  TOrloMenu *ScriptingPopupMenu() const { return FScriptingPopupMenu.get(); }
+  TOrloMenu *ScriptingOutputPopupMenu() const { return FScriptingOutputPopupMenu.get(); }
+  TOrloMenu *TextPopupMenu() const { return FTextPopupMenu.get(); }
+  TOrloMenu *ExtensionPopupMenu() const { return FExtensionPopupMenu.get(); }
+
+  // --- status texts (each setter stores a different text and announces the property's name) -----------
+  const QString &DatabaseDescription() const { return FDatabaseDescription; }
+  void SetDatabaseDescription(const QString &Value);
+  const QString &ItemDescription() const { return FItemDescription; }
+  void SetItemDescription(const QString &Value);
+  const QString &FileDescription() const { return FFileDescription; }
+  void SetFileDescription(const QString &Value);
+  /// "SQLite library: " and the loaded library's description, or "SQLite library: <none>".
+  const QString &DriverDescription() const { return FDriverDescription; }
+  void SetDriverDescription(const QString &Value);
+  const QString &QueryStatus() const { return FQueryStatus; }
+  void SetQueryStatus(const QString &Value);
+  const QString &RecordNumberStatus() const { return FRecordNumberStatus; }
+  void SetRecordNumberStatus(const QString &Value);
+  const QString &RowsAffectedStatus() const { return FRowsAffectedStatus; }
+  void SetRowsAffectedStatus(const QString &Value);
+
+  // --- owned models ------------------------------------------------------------------------------------
+  /// The open databases (owned).
+  TMetadataList *MetadataList() const { return FMetadataList.get(); }
+  /// The tab view models in tab order (owned): the nine made at construction, then SQL tabs opened later.
+  TViewModelList *ViewModels() const { return FViewModels.get(); }
+  /// The schema tree model, when one was made (see `SetTreeViewAdapterFactory`); shared with the main window.
+  QObject *TreeViewAdapter() const { return FTreeViewAdapter.get(); }
+  /// The share of the schema tree model that the main window keeps (it outlives this view model).
+  std::shared_ptr<QObject> TreeViewAdapterShare() const { return FTreeViewAdapter; }
+  /// The search objects (owned).
+  TSynSearch *SynSearch() const { return FSynSearch.get(); }
+  TDataSearch *DataSearch() const { return FDataSearch.get(); }
+  /// The single-instance component; null when the setting is off.
+  IOneInstance *OneInstance() const { return FOneInstance.get(); }
+
+  // --- current state -----------------------------------------------------------------------------------
+  QObject *Selection() const { return FSelection; }
+  void SetSelection(QObject *Value);
+  TDLSQLiteMetadata *CurrentMetadata() const { return FCurrentMetadata; }
+  void SetCurrentMetadata(TDLSQLiteMetadata *Value);
+  QObject *CurrentObject() const { return FCurrentObject; }
+  void SetCurrentObject(QObject *Value);
+  QObject *CurrentGrid() const { return FCurrentGrid; }
+  void SetCurrentGrid(QObject *Value);
+  bool IsGridEditing() const { return FIsGridEditing; }
+  void SetIsGridEditing(bool Value);
+  TViewModel *SelectedViewModel() const { return FSelectedViewModel; }
+  void SetSelectedViewModel(TViewModel *Value);
+  TDataSet *CurrentDataSet() const { return FCurrentDataSet; }
+  void SetCurrentDataSet(TDataSet *Value);
+  TField *CurrentField() const { return FCurrentField; }
+  void SetCurrentField(TField *Value);
+  QObject *CurrentExtension() const { return FCurrentExtension; }
+  void SetCurrentExtension(QObject *Value);
+  const QString &SQL() const { return FSQL; }
+  void SetSQL(const QString &Value);
+  const QString &SelectedSQL() const { return FSelectedSQL; }
+  void SetSelectedSQL(const QString &Value);
+  const QString &CurrentSQLLine() const { return FCurrentSQLLine; }
+  void SetCurrentSQLLine(const QString &Value);
+  bool DesignModified() const { return FDesignModified; }
+  void SetDesignModified(bool Value);
+  QObject *ActiveControl() const { return FActiveControl; }
+  void SetActiveControl(QObject *Value);
+  QObject *LastPopupTab() const { return FLastPopupTab; }
+  void SetLastPopupTab(QObject *Value);
+  const QString &Script() const { return FScript; }
+  void SetScript(const QString &Value);
+  const QString &ScriptLanguage() const { return FScriptLanguage; }
+  void SetScriptLanguage(const QString &Value);
+
+  // --- settings mirrored -------------------------------------------------------------------------------
+  bool DblClickOpensRecordEditor() const { return FDblClickOpensRecordEditor; }
+  void SetDblClickOpensRecordEditor(bool Value);
+  /// The library setting as taken at construction.
+  const QString &SQLiteLibrary() const { return FSQLiteLibrary; }
+  void SetSQLiteLibrary(const QString &Value);
+  bool SortDatabases() const { return FSortDatabases; }
+  void SetSortDatabases(bool Value);
+  bool CellSelect() const { return FCellSelect; }
+  void SetCellSelect(bool Value);
+  bool ShowImages() const { return FShowImages; }
+  void SetShowImages(bool Value);
+  int MaxBlobSize() const { return FMaxBlobSize; }
+  void SetMaxBlobSize(int Value);
+  bool ThumbTracking() const { return FThumbTracking; }
+  void SetThumbTracking(bool Value);
+  int TabWidth() const { return FTabWidth; }
+  void SetTabWidth(int Value);
+  /// Stored as given; what the keyword case, quote pair and storage formats do to the rest of the program comes
+  /// with command state.
+  TCapitalization Capitalization() const { return FCapitalization; }
+  void SetCapitalization(TCapitalization Value);
+  TQuoteChars QuoteChars() const { return FQuoteChars; }
+  void SetQuoteChars(TQuoteChars Value);
+  TTimeType TimeType() const { return FTimeType; }
+  void SetTimeType(TTimeType Value);
+  TNumTimeType NumTimeType() const { return FNumTimeType; }
+  void SetNumTimeType(TNumTimeType Value);
+  TGuidType GuidType() const { return FGuidType; }
+  void SetGuidType(TGuidType Value);
+  /// The view model's own copy of the declared-type mappings (owned).
+  TDLTypeMappingsExt *TypeMappings() const { return FTypeMappings.get(); }
+  /// Copies Value's mappings into the own copy; a null Value changes nothing.
+  void SetTypeMappings(TDLTypeMappingsExt *Value);
+  /// The view model's own copy of the file associations (owned).
+  TFileAssociationList *FileAssociations() const { return FFileAssociations.get(); }
+  /// Copies Value's associations into the own copy; a null Value changes nothing.
+  void SetFileAssociations(TFileAssociationList *Value);
+
+  // --- capabilities ------------------------------------------------------------------------------------
+  bool SupportsEncryption() const { return FSupportsEncryption; }
+  bool SupportsEncryptionV2() const { return FSupportsEncryptionV2; }
+  bool CanSetEncryptionKey() const { return FCanSetEncryptionKey; }
+  void SetCanSetEncryptionKey(bool Value);
+
+  // --- events ------------------------------------------------------------------------------------------
+  TNotifyEvent OnClose() const { return FOnClose; }
+  void SetOnClose(const TNotifyEvent &Value) { FOnClose = Value; }
+  TNotifyEvent OnExecute() const { return FOnExecute; }
+  void SetOnExecute(const TNotifyEvent &Value) { FOnExecute = Value; }
+  TNotifyEvent OnTypeMappingsChanged() const { return FOnTypeMappingsChanged; }
+  void SetOnTypeMappingsChanged(const TNotifyEvent &Value) { FOnTypeMappingsChanged = Value; }
+  TNotifyEvent OnViewTreePanel() const { return FOnViewTreePanel; }
+  void SetOnViewTreePanel(const TNotifyEvent &Value) { FOnViewTreePanel = Value; }
+  TSQLEvent OnLoadIntoSQLBuilder() const { return FOnLoadIntoSQLBuilder; }
+  void SetOnLoadIntoSQLBuilder(const TSQLEvent &Value) { FOnLoadIntoSQLBuilder = Value; }
+
+  // --- operations --------------------------------------------------------------------------------------
+  /// The main window's first show, before it loads its layout. Reopening extensions, SQL files and
+  /// databases of the last run comes with their own commands; nothing to do yet.
+  Q_INVOKABLE void MainViewAfterInitialization(QObject *Sender);
+  /// After the main window loaded its layout: `QueryStatus` becomes "Ready".
+  Q_INVOKABLE void MainViewAfterLoadSettings(QObject *Sender);
+  /// The main form closed: the view model frees itself once control returns to the event loop.
+  Q_INVOKABLE void ViewClose(QObject *Sender);
+  /// The close query, in four steps that each run only while CanClose is true: rows being edited, open
+  /// transactions, unsaved documents (untitled ones auto-saved into the settings folder), then storing the
+  /// documents' files. Never raises: a cancelled prompt, a failed post, commit, rollback or save sets CanClose
+  /// to false (failures are shown through the message box service first).
+  Q_INVOKABLE void ViewCloseQuery(QObject *Sender, bool &CanClose);
+  /// Starts a silent update check when `IsUpdateCheckDue` says so for now, the last check and the setting
+  /// `CheckUpdateDays`.
+  Q_INVOKABLE void CheckForUpdatesIfDue();
+  /// Builds the Options form's content; the views do it, nothing to do here yet.
+  Q_INVOKABLE void BuildSettingsEditorView();
+  /// The number of schemas of Database other than "main" and "temp" (compared as SQL names); 0 for null.
+  Q_INVOKABLE int CountAttachedSchemas(TDLSQLiteDatabase *Database) const;
+
+  /// True when an update check is due: Days is above 0 and more than Days days lie between LastCheck and Now
+  /// (a LastCheck of 0 means never checked).
+  static bool IsUpdateCheckDue(TDateTime Now, TDateTime LastCheck, int Days);
+  /// Reads a stored "LastUpdateCheck" text: ISO 8601 first, then the user's regional short form; 0 for an
+  /// empty or unreadable text.
+  static TDateTime ParseLastUpdateCheck(const QString &Text);
+  /// The text written for "LastUpdateCheck": ISO 8601 ("yyyy-MM-ddTHH:mm:ss"); empty for 0.
+  static QString FormatLastUpdateCheck(TDateTime Value);
+
+  /// The process-wide time of the last update check (0: never), read at construction and written back when
+  /// the view model is destroyed.
+  static TDateTime LastUpdateCheck();
+  static void SetLastUpdateCheck(TDateTime Value);
+  /// What starting a silent update check does (the update check installs it; tests observe it). Empty: nothing.
+  static void SetUpdateCheckStarter(std::function<void()> Starter);
+  /// What makes the schema tree model for a list of open databases (installed by the tree model's library);
+  /// empty: no tree model is made.
+  static void SetTreeViewAdapterFactory(std::function<std::shared_ptr<QObject>(TMetadataList *)> Factory);
+
+private:
+  void ReadSettings();
+  void LoadSQLiteLibrary();
+  void CreateDeclarations();
+  void CreateChildViewModels();
+  void WireCompletionProposal();
+  void UnwireCompletionProposal();
+  void RestoreScript();
+  void InstanceStarted(QObject *Sender, const QStringList &Arguments);
+
+  bool ConfirmPendingEdits();
+  bool ConfirmActiveTransactions();
+  bool SaveOpenDocuments();
+  void ShowError(const QString &Message) const;
+
+  void GetDatabases(QObject *Sender, TStringList *Values);
+  void GetSavepoints(QObject *Sender, TStringList *Values);
+  void GetCollations(QObject *Sender, TStringList *Values);
+  void GetTableNames(QObject *Sender, TStringList *Values);
+  void GetViewNames(QObject *Sender, TStringList *Values);
+  void GetFieldNames(QObject *Sender, const QString &TableName, TStringList *Values);
+  void GetIndexNames(QObject *Sender, TStringList *Values);
+  void GetTriggerNames(QObject *Sender, TStringList *Values);
+
+  QVariant Setting(const char *Name) const;
+  void SetSetting(const char *Name, const QVariant &Value);
+  template <typename T> void SetTextField(T &Field, const T &Value, const char *Name);
+
+  std::shared_ptr<IAsync> FAsync;
+  std::unique_ptr<IOneInstance> FOneInstance;
+  std::shared_ptr<IInterface> FSettingsService;
+  QObject *FSettings = nullptr;
+  std::unique_ptr<TMetadataList> FMetadataList;
+  std::unique_ptr<TDLTypeMappingsExt> FTypeMappings;
+  std::unique_ptr<TFileAssociationList> FFileAssociations;
+  std::unique_ptr<TOrloActionList> FActions;
+  std::unique_ptr<TOrloMenu> FMainMenu;
+  std::unique_ptr<TOrloMenu> FToolbarMenu;
+  std::unique_ptr<TOrloMenu> FTreePopupMenu;
+  std::unique_ptr<TOrloMenu> FMainDataPopupMenu;
+  std::unique_ptr<TOrloMenu> FDataPopupMenu;
+  std::unique_ptr<TOrloMenu> FSQLPopupMenu;
+  std::unique_ptr<TOrloMenu> FSQLTabPopupMenu;
+  std::unique_ptr<TOrloMenu> FScriptingPopupMenu;
+  std::unique_ptr<TOrloMenu> FScriptingOutputPopupMenu;
+  std::unique_ptr<TOrloMenu> FTextPopupMenu;
+  std::unique_ptr<TOrloMenu> FExtensionPopupMenu;
+  std::shared_ptr<QObject> FTreeViewAdapter;
+  std::unique_ptr<TViewModelList> FViewModels;
+  std::unique_ptr<TSynSearch> FSynSearch;
+  std::unique_ptr<TDataSearch> FDataSearch;
+
+  TDLSQLiteMetadata *FCurrentMetadata = nullptr;
+  QObject *FCurrentObject = nullptr;
+  TDataSet *FCurrentDataSet = nullptr;
+  TField *FCurrentField = nullptr;
+  QObject *FCurrentGrid = nullptr;
+  QObject *FCurrentExtension = nullptr;
+  QObject *FSelection = nullptr;
+  TViewModel *FSelectedViewModel = nullptr;
+  QObject *FActiveControl = nullptr;
+  QObject *FLastPopupTab = nullptr;
+  QString FQueryStatus;
+  QString FDatabaseDescription;
+  QString FItemDescription;
+  QString FFileDescription;
+  QString FDriverDescription;
+  QString FRowsAffectedStatus;
+  QString FRecordNumberStatus;
+  QString FSQL;
+  QString FSelectedSQL;
+  QString FCurrentSQLLine;
+  QString FSQLiteLibrary;
+  QString FScript;
+  QString FScriptLanguage;
+  bool FCellSelect = false;
+  bool FShowImages = false;
+  bool FSupportsEncryption = false;
+  bool FSupportsEncryptionV2 = false;
+  bool FDesignModified = false;
+  bool FDblClickOpensRecordEditor = false;
+  bool FIsGridEditing = false;
+  bool FAsyncEnableActionsPending = false;
+  bool FTreePopupMenuVisible = false;
+  bool FSortDatabases = false;
+  bool FCanSetEncryptionKey = false;
+  bool FThumbTracking = false;
+  int FMaxBlobSize = 0;
+  int FTabWidth = 0;
+  TCapitalization FCapitalization = cpUpperCase;
+  TQuoteChars FQuoteChars = qcBrackets;
+  TTimeType FTimeType = ttText;
+  TNumTimeType FNumTimeType = ntJulianDay;
+  TGuidType FGuidType = gtBlob;
+  TNotifyEvent FOnClose;
+  TNotifyEvent FOnExecute;
+  TNotifyEvent FOnTypeMappingsChanged;
+  TNotifyEvent FOnViewTreePanel;
+  TSQLEvent FOnLoadIntoSQLBuilder;
+};
+
+/// Initialization of this unit: registers the main view model and the tab view models it creates by name (the
+/// Design tab's class is registered by its own library). Called by `RegisterTesseraCommon`.
+void InitializeMainViewModel();
+/// Finalization: forgets those classes and frees the process-wide completion and code templates.
+void FinalizeMainViewModel();

@@ -1,0 +1,103 @@
+// Stand-ins for the main view model's tests: a settings object that publishes what the view model reads, the
+// Design tab's view model (its real class lives in a library above Common) and a single-instance component.
+#pragma once
+
+#include "Orlo.DbCommon.TypeMappingExt.h"
+#include "Orlo.KeyValueSettings.Intf.h"
+#include "Orlo.System.NotifyProperty.h"
+#include "Orlo.System.Services.h"
+#include "Orlo.UI.ViewModel.h"
+#include "Platform.OneInstance.h"
+#include "Tessera.BaseSettings.Intf.h"
+#include "Tessera.FileAssociations.h"
+#include "TesseraFakeSettings.h"
+
+#include <QMap>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+/// The settings the main view model reads, published under their names, and a key-value store. Changing the
+/// completion switch announces it, so that bindings follow.
+class TFakeMainSettings : public TFakeBaseSettings, public IKeyValueSettings {
+  Q_OBJECT
+  Q_PROPERTY(bool SingleInstance MEMBER FSingleInstance)
+  Q_PROPERTY(QString SQLiteLibrary READ SQLiteLibrary WRITE SetSQLiteLibrary)
+  Q_PROPERTY(QString ScriptLanguage MEMBER FScriptLanguage)
+  Q_PROPERTY(QString ScriptFile MEMBER FScriptFile)
+  Q_PROPERTY(bool CodeCompletionEnabled READ CodeCompletionEnabled WRITE SetCodeCompletionEnabled)
+  Q_PROPERTY(bool CodeCompletionAutoInvoke READ CodeCompletionAutoInvoke WRITE SetCodeCompletionAutoInvoke)
+  Q_PROPERTY(int CodeCompletionDelay READ CodeCompletionDelay WRITE SetCodeCompletionDelay)
+  Q_PROPERTY(bool CodeTemplateEnabled READ CodeTemplateEnabled WRITE SetCodeTemplateEnabled)
+  Q_PROPERTY(QString CodeTemplates READ CodeTemplates WRITE SetCodeTemplates)
+  Q_PROPERTY(TFileAssociationList *FileAssociations READ FileAssociations)
+  Q_PROPERTY(int CheckUpdateDays READ CheckUpdateDays WRITE SetCheckUpdateDays)
+  Q_PROPERTY(bool AutoSaveFiles MEMBER FAutoSaveFiles)
+public:
+  TFakeMainSettings() {
+    TFakeBaseSettings::SetCodeCompletionEnabled(true);
+    SetCodeCompletionDelay(700);
+    SetCodeTemplateEnabled(true);
+    SetCodeTemplates(QStringLiteral("[sel | select]\r\nselect * from |\r\n"));
+  }
+
+  void SetCodeCompletionEnabled(bool Value) override {
+    if (Value == CodeCompletionEnabled())
+      return;
+    TFakeBaseSettings::SetCodeCompletionEnabled(Value);
+    NotifyPropertyChanged(QStringLiteral("CodeCompletionEnabled"));
+  }
+
+  QString GetValues(const QString &Key) const override { return Values.value(Key); }
+  void SetValues(const QString &Key, const QString &Value) override {
+    if (Value.isEmpty())
+      Values.remove(Key);
+    else
+      Values.insert(Key, Value);
+  }
+
+  bool FSingleInstance = false;
+  QString FScriptLanguage;
+  QString FScriptFile;
+  bool FAutoSaveFiles = false;
+  QMap<QString, QString> Values;
+};
+
+namespace MainViewModelStandIns {
+
+/// The Design tab's view model as far as the main view model needs it: a registered class of that name.
+class TTesseraDesignViewModel : public TViewModel {
+  Q_OBJECT
+public:
+  Q_INVOKABLE explicit TTesseraDesignViewModel(QObject *Parent = nullptr) : TViewModel(Parent) {}
+};
+
+} // namespace MainViewModelStandIns
+
+/// A single-instance component that records how it was used and answers as told.
+class TFakeOneInstance : public IOneInstance {
+public:
+  explicit TFakeOneInstance(std::function<void()> OnDestroy = {}) : FOnDestroy(std::move(OnDestroy)) {}
+  ~TFakeOneInstance() override {
+    if (FOnDestroy)
+      FOnDestroy();
+  }
+  TInstanceStartedEvent OnInstanceStarted() const override { return Started; }
+  void SetOnInstanceStarted(const TInstanceStartedEvent &Value) override { Started = Value; }
+  bool UseHaltToExit() const override { return Halt; }
+  void SetUseHaltToExit(bool Value) override { Halt = Value; }
+  bool Initialize(const QStringList &Arguments) override {
+    ++InitializeCount;
+    InitializedWith = Arguments;
+    return true;
+  }
+
+  TInstanceStartedEvent Started;
+  bool Halt = false;
+  int InitializeCount = 0;
+  QStringList InitializedWith;
+
+private:
+  std::function<void()> FOnDestroy;
+};

@@ -1,0 +1,3 @@
+#include "UITestSupport.h"
+
+int main(int argc, char **argv) { return UITestSupport::RunAllWidgetTests(argc, argv); }
