@@ -6,6 +6,7 @@
 #include "Tessera.MainViewModel.h"
 #include "Tessera.Folders.h"
 #include "Tessera.MetadataList.h"
+#include "Tessera.TreeViewAdapter.SQLiteMetadata.h"
 
 #include "Orlo.Profiler.h"
 #include "Orlo.System.Logging.LogFile.h"
@@ -19,9 +20,11 @@ void RegisterTesseraCommon() {
   InitializeDbCache();
   InitializeColumnsCache();
   InitializeMainViewModel();
+  InitializeSchemaTreeModel();
 }
 
 void UnregisterTesseraCommon() {
+  FinalizeSchemaTreeModel();
   FinalizeMainViewModel();
   FinalizeColumnsCache();
   FinalizeDbCache();

@@ -1,10 +1,14 @@
 #include "Tessera.TreeViewAdapter.SQLiteMetadata.h"
 
+#include "Tessera.BaseSettings.Intf.h"
+#include "Tessera.MainViewModel.h"
+
 #include "Orlo.Binding.Properties.h"
 #include "Orlo.Data.Utils.h"
 #include "Orlo.Localization.h"
 #include "Orlo.SQLite3.Metadata.h"
 #include "Orlo.SQLite3.MetadataInfo.h"
+#include "Orlo.System.Services.h"
 
 #include "Platform.Interfaces.h"
 
@@ -362,3 +366,12 @@ std::shared_ptr<TTreeViewAdapterSQLiteMetadata> CreateSchemaTreeModel(TMetadataL
       PropertyBinding().Add(Settings, QLatin1String(Name), Model.get(), QLatin1String(Name));
   return Model;
 }
+
+void InitializeSchemaTreeModel() {
+  TTesseraMainViewModel::SetTreeViewAdapterFactory([](TMetadataList *List) -> std::shared_ptr<QObject> {
+    const std::shared_ptr<IInterface> Settings = FindService(ITesseraBaseSettings::IID);
+    return CreateSchemaTreeModel(List, dynamic_cast<QObject *>(Settings.get()));
+  });
+}
+
+void FinalizeSchemaTreeModel() { TTesseraMainViewModel::SetTreeViewAdapterFactory({}); }

@@ -127,3 +127,10 @@ private:
 /// by name, so each takes the setting's value at once); nothing is bound when Settings is null. The model
 /// detaches from List when the last share is released.
 std::shared_ptr<TTreeViewAdapterSQLiteMetadata> CreateSchemaTreeModel(TMetadataList *List, QObject *Settings);
+
+/// Initialization of this unit: the main view model makes its schema tree model with `CreateSchemaTreeModel`,
+/// the options bound to the settings object served as `ITesseraBaseSettings` (none bound when none is served).
+/// Called by `RegisterTesseraCommon` after the main view model's unit.
+void InitializeSchemaTreeModel();
+/// Finalization: the main view model makes no schema tree model any more.
+void FinalizeSchemaTreeModel();
