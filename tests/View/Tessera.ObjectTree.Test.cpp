@@ -2,6 +2,7 @@
 // leaves the expansion restored, the control painting again and the focus found again.
 #include "Tessera.ObjectTree.h"
 
+#include "Orlo.System.Logging.h"
 #include "Orlo.UI.TreeViewAdapter.h"
 
 #include "Platform.SysUtils.h"
@@ -89,6 +90,68 @@ TEST(ObjectTree, AFailingModelStillRestoresExpansionPaintingAndFocus) {
   Tree.SetTreeViewAdapter(nullptr);
   EXPECT_EQ(Model.TreeObserverCount(), 0);
   EXPECT_FALSE(Model.OnTextChange());
+}
+
+namespace ObjectTreeTest {
+
+/// Keeps the log lines.
+class TLines : public ILogger {
+public:
+  void Log(const QString &Msg, const QString &) override { Lines.append(Msg); }
+  QStringList Lines;
+};
+
+/// Logging switched on for one test, with the lines kept.
+class TLogCapture {
+public:
+  TLogCapture() : FWasEnabled(TLogging::LoggingEnabled()), FWasReady(TLogging::LoggingReady()) {
+    TLogging::RegisterLogger(Lines);
+    TLogging::SetLoggingEnabled(true);
+    TLogging::SetLoggingReady(true);
+  }
+  ~TLogCapture() {
+    TLogging::SetLoggingEnabled(FWasEnabled);
+    TLogging::SetLoggingReady(FWasReady);
+    TLogging::UnregisterLogger(Lines);
+  }
+  /// The kept lines without the thread stamp, those that start with Prefix.
+  QStringList Starting(const QString &Prefix) const {
+    QStringList Result;
+    for (const QString &Line : Lines->Lines) {
+      const qsizetype At = Line.indexOf(Prefix);
+      if (At >= 0)
+        Result.append(Line.mid(At));
+    }
+    return Result;
+  }
+  std::shared_ptr<TLines> Lines = std::make_shared<TLines>();
+
+private:
+  bool FWasEnabled;
+  bool FWasReady;
+};
+
+} // namespace ObjectTreeTest
+
+TEST(ObjectTree, TracesTheRebuildWithTheExpandedPaths) {
+  TSmallTree Model;
+  Model.Objects["A"]->setObjectName(QStringLiteral("A, \"first\""));
+  TTesseraObjectTree Tree;
+  Tree.SetTreeViewAdapter(&Model);
+  Tree.RefreshTree();
+  Tree.expand(Tree.TreeModel()->IndexOf(Tree.TreeModel()->FindNode(Model.Objects["A"])));
+  Tree.expand(Tree.TreeModel()->IndexOf(Tree.TreeModel()->FindNode(Model.Objects["B"])));
+  TLogCapture Log;
+  Tree.RefreshTree();
+  const QStringList Rebuild = Log.Starting(QStringLiteral("TTesseraMainViewPanel.RefreshTree"));
+  ASSERT_EQ(Rebuild.size(), 3);
+  EXPECT_TRUE(Rebuild[0].startsWith(QStringLiteral("TTesseraMainViewPanel.RefreshTree enter ")));
+  EXPECT_EQ(Rebuild[1], QStringLiteral("TTesseraMainViewPanel.RefreshTree \"\"\"A, \"\"\"\"first\"\"\"\"\"\"\",B"));
+  EXPECT_TRUE(Rebuild[2].startsWith(QStringLiteral("TTesseraMainViewPanel.RefreshTree exit  ")));
+  // Every node is visited when the expansion is saved and loaded; each added top-level node is traced.
+  EXPECT_EQ(Log.Starting(QStringLiteral("TTesseraMainViewPanel.SaveExpanded ")).size(), 2 * 5);
+  EXPECT_EQ(Log.Starting(QStringLiteral("TTesseraMainViewPanel.LoadExpanded ")).size(), 2 * 5);
+  EXPECT_EQ(Log.Starting(QStringLiteral("TTesseraMainViewPanel.TreeViewAdapterNotify.AddItem ")).size(), 2 * 2);
 }
 
 #include "Tessera.ObjectTree.Test.moc"
