@@ -592,35 +592,63 @@ void TTesseraObjectTree::SaveExpanded(const TObjectTreeNode *Node, const QString
     Trace = TLogging::BeginProc(QStringLiteral("TTesseraMainViewPanel.SaveExpanded ") + Path);
   if (Node->Parent && isExpanded(FModel->IndexOf(Node)))
     Paths.append(Path);
-  for (const auto &Child : Node->Children)
+  for (const auto &Child : Node->Children) {
+    // A node without children is never expanded; its path (a column's name is dear to build) is not needed.
+    if (Child->Children.empty() && !Trace)
+      continue;
     SaveExpanded(Child.get(), AppendPath(Path, FTreeViewAdapter->GetName(Child->Object)), Paths);
+  }
 }
 
 void TTesseraObjectTree::LoadExpanded(const QStringList &Paths) {
   if (!FTreeViewAdapter)
     return;
   TUpdateBracket Bracket(this);
-  const QSet<QString> PathSet(Paths.cbegin(), Paths.cend());
-  LoadExpanded(FModel->Root(), QString(), PathSet, StoredSelectedNode());
+  TExpansionTargets Targets;
+  Targets.Paths = QSet<QString>(Paths.cbegin(), Paths.cend());
+  Targets.SelectedNode = StoredSelectedNode();
+  QStringList All = Paths;
+  if (!Targets.SelectedNode.isEmpty())
+    All.append(Targets.SelectedNode);
+  for (const QString &Target : All) {
+    // Every path above a target: the text before each comma outside quotes.
+    bool Quoted = false;
+    for (qsizetype Index = 0; Index < Target.size(); ++Index) {
+      if (Target.at(Index) == u'"')
+        Quoted = !Quoted;
+      else if (Target.at(Index) == u',' && !Quoted)
+        Targets.Above.insert(Target.left(Index));
+    }
+  }
+  LoadExpanded(FModel->Root(), QString(), Targets, !All.isEmpty());
 }
 
-void TTesseraObjectTree::LoadExpanded(TObjectTreeNode *Node, const QString &Path, const QSet<QString> &Paths,
-                                      const QString &SelectedNode) {
+void TTesseraObjectTree::LoadExpanded(TObjectTreeNode *Node, const QString &Path, const TExpansionTargets &Targets,
+                                      bool OnTargetPath) {
   std::shared_ptr<ILogItem> Trace;
   if (Tracing())
     Trace = TLogging::BeginProc(QStringLiteral("TTesseraMainViewPanel.LoadExpanded ") + Path);
   if (Node->Parent) {
     const QModelIndex Index = FModel->IndexOf(Node);
-    const bool Expand = Paths.contains(Path);
+    const bool Expand = OnTargetPath && Targets.Paths.contains(Path);
     if (isExpanded(Index) != Expand)
       setExpanded(Index, Expand);
-    if (!SelectedNode.isEmpty() && Path == SelectedNode) {
+    if (OnTargetPath && !Targets.SelectedNode.isEmpty() && Path == Targets.SelectedNode) {
       setCurrentIndex(Index);
       scrollTo(Index);
     }
   }
-  for (const auto &Child : Node->Children)
-    LoadExpanded(Child.get(), AppendPath(Path, FTreeViewAdapter->GetName(Child->Object)), Paths, SelectedNode);
+  // Below a node that no target passes through, only expanded nodes need to close, which needs no paths.
+  const bool ChildrenOnTargetPath = OnTargetPath && (Node->Parent == nullptr || Targets.Above.contains(Path));
+  for (const auto &Child : Node->Children) {
+    if (!ChildrenOnTargetPath && !Trace) {
+      if (!Child->Children.empty())
+        LoadExpanded(Child.get(), QString(), Targets, false);
+      continue;
+    }
+    LoadExpanded(Child.get(), AppendPath(Path, FTreeViewAdapter->GetName(Child->Object)), Targets,
+                 ChildrenOnTargetPath);
+  }
 }
 
 void TTesseraObjectTree::ExpandingOrCollapsing(const QModelIndex &Index, bool Expanding) {

@@ -239,8 +239,13 @@ private:
   void RefreshItem(TObjectTreeNode *Node, QObject *Object);
   void ApplyNotification(QObject *Item, TOrloCollectionNotification Action, QPointer<QObject> &Remembered);
   void SaveExpanded(const TObjectTreeNode *Node, const QString &Path, QStringList &Paths) const;
-  void LoadExpanded(TObjectTreeNode *Node, const QString &Path, const QSet<QString> &Paths,
-                    const QString &SelectedNode);
+  struct TExpansionTargets {
+    QSet<QString> Paths;
+    QString SelectedNode;
+    /// The paths of the nodes above a target.
+    QSet<QString> Above;
+  };
+  void LoadExpanded(TObjectTreeNode *Node, const QString &Path, const TExpansionTargets &Targets, bool OnTargetPath);
   void RebuildSelection();
   void RefreshSelection();
   void AnnounceSelection();

@@ -85,6 +85,9 @@ void ObjectTreeBuild(benchmark::State &State) {
     State.SkipWithError("the database did not open");
     return;
   }
+  // Argument 1: with every table's columns, indexes and triggers as nodes.
+  const bool Details = State.range(0) != 0;
+  F.Model->SetShowObjectDetails(Details);
   TTesseraObjectTree Tree;
   Tree.resize(300, 800);
   Tree.SetTreeViewAdapterShare(F.Model);
@@ -98,8 +101,9 @@ void ObjectTreeBuild(benchmark::State &State) {
     State.SetIterationTime(Seconds);
   }
   State.counters["nodes"] = Tree.TreeModel()->NodeCount();
-  std::printf("Building the object tree of %d tables: worst %.3f s (goal %.1f s): %s\n", TableCount, Worst,
-              BuildGoalSeconds, Worst < BuildGoalSeconds ? "ok" : "TOO SLOW");
+  std::printf("Building the object tree of %d tables%s: worst %.3f s (goal %.1f s): %s\n", TableCount,
+              Details ? " with their details" : "", Worst, BuildGoalSeconds, Worst < BuildGoalSeconds ? "ok" : "TOO SLOW");
+  F.Model->SetShowObjectDetails(false);
   std::fflush(stdout);
 }
 
@@ -171,7 +175,7 @@ void StandardModelSetText(benchmark::State &State) {
 
 } // namespace
 
-BENCHMARK(ObjectTreeBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(ObjectTreeBuild)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(StandardModelBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(ObjectTreeCountArrives)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StandardModelSetText)->Unit(benchmark::kMicrosecond);

@@ -214,6 +214,14 @@ TEST_F(ObjectTreeScreen, ExpansionAndTheSelectedNodeSurviveARebuild) {
   Tree->LoadExpanded({QStringLiteral("Nowhere,Tables"), QStringLiteral("Plain")});
   EXPECT_EQ(Tree->SaveExpanded(), QStringList{QStringLiteral("Plain")});
 
+  // A column deep below a collapsed table is found as the selected node too.
+  Model->SetGroupObjectsByType(false);
+  const QString Column = QStringLiteral("Plain,t,Columns,\"[a]: \"");
+  KeyValues->SetValues(QStringLiteral("SelectedNode"), Column);
+  Tree->LoadExpanded({});
+  EXPECT_EQ(Tree->FocusedNodePath(), Column);
+  EXPECT_TRUE(Tree->isExpanded(IndexOf(Object(QStringLiteral("Plain"), QStringLiteral("t")))));
+
   // An icon used by many nodes is loaded once.
   const QStringList Names = Tree->TreeImageNames();
   EXPECT_EQ(QSet<QString>(Names.cbegin(), Names.cend()).size(), Names.size());
