@@ -2,10 +2,13 @@
 
 #include "Tessera.ColumnsCache.h"
 #include "Tessera.DbCache.h"
+#include "Tessera.ExtensionOptions.h"
 #include "Tessera.FileAssociations.h"
 #include "Tessera.MainViewModel.h"
 #include "Tessera.Folders.h"
 #include "Tessera.MetadataList.h"
+#include "Tessera.PickAlias.h"
+#include "Tessera.SelectAttachedDatabase.h"
 #include "Tessera.TreeViewAdapter.SQLiteMetadata.h"
 
 #include "Orlo.Profiler.h"
@@ -21,6 +24,9 @@ void RegisterTesseraCommon() {
   InitializeColumnsCache();
   InitializeMainViewModel();
   InitializeSchemaTreeModel();
+  RegisterPickAlias();
+  RegisterSelectAttachedDatabase();
+  RegisterExtensionOptions();
 }
 
 void UnregisterTesseraCommon() {
