@@ -1,5 +1,7 @@
 #include "Tessera.MainViewModel.h"
 
+#include "Tessera.TreeViewAdapter.SQLiteMetadata.h"
+
 #include "Orlo.DataSearch.h"
 #include "Orlo.SynSearch.h"
 #include "Tessera.ActionCatalogue.h"
@@ -208,8 +210,10 @@ TTesseraMainViewModel::~TTesseraMainViewModel() {
     FCurrentDataSet->AfterPost = {};
     FCurrentDataSet->AfterRefresh = {};
   }
-  // The tree model detaches from the open databases when its last share goes; the main window may hold the
-  // other share, so ours goes before the list.
+  // The tree model may outlive the list (the main window holds the other share): it lets go of the open
+  // databases, and its record counter with it, before the list is freed.
+  if (auto *TreeModel = qobject_cast<TTreeViewAdapterSQLiteMetadata *>(FTreeViewAdapter.get()))
+    TreeModel->SetMetadataList(nullptr);
   FTreeViewAdapter.reset();
   FMetadataList.reset();
   FActions.reset();

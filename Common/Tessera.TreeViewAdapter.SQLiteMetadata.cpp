@@ -31,9 +31,15 @@ TDLSQLiteMetadata *DatabaseOf(const TMetadataBaseItem *Item) { return qobject_ca
 
 } // namespace
 
-TTreeViewAdapterSQLiteMetadata::TTreeViewAdapterSQLiteMetadata(QObject *Parent) : TTreeViewAdapter(Parent) {}
+TTreeViewAdapterSQLiteMetadata::TTreeViewAdapterSQLiteMetadata(QObject *Parent)
+    : TTreeViewAdapter(Parent), FRecordCounter(std::make_unique<TRecordCounter>()) {
+  FRecordCounter->SetOnRecordCount(TRecordCountEvent(this, &TTreeViewAdapterSQLiteMetadata::CounterRecordCount));
+}
 
-TTreeViewAdapterSQLiteMetadata::~TTreeViewAdapterSQLiteMetadata() { SetMetadataList(nullptr); }
+TTreeViewAdapterSQLiteMetadata::~TTreeViewAdapterSQLiteMetadata() {
+  SetMetadataList(nullptr);
+  FRecordCounter.reset();
+}
 
 void TTreeViewAdapterSQLiteMetadata::SetOption(bool &Field, bool Value, const char *Name) {
   if (AssignField(Field, Value))
@@ -65,6 +71,7 @@ void TTreeViewAdapterSQLiteMetadata::SetShowRecordCounts(bool Value) {
     return;
   if (!Value)
     ClearCounts();
+  FRecordCounter->SetEnabled(Value);
   NotifyPropertyChanged(QStringLiteral("ShowRecordCounts"));
 }
 
@@ -74,6 +81,8 @@ void TTreeViewAdapterSQLiteMetadata::SetMetadataList(TMetadataList *Value) {
   const TOrloCollectionNotifyEvent Observer(this, &TTreeViewAdapterSQLiteMetadata::MetadataListNotify);
   if (FMetadataList)
     FMetadataList->TOrloObjectListBase::RemoveObserver(Observer);
+  // The counter lets go of the old list while that list still exists.
+  FRecordCounter->SetMetadataList(Value);
   FMetadataList = Value;
   FObjectIndex.clear();
   FIndexedDatabases.clear();

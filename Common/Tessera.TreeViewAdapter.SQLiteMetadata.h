@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Tessera.MetadataList.h"
+#include "Tessera.RecordCounter.h"
 
 #include "Orlo.UI.TreeViewAdapter.h"
 
@@ -89,6 +90,9 @@ public:
   /// The number of counts kept.
   int CountCacheSize() const { return static_cast<int>(FCountCache.size()); }
 
+  /// The record counter this model owns (its list and enabled state follow this model's).
+  TRecordCounter *RecordCounter() const { return FRecordCounter.get(); }
+
   /// Where a row count arrives (the record counter's `OnRecordCount`): stores RecordCount under the object's
   /// key (replacing an older one), then, when an open database bears AliasName (ASCII case ignored) and has an
   /// object of that name, fires `DoTextChange` for it. A count for a database or object that is gone is kept
@@ -110,6 +114,8 @@ private:
   void ClearCounts();
 
   QPointer<TMetadataList> FMetadataList;
+  // Counts the rows of the open databases' objects while `ShowRecordCounts` is on; follows `MetadataList`.
+  std::unique_ptr<TRecordCounter> FRecordCounter;
   bool FShowObjectDetails = false;
   bool FGroupObjectsByType = false;
   bool FGroupObjectsByAttached = false;

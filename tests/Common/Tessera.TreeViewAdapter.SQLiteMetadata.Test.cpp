@@ -12,6 +12,8 @@
 
 #include <QTemporaryDir>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -243,6 +245,23 @@ TMetadataBaseItem *Find(TMetadataList &List, const char *Alias, const char *Name
 }
 
 } // namespace
+
+TEST_F(TreeModelTest, ItsRecordCounterFollowsTheListAndTheOption) {
+  OpenFixture(*this);
+  TTreeViewAdapterSQLiteMetadata Model;
+  Model.SetMetadataList(List.get());
+  EXPECT_EQ(Model.RecordCounter()->MetadataList(), List.get());
+  EXPECT_FALSE(Model.RecordCounter()->Enabled());
+  Model.SetShowRecordCounts(true);
+  EXPECT_TRUE(Model.RecordCounter()->Enabled());
+  TMetadataBaseItem *B = Find(*List, "Main", "b");
+  ASSERT_NE(B, nullptr);
+  // The real counter delivers the count of b (one row) after its quiet second.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Model.GetText(B) == QStringLiteral("b (1)"); }, 15000))
+      << Model.GetText(B).toStdString();
+  Model.SetMetadataList(nullptr);
+  EXPECT_EQ(Model.RecordCounter()->MetadataList(), nullptr) << "the counter lets go with the model";
+}
 
 TEST_F(TreeModelTest, RowCountsAreKeptPerAliasAndNameAndShowInTheTextOnly) {
   OpenFixture(*this);
