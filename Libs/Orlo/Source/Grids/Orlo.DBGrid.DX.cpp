@@ -165,7 +165,10 @@ private:
 
 TOrloGridModel::TOrloGridModel(QObject *Parent) : QAbstractTableModel(Parent), FLink(std::make_unique<TLink>(this)) {}
 
-TOrloGridModel::~TOrloGridModel() { FLink->SetDataSource(nullptr); }
+TOrloGridModel::~TOrloGridModel() {
+  FDestroying = true;
+  FLink->SetDataSource(nullptr);
+}
 
 TDataSource *TOrloGridModel::DataSource() const { return FLink->DataSource(); }
 
@@ -177,7 +180,10 @@ void TOrloGridModel::SetDataSource(TDataSource *Value) {
   RebuildColumns();
 }
 
-void TOrloGridModel::SetWindowCapacity(int Value) { FWindowCapacity = std::max(4, Value); }
+void TOrloGridModel::SetWindowCapacity(int Value) {
+  FWindowCapacity = std::max(4, Value);
+  Evict();
+}
 
 void TOrloGridModel::SetNullText(const QString &Value) {
   if (FNullText == Value)
@@ -219,6 +225,8 @@ qint64 TOrloGridModel::KnownRowCount() const {
 }
 
 void TOrloGridModel::RebuildColumns() {
+  if (FDestroying)
+    return;
   beginResetModel();
   FColumns.clear();
   FWindows.clear();
@@ -423,9 +431,18 @@ void TOrloGridModel::OnCountArrived() {
 
 void TOrloGridModel::ReadWindow(qint64 WindowIndex) {
   const qint64 Size = WindowSize();
+  auto *Recs = dynamic_cast<TDLBufferedData *>(FSQLDataSet->Recs());
+  if (!Recs) {
+    FTargetRow = -1;
+    return;
+  }
   FReading = true;
   try {
+    // The container's window is placed on the window wished, exactly as its own moves place it.
+    Recs->SetOffset(WindowIndex * Size);
     FSQLDataSet->LoadRecords(WindowIndex * Size, Size);
+    if (Recs->LoadedCount() > 0)
+      Recs->SetLastRecNo(std::max(Recs->LastRecNo(), Recs->Offset() + Recs->LoadedCount()));
   } catch (...) {
     FReading = false;
     FTargetRow = -1;
@@ -477,6 +494,8 @@ void TOrloGridModel::ScheduleStep() {
         FStepQueued = false;
         if (Step())
           ScheduleStep();
+        else
+          emit WishMet();
       },
       Qt::QueuedConnection);
 }
@@ -876,12 +895,25 @@ QString TOrloFilterRow::Condition(const QString &QuotedName, const QString &Text
 }
 
 void TOrloFilterRow::RebuildEditors() {
-  for (qsizetype Column = 0; Column < FEditors.size(); ++Column)
-    if (TField *Field = FGrid->GridModel()->ColumnField(int(Column)); Field && FEditors[Column])
-      FTexts.insert(Field->FieldName(), FEditors[Column]->text());
-  qDeleteAll(FEditors);
-  FEditors.clear();
   TOrloGridModel *Model = FGrid->GridModel();
+  QStringList Names;
+  for (int Column = 0; Column < Model->columnCount(); ++Column)
+    Names.append(Model->ColumnField(Column) ? Model->ColumnField(Column)->FieldName() : QString());
+  // The same columns keep their editors: a filter being typed reopens the dataset under the editor.
+  if (Names == FNames) {
+    Relayout();
+    return;
+  }
+  for (qsizetype Column = 0; Column < FEditors.size() && Column < FNames.size(); ++Column)
+    if (FEditors[Column])
+      FTexts.insert(FNames[Column], FEditors[Column]->text());
+  for (QLineEdit *Editor : std::as_const(FEditors))
+    if (Editor) {
+      Editor->hide();
+      Editor->deleteLater();
+    }
+  FEditors.clear();
+  FNames = Names;
   for (int Column = 0; Column < Model->columnCount(); ++Column) {
     TField *Field = Model->ColumnField(Column);
     // Calculated and look-up fields are not in the data, so they cannot be filtered.
@@ -891,7 +923,6 @@ void TOrloFilterRow::RebuildEditors() {
     }
     auto *Editor = new QLineEdit(this);
     Editor->setFrame(false);
-    Editor->setPlaceholderText(QString());
     Editor->setText(FTexts.value(Field->FieldName()));
     if (IsDateType(Field->DataType()))
       connect(Editor, &QLineEdit::editingFinished, this, &TOrloFilterRow::Apply);
@@ -921,7 +952,7 @@ QString TOrloFilterRow::FilterExpression() const {
   for (qsizetype Column = 0; Column < FEditors.size(); ++Column) {
     const QLineEdit *Editor = FEditors[Column];
     TField *Field = FGrid->GridModel()->ColumnField(int(Column));
-    if (!Editor || !Field)
+    if (!Editor || !Field || Field->FieldName() != FNames.value(Column))
       continue;
     const QString Condition =
         TOrloFilterRow::Condition(FilterName(Field->FieldName()), Editor->text(), IsTextType(Field->DataType()));
@@ -958,13 +989,18 @@ TOrloDBGridDX::TOrloDBGridDX(QWidget *Parent) : QTableView(Parent) {
   connect(&FHintTimer, &QTimer::timeout, this, &TOrloDBGridDX::HintTimerTick);
   connect(FModel, &TOrloGridModel::ColumnsRebuilt, this, &TOrloDBGridDX::ColumnsRebuilt);
   connect(FModel, &TOrloGridModel::RowsArrived, this, &TOrloDBGridDX::FollowLastRow);
+  connect(FModel, &TOrloGridModel::WishMet, this, [this] { FollowLastRow(-1, -1); });
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TOrloDBGridDX::HeaderClicked);
   connect(horizontalHeader(), &QHeaderView::sectionResized, FFilterRow, &TOrloFilterRow::Relayout);
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, FFilterRow, &TOrloFilterRow::Relayout);
   SetUpView();
 }
 
-TOrloDBGridDX::~TOrloDBGridDX() = default;
+TOrloDBGridDX::~TOrloDBGridDX() {
+  // The model outlives this object's own part while QObject frees the children: it must not call back.
+  disconnect(FModel, nullptr, this, nullptr);
+  FModel->SetDataSource(nullptr);
+}
 
 void TOrloDBGridDX::SetUpView() {
   setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -1218,7 +1254,7 @@ void TOrloDBGridDX::RefreshColumns() {
 }
 
 void TOrloDBGridDX::ColumnsRebuilt() {
-  if (FShowFilter)
+  if (FShowFilter && !FFiltering)
     FFilterRow->RebuildEditors();
   if (FModel->columnCount() == 0) {
     FFieldsSignature.clear();
@@ -1338,6 +1374,8 @@ void TOrloDBGridDX::FilterChanged() {
   }
   FFiltering = false;
   QApplication::restoreOverrideCursor();
+  if (FShowFilter)
+    FFilterRow->RebuildEditors();
 }
 
 bool TOrloDBGridDX::OpenLink(const QString &Link) {
@@ -1458,6 +1496,7 @@ void TOrloDBGridDX::FollowLastRow(qint64, qint64) {
     if (FModel->EndKnown() && FModel->PendingRow() < 0)
       FFollowLast = false;
   }
+  // The dataset's record follows the current row once the reads have come to rest.
   if (FModel->PendingRow() < 0 && currentIndex().isValid())
     FModel->SyncCursor(currentIndex().row());
 }
@@ -1561,20 +1600,21 @@ void TOrloDBGridDX::updateGeometries() {
   QTableView::updateGeometries();
   if (!FShowFilter || !FFilterRow)
     return;
-  const int FilterHeight = verticalHeader()->defaultSectionSize();
-  const QRect Viewport = viewport()->geometry();
-  const int HeaderHeight = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height();
+  // The filter row sits between the header and the rows: the viewport moves down by its height and the
+  // headers are placed again around it.
+  const int FilterHeight = fontMetrics().height() + 8;
+  const int HeaderHeight = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height();
   const int Left = verticalHeader()->isHidden() ? 0 : verticalHeader()->width();
   const QMargins Margins = viewportMargins();
-  if (Margins.top() != HeaderHeight + FilterHeight) {
+  if (Margins.top() != HeaderHeight + FilterHeight || Margins.left() != Left)
     setViewportMargins(Left, HeaderHeight + FilterHeight, Margins.right(), Margins.bottom());
-  }
-  const QRect Moved = viewport()->geometry();
-  FFilterRow->setGeometry(Moved.left(), Moved.top() - FilterHeight, Moved.width(), FilterHeight);
+  const QRect Rows = viewport()->geometry();
+  if (!horizontalHeader()->isHidden())
+    horizontalHeader()->setGeometry(Rows.left(), Rows.top() - FilterHeight - HeaderHeight, Rows.width(), HeaderHeight);
+  FFilterRow->setGeometry(Rows.left(), Rows.top() - FilterHeight, Rows.width(), FilterHeight);
   if (!verticalHeader()->isHidden())
-    verticalHeader()->setGeometry(Moved.left() - Left, Moved.top(), Left, Moved.height());
+    verticalHeader()->setGeometry(Rows.left() - Left, Rows.top(), Left, Rows.height());
   FFilterRow->Relayout();
-  Q_UNUSED(Viewport);
 }
 
 void TOrloDBGridDX::currentChanged(const QModelIndex &Current, const QModelIndex &Previous) {

@@ -126,6 +126,8 @@ signals:
   void ColumnsRebuilt();
   /// Rows were read or counted; Row is the last one of the window read.
   void RowsArrived(qint64 First, qint64 Last);
+  /// The wished row has been read (or the wish ended at the end of the data).
+  void WishMet();
 
 private:
   class TLink;
@@ -167,6 +169,7 @@ private:
   bool FEndSeen = false;
   bool FEditable = true;
   bool FShowImages = true;
+  bool FDestroying = false;
   QString FNullText = QStringLiteral("(null)");
   qint64 FWindowReads = 0;
   QMetaObject::Connection FCountConnection;
@@ -222,6 +225,7 @@ public:
 private:
   TOrloDBGridDX *FGrid;
   QList<QLineEdit *> FEditors;
+  QStringList FNames;
   QHash<QString, QString> FTexts;
   QTimer FDelay;
 };
