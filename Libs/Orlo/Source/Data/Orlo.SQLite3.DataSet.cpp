@@ -370,6 +370,11 @@ void TDLSQLDataSet::InternalClose() {
   FreeLikeStatement();
 }
 
+void TDLSQLDataSet::UpdateFieldDefs() {
+  FieldDefs().Clear();
+  InternalInitFieldDefs();
+}
+
 void TDLSQLDataSet::InternalInitFieldDefs() {
   if (FSQLHandle && FSQLHandle->Prepared()) {
     FDatabase->InitializeFieldDefs(FSQLHandle.get(), this);

@@ -74,6 +74,8 @@ public:
   void LoadRecords(qint64 Offset, qint64 Limit);
   /// Runs every statement of the SQL text once, without opening the dataset.
   void ExecuteStatements();
+  /// Describes the result in `FieldDefs` again (the statement is prepared, not run); for a closed dataset.
+  void UpdateFieldDefs();
   /// Called by the connection's loader.
   void MarkAborted() { FAborted = true; }
   void MarkEofReached();

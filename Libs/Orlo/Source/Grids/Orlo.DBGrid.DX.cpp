@@ -175,9 +175,12 @@ TDataSource *TOrloGridModel::DataSource() const { return FLink->DataSource(); }
 TDataSet *TOrloGridModel::DataSet() const { return FLink->DataSet(); }
 
 void TOrloGridModel::SetDataSource(TDataSource *Value) {
-  FLink->SetDataSource(Value);
   FWindowReads = 0;
-  RebuildColumns();
+  const quint64 Before = FRebuilds;
+  FLink->SetDataSource(Value);
+  // The link rebuilds when the dataset's state changes with it; otherwise the rows are read here.
+  if (FRebuilds == Before)
+    RebuildColumns();
 }
 
 void TOrloGridModel::SetWindowCapacity(int Value) {
@@ -227,8 +230,10 @@ qint64 TOrloGridModel::KnownRowCount() const {
 void TOrloGridModel::RebuildColumns() {
   if (FDestroying)
     return;
+  ++FRebuilds;
   beginResetModel();
   FColumns.clear();
+  FDeclared.clear();
   FWindows.clear();
   FRowCount = 0;
   FTargetRow = -1;
@@ -242,8 +247,11 @@ void TOrloGridModel::RebuildColumns() {
     for (int Index = 0; Index < Data->FieldCount(); ++Index)
       if (Data->Fields()[Index]->Visible())
         FColumns.append(Data->Fields()[Index]);
+    FDeclared.clear();
+    for (TField *Field : std::as_const(FColumns))
+      FDeclared.append(FSQLDataSet && !FSQLDataSet->GetDeclaredType(Field).isEmpty());
     if (FSQLDataSet)
-      StoreContainerWindow();
+      StoreContainerWindow(FirstRows);
     else
       StoreRowsByCursor();
     FRowCount = EndKnown() ? KnownRowCount() : KnownRowCount() + WindowSize();
@@ -271,7 +279,7 @@ void TOrloGridModel::Reset() {
   FTargetRow = -1;
   FEndSeen = false;
   if (FSQLDataSet)
-    StoreContainerWindow();
+    StoreContainerWindow(FirstRows);
   else
     StoreRowsByCursor();
   FRowCount = EndKnown() ? KnownRowCount() : KnownRowCount() + WindowSize();
@@ -303,7 +311,7 @@ void TOrloGridModel::ReadRecord(TRecordBuffer *Buffer, TRow &Row) const {
         Cell.Kind = IsBlobType(Type) && SQLRecord->GetHasData(Field) ? TCellKind::Blob : TCellKind::Null;
         continue;
       }
-      if (FSQLDataSet && !FSQLDataSet->GetDeclaredType(Field).isEmpty())
+      if (FDeclared.value(Column))
         Cell.Suspicious = SQLRecord->IsSuspicious(Field);
       if (IsBlobType(Type)) {
         const QByteArray Bytes =
@@ -327,13 +335,22 @@ void TOrloGridModel::ReadRecord(TRecordBuffer *Buffer, TRow &Row) const {
   }
 }
 
-void TOrloGridModel::StoreContainerWindow() {
+void TOrloGridModel::StoreContainerWindow(qint64 MaxRows) {
   auto *Recs = FSQLDataSet ? dynamic_cast<TDLBufferedData *>(FSQLDataSet->Recs()) : nullptr;
+  FContainerPartial = false;
   if (!Recs)
     return;
   const qint64 Size = WindowSize();
   const qint64 First = Recs->Offset();
-  const qint64 Count = Recs->LoadedCount();
+  qint64 Count = Recs->LoadedCount();
+  if (MaxRows >= 0 && MaxRows < Count) {
+    // The rest of the window is taken on the next turn of the event loop, while the container still holds it.
+    Count = MaxRows;
+    FContainerPartial = true;
+    FPartialOffset = First;
+    FPartialReads = FWindowReads;
+    ScheduleStep();
+  }
   for (qint64 Position = First; Position < First + Count; ++Position) {
     if (!Recs->InWindow(Position))
       break;
@@ -485,7 +502,7 @@ void TOrloGridModel::RequestLastRow() {
 }
 
 void TOrloGridModel::ScheduleStep() {
-  if (FStepQueued || FTargetRow < 0)
+  if (FStepQueued || (FTargetRow < 0 && !FContainerPartial))
     return;
   FStepQueued = true;
   QMetaObject::invokeMethod(
@@ -501,6 +518,17 @@ void TOrloGridModel::ScheduleStep() {
 }
 
 bool TOrloGridModel::Step() {
+  if (FContainerPartial) {
+    auto *Recs = FSQLDataSet ? dynamic_cast<TDLBufferedData *>(FSQLDataSet->Recs()) : nullptr;
+    const bool Same = Recs && FSQLDataSet->Active() && Recs->Offset() == FPartialOffset && FWindowReads == FPartialReads;
+    FContainerPartial = false;
+    if (Same) {
+      StoreContainerWindow();
+      if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+      return FTargetRow >= 0 && !IsRowLoaded(FTargetRow);
+    }
+  }
   if (FTargetRow < 0)
     return false;
   if (!FSQLDataSet || !FSQLDataSet->Active() || FReading) {
@@ -1486,6 +1514,13 @@ void TOrloDBGridDX::keyReleaseEvent(QKeyEvent *Event) {
 }
 
 void TOrloDBGridDX::FollowLastRow(qint64, qint64) {
+  if (FFollowScroll) {
+    FFollowingScroll = true;
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    FFollowingScroll = false;
+    if (FModel->EndKnown() && FModel->PendingRow() < 0)
+      FFollowScroll = false;
+  }
   if (FFollowLast) {
     const QModelIndex Current = currentIndex();
     const QModelIndex Target = FModel->index(std::max(0, int(std::min<qint64>(FModel->KnownRowCount(), INT_MAX)) - 1),
@@ -1503,6 +1538,7 @@ void TOrloDBGridDX::FollowLastRow(qint64, qint64) {
 
 void TOrloDBGridDX::mousePressEvent(QMouseEvent *Event) {
   FFollowLast = false;
+  FFollowScroll = false;
   if (Event->button() == Qt::RightButton)
     setFocus(Qt::MouseFocusReason);
   const QModelIndex Hit = indexAt(Event->pos());
@@ -1573,9 +1609,12 @@ void TOrloDBGridDX::resizeEvent(QResizeEvent *Event) {
 void TOrloDBGridDX::scrollContentsBy(int Dx, int Dy) {
   QTableView::scrollContentsBy(Dx, Dy);
   QScrollBar *Bar = verticalScrollBar();
-  // The thumb at the bottom while the end is unknown: the rows are read on until the end is found.
-  if (Dy != 0 && Bar->value() == Bar->maximum() && Bar->maximum() > 0 && !FModel->EndKnown()) {
-    FModel->RequestLastRow();
+  if (Dy != 0 && !FFollowingScroll) {
+    // The thumb brought to the bottom while the end is unknown: the rows are read on to the end, and the view
+    // stays at the bottom as they arrive; any other scroll ends that.
+    FFollowScroll = Bar->value() == Bar->maximum() && Bar->maximum() > 0 && !FModel->EndKnown();
+    if (FFollowScroll)
+      FModel->RequestLastRow();
   }
   RequestVisibleRows();
   if (Dx != 0)

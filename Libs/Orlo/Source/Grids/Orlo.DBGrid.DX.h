@@ -146,7 +146,8 @@ private:
   void RebuildColumns();
   void ScheduleStep();
   void ReadWindow(qint64 WindowIndex);
-  void StoreContainerWindow();
+  /// Copies the rows the dataset's container holds (at most MaxRows of them; -1 for all).
+  void StoreContainerWindow(qint64 MaxRows = -1);
   void StoreRowsByCursor();
   void ReadRecord(TRecordBuffer *Record, TRow &Row) const;
   void Evict();
@@ -158,6 +159,8 @@ private:
 
   std::unique_ptr<TLink> FLink;
   QList<TField *> FColumns;
+  // Per column: the column has a declared type, so its values can be suspicious.
+  QList<bool> FDeclared;
   QPointer<TDLSQLDataSet> FSQLDataSet;
   std::map<qint64, TWindow> FWindows;
   mutable quint64 FUseCounter = 0;
@@ -170,6 +173,12 @@ private:
   bool FEditable = true;
   bool FShowImages = true;
   bool FDestroying = false;
+  quint64 FRebuilds = 0;
+  // The rows first shown are copied at once, the rest of that window on the next turn.
+  static constexpr qint64 FirstRows = 64;
+  bool FContainerPartial = false;
+  qint64 FPartialOffset = 0;
+  qint64 FPartialReads = 0;
   QString FNullText = QStringLiteral("(null)");
   qint64 FWindowReads = 0;
   QMetaObject::Connection FCountConnection;
@@ -355,6 +364,8 @@ public:
   static constexpr int HintHidePause = 2500;
   /// The hint timer ran out (the hint rules' tick).
   void HintTimerTick();
+  /// True while the view follows rows being read to the end (after Ctrl+End or the thumb at the bottom).
+  bool FollowingEnd() const { return FFollowLast || FFollowScroll; }
   /// Moves the record pointer by Rows (Page Up/Down, Up/Down inside an editor), stopping at the ends.
   void MoveCurrentRow(qint64 Rows);
 
@@ -411,6 +422,8 @@ private:
   bool FApplyQueued = false;
   bool FFiltering = false;
   bool FFollowLast = false;
+  bool FFollowScroll = false;
+  bool FFollowingScroll = false;
   TField *FSelectedField = nullptr;
   // Hint state.
   QTimer FHintTimer;
