@@ -19,7 +19,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QUrl>
@@ -53,8 +52,15 @@ QString CutDisplayText(const QString &Text) {
   return Head.toString() + QStringLiteral("(...)");
 }
 
+qsizetype LineBreakAt(const QString &Text) {
+  for (qsizetype Index = 0; Index < Text.size(); ++Index)
+    if (Text[Index] == u'\r' || Text[Index] == u'\n')
+      return Index;
+  return -1;
+}
+
 QString FirstLine(const QString &Text) {
-  const qsizetype End = Text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+  const qsizetype End = LineBreakAt(Text);
   return End < 0 ? Text : Text.left(End);
 }
 
@@ -93,6 +99,37 @@ bool IsPictureFormat(const QByteArray &Head) {
   Stream.open(QIODevice::ReadOnly);
   return Tools->GetImageFormat(Stream) != ifUnknown;
 }
+
+// The column header. Qt's own style option asks whether the neighbouring columns are selected, and that question
+// walks every row of a column: it is left out here, so a header over millions of rows paints at once.
+class TGridHeader : public QHeaderView {
+public:
+  explicit TGridHeader(QWidget *Parent) : QHeaderView(Qt::Horizontal, Parent) {}
+
+protected:
+  void initStyleOptionForIndex(QStyleOptionHeader *Option, int LogicalIndex) const override {
+    initStyleOption(Option);
+    Option->section = LogicalIndex;
+    Option->text = model() ? model()->headerData(LogicalIndex, orientation(), Qt::DisplayRole).toString() : QString();
+    Option->textAlignment = defaultAlignment();
+    Option->iconAlignment = Qt::AlignVCenter;
+    Option->orientation = orientation();
+    if (isSortIndicatorShown() && sortIndicatorSection() == LogicalIndex)
+      Option->sortIndicator = sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                        : QStyleOptionHeader::SortUp;
+    const int Visual = visualIndex(LogicalIndex);
+    const int Count = count();
+    Option->position = Count == 1       ? QStyleOptionHeader::OnlyOneSection
+                       : Visual == 0     ? QStyleOptionHeader::Beginning
+                       : Visual == Count - 1 ? QStyleOptionHeader::End
+                                             : QStyleOptionHeader::Middle;
+    Option->selectedPosition = QStyleOptionHeader::NotAdjacent;
+    if (window()->isActiveWindow())
+      Option->state |= QStyle::State_Active;
+    if (sectionsClickable())
+      Option->state |= QStyle::State_Raised;
+  }
+};
 
 } // namespace
 
@@ -813,10 +850,34 @@ void TOrloGridDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Opt
       Painter->drawImage(At, Image);
     }
   } else {
-    if (Kind == TCellKind::Null || Kind == TCellKind::Blob)
-      Opt.displayAlignment = Qt::AlignCenter;
+    // The text is drawn here, elided on one line by the font's metrics: the style's own text layout costs
+    // more than the rest of a cell, and a grid repaints many cells.
+    QString Text = Opt.text;
+    Opt.text.clear();
     QStyle *Style = Opt.widget ? Opt.widget->style() : QApplication::style();
-    Style->drawControl(QStyle::CE_ItemViewItem, &Opt, Painter, Opt.widget);
+    Style->drawPrimitive(QStyle::PE_PanelItemViewItem, &Opt, Painter, Opt.widget);
+    if (!Text.isEmpty()) {
+      const QPalette::ColorGroup Group = !(Opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                         : (Opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                               : QPalette::Inactive;
+      Painter->save();
+      Painter->setFont(Opt.font);
+      Painter->setPen(Opt.palette.color(Group, Selected ? QPalette::HighlightedText : QPalette::Text));
+      const QRect Area = Opt.rect.adjusted(3, 0, -3, 0);
+      Qt::Alignment Alignment = Kind == TCellKind::Null || Kind == TCellKind::Blob
+                                    ? Qt::Alignment(Qt::AlignCenter)
+                                    : (Opt.displayAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
+      if (FGrid->CellAutoHeight()) {
+        Painter->drawText(Area, int(Alignment) | Qt::TextWordWrap, Text);
+      } else {
+        const qsizetype Break = LineBreakAt(Text);
+        if (Break >= 0)
+          Text.truncate(Break);
+        Painter->drawText(Area, int(Alignment) | Qt::TextSingleLine,
+                          QFontMetrics(Opt.font).elidedText(Text, Qt::ElideRight, Area.width()));
+      }
+      Painter->restore();
+    }
   }
   if (FGrid->AdjustColumnByText() && Kind == TCellKind::Text)
     FGrid->AdjustColumnWidth(Index.column(), Index.data(Qt::DisplayRole).toString());
@@ -1006,6 +1067,7 @@ bool TOrloFilterRow::HasFocusedEditor() const {
 // TOrloDBGridDX
 
 TOrloDBGridDX::TOrloDBGridDX(QWidget *Parent) : QTableView(Parent) {
+  setHorizontalHeader(new TGridHeader(this));
   FModel = new TOrloGridModel(this);
   FDelegate = new TOrloGridDelegate(this);
   setModel(FModel);
@@ -1046,6 +1108,10 @@ void TOrloDBGridDX::SetUpView() {
   horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   horizontalHeader()->setStretchLastSection(false);
   horizontalHeader()->setSectionsClickable(true);
+  // A header that marks selected sections asks the selection about every row of a column on each paint, which
+  // a table of millions of rows cannot afford.
+  horizontalHeader()->setHighlightSections(false);
+  verticalHeader()->setHighlightSections(false);
 }
 
 void TOrloDBGridDX::SetDataSource(TDataSource *Value) {
