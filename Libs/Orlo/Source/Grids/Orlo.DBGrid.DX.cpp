@@ -321,6 +321,8 @@ void TOrloGridModel::Reset() {
     StoreRowsByCursor();
   FRowCount = EndKnown() ? KnownRowCount() : KnownRowCount() + WindowSize();
   endResetModel();
+  if (const qint64 Row = Data->RecNo() - 1; Row >= 0 && Row < rowCount())
+    emit DataSetCursorMoved(Row);
 }
 
 void TOrloGridModel::ReadRecord(TRecordBuffer *Buffer, TRow &Row) const {
@@ -505,7 +507,11 @@ void TOrloGridModel::ReadWindow(qint64 WindowIndex) {
   FReading = false;
   ++FWindowReads;
   StoreContainerWindow();
-  UpdateRowCount();
+  // A view repaints whenever rows are added: while windows stream in, the count grows a few times a second.
+  if (EndKnown() || !FRowCountClock.isValid() || FRowCountClock.elapsed() >= 100) {
+    FRowCountClock.start();
+    UpdateRowCount();
+  }
   const qint64 First = WindowIndex * Size;
   const qint64 Last = std::min(First + Size, KnownRowCount()) - 1;
   if (Last >= First && columnCount() > 0 && First < rowCount())
@@ -546,10 +552,12 @@ void TOrloGridModel::ScheduleStep() {
       this,
       [this] {
         FStepQueued = false;
-        if (Step())
+        if (Step()) {
           ScheduleStep();
-        else
+        } else {
+          UpdateRowCount();
           emit WishMet();
+        }
       },
       Qt::QueuedConnection);
 }
@@ -665,6 +673,8 @@ void TOrloGridModel::SyncToDataSetCursor() {
   }
   if (rowCount() > 0 && columnCount() > 0)
     emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+  if (const qint64 Row = Data->RecNo() - 1; Row >= 0 && Row < rowCount())
+    emit DataSetCursorMoved(Row);
 }
 
 const TOrloGridModel::TCell *TOrloGridModel::Cell(qint64 Row, int Column) const {
@@ -1080,6 +1090,16 @@ TOrloDBGridDX::TOrloDBGridDX(QWidget *Parent) : QTableView(Parent) {
   connect(FModel, &TOrloGridModel::ColumnsRebuilt, this, &TOrloDBGridDX::ColumnsRebuilt);
   connect(FModel, &TOrloGridModel::RowsArrived, this, &TOrloDBGridDX::FollowLastRow);
   connect(FModel, &TOrloGridModel::WishMet, this, [this] { FollowLastRow(-1, -1); });
+  connect(FModel, &TOrloGridModel::DataSetCursorMoved, this, [this](qint64 Row) {
+    // The dataset moved on its own (a search, a navigator): the current row follows it.
+    if (currentIndex().row() == Row)
+      return;
+    const QModelIndex Target = FModel->index(int(Row), std::max(0, currentIndex().column()));
+    selectionModel()->setCurrentIndex(Target, QItemSelectionModel::ClearAndSelect |
+                                                  (FCellSelect ? QItemSelectionModel::NoUpdate
+                                                               : QItemSelectionModel::Rows));
+    scrollTo(Target);
+  });
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TOrloDBGridDX::HeaderClicked);
   connect(horizontalHeader(), &QHeaderView::sectionResized, FFilterRow, &TOrloFilterRow::Relayout);
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, FFilterRow, &TOrloFilterRow::Relayout);
@@ -1093,7 +1113,7 @@ TOrloDBGridDX::~TOrloDBGridDX() {
 }
 
 void TOrloDBGridDX::SetUpView() {
-  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setSelectionBehavior(FCellSelect ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(FReadOnly ? QAbstractItemView::NoEditTriggers
                             : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -1554,11 +1574,8 @@ void TOrloDBGridDX::MoveCurrentRow(qint64 Rows) {
 }
 
 void TOrloDBGridDX::keyPressEvent(QKeyEvent *Event) {
-  if (OnKeyDown) {
+  if (OnKeyDown)
     OnKeyDown(Event);
-    if (Event->isAccepted() && Event->key() == 0)
-      return;
-  }
   if (OnKeyPress && !Event->text().isEmpty())
     OnKeyPress(Event);
   const bool Control = Event->modifiers() & Qt::ControlModifier;
@@ -1580,6 +1597,11 @@ void TOrloDBGridDX::keyReleaseEvent(QKeyEvent *Event) {
 }
 
 void TOrloDBGridDX::FollowLastRow(qint64, qint64) {
+  // While rows stream in, the view moves on a few times a second, not after every window: each move repaints.
+  const bool Resting = FModel->PendingRow() < 0;
+  if ((FFollowScroll || FFollowLast) && !Resting && FFollowClock.isValid() && FFollowClock.elapsed() < 100)
+    return;
+  FFollowClock.start();
   if (FFollowScroll) {
     FFollowingScroll = true;
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());

@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -128,6 +129,8 @@ signals:
   void RowsArrived(qint64 First, qint64 Last);
   /// The wished row has been read (or the wish ended at the end of the data).
   void WishMet();
+  /// The dataset's current record moved by itself to Row.
+  void DataSetCursorMoved(qint64 Row);
 
 private:
   class TLink;
@@ -174,6 +177,7 @@ private:
   bool FShowImages = true;
   bool FDestroying = false;
   quint64 FRebuilds = 0;
+  QElapsedTimer FRowCountClock;
   // The rows first shown are copied at once, the rest of that window on the next turn.
   static constexpr qint64 FirstRows = 64;
   bool FContainerPartial = false;
@@ -424,6 +428,7 @@ private:
   bool FFollowLast = false;
   bool FFollowScroll = false;
   bool FFollowingScroll = false;
+  QElapsedTimer FFollowClock;
   TField *FSelectedField = nullptr;
   // Hint state.
   QTimer FHintTimer;

@@ -393,6 +393,22 @@ TEST_F(GridTest, KeysInsideEditorsMoveTheRecord) {
   EXPECT_EQ(Grid->currentIndex().row(), 0);
 }
 
+TEST_F(GridTest, CurrentRowFollowsTheDataSet) {
+  Db->Execute(QStringLiteral("create table t (id integer primary key, name text);"
+                             "with recursive n(x) as (select 1 union all select x + 1 from n where x < 100)"
+                             " insert into t select x, 'row ' || x from n;"));
+  Show(QStringLiteral("t"));
+  Table->SetRecNo(50);
+  EXPECT_EQ(Grid->currentIndex().row(), 49);
+  Grid->setCurrentIndex(Grid->GridModel()->index(10, 1));
+  EXPECT_EQ(Table->RecNo(), 11);
+  // The selected field follows the focused column.
+  TField *Seen = nullptr;
+  Grid->OnSelectedFieldChange = TNotifyEvent(Grid.get(), &Seen, [&](QObject *) { Seen = Grid->SelectedField(); });
+  Grid->setCurrentIndex(Grid->GridModel()->index(10, 0));
+  EXPECT_EQ(Seen, Table->FieldByName(QStringLiteral("id")));
+}
+
 TEST_F(GridTest, ClickBelowTheRowsSelectsTheLastRow) {
   Db->Execute(QStringLiteral("create table t (id integer primary key, name text);"
                              "insert into t values (1, 'a'), (2, 'b'), (3, 'c');"));
