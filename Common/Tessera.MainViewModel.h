@@ -9,6 +9,9 @@
 #include "Platform.Events.h"
 #include "Platform.Types.h"
 
+#include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -291,6 +294,73 @@ public:
   /// The number of schemas of Database other than "main" and "temp" (compared as SQL names); 0 for null.
   Q_INVOKABLE int CountAttachedSchemas(TDLSQLiteDatabase *Database) const;
 
+  // --- database commands ---------------------------------------------------------------------------------
+  /// Opens FileName under Alias (asked for when empty: always for ":memory:", otherwise only when no open
+  /// database has this file by canonical path), or makes the open database of that file current. Adds the file
+  /// to the top of the recent databases. Raises what the open raises; a database that failed to open leaves
+  /// no entry behind. A cancelled alias dialog opens nothing.
+  void OpenDatabase(const QString &FileName, const QString &Alias, bool OpenReadOnly, const QByteArray &EncryptionKey);
+  /// The same without a key.
+  void OpenDatabase(const QString &FileName, const QString &Alias, bool OpenReadOnly);
+  /// The default alias of FileName: "memory" for ":memory:", else the file name without folder and last
+  /// extension ("database" when nothing is left); while Names holds it (ignoring case and identifier quotes)
+  /// the base followed by "(1)", "(2)" and so on.
+  static QString DefaultAliasName(const QString &FileName, const QStringList &Names);
+  /// The default alias, taken as it is with the setting `UseDefaultAlias`, otherwise offered in the alias
+  /// dialog. False when the dialog was cancelled.
+  bool AskAlias(const QString &FileName, QString &Alias, const QStringList &Names);
+  /// The alias dialog on Alias against the names in use; Alias itself is accepted unchanged. False on Cancel.
+  bool PickAlias(QString &Alias, const QStringList &Names);
+  /// The aliases of all open databases, in list order.
+  void GetAliasNames(QStringList &Names) const;
+  /// The schema names of the current connection ("main", "temp" and the attached ones); empty without one.
+  void GetSchemaNames(QStringList &Names) const;
+  /// Attaches FileName to the current connection under an asked alias (unique among its schemas). Nothing
+  /// without a current connection or when the dialog is cancelled; raises what the attach raises.
+  void AttachDatabase(const QString &FileName);
+  /// The recent-database menu's handler: a missing file (other than ":memory:") is only reported; otherwise
+  /// the file is opened, once more with the default key when that fails and one is set.
+  Q_INVOKABLE void OpenRecentDatabase(QObject *Sender, const QString &FileName);
+
+  Q_INVOKABLE void acFileNewExecute(QObject *Sender);
+  Q_INVOKABLE void acFileNewMemoryExecute(QObject *Sender);
+  Q_INVOKABLE void acFileOpenExecute(QObject *Sender);
+  Q_INVOKABLE void acFileOpenDemoExecute(QObject *Sender);
+  Q_INVOKABLE void acFileCloseExecute(QObject *Sender);
+  Q_INVOKABLE void acFileCloseAllExecute(QObject *Sender);
+  Q_INVOKABLE void acFileRenameAliasExecute(QObject *Sender);
+  Q_INVOKABLE void acFileAttachExecute(QObject *Sender);
+  Q_INVOKABLE void acFileDetachExecute(QObject *Sender);
+  Q_INVOKABLE void acFileSetEncryptionKeyExecute(QObject *Sender);
+  Q_INVOKABLE void acFileSetDefaultEncryptionKeyExecute(QObject *Sender);
+  Q_INVOKABLE void acLoadExtensionExecute(QObject *Sender);
+  Q_INVOKABLE void acUnloadExtensionExecute(QObject *Sender);
+
+  // --- remembered databases, extensions, library ---------------------------------------------------------
+  /// Rewrites the remembered databases from the open ones (keys only with `RememberEncryptionKeys`) and
+  /// drops the column layouts of tables no open database has any more.
+  void StoreOpenDatabases();
+  /// Opens every remembered database again, with its layout, extensions and attached schemas; a missing file
+  /// is skipped, and an error of one database is shown and the next one follows.
+  void OpenCachedDatabases();
+  /// The library's automatic extensions become the `AutoExtensions` setting.
+  void StoreAutoExtensions();
+  /// Registers every extension of the `AutoExtensions` setting with the library; an error of one is shown.
+  void LoadAutoExtensions();
+  /// Bound to the repair command: remembers the selection, the automatic extensions and the open databases
+  /// (keys kept in memory whatever the settings say), then closes every database.
+  Q_INVOKABLE void BeforeRepairDatabase(QObject *Sender);
+  /// Opens again what `BeforeRepairDatabase` closed and selects the remembered item.
+  Q_INVOKABLE void AfterRepairDatabase(QObject *Sender);
+  /// Recomputes `SupportsEncryption` and `SupportsEncryptionV2` from the loaded library.
+  void UpdateEncryptionSupport();
+  /// A library is loaded and its file name is "SQLite.Interop.dll" (ignoring case).
+  bool IsInteropLibrary() const;
+  /// Closes and reopens a connection, attaching its schemas again with the keys they had.
+  static void Reconnect(TDLSQLiteDatabase *Database);
+  /// `Reconnect`, loading again the extensions that were loaded into the connection (not the automatic ones).
+  static void ReconnectKeepingExtensions(TDLSQLiteDatabase *Database);
+
   /// True when an update check is due: Days is above 0 and more than Days days lie between LastCheck and Now
   /// (a LastCheck of 0 means never checked).
   static bool IsUpdateCheckDue(TDateTime Now, TDateTime LastCheck, int Days);
@@ -319,6 +389,17 @@ private:
   void UnwireCompletionProposal();
   void RestoreScript();
   void InstanceStarted(QObject *Sender, const QStringList &Arguments);
+
+  void StoreOpenDatabases(bool CarryKeys);
+  void OpenWithKeyPrompt(const QString &FileName, bool OpenReadOnly, const QByteArray &EncryptionKey);
+  void RemoveAddedDatabases(const QList<TDLSQLiteMetadata *> &Before);
+  QString ChooseDatabaseFile(bool MustExist);
+  void SaveSelection();
+  void RestoreSelection();
+  void ReconnectAll();
+  bool CheckTrustedExtension(const QString &FileName);
+  void SwitchSQLiteLibrary(const QString &Value);
+  void UpdateSupportFlags();
 
   bool ConfirmPendingEdits();
   bool ConfirmActiveTransactions();
@@ -404,6 +485,10 @@ private:
   TTimeType FTimeType = ttText;
   TNumTimeType FNumTimeType = ntJulianDay;
   TGuidType FGuidType = gtBlob;
+  QString FSavedAliasName;
+  QString FSavedItemName;
+  // Keys of every schema, by alias and schema name, carried across a repair or a library switch only.
+  QHash<QString, QHash<QString, QByteArray>> FCarriedKeys;
   TNotifyEvent FOnClose;
   TNotifyEvent FOnExecute;
   TNotifyEvent FOnTypeMappingsChanged;
