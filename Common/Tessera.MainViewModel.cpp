@@ -671,9 +671,15 @@ void TTesseraMainViewModel::OpenDatabase(const QString &FileName, const QString 
   const QList<TDLSQLiteMetadata *> Before(FMetadataList->begin(), FMetadataList->end());
   try {
     FMetadataList->OpenDatabase(FileName, UsedAlias, OpenReadOnly, EncryptionKey);
-  } catch (...) {
+  } catch (Exception &E) {
     // A connection that did not open is of no use in the tree: the user opens the file again once the cause
     // is gone (or with the key).
+    RemoveAddedDatabases(Before);
+    // The engine's reason alone does not say which of several files failed.
+    if (!IsMemoryName(FileName) && !E.Message().contains(FileName))
+      E.SetMessage(QStringLiteral("Cannot open database \"%1\".\r\n\r\n%2").arg(FileName, E.Message()));
+    throw;
+  } catch (...) {
     RemoveAddedDatabases(Before);
     throw;
   }
@@ -759,6 +765,10 @@ void TTesseraMainViewModel::AttachDatabase(const QString &FileName) {
     return;
   QStringList Schemas;
   GetSchemaNames(Schemas);
+  // The engine lists "temp" only once something was made in it; the name is taken all the same.
+  for (const QString &Reserved : {QStringLiteral("main"), QStringLiteral("temp")})
+    if (!ContainsIdentifier(Schemas, Reserved))
+      Schemas << Reserved;
   QString Alias;
   if (!AskAlias(FileName, Alias, Schemas))
     return;
