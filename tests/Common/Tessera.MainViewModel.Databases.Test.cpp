@@ -272,7 +272,10 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(FData.isValid());
     FDataHome = std::make_unique<TestSupport::TScopedEnv>("XDG_DATA_HOME", FData.path().toUtf8());
+    // Other tests run the whole start-up and shutdown, which forgets the classes: register them again.
     InitializeMainViewModel();
+    InitializeDbCache();
+    InitializeColumnsCache();
     RegisterClass<MainViewModelStandIns::TTesseraDesignViewModel>();
     InitializeFileAssociations();
     const std::shared_ptr<IInterface> Service(static_cast<IInterface *>(&Settings), [](IInterface *) {});
