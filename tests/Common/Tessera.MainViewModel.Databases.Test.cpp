@@ -19,6 +19,7 @@
 #include "Tessera.DatabaseDialogs.Intf.h"
 #include "Tessera.DbCache.h"
 #include "Tessera.DbCacheSettings.Intf.h"
+#include "Tessera.Folders.h"
 #include "Tessera.MetadataList.h"
 
 #include "TestSupport.DialogAnswerer.h"
@@ -941,4 +942,30 @@ TEST_F(MainViewModelDatabases, AnEncryptedFileAsksItsKeyAndAWrongOneLeavesNoEntr
   ViewModel.acFileOpenExecute(nullptr);
   ASSERT_EQ(ViewModel.MetadataList()->Count(), 1);
   EXPECT_EQ(Rows(Current(ViewModel), QStringLiteral("select count(*) from t")), QStringList{QStringLiteral("3")});
+}
+
+TEST_F(MainViewModelDatabases, DemoDatabaseIsBuiltAndLookedForInTheCommonDataFolder) {
+#if defined(TM_DEMO_DATABASE)
+  const QString Demo = QStringLiteral(TM_DEMO_DATABASE);
+  EXPECT_EQ(RunSQLite3(Demo, QStringLiteral("pragma integrity_check;")), QStringLiteral("ok"));
+  EXPECT_EQ(RunSQLite3(Demo, QStringLiteral("select count(*) from order_totals;")), QStringLiteral("4"));
+  EXPECT_EQ(RunSQLite3(Demo, QStringLiteral("select count(*) from sqlite_master where type = 'trigger';")),
+            QStringLiteral("1"));
+#endif
+  Settings.SetUseDefaultAlias(true);
+  TTesseraMainViewModel ViewModel;
+  const QString Expected = GetCommonDataFolder() + QStringLiteral("Data/dbdemos.db3");
+  if (QFileInfo::exists(Expected)) {
+    ViewModel.acFileOpenDemoExecute(nullptr);
+    EXPECT_EQ(ViewModel.CurrentMetadata()->AliasName(), QStringLiteral("dbdemos"));
+    return;
+  }
+  try {
+    ViewModel.acFileOpenDemoExecute(nullptr);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception &E) {
+    EXPECT_TRUE(E.Message().contains(Expected)) << E.Message().toStdString();
+  }
+  EXPECT_EQ(ViewModel.MetadataList()->Count(), 0);
+  EXPECT_FALSE(QFileInfo::exists(Expected));
 }
