@@ -210,6 +210,15 @@ TTesseraMainViewModel::~TTesseraMainViewModel() {
   } catch (const std::exception &E) {
     TLogging::Log(QStringLiteral("LastUpdateCheck not stored: ") + QString::fromUtf8(E.what()));
   }
+  try {
+    if (FindService<ITesseraDbCacheSettings>()) {
+      if (TesseraBaseSettings()->RememberOpenDatabases())
+        StoreOpenDatabases();
+      StoreAutoExtensions();
+    }
+  } catch (const std::exception &E) {
+    TLogging::Log(QStringLiteral("Open databases not stored: ") + QString::fromUtf8(E.what()));
+  }
   if (FCurrentDataSet) {
     FCurrentDataSet->AfterOpen = {};
     FCurrentDataSet->AfterClose = {};
@@ -363,7 +372,14 @@ void TTesseraMainViewModel::GetTriggerNames(QObject *, TStringList *) {}
 
 // --- operations ----------------------------------------------------------------------------------------
 
-void TTesseraMainViewModel::MainViewAfterInitialization(QObject *) {}
+void TTesseraMainViewModel::MainViewAfterInitialization(QObject *) {
+  // A settings object without the remembered lists has nothing to reopen.
+  if (!FindService<ITesseraDbCacheSettings>())
+    return;
+  LoadAutoExtensions();
+  if (TesseraBaseSettings()->RememberOpenDatabases())
+    OpenCachedDatabases();
+}
 
 void TTesseraMainViewModel::MainViewAfterLoadSettings(QObject *) { SetQueryStatus(Res(QStringLiteral("Ready"))); }
 
@@ -702,12 +718,12 @@ void TTesseraMainViewModel::RemoveAddedDatabases(const QList<TDLSQLiteMetadata *
   }
 }
 
-void TTesseraMainViewModel::OpenWithKeyPrompt(const QString &FileName, bool OpenReadOnly,
+void TTesseraMainViewModel::OpenWithKeyPrompt(const QString &FileName, const QString &GivenAlias, bool OpenReadOnly,
                                               const QByteArray &EncryptionKey) {
-  QString Alias;
+  QString Alias = GivenAlias;
   QStringList Names;
   GetAliasNames(Names);
-  if (IsMemoryName(FileName) || !FMetadataList->GetMetadata(FileName))
+  if (Alias.isEmpty() && (IsMemoryName(FileName) || !FMetadataList->GetMetadata(FileName)))
     if (!AskAlias(FileName, Alias, Names))
       return;
   try {
@@ -756,7 +772,7 @@ void TTesseraMainViewModel::OpenRecentDatabase(QObject *, const QString &FileNam
     const QString DefaultKey = TesseraBaseSettings()->DefaultEncryptionKey();
     if (DefaultKey.isEmpty())
       throw;
-    OpenWithKeyPrompt(FileName, false, LiteralToBytes(DefaultKey));
+    OpenWithKeyPrompt(FileName, QString(), false, LiteralToBytes(DefaultKey));
   }
 }
 
@@ -808,7 +824,7 @@ void TTesseraMainViewModel::acFileNewMemoryExecute(QObject *) {
 void TTesseraMainViewModel::acFileOpenExecute(QObject *) {
   const QString FileName = ChooseDatabaseFile(true);
   if (!FileName.isEmpty())
-    OpenWithKeyPrompt(FileName, false, QByteArray());
+    OpenWithKeyPrompt(FileName, QString(), false, QByteArray());
 }
 
 void TTesseraMainViewModel::acFileOpenDemoExecute(QObject *) {
@@ -1103,13 +1119,14 @@ void TTesseraMainViewModel::OpenCachedDatabases() {
         const std::exception_ptr Error = std::current_exception();
         if (!FSupportsEncryption || SQLiteErrorCode(Error) != SQLiteNotADatabase)
           throw;
-        OpenWithKeyPrompt(Item->FileName(), Item->OpenReadOnly(), QByteArray());
+        OpenWithKeyPrompt(Item->FileName(), Item->AliasName(), Item->OpenReadOnly(), QByteArray());
       }
     } catch (...) {
       ShowError(ExceptionText(std::current_exception()));
       continue;
     }
-    TDLSQLiteMetadata *Model = FMetadataList->FindAlias(Item->AliasName());
+    // The open made the database current (or found it open already under its own alias).
+    TDLSQLiteMetadata *Model = FMetadataList->CurrentMetadata();
     if (!Model || !Model->Database())
       continue;
     FMetadataList->SetLayout(Item->AliasName(), Item->Layout());

@@ -129,7 +129,8 @@ public:
   /// Builds the view model in the fixed construction order (see the class comment). With the single-instance
   /// setting on and another instance running, hands the process's arguments over and ends the process.
   Q_INVOKABLE explicit TTesseraMainViewModel(QObject *Parent = nullptr);
-  /// Stores what must outlive the run (the last update check), then frees what it owns in a fixed order: the
+  /// Stores what must outlive the run (the last update check, the open databases when the settings remember
+  /// them, the automatic extensions), then frees what it owns in a fixed order: the
   /// schema tree model's share before the open databases, the open databases, the actions, the menus and tab
   /// view models, the type mappings, the file associations, the search objects, the single-instance component.
   ~TTesseraMainViewModel() override;
@@ -219,8 +220,12 @@ public:
   // --- settings mirrored -------------------------------------------------------------------------------
   bool DblClickOpensRecordEditor() const { return FDblClickOpensRecordEditor; }
   void SetDblClickOpensRecordEditor(bool Value);
-  /// The library setting as taken at construction.
+  /// The library in use.
   const QString &SQLiteLibrary() const { return FSQLiteLibrary; }
+  /// Switches to another library (nothing when Value is the library in use or a path that is not a trusted
+  /// file): stores the setting, remembers the selection, the automatic extensions and the open databases with
+  /// every key, closes them, loads Value (back to the previous library when it does not load, with an error
+  /// shown), reopens everything under the same aliases and selects the remembered item again.
   void SetSQLiteLibrary(const QString &Value);
   bool SortDatabases() const { return FSortDatabases; }
   void SetSortDatabases(bool Value);
@@ -274,8 +279,9 @@ public:
   void SetOnLoadIntoSQLBuilder(const TSQLEvent &Value) { FOnLoadIntoSQLBuilder = Value; }
 
   // --- operations --------------------------------------------------------------------------------------
-  /// The main window's first show, before it loads its layout. Reopening extensions, SQL files and
-  /// databases of the last run comes with their own commands; nothing to do yet.
+  /// The main window's first show, before it loads its layout: registers the remembered automatic extensions
+  /// and, with the setting `RememberOpenDatabases`, reopens the databases of the last run. (The SQL files of
+  /// the last run come with the SQL tab commands.)
   Q_INVOKABLE void MainViewAfterInitialization(QObject *Sender);
   /// After the main window loaded its layout: `QueryStatus` becomes "Ready".
   Q_INVOKABLE void MainViewAfterLoadSettings(QObject *Sender);
@@ -391,7 +397,8 @@ private:
   void InstanceStarted(QObject *Sender, const QStringList &Arguments);
 
   void StoreOpenDatabases(bool CarryKeys);
-  void OpenWithKeyPrompt(const QString &FileName, bool OpenReadOnly, const QByteArray &EncryptionKey);
+  void OpenWithKeyPrompt(const QString &FileName, const QString &Alias, bool OpenReadOnly,
+                         const QByteArray &EncryptionKey);
   void RemoveAddedDatabases(const QList<TDLSQLiteMetadata *> &Before);
   QString ChooseDatabaseFile(bool MustExist);
   void SaveSelection();

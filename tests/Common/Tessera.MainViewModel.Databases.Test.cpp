@@ -969,3 +969,34 @@ TEST_F(MainViewModelDatabases, DemoDatabaseIsBuiltAndLookedForInTheCommonDataFol
   EXPECT_EQ(ViewModel.MetadataList()->Count(), 0);
   EXPECT_FALSE(QFileInfo::exists(Expected));
 }
+
+TEST_F(MainViewModelDatabases, EncryptedRememberedAndRecentDatabasesOpenWithTheAskedOrDefaultKey) {
+  if (SQLCipher4().isEmpty())
+    GTEST_SKIP() << "the build has no SQLCipher 4";
+  Settings.SetUseDefaultAlias(true);
+  Settings.SetSQLiteLibrary(SQLCipher4());
+  const QString Secret = MakeDatabase(QStringLiteral("secret.db"));
+  TTesseraMainViewModel ViewModel;
+  TScriptedDatabaseDialogs Dialogs;
+  ViewModel.OpenDatabase(Secret, QStringLiteral("vault"), false);
+  Dialogs.Answer(QStringLiteral("InputPassword"), true, QStringLiteral("k"));
+  ViewModel.acFileSetEncryptionKeyExecute(nullptr);
+  ViewModel.StoreOpenDatabases();
+  ViewModel.acFileCloseAllExecute(nullptr);
+
+  // Keys are not remembered: the remembered database asks for its key and keeps its alias.
+  Dialogs.Answer(QStringLiteral("InputPassword"), true, QStringLiteral("k"));
+  ViewModel.OpenCachedDatabases();
+  ASSERT_EQ(Aliases(ViewModel), QStringList{QStringLiteral("vault")});
+  EXPECT_EQ(Dialogs.Questions.back().Caption, QStringLiteral("Enter Encryption Key to access the database"));
+  EXPECT_EQ(Rows(Current(ViewModel), QStringLiteral("select count(*) from t")), QStringList{QStringLiteral("3")});
+  ViewModel.acFileCloseAllExecute(nullptr);
+
+  // A recent database that does not open without a key is tried once more with the default key.
+  Settings.SetDefaultEncryptionKey(QStringLiteral("'k'"));
+  const size_t Asked = Dialogs.Questions.size();
+  ViewModel.OpenRecentDatabase(nullptr, Secret);
+  ASSERT_EQ(Aliases(ViewModel), QStringList{QStringLiteral("secret")});
+  EXPECT_EQ(Dialogs.Questions.size(), Asked);
+  EXPECT_EQ(Rows(Current(ViewModel), QStringLiteral("select count(*) from t")), QStringList{QStringLiteral("3")});
+}
