@@ -235,6 +235,12 @@ public:
   bool GroupObjectsByAttached() const { return FGroupObjectsByAttached; }
   void SetGroupObjectsByAttached(bool Value);
 
+  /// The stored form of `Highlighters` as the settings file held it (the member's JSON text), kept while the
+  /// highlighter list cannot read that form itself; the settings file is then written with it unchanged. Empty
+  /// when there is none. Not a setting: never announced, copied, compared or reset.
+  QString StoredHighlighters() const { return FStoredHighlighters; }
+  void SetStoredHighlighters(const QString &Value) { FStoredHighlighters = Value; }
+
 private:
   void CacheNotify(QObject *Sender, QObject *Item, TOrloCollectionNotification Action);
   void ApplyIconTitleFont(TFont &Font) const;
@@ -286,6 +292,7 @@ private:
   QString FScriptLanguage;
   QString FScriptFile;
   bool FImmediateEditor = false;
+  QString FStoredHighlighters;
 };
 
 /// The service factory of the settings: its class is `TTesseraSettings` with its nine interfaces, and its
@@ -301,7 +308,9 @@ public:
 TTesseraSettings *TesseraSettings();
 /// Registers `TTesseraSettings` for creation by name, creates the process-wide object (defaults applied) and,
 /// the first time, registers `TTesseraSettingsServiceFactory`, so that every settings interface resolves to
-/// that object. Needs `RegisterOrloData` and the file-association class (`InitializeFileAssociations`).
+/// that object. Needs `RegisterOrloData` and the file-association class (`InitializeFileAssociations`). The
+/// program then reads the settings file with `LoadTesseraSettings`, and writes it with `SaveTesseraSettings`
+/// right before `FinalizeTesseraSettings` (Tessera.SettingsFile.h); neither happens here.
 void InitializeTesseraSettings();
 /// Frees the process-wide object (the service is then absent) and forgets the class.
 void FinalizeTesseraSettings();
