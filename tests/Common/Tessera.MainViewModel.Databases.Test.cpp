@@ -21,6 +21,8 @@
 #include "Tessera.DbCacheSettings.Intf.h"
 #include "Tessera.Folders.h"
 #include "Tessera.MetadataList.h"
+#include "Tessera.Settings.h"
+#include "Tessera.SettingsFile.h"
 
 #include "TestSupport.DialogAnswerer.h"
 #include "TestSupport.h"
@@ -35,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include <unistd.h>
@@ -999,4 +1002,87 @@ TEST_F(MainViewModelDatabases, EncryptedRememberedAndRecentDatabasesOpenWithTheA
   ASSERT_EQ(Aliases(ViewModel), QStringList{QStringLiteral("secret")});
   EXPECT_EQ(Dialogs.Questions.size(), Asked);
   EXPECT_EQ(Rows(Current(ViewModel), QStringLiteral("select count(*) from t")), QStringList{QStringLiteral("3")});
+}
+
+namespace {
+
+/// One run of the program on the real settings object: the settings file is read (when it exists), the main
+/// window's first show reopens what it remembers, Body works on the view model, and at the end the view model
+/// stores its databases and the settings file is written.
+void RunWithSettingsFile(const QString &SettingsPath, const std::function<void(TTesseraMainViewModel &, TTesseraSettings &)> &Body) {
+  InitializeTesseraSettings();
+  TTesseraSettings &Settings = *TesseraSettings();
+  if (QFileInfo::exists(SettingsPath)) {
+    EXPECT_TRUE(LoadSettingsFile(Settings, SettingsPath).Complete);
+  }
+  {
+    TTesseraMainViewModel ViewModel;
+    ViewModel.MainViewAfterInitialization(&ViewModel);
+    Body(ViewModel, Settings);
+  }
+  SaveSettingsFile(Settings, SettingsPath);
+  FinalizeTesseraSettings();
+}
+
+} // namespace
+
+TEST(MainViewModelRestart, EncryptedDatabaseReopensWithoutAPromptAndTheFileHoldsNoKeyText) {
+  if (SQLCipher4().isEmpty())
+    GTEST_SKIP() << "the build has no SQLCipher 4";
+  QTemporaryDir Data;
+  const TestSupport::TScopedEnv DataHome("XDG_DATA_HOME", Data.path().toUtf8());
+  InitializeMainViewModel();
+  InitializeDbCache();
+  InitializeColumnsCache();
+  RegisterClass<MainViewModelStandIns::TTesseraDesignViewModel>();
+  InitializeFileAssociations();
+  const QString SettingsPath = Data.filePath(QStringLiteral("Settings.json"));
+  const QString Secret = Data.filePath(QStringLiteral("secret.db"));
+  const QString Attached = Data.filePath(QStringLiteral("attached.db"));
+  for (const QString &File : {Secret, Attached})
+    RunSQLite3(File, QStringLiteral("create table t(x); insert into t values (1),(2),(3);"));
+  const QString MainKey = QStringLiteral("Zebra-Key-42");
+
+  for (const bool Remember : {true, false}) {
+    SCOPED_TRACE(Remember ? "KeysRemembered" : "KeysNotRemembered");
+    QFile::remove(SettingsPath);
+    RunWithSettingsFile(SettingsPath, [&](TTesseraMainViewModel &ViewModel, TTesseraSettings &Settings) {
+      ViewModel.SetSQLiteLibrary(SQLCipher4());
+      Settings.SetUseDefaultAlias(true);
+      Settings.SetRememberOpenDatabases(true);
+      Settings.SetRememberEncryptionKeys(Remember);
+      TScriptedDatabaseDialogs Dialogs;
+      ViewModel.OpenDatabase(Secret, QString(), false);
+      ViewModel.AttachDatabase(Attached);
+      Dialogs.Answer(QStringLiteral("InputAliasPassword"), true, MainKey, QStringLiteral("main"));
+      Dialogs.Answer(QStringLiteral("InputAliasPassword"), true, QStringLiteral("Second-Key"), QStringLiteral("attached"));
+      ViewModel.acFileSetEncryptionKeyExecute(nullptr);
+      ViewModel.acFileSetEncryptionKeyExecute(nullptr);
+    });
+    const QByteArray Text = TestSupport::ReadFile(SettingsPath);
+    ASSERT_FALSE(Text.isEmpty());
+    for (const QByteArray &Leak : {MainKey.toUtf8(), MainKey.toUtf8().toHex().toUpper(), QByteArray("Second-Key"),
+                                   QByteArray("Second-Key").toHex().toUpper()})
+      EXPECT_FALSE(Text.contains(Leak)) << Leak.constData();
+    EXPECT_EQ(Text.contains("TMPROT1:"), Remember);
+    if (!Remember)
+      break;
+
+    // The next run opens the database and its attached schema without a question, then decrypts both again.
+    RunWithSettingsFile(SettingsPath, [&](TTesseraMainViewModel &ViewModel, TTesseraSettings &Settings) {
+      EXPECT_EQ(Settings.SQLiteLibrary(), SQLCipher4());
+      ASSERT_EQ(ViewModel.MetadataList()->Count(), 1);
+      EXPECT_EQ(Rows(ViewModel.CurrentMetadata()->Database(),
+                     QStringLiteral("select count(*) from t union all select count(*) from attached.t")),
+                (QStringList{QStringLiteral("3"), QStringLiteral("3")}));
+      TScriptedDatabaseDialogs Dialogs;
+      Dialogs.Answer(QStringLiteral("InputAliasPassword"), true, QString(), QStringLiteral("main"));
+      Dialogs.Answer(QStringLiteral("InputAliasPassword"), true, QString(), QStringLiteral("attached"));
+      ViewModel.acFileSetEncryptionKeyExecute(nullptr);
+      ViewModel.acFileSetEncryptionKeyExecute(nullptr);
+    });
+    EXPECT_EQ(RunSQLite3(Secret, QStringLiteral("select count(*) from t;")), QStringLiteral("3"));
+  }
+  FinalizeFileAssociations();
+  UnregisterClass(&MainViewModelStandIns::TTesseraDesignViewModel::staticMetaObject);
 }
