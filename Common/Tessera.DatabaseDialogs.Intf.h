@@ -17,10 +17,9 @@ public:
 
   virtual ~ITesseraDatabaseDialogs() = default;
 
-  /// "Select Alias": edits Alias (starting at the value given). Aliases are the names in use; a blank alias
-  /// ("Alias is blank") and one in Aliases ("Alias already exists") are refused, except one equal to
-  /// DefaultAlias ignoring case, which is accepted unchanged.
-  virtual bool PickAlias(QString &Alias, const QStringList &Aliases, const QString &DefaultAlias) = 0;
+  /// "Select Alias": a new alias into Alias, proposed as DefaultAlias. A blank alias ("Alias is blank") and one
+  /// of AliasesInUse ("Alias already exists", letter case ignored) are refused, except DefaultAlias itself.
+  virtual bool PickAlias(const QStringList &AliasesInUse, const QString &DefaultAlias, QString &Alias) = 0;
   /// "Select Attached Database": picks one of Aliases (a drop-down list without typing) into Alias.
   virtual bool SelectAttachedDatabase(const QStringList &Aliases, QString &Alias) = 0;
   /// One key (or password) under Caption with Prompt; with Confirm a second entry under ConfirmPrompt must

@@ -666,7 +666,7 @@ bool TTesseraMainViewModel::AskAlias(const QString &FileName, QString &Alias, co
 
 bool TTesseraMainViewModel::PickAlias(QString &Alias, const QStringList &Names) {
   QString Edited = Alias;
-  if (!TesseraDatabaseDialogs()->PickAlias(Edited, Names, Alias))
+  if (!TesseraDatabaseDialogs()->PickAlias(Names, Alias, Edited))
     return false;
   Alias = Edited;
   return true;

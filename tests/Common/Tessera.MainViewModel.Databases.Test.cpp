@@ -116,13 +116,12 @@ public:
   /// Accepts the next alias dialog with the alias it proposes.
   void AcceptAlias() { FAnswers.push_back({QStringLiteral("PickAlias"), true, QString(), QString(), false, {}, true}); }
 
-  bool PickAlias(QString &Alias, const QStringList &Aliases, const QString &DefaultAlias) override {
+  bool PickAlias(const QStringList &Aliases, const QString &DefaultAlias, QString &Alias) override {
     Questions.push_back({QStringLiteral("PickAlias"), QString(), {}, Aliases, DefaultAlias, false});
     const TAnswer *A = Next(QStringLiteral("PickAlias"));
     if (!A || !A->Ok)
       return false;
-    if (!A->KeepProposed)
-      Alias = A->Text;
+    Alias = A->KeepProposed ? DefaultAlias : A->Text;
     return true;
   }
   bool SelectAttachedDatabase(const QStringList &Aliases, QString &Alias) override {
