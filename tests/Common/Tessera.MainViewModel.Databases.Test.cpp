@@ -1085,3 +1085,21 @@ TEST(MainViewModelRestart, EncryptedDatabaseReopensWithoutAPromptAndTheFileHolds
   FinalizeFileAssociations();
   UnregisterClass(&MainViewModelStandIns::TTesseraDesignViewModel::staticMetaObject);
 }
+
+TEST_F(MainViewModelDatabases, ReconnectingForAnAutomaticExtensionKeepsAnEncryptedAttachedSchema) {
+  if (SQLCipher4().isEmpty() || TestExtension().isEmpty())
+    GTEST_SKIP() << "the build has no SQLCipher 4 or no test extension";
+  Settings.SetUseDefaultAlias(true);
+  Settings.SetSQLiteLibrary(SQLCipher4());
+  TTesseraMainViewModel ViewModel;
+  ViewModel.OpenDatabase(MakeDatabase(QStringLiteral("main.db")), QString(), false);
+  ViewModel.AttachDatabase(MakeDatabase(QStringLiteral("locked-away.db")));
+  TScriptedDatabaseDialogs Dialogs;
+  Dialogs.Answer(QStringLiteral("InputAliasPassword"), true, QStringLiteral("k"), QStringLiteral("locked-away"));
+  ViewModel.acFileSetEncryptionKeyExecute(nullptr);
+  Dialogs.Answer(QStringLiteral("EditExtensionOptions"), true, TestExtension(), QString(), true,
+                 QStringLiteral("sqlite3_tmtestext_init"));
+  ViewModel.acLoadExtensionExecute(nullptr);
+  EXPECT_EQ(Rows(Current(ViewModel), QStringLiteral("select tm_test_ext(), count(*) from \"locked-away\".t")),
+            QStringList{QStringLiteral("tm_test_ext|3")});
+}
