@@ -328,18 +328,40 @@ public:
   /// the file is opened, once more with the default key when that fails and one is set.
   Q_INVOKABLE void OpenRecentDatabase(QObject *Sender, const QString &FileName);
 
+  // The command handlers, bound by name by the action list. Each asks through the file dialog service
+  // (`IOpenDialog`), the database dialogs (`ITesseraDatabaseDialogs`) or the message box, and raises what the
+  // connection raises; a cancelled dialog ends the command with nothing changed.
+
+  /// A new database file, created exclusively (an existing file fails with "File already exists: " and the
+  /// name, untouched), then opened; a file the command made is removed again when the open is cancelled.
   Q_INVOKABLE void acFileNewExecute(QObject *Sender);
+  /// A new in-memory database every time, under an asked alias.
   Q_INVOKABLE void acFileNewMemoryExecute(QObject *Sender);
+  /// An existing database file; with an encrypting library, a file that is not a database as it stands has its
+  /// key asked once ("Enter Encryption Key to access the database").
   Q_INVOKABLE void acFileOpenExecute(QObject *Sender);
+  /// "Data/dbdemos.db3" in the common data folder.
   Q_INVOKABLE void acFileOpenDemoExecute(QObject *Sender);
+  /// Closes the current database and forgets the column layouts of its alias.
   Q_INVOKABLE void acFileCloseExecute(QObject *Sender);
+  /// Closes every database and forgets every column layout.
   Q_INVOKABLE void acFileCloseAllExecute(QObject *Sender);
+  /// A new alias for the current database; its column layouts and layout text follow it.
   Q_INVOKABLE void acFileRenameAliasExecute(QObject *Sender);
+  /// An existing file attached to the current connection (`AttachDatabase`).
   Q_INVOKABLE void acFileAttachExecute(QObject *Sender);
+  /// Detaches one chosen attached schema of the current connection.
   Q_INVOKABLE void acFileDetachExecute(QObject *Sender);
+  /// Sets, changes or removes (empty key) the key of the current database or of one of its schemas; a plain
+  /// database is encrypted and an empty key decrypts through an export of the content. Keys are never shown.
   Q_INVOKABLE void acFileSetEncryptionKeyExecute(QObject *Sender);
+  /// Sets the `DefaultEncryptionKey` setting, typed twice.
   Q_INVOKABLE void acFileSetDefaultEncryptionKeyExecute(QObject *Sender);
+  /// Loads an extension into the current connection, or registers it as automatic and reconnects every open
+  /// connection. Raises "Could not open file: <name>." for a missing file.
   Q_INVOKABLE void acLoadExtensionExecute(QObject *Sender);
+  /// Unloads `CurrentExtension` (an assertion fails without one): an automatic one from the library, then every
+  /// connection is reconnected; otherwise from the current connection by reconnecting it without that one.
   Q_INVOKABLE void acUnloadExtensionExecute(QObject *Sender);
 
   // --- remembered databases, extensions, library ---------------------------------------------------------
