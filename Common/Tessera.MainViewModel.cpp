@@ -55,8 +55,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QLocale>
+#include <QScopeGuard>
 
 #include <cmath>
 #include <utility>
