@@ -13,6 +13,7 @@
 #include "Tessera.DbCache.h"
 #include "Tessera.DbCacheSettings.Intf.h"
 #include "Tessera.DbPropertiesViewModel.h"
+#include "Tessera.ExtensionOptions.h"
 #include "Tessera.ExtensionsViewModel.h"
 #include "Tessera.FileAssociations.h"
 #include "Tessera.Folders.h"
@@ -950,11 +951,12 @@ void TTesseraMainViewModel::RestoreSelection() {
 void TTesseraMainViewModel::acLoadExtensionExecute(QObject *) {
   SaveSelection();
   const auto Restore = qScopeGuard([this] { RestoreSelection(); });
-  QString FileName;
-  bool Auto = false;
-  QString EntryPoint;
-  if (!TesseraDatabaseDialogs()->EditExtensionOptions(FileName, Auto, EntryPoint))
+  TExtensionOptions Options;
+  if (!TesseraDatabaseDialogs()->EditExtensionOptions(Options))
     return;
+  const QString FileName = Options.FileName().Value;
+  const bool Auto = Options.Auto();
+  const QString EntryPoint = Options.EntryPoint();
   if (!QFileInfo(FileName).isFile())
     throw Exception(QStringLiteral("Could not open file: %1.").arg(FileName));
   KeyValueSettings()->SetValues(QStringLiteral("LastExtensionDirectory"), QFileInfo(FileName).absolutePath());

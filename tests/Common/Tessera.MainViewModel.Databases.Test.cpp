@@ -19,6 +19,7 @@
 #include "Tessera.DatabaseDialogs.Intf.h"
 #include "Tessera.DbCache.h"
 #include "Tessera.DbCacheSettings.Intf.h"
+#include "Tessera.ExtensionOptions.h"
 #include "Tessera.Folders.h"
 #include "Tessera.MetadataList.h"
 #include "Tessera.Settings.h"
@@ -153,15 +154,20 @@ public:
     Key = A->Text;
     return true;
   }
-  bool EditExtensionOptions(QString &FileName, bool &Auto, QString &EntryPoint) override {
-    Questions.push_back({QStringLiteral("EditExtensionOptions"), QString(), {}, {}, FileName, false});
+  bool EditExtensionOptions(TExtensionOptions &Options) override {
+    Questions.push_back({QStringLiteral("EditExtensionOptions"), QString(), {}, {}, Options.FileName().Value, false});
     const TAnswer *A = Next(QStringLiteral("EditExtensionOptions"));
     if (!A || !A->Ok)
       return false;
-    FileName = A->Text;
-    Auto = A->Auto;
-    EntryPoint = A->EntryPoint;
+    Options.SetFileName(TFileName(A->Text));
+    Options.SetAuto(A->Auto);
+    Options.SetEntryPoint(A->EntryPoint);
     return true;
+  }
+  bool InputGenericText(const QString &Caption, const QString &Prompt, const QStringList *, QString &) override {
+    Questions.push_back({QStringLiteral("InputGenericText"), Caption, {Prompt}, {}, QString(), false});
+    ADD_FAILURE() << "unexpected text question";
+    return false;
   }
 
   std::vector<TDbQuestion> Questions;
