@@ -1109,3 +1109,28 @@ TEST_F(MainViewModelDatabases, ReconnectingForAnAutomaticExtensionKeepsAnEncrypt
   EXPECT_EQ(Rows(Current(ViewModel), QStringLiteral("select tm_test_ext(), count(*) from \"locked-away\".t")),
             QStringList{QStringLiteral("tm_test_ext|3")});
 }
+
+TEST_F(MainViewModelDatabases, ALibraryThatDoesNotLoadLeavesThePreviousOneWithEveryDatabase) {
+  Settings.SetUseDefaultAlias(true);
+  TTesseraMainViewModel ViewModel;
+  ViewModel.OpenDatabase(MakeDatabase(QStringLiteral("kept.db")), QString(), false);
+  const QString NotALibrary = Work.filePath(QStringLiteral("libnotsqlite.so"));
+  ASSERT_TRUE(TestSupport::WriteFile(NotALibrary, QByteArray("not a shared library")));
+  QFile::setPermissions(NotALibrary, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  TDialogAnswerer Answerer;
+  Answerer.AnswerMessage(mrOk);
+  ViewModel.SetSQLiteLibrary(NotALibrary);
+  ASSERT_EQ(Answerer.Questions.size(), 1u);
+  EXPECT_TRUE(Answerer.Questions[0].Text.contains(NotALibrary));
+  EXPECT_EQ(Settings.SQLiteLibrary(), QStringLiteral("libsqlite3.so.0"));
+  EXPECT_EQ(ViewModel.SQLiteLibrary(), QStringLiteral("libsqlite3.so.0"));
+  EXPECT_TRUE(SQLite3DriverList().SQLite3Driver()->DriverLoaded());
+  ASSERT_EQ(Aliases(ViewModel), QStringList{QStringLiteral("kept")});
+  EXPECT_EQ(Rows(Current(ViewModel), QStringLiteral("select count(*) from t")), QStringList{QStringLiteral("3")});
+
+  // A file others may write is not even tried.
+  QFile::setPermissions(NotALibrary, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::WriteOther);
+  ViewModel.SetSQLiteLibrary(NotALibrary);
+  EXPECT_EQ(Answerer.Questions.size(), 1u);
+  EXPECT_EQ(Aliases(ViewModel), QStringList{QStringLiteral("kept")});
+}
