@@ -5,60 +5,51 @@
 #include "Orlo.Data.Utils.h"
 #include "Orlo.DataSet.Data.h"
 #include "Orlo.SQLite3.DataSet.h"
-#include "Orlo.SQLite3.Database.h"
 
-#include "Platform.DB.h"
+#include <memory>
 
 namespace {
 
-// Enables the controls again however the build ends.
-class TControlsDisabled {
-public:
-  explicit TControlsDisabled(TDataSet *DataSet) : FDataSet(DataSet) { FDataSet->DisableControls(); }
-  ~TControlsDisabled() { FDataSet->EnableControls(); }
-  TControlsDisabled(const TControlsDisabled &) = delete;
-  TControlsDisabled &operator=(const TControlsDisabled &) = delete;
+bool IsRecordNumberName(const QString &Name, Qt::CaseSensitivity Sensitivity) {
+  return Name.compare(RecordNumberFieldName, Sensitivity) == 0;
+}
 
-private:
-  TDataSet *FDataSet;
-};
-
-bool IsRecordNumberName(const QString &Name) { return Name.compare(RecordNumberFieldName, Qt::CaseInsensitive) == 0; }
-
-// A layout is usable only when each of its names is the record-number name, written exactly, or a column.
-bool IsLayoutUsable(const QStringList &Layout, const TFieldDefs &Defs) {
+// A stored layout is usable only when every name in it is still a column (or exactly the record number).
+bool LayoutFits(const QStringList &Layout, TFieldDefs &Defs) {
   for (const QString &Name : Layout)
-    if (Name != RecordNumberFieldName && !FindFieldDefByName(Name, Defs))
+    if (!IsRecordNumberName(Name, Qt::CaseSensitive) && !FindFieldDefByName(Name, Defs))
       return false;
   return true;
 }
 
-bool IsFloatType(TFieldType DataType) { return DataType == ftFloat || DataType == ftExtended || DataType == ftSingle; }
+bool ListContains(const QStringList &List, const QString &Name) {
+  for (const QString &Item : List)
+    if (Item.compare(Name, Qt::CaseInsensitive) == 0)
+      return true;
+  return false;
+}
 
-void AddColumnField(TDLSQLDataSet *DataSet, const QString &Name, bool UsesLayout, const QStringList &Layout) {
-  TFieldDefs &Defs = DataSet->FieldDefs();
-  TFieldDef *Def = FindFieldDefByName(Name, Defs);
-  if (!Def)
-    throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(Name));
-  const TFieldType DataType =
-      TDLBufferedData::SupportedTypes().Contains(Def->DataType()) ? Def->DataType() : ftWideString;
-  std::unique_ptr<TField> Made = DataSet->NewFieldForDef(*Def, DataType);
-  int Scale = -1;
-  QString Format;
-  if (const auto *SQLiteDef = dynamic_cast<const TSQLiteFieldDef *>(Def)) {
-    Scale = SQLiteDef->Scale();
-    if (Scale > 0)
-      Format = QStringLiteral("0.") + QString(Scale, u'0');
+// A field of a type whose registered class is the plain field: the type is fixed here.
+class TTypedField : public TField {
+public:
+  explicit TTypedField(TFieldType Type) { SetDataType(Type); }
+};
+
+std::unique_ptr<TField> MakeField(const TFieldDef &Def) {
+  TFieldClass Class = nullptr;
+  if (TDLBufferedData::SupportedTypes().Contains(Def.DataType()))
+    Class = DefaultFieldClass(Def.DataType());
+  if (!Class)
+    Class = &TWideStringField::staticMetaObject;
+  QObject *Made = Class->newInstance(Q_ARG(QObject *, nullptr));
+  std::unique_ptr<TField> Field(qobject_cast<TField *>(Made));
+  if (!Field) {
+    delete Made;
+    return std::make_unique<TWideStringField>();
   }
-  if (auto *Float = dynamic_cast<TDLFloatField *>(Made.get()))
-    Float->SetScale(Scale);
-  else if (auto *Currency = dynamic_cast<TDLCurrencyField *>(Made.get()))
-    Currency->SetScale(Scale);
-  if (IsFloatType(DataType))
-    Made->SetDisplayFormat(Format);
-  Made->SetFieldName(Def->Name());
-  Made->SetVisible(!UsesLayout || Layout.contains(Name, Qt::CaseInsensitive));
-  DataSet->Fields().Add(std::move(Made));
+  if (Field->DataType() != Def.DataType() && Field->metaObject() == &TField::staticMetaObject)
+    return std::make_unique<TTypedField>(Def.DataType());
+  return Field;
 }
 
 void BuildFields(TDLSQLDataSet *DataSet, const QStringList *StoredLayout, const QString &KeyFieldNames,
@@ -66,58 +57,81 @@ void BuildFields(TDLSQLDataSet *DataSet, const QStringList *StoredLayout, const 
   DataSet->Close();
   DataSet->Fields().Clear();
   DataSet->UpdateFieldDefs();
-  const TFieldDefs &Defs = DataSet->FieldDefs();
-
-  const bool UsesLayout = StoredLayout && !StoredLayout->isEmpty() && IsLayoutUsable(*StoredLayout, Defs);
+  TFieldDefs &Defs = DataSet->FieldDefs();
+  const bool UseLayout = StoredLayout && !StoredLayout->isEmpty() && LayoutFits(*StoredLayout, Defs);
   QStringList Names;
-  if (UsesLayout) {
+  if (UseLayout) {
     Names = *StoredLayout;
   } else {
     if (ShowRecordNumbers)
-      Names << QString(RecordNumberFieldName);
+      Names.append(RecordNumberFieldName);
     for (int Index = 0; Index < Defs.Count(); ++Index)
-      Names << Defs[Index]->Name();
+      Names.append(Defs[Index]->Name());
   }
   if (!KeyFieldNames.isEmpty()) {
     QStringList Keys;
     SplitIdentifierList(KeyFieldNames, Keys, u';');
     for (const QString &Key : std::as_const(Keys))
-      if (!Names.contains(Key, Qt::CaseInsensitive))
-        Names << Key;
+      if (!Key.isEmpty() && !ListContains(Names, Key))
+        Names.append(Key);
   }
-
-  const QStringList Layout = UsesLayout ? *StoredLayout : QStringList();
   for (const QString &Name : std::as_const(Names)) {
-    if (IsRecordNumberName(Name))
+    if (IsRecordNumberName(Name, Qt::CaseInsensitive)) {
       CreateRecordNumberField(DataSet);
-    else
-      AddColumnField(DataSet, Name, UsesLayout, Layout);
+      continue;
+    }
+    const TFieldDef *Def = Defs.Find(Name);
+    std::unique_ptr<TField> Field = MakeField(*Def);
+    Field->SetSize(Def->Size());
+    int Scale = -1;
+    QString Format;
+    if (const auto *SQLiteDef = dynamic_cast<const TSQLiteFieldDef *>(Def)) {
+      Scale = SQLiteDef->Scale();
+      if (Scale > 0)
+        Format = QStringLiteral("0.") + QString(Scale, u'0');
+    }
+    if (qobject_cast<TFloatField *>(Field.get()) && !qobject_cast<TCurrencyField *>(Field.get()))
+      Field->SetDisplayFormat(Format);
+    if (auto *Float = qobject_cast<TDLFloatField *>(Field.get()))
+      Float->SetScale(Scale);
+    if (auto *Currency = qobject_cast<TDLCurrencyField *>(Field.get()))
+      Currency->SetScale(Scale);
+    Field->SetFieldName(Def->Name());
+    // Key columns added above exist for finding records again but stay out of sight.
+    Field->SetVisible(!UseLayout || ListContains(*StoredLayout, Def->Name()));
+    DataSet->Fields().Add(std::move(Field));
   }
+  DataSet->UpdateFieldDefs();
 }
 
 } // namespace
 
-TFieldDef *FindFieldDefByName(const QString &Name, const TFieldDefs &FieldDefs) {
+TFieldDef *FindFieldDefByName(const QString &Name, TFieldDefs &FieldDefs) {
   const int Index = FieldDefs.IndexOf(Name);
-  return Index >= 0 ? FieldDefs[Index] : nullptr;
+  return Index < 0 ? nullptr : FieldDefs[Index];
 }
 
-TField *CreateRecordNumberField(TDataSet *DataSet) {
+TLargeintField *CreateRecordNumberField(TDLSQLDataSet *DataSet) {
   auto Field = std::make_unique<TLargeintField>();
   Field->SetFieldKind(fkCalculated);
-  Field->SetFieldName(QString(RecordNumberFieldName));
+  Field->SetFieldName(RecordNumberFieldName);
   Field->SetReadOnly(true);
   Field->SetDisplayLabel(QStringLiteral("RecNo"));
-  return DataSet->Fields().Add(std::move(Field));
+  return static_cast<TLargeintField *>(DataSet->Fields().Add(std::move(Field)));
 }
 
 void CreateDataSetFields(TDLSQLDataSet *DataSet, const QStringList *StoredLayout, const QString &KeyFieldNames,
                          bool ShowRecordNumbers) {
-  const TControlsDisabled Disabled(DataSet);
+  struct TControls {
+    TDLSQLDataSet *DataSet;
+    explicit TControls(TDLSQLDataSet *D) : DataSet(D) { DataSet->DisableControls(); }
+    ~TControls() { DataSet->EnableControls(); }
+  } Controls(DataSet);
   BuildFields(DataSet, StoredLayout, KeyFieldNames, ShowRecordNumbers);
   try {
     DataSet->Open();
   } catch (const std::exception &) {
+    // The dataset's own fields are the fallback; their open failing is the caller's to report.
     DataSet->Close();
     DataSet->Fields().Clear();
     DataSet->Open();

@@ -2,10 +2,14 @@
 
 #include "Tessera.ColumnsCache.h"
 #include "Tessera.DbCache.h"
+#include "Tessera.ExtensionOptions.h"
 #include "Tessera.FileAssociations.h"
 #include "Tessera.MainViewModel.h"
 #include "Tessera.Folders.h"
 #include "Tessera.MetadataList.h"
+#include "Tessera.PickAlias.h"
+#include "Tessera.SelectAttachedDatabase.h"
+#include "Tessera.TreeViewAdapter.SQLiteMetadata.h"
 
 #include "Orlo.Profiler.h"
 #include "Orlo.System.Logging.LogFile.h"
@@ -19,9 +23,14 @@ void RegisterTesseraCommon() {
   InitializeDbCache();
   InitializeColumnsCache();
   InitializeMainViewModel();
+  InitializeSchemaTreeModel();
+  RegisterPickAlias();
+  RegisterSelectAttachedDatabase();
+  RegisterExtensionOptions();
 }
 
 void UnregisterTesseraCommon() {
+  FinalizeSchemaTreeModel();
   FinalizeMainViewModel();
   FinalizeColumnsCache();
   FinalizeDbCache();

@@ -913,23 +913,21 @@ void TDataSet::DoBeforeRefresh() { BeforeRefresh(this); }
 void TDataSet::DoAfterRefresh() { AfterRefresh(this); }
 void TDataSet::DoOnNewRecord() { OnNewRecord(this); }
 
-std::unique_ptr<TField> TDataSet::NewFieldForDef(const TFieldDef &Def, TFieldType DataType) const {
-  const TFieldClass Class = GetFieldClass(DataType);
-  QObject *Made = Class ? Class->newInstance(Q_ARG(QObject *, nullptr)) : nullptr;
-  if (!Made)
-    throw EDatabaseError(QStringLiteral("Field '%1' is of an unknown type").arg(Def.Name()));
-  std::unique_ptr<TField> Field(static_cast<TField *>(Made));
-  Field->SetFieldName(Def.Name());
-  Field->FDataType = DataType;
-  Field->SetSize(Def.Size());
-  Field->SetRequired(Def.Required());
-  return Field;
-}
-
 void TDataSet::CreateFields() {
   TFieldDefs &Defs = FieldDefs();
-  for (int Index = 0; Index < Defs.Count(); ++Index)
-    FFields.Add(NewFieldForDef(*Defs[Index], Defs[Index]->DataType()));
+  for (int Index = 0; Index < Defs.Count(); ++Index) {
+    const TFieldDef *Def = Defs[Index];
+    const TFieldClass Class = GetFieldClass(Def->DataType());
+    QObject *Made = Class ? Class->newInstance(Q_ARG(QObject *, nullptr)) : nullptr;
+    if (!Made)
+      throw EDatabaseError(QStringLiteral("Field '%1' is of an unknown type").arg(Def->Name()));
+    std::unique_ptr<TField> Field(static_cast<TField *>(Made));
+    Field->SetFieldName(Def->Name());
+    Field->FDataType = Def->DataType();
+    Field->SetSize(Def->Size());
+    Field->SetRequired(Def->Required());
+    FFields.Add(std::move(Field));
+  }
 }
 
 void TDataSet::DestroyFields() { FFields.Clear(); }

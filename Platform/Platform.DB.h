@@ -972,10 +972,6 @@ public:
   QList<TField *> GetFieldList(const QString &FieldNames) const;
   /// True when the fields were made from the definitions at open (and are destroyed at close).
   bool DefaultFields() const { return FDefaultFields; }
-  /// A new field of the class the dataset gives for DataType, with Def's name, size and required flag, not yet
-  /// in the fields; for persistent fields built by the caller. Raises "Field '<name>' is of an unknown type"
-  /// when the dataset has no class for DataType.
-  std::unique_ptr<TField> NewFieldForDef(const TFieldDef &Def, TFieldType DataType) const;
 
   // State.
   /// True in every state but dsInactive.

@@ -2,8 +2,10 @@
 
 #include "Orlo.Data.Utils.h"
 #include "Orlo.SQLite3.DataTypes.Storage.h"
+#include "Orlo.SQLite3.DatabaseExt.h"
 #include "Orlo.SQLite3.Driver.h"
 #include "Orlo.SQLite3.Parser.h"
+#include "Orlo.SQLite3.QueryQueue.h"
 #include "Orlo.SQLite3.RecData.h"
 #include "Orlo.SQLite3.SQLClasses.Tree.h"
 #include "Orlo.System.DataConversion.h"
@@ -325,7 +327,30 @@ void TDLSQLDataSet::RemoveHiddenRowIDFields() {
   }
 }
 
+namespace {
+
+// The catalog bracket of the connection around an open, closed in every case.
+class TCatalogBracket {
+public:
+  explicit TCatalogBracket(TDLSQLiteDatabase *Database) : FDatabase(Database) {
+    if (FDatabase)
+      FDatabase->BeginCatalogBracket();
+  }
+  ~TCatalogBracket() {
+    if (FDatabase)
+      FDatabase->EndCatalogBracket();
+  }
+  TCatalogBracket(const TCatalogBracket &) = delete;
+  TCatalogBracket &operator=(const TCatalogBracket &) = delete;
+
+private:
+  QPointer<TDLSQLiteDatabase> FDatabase;
+};
+
+} // namespace
+
 void TDLSQLDataSet::InternalOpen() {
+  const TCatalogBracket Bracket(FDatabase.data());
   RemoveHiddenRowIDFields();
   CheckInitialized();
   if (!FKeepOrderClause)
@@ -357,6 +382,8 @@ void TDLSQLDataSet::InternalOpen() {
 void TDLSQLDataSet::InternalClose() {
   TDLDataSet::InternalClose();
   FEofReached = false;
+  ++FCountGeneration;
+  FCountPending = false;
   FLastRecordLoaded = -1;
   FWindowKeys.clear();
   if (!FKeepOrderClause)
@@ -364,6 +391,11 @@ void TDLSQLDataSet::InternalClose() {
   FSQLHandle.reset();
   FDeclaredTypes.clear();
   FreeLikeStatement();
+}
+
+void TDLSQLDataSet::UpdateFieldDefs() {
+  FieldDefs().Clear();
+  InternalInitFieldDefs();
 }
 
 void TDLSQLDataSet::InternalInitFieldDefs() {
@@ -496,13 +528,47 @@ void TDLSQLDataSet::LoadRecords(qint64 Offset, qint64 Limit) {
     }
     throw;
   }
-  if (!FEofReached && FRecordCounting && FRunMode != TRunMode::Once) {
+  if (!FEofReached && FRecordCounting && FRunMode != TRunMode::Once && !StartBackgroundCount()) {
     const qint64 Count = FDatabase->GetRecordCount(FCurrentSQL);
     if (Count >= 0) {
       FEofReached = true;
       SetLastRecNo(Count);
     }
   }
+}
+
+bool TDLSQLDataSet::StartBackgroundCount() {
+  auto *Ext = qobject_cast<TDLSQLiteDatabaseExt *>(FDatabase.data());
+  if (!Ext || FCurrentSQL.isEmpty())
+    return false;
+  if (FCountPending)
+    return true;
+  // The workers' connections are read-only and never see this connection's temporary objects; a count that
+  // fails there leaves the count unknown, and the end is then found by reading.
+  const quint64 Generation = FCountGeneration;
+  QPointer<TDLSQLDataSet> Self(this);
+  static const int Key = 0;
+  auto Task = std::make_unique<TQueryTask>(
+      QStringLiteral("select count(*) from (%1)").arg(FCurrentSQL),
+      TNotifyEvent(this, &Key, [Self, Generation](QObject *Sender) {
+        auto *Done = qobject_cast<TQueryTask *>(Sender);
+        if (!Self || Self->FCountGeneration != Generation)
+          return;
+        Self->FCountPending = false;
+        if (!Done || Done->Cancelled() || Done->Result().isNull() || !Self->Active() || Self->FEofReached)
+          return;
+        const qint64 Count = Done->Result().toLongLong();
+        if (Count < Self->LastRecNo())
+          return;
+        Self->FEofReached = true;
+        Self->SetLastRecNo(Count);
+        emit Self->RecordCountArrived();
+      }));
+  std::unique_ptr<TBaseQueryTask> Base(Task.release());
+  if (!Ext->RunAsyncTask(Base, false))
+    return false;
+  FCountPending = true;
+  return true;
 }
 
 void TDLSQLDataSet::CalcRecordCount() {
@@ -670,14 +736,6 @@ void TDLSQLDataSet::DoCustomLike(const QVariant &Source, const QVariant &Pattern
   if (Driver->sqlite3_step(Stmt) == SqliteRow)
     Result = Driver->sqlite3_column_int64(Stmt, 0) == 1;
   Driver->sqlite3_reset(Stmt);
-}
-
-void TDLSQLDataSet::UpdateFieldDefs() {
-  CheckInactive();
-  CheckInitialized();
-  InternalInitFieldDefs();
-  // The next open sets the statement up again, for the persistent fields made from these definitions.
-  ResetInitialized();
 }
 
 void TDLSQLDataSet::ExecuteStatements() {
@@ -1013,6 +1071,7 @@ void TDLTable::InternalOpen() {
       Table->FOpenRowIDFields.reset();
     }
   } Opening(this);
+  const TCatalogBracket Bracket(Database());
   TDLSQLDataSet::InternalOpen();
   // A table with row-id aliases has a rowid; only without them is the CREATE TABLE text read.
   FIsWithoutRowID = FOpenRowIDFields && !FOpenRowIDFields->isEmpty() ? false
