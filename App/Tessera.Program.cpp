@@ -8,6 +8,7 @@
 #include "Orlo.Dialogs.Registration.h"
 #include "Orlo.EditorModel.Registration.h"
 #include "Orlo.Localization.h"
+#include "Orlo.SynEdit.Registration.h"
 #include "Orlo.System.AppException.h"
 #include "Orlo.System.Logging.LogFile.h"
 #include "Orlo.System.Logging.h"
@@ -179,6 +180,7 @@ void InitializeProgram() {
   if (SettingsFile().Load)
     SettingsFile().Load();
   InitializeUiFramework();
+  RegisterOrloSynEdit();
   RegisterOrloControls();
   RegisterOrloDialogs();
   RegisterOrloObjectEditor();
@@ -190,6 +192,7 @@ void InitializeProgram() {
 void FinalizeProgram() {
   UnregisterOrloObjectEditor();
   UnregisterOrloDialogs();
+  UnregisterOrloSynEdit();
   FinalizeUiFramework();
   if (SettingsFile().Store)
     SettingsFile().Store();
