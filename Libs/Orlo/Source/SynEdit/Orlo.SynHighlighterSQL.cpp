@@ -42,26 +42,26 @@ bool IsDigit(QChar C) { return C >= u'0' && C <= u'9'; }
 } // namespace
 
 TOrloSynSQLSyn::TOrloSynSQLSyn(QObject *Owner) : QsciLexerCustom(Owner) {
-  const auto Define = [this](TtkTokenKind Kind, const char *Name, const QString &DisplayName, int Style) {
+  const auto Define = [this](TtkTokenKind Kind, const char *Name, const QString &DisplayName, TFontStyles Style) {
     fAttributes[Kind] = {QString::fromLatin1(Name), DisplayName, Style};
   };
   Define(tkComment, "Comment", tr("Comment"), fsItalic);
   Define(tkConditionalComment, "ConditionalComment", tr("Conditional Comment"), fsItalic);
   Define(tkDatatype, "DataType", tr("Data Type"), fsBold);
   Define(tkDefaultPackage, "DefaultPackages", tr("Default Packages"), fsBold);
-  Define(tkDelimitedIdentifier, "DelimitedIdentifier", tr("Delimited Identifier"), fsNone);
+  Define(tkDelimitedIdentifier, "DelimitedIdentifier", tr("Delimited Identifier"), TFontStyles());
   Define(tkException, "Exception", tr("Exception"), fsItalic);
   Define(tkFunction, "Function", tr("Function"), fsBold);
-  Define(tkIdentifier, "Identifier", tr("Identifier"), fsNone);
+  Define(tkIdentifier, "Identifier", tr("Identifier"), TFontStyles());
   Define(tkKey, "ReservedWord", tr("Reserved Word"), fsBold);
-  Define(tkNumber, "Number", tr("Number"), fsNone);
+  Define(tkNumber, "Number", tr("Number"), TFontStyles());
   Define(tkPLSQL, "PLSQL-ReservedWord", tr("PL/SQL Reserved Word"), fsBold);
-  Define(tkSpace, "Space", tr("Space"), fsNone);
+  Define(tkSpace, "Space", tr("Space"), TFontStyles());
   Define(tkSQLPlus, "SQLPlus-Command", tr("SQL*Plus Command"), fsBold);
-  Define(tkString, "String", tr("String"), fsNone);
-  Define(tkSymbol, "Symbol", tr("Symbol"), fsNone);
-  Define(tkTableName, "TableName", tr("Table Name"), fsNone);
-  Define(tkVariable, "Variable", tr("Variable"), fsNone);
+  Define(tkString, "String", tr("String"), TFontStyles());
+  Define(tkSymbol, "Symbol", tr("Symbol"), TFontStyles());
+  Define(tkTableName, "TableName", tr("Table Name"), TFontStyles());
+  Define(tkVariable, "Variable", tr("Variable"), TFontStyles());
   BuildWordTable();
 }
 
@@ -414,8 +414,8 @@ QString TOrloSynSQLSyn::description(int Style) const {
 QFont TOrloSynSQLSyn::defaultFont(int Style) const {
   QFont Font = QsciLexerCustom::defaultFont(Style);
   if (Style >= 0 && Style <= tkDelimitedIdentifier) {
-    Font.setBold(fAttributes[Style].Style & fsBold);
-    Font.setItalic(fAttributes[Style].Style & fsItalic);
+    Font.setBold(fAttributes[Style].Style.testFlag(fsBold));
+    Font.setItalic(fAttributes[Style].Style.testFlag(fsItalic));
   }
   return Font;
 }
@@ -424,8 +424,8 @@ void TOrloSynSQLSyn::setFont(const QFont &Font, int Style) {
   if (Style >= 0) {
     QFont Styled = Font;
     if (Style <= tkDelimitedIdentifier) {
-      Styled.setBold(fAttributes[Style].Style & fsBold);
-      Styled.setItalic(fAttributes[Style].Style & fsItalic);
+      Styled.setBold(fAttributes[Style].Style.testFlag(fsBold));
+      Styled.setItalic(fAttributes[Style].Style.testFlag(fsItalic));
     }
     QsciLexerCustom::setFont(Styled, Style);
     return;

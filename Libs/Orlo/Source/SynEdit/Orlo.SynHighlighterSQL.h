@@ -3,6 +3,8 @@
 // lexer that styles an editor's text with it.
 #pragma once
 
+#include "Orlo.Graphics.Font.h"
+
 #include <Qsci/qscilexercustom.h>
 
 #include <QFont>
@@ -55,16 +57,13 @@ enum TSQLDialect {
   sqlSQLite
 };
 
-/// The font styles of a highlighter attribute.
-enum TFontStyle { fsNone = 0, fsBold = 1, fsItalic = 2 };
-
 /// One kind of token as the editor shows it: a name the stored form uses, a
 /// name for people and a font style. Colours come from the colour schemes;
 /// until one is applied they are the editor's own.
 struct TSynHighlighterAttributes {
   QString Name;
   QString DisplayName;
-  int Style = fsNone;
+  TFontStyles Style;
 };
 
 /// The SQL highlighter of every SQL editor. The scanning interface (`SetLine`,

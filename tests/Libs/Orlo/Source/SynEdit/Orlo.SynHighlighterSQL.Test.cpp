@@ -213,8 +213,8 @@ TEST(SynHighlighterSQLTest, AttributesAndSample) {
   EXPECT_EQ(Syn.GetTokenAttribute(tkNull), nullptr);
   EXPECT_EQ(Syn.GetTokenAttribute(tkUnknown), &Syn.IdentifierAttri());
   EXPECT_EQ(Syn.GetTokenAttribute(tkKey)->Name, QStringLiteral("ReservedWord"));
-  EXPECT_EQ(Syn.KeyAttri().Style, fsBold);
-  EXPECT_EQ(Syn.CommentAttri().Style, fsItalic);
+  EXPECT_EQ(Syn.KeyAttri().Style, TFontStyles(fsBold));
+  EXPECT_EQ(Syn.CommentAttri().Style, TFontStyles(fsItalic));
   EXPECT_EQ(Syn.GetDefaultAttribute(TOrloSynSQLSyn::SYN_ATTR_WHITESPACE), &Syn.SpaceAttri());
   EXPECT_EQ(Syn.GetDefaultAttribute(6), nullptr);
   EXPECT_EQ(Syn.GetSampleSource().split(QStringLiteral("\r\n")).size(), 5);
