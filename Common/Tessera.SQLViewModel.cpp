@@ -1,9 +1,11 @@
 #include "Tessera.SQLViewModel.h"
 
 #include "Tessera.BaseSettings.Intf.h"
+#include "Tessera.DataSetFields.h"
 #include "Tessera.Folders.h"
 #include "Tessera.Tools.h"
 
+#include "Orlo.Data.Utils.h"
 #include "Orlo.KeyValueSettings.Intf.h"
 #include "Orlo.Localization.h"
 #include "Orlo.MessageDlg.Intf.h"
@@ -18,15 +20,20 @@
 #include "Orlo.System.FileTools.h"
 #include "Orlo.System.Services.h"
 #include "Orlo.UI.OpenDialog.Intf.h"
-#include "Tessera.DataSetFields.h"
 
 #include "Platform.DB.h"
 #include "Platform.Encoding.h"
 #include "Platform.SysUtils.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -35,6 +42,14 @@ QString CanonicalPath(const QString &Path) {
   const QFileInfo Info(Path);
   const QString Canonical = Info.canonicalFilePath();
   return Canonical.isEmpty() ? QDir::cleanPath(Info.absoluteFilePath()) : Canonical;
+}
+
+// Whether the whole file, read from its start, is valid UTF-8.
+bool IsValidUtf8(QFile &File) {
+  File.seek(0);
+  QStringDecoder Decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString Text = Decoder.decode(File.readAll());
+  return !Decoder.hasError();
 }
 
 // Whether Encoding writes Text so that it reads back unchanged.
@@ -59,6 +74,78 @@ void WriteScriptFile(const QString &Text, const QString &FileName, const TEncodi
   }
   if (!File.commit())
     Fail(File.errorString());
+}
+
+// Where the SQL scanner stands at the end of a line.
+enum class TLexState { Code, String, QuotedName, BacktickName, BracketName, BlockComment };
+
+// Advances State over Line (one line of SQL, without its line feed): strings, quoted names and block comments
+// may run on over the line's end; a "--" comment ends with the line.
+TLexState ScanLine(const QString &Line, TLexState State) {
+  const auto Closer = [](TLexState Inside) -> QChar {
+    switch (Inside) {
+    case TLexState::String:
+      return QLatin1Char('\'');
+    case TLexState::QuotedName:
+      return QLatin1Char('"');
+    case TLexState::BacktickName:
+      return QLatin1Char('`');
+    case TLexState::BracketName:
+      return QLatin1Char(']');
+    default:
+      return QChar();
+    }
+  };
+  for (qsizetype Index = 0; Index < Line.size(); ++Index) {
+    const QChar Ch = Line[Index];
+    const QChar NextCh = Index + 1 < Line.size() ? Line[Index + 1] : QChar();
+    switch (State) {
+    case TLexState::Code:
+      if (Ch == QLatin1Char('-') && NextCh == QLatin1Char('-'))
+        return TLexState::Code;
+      if (Ch == QLatin1Char('/') && NextCh == QLatin1Char('*')) {
+        State = TLexState::BlockComment;
+        ++Index;
+      } else if (Ch == QLatin1Char('\''))
+        State = TLexState::String;
+      else if (Ch == QLatin1Char('"'))
+        State = TLexState::QuotedName;
+      else if (Ch == QLatin1Char('`'))
+        State = TLexState::BacktickName;
+      else if (Ch == QLatin1Char('['))
+        State = TLexState::BracketName;
+      break;
+    case TLexState::BlockComment:
+      if (Ch == QLatin1Char('*') && NextCh == QLatin1Char('/')) {
+        State = TLexState::Code;
+        ++Index;
+      }
+      break;
+    default:
+      // A doubled closing quote inside a string or name stands for itself; "]" is never doubled.
+      if (Ch == Closer(State)) {
+        if (State != TLexState::BracketName && NextCh == Ch)
+          ++Index;
+        else
+          State = TLexState::Code;
+      }
+      break;
+    }
+  }
+  return State;
+}
+
+void AppendStatements(const QStringList &Lines, QStringList &Items) {
+  if (Lines.isEmpty())
+    return;
+  QStringList Statements;
+  SplitSQLScript(Lines.join(QLatin1Char('\n')), Statements);
+  Items << Statements;
+}
+
+bool SameWord(const TToken *Token, const char *Word) {
+  return Token->FTokenType == ttUnknown && !Token->FIsIdent &&
+         Token->FValue.compare(QLatin1String(Word), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -291,13 +378,17 @@ void TTesseraSQLViewModel::Open(const QString &FileName) {
   if (Name.isEmpty() && !SelectSQLFileName(Name, false))
     return;
   std::unique_ptr<TEncoding> Detected = DetectFileEncoding(Name);
-  // The byte-order mark decides how the text is read, so it also decides how it is written back.
   {
     QFile File(Name);
     if (File.open(QIODevice::ReadOnly)) {
+      // The byte-order mark decides how the text is read, so it also decides how it is written back.
       qsizetype MarkLength = 0;
       if (std::unique_ptr<TEncoding> Marked = TEncoding::FindPreambleEncoding(File.read(4), MarkLength))
         Detected = std::move(Marked);
+      else if (Detected && Detected->CodePage() == TEncoding::Default()->CodePage() &&
+               File.size() > MaxEncodingDetectionBytes && IsValidUtf8(File))
+        // The detector saw only the head of a large file: plain ASCII there says nothing of the rest.
+        Detected = TEncoding::UTF8();
     }
   }
   const QString Text = LoadTextFromFile(Name, Detected.get());
@@ -475,4 +566,138 @@ void TTesseraSQLViewModel::RefreshResults() {
   FLastChanges = Changes;
   FQuery->EnableControls();
   FRefreshPending = false;
+}
+
+bool TTesseraSQLViewModel::IsDotCommandLine(const QString &Line) {
+  return Line.trimmed().startsWith(QLatin1Char('.'));
+}
+
+void TTesseraSQLViewModel::SplitScriptItems(const QString &Text, QStringList &Items) {
+  QStringList Stretch;
+  TLexState State = TLexState::Code;
+  for (const QString &Line : Text.split(QLatin1Char('\n'))) {
+    if (State == TLexState::Code && IsDotCommandLine(Line)) {
+      AppendStatements(Stretch, Items);
+      Stretch.clear();
+      Items << Line;
+      continue;
+    }
+    Stretch << Line;
+    State = ScanLine(Line, State);
+  }
+  AppendStatements(Stretch, Items);
+}
+
+bool TTesseraSQLViewModel::IsSQLItem(const QString &Item) {
+  for (const QChar Ch : Item) {
+    if (Ch == QLatin1Char('.'))
+      return false;
+    const bool Letter = (Ch >= QLatin1Char('A') && Ch <= QLatin1Char('Z')) || (Ch >= QLatin1Char('a') && Ch <= QLatin1Char('z'));
+    if (Letter || Ch == QLatin1Char('_') || Ch == QLatin1Char('*') || Ch == QLatin1Char('-') || Ch == QLatin1Char('/'))
+      return true;
+  }
+  return true;
+}
+
+void TTesseraSQLViewModel::AssignParamValue(const QString &Text, TParam &Param) {
+  if (Text.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) {
+    Param.Clear();
+    Param.SetBound(true);
+    return;
+  }
+  if (Text.size() > 1 && Text.startsWith(QLatin1Char('\'')) && Text.endsWith(QLatin1Char('\''))) {
+    QString Inner = Text.mid(1, Text.size() - 2);
+    Param.SetAsString(Inner.replace(QStringLiteral("''"), QStringLiteral("'")));
+    return;
+  }
+  if (Text.size() >= 3 && (Text.startsWith(QLatin1String("x'")) || Text.startsWith(QLatin1String("X'"))) &&
+      Text.endsWith(QLatin1Char('\''))) {
+    Param.SetAsBlob(LiteralToBytes(Text));
+    return;
+  }
+  if (IsTextWithLeadingZero(Text)) {
+    Param.SetAsString(Text);
+    return;
+  }
+  bool Ok = false;
+  const qint64 Integer = Text.toLongLong(&Ok, 10);
+  if (Ok) {
+    Param.SetAsLargeInt(Integer);
+    return;
+  }
+  // Numbers read as SQL writes them first, then as the user's locale writes them.
+  double Number = QLocale::c().toDouble(Text, &Ok);
+  if (!Ok)
+    Number = QLocale().toDouble(Text, &Ok);
+  if (Ok && std::isfinite(Number)) {
+    Param.SetAsFloat(Number);
+    return;
+  }
+  Param.SetAsString(Text);
+}
+
+void TTesseraSQLViewModel::ExecuteDotCommand(const QString &Line, TParams &RunParams) {
+  TTokenizer Tokenizer;
+  Tokenizer.SetText(Line);
+  QList<TToken *> Tokens;
+  for (qsizetype Index = 0; Index < Tokenizer.TokenCount(); ++Index)
+    Tokens << Tokenizer.Tokens(Index);
+  if (!Tokens.isEmpty() && Tokens.last()->FTokenType == ttSemicolon)
+    Tokens.removeLast();
+  // A leading "-" belongs to the number it stands before; the tokenizer keeps it in one word with the digits
+  // before a ".", as in "-2" ".5", or alone, as in "- 3".
+  bool Negative = false;
+  QString NumberText;
+  if (Tokens.size() == 7 && Tokens[5]->FTokenType == ttUnknown && !Tokens[5]->FIsIdent &&
+      Tokens[5]->FValue.startsWith(QLatin1Char('-')) && Tokens[6]->FTokenType == ttNumber) {
+    const QString Head = Tokens[5]->FValue.mid(1);
+    const bool Adjacent = Tokens[5]->FStartPos + Tokens[5]->FSize == Tokens[6]->FStartPos;
+    if (Head.isEmpty() || (Adjacent && std::all_of(Head.begin(), Head.end(), [](QChar Ch) { return Ch.isDigit(); }))) {
+      Negative = true;
+      NumberText = Head + Tokens[6]->FValue;
+      Tokens.removeLast();
+    }
+  }
+  if (Tokens.size() == 6 && !Negative && Tokens[5]->FTokenType == ttUnknown && !Tokens[5]->FIsIdent &&
+      Tokens[5]->FValue.size() > 1 && Tokens[5]->FValue.startsWith(QLatin1Char('-')) && Tokens[5]->FValue[1].isDigit()) {
+    Negative = true;
+    NumberText = Tokens[5]->FValue.mid(1);
+  }
+  const auto SyntaxError = [] { return Exception(QStringLiteral("Extended syntax error")); };
+  if (Tokens.isEmpty() || Tokens[0]->FTokenType != ttDot)
+    throw SyntaxError();
+  if (Tokens.size() == 3) {
+    if (!SameWord(Tokens[1], "RESET") || !SameWord(Tokens[2], "PARAMS"))
+      throw SyntaxError();
+    RunParams.Clear();
+    return;
+  }
+  if (Tokens.size() != 6)
+    throw SyntaxError();
+  const TToken *Value = Tokens[5];
+  if (Value->FTokenType == ttNumber)
+    NumberText = Value->FValue;
+  const bool IsNumber = Value->FTokenType == ttNumber || Negative;
+  const bool IsNull = SameWord(Value, "NULL");
+  if (!SameWord(Tokens[1], "SET") || !SameWord(Tokens[2], "PARAM") || Tokens[3]->FTokenType != ttParam ||
+      Tokens[4]->FValue != QLatin1String("=") ||
+      (!IsNumber && Value->FTokenType != ttLiteral && !IsNull))
+    return;
+  double Number = 0;
+  if (IsNumber) {
+    bool Ok = false;
+    Number = QLocale::c().toDouble(NumberText, &Ok);
+    if (!Ok)
+      throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(Value->FValue));
+  }
+  TParam *Param = RunParams.FindParam(Tokens[3]->FValue);
+  if (!Param)
+    Param = RunParams.CreateParam(ftUnknown, Tokens[3]->FValue, ptInput);
+  if (IsNull) {
+    Param->Clear();
+    Param->SetBound(true);
+  } else if (Value->FTokenType == ttLiteral)
+    AssignParamValue(Value->FValue, *Param);
+  else
+    Param->SetAsFloat(Negative ? -Number : Number);
 }

@@ -18,6 +18,8 @@ class TDataSet;
 class TDLQuery;
 class TDLSQLiteMetadata;
 class TEncoding;
+class TParam;
+class TParams;
 
 /// What the SQL tab asks of the main window before it re-runs a result on its own: whether the main window is
 /// the active window, and whether the user is editing a cell of a result grid. The main window serves it;
@@ -182,6 +184,25 @@ public:
   void ClearStatus();
   /// Builds the result's fields and opens it.
   void OpenResultDataSet();
+
+  /// Cuts Text into its items in order: one SQL statement each (as `SplitSQLScript` gives them) and one
+  /// dot-command line each (untrimmed). A line counts as a dot command only when it starts outside every
+  /// string, quoted name and block comment of the SQL before it; inside them it stays part of the SQL.
+  static void SplitScriptItems(const QString &Text, QStringList &Items);
+  /// True when the trimmed Line begins with ".".
+  static bool IsDotCommandLine(const QString &Line);
+  /// True when the first character of Item that is a letter, "_", "*", "-", "/" or "." is not "."; also for an
+  /// item with none of them.
+  static bool IsSQLItem(const QString &Item);
+  /// Gives Param the value Text stands for: "NULL" (any case) Null; a text in single quotes the string between
+  /// them with doubled quotes undoubled; x'..' the bytes; a text with a leading zero the text itself; a 64-bit
+  /// integer; a number with "." (then the user's decimal separator) a float; anything else the text.
+  static void AssignParamValue(const QString &Text, TParam &Param);
+  /// Carries out a dot-command line on the run's parameters: ".reset params" empties them; ".set param :p =
+  /// value" (a number with "." as decimal separator and an optional leading "-", a quoted literal or NULL)
+  /// sets one; any other six tokens do nothing. A final ";" is not counted. Raises `Exception` "Extended
+  /// syntax error" for any other line, and `EConvertError` for a number that does not read.
+  static void ExecuteDotCommand(const QString &Line, TParams &RunParams);
 
   TNotifyEvent OnShowSQLResults;
 

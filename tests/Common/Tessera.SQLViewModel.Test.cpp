@@ -187,6 +187,9 @@ TEST_F(SQLViewModel, FilesAreWrittenBackInTheEncodingTheyWereReadIn) {
        QStringLiteral("\u0416"), QByteArray("\xFE\xFF", 2)},
       {"Utf8WithMark", QByteArray("\xEF\xBB\xBF") + Text.toUtf8(), QStringLiteral("\u0416"), QByteArray("\xEF\xBB\xBF")},
       // Characters the file's 8-bit encoding cannot hold are not lost: the file becomes UTF-8 with its mark.
+      // Only the head of a large file is looked at: plain ASCII there must not make UTF-8 further down legacy text.
+      {"LargeAsciiHeadThenUtf8", QByteArray(1000100, ' ') + Text.toUtf8(), QStringLiteral("\u0416"),
+       QByteArray("\xEF\xBB\xBF")},
       {"LegacyTakingCyrillic", QByteArray("select 1;"), QStringLiteral("\u0416\u2192"), QByteArray("\xEF\xBB\xBF")},
   };
   for (const Case &C : Cases) {
@@ -398,4 +401,109 @@ TEST_F(SQLViewModel, AResultThatWroteIsNeverRunAgain) {
     Tab.SetSelected(false);
     List.reset();
   }
+}
+
+TEST_F(SQLViewModel, DotCommandLinesCountOnlyOutsideStringsNamesAndComments) {
+  struct Case {
+    const char *Name;
+    QString Text;
+    QStringList Items;
+  };
+  const Case Cases[] = {
+      {"StatementsAroundADotLine", QStringLiteral("select 1;\n.set param :a = 5\nselect :a;"),
+       {QStringLiteral("select 1;"), QStringLiteral(".set param :a = 5"), QStringLiteral("select :a;")}},
+      {"BlockComment", QStringLiteral("/*\n.reset params\nDELETE FROM t; */"),
+       {QStringLiteral("/*\n.reset params\nDELETE FROM t; */")}},
+      {"MultiLineString", QStringLiteral("select 'a\n.b';"), {QStringLiteral("select 'a\n.b';")}},
+      {"StringWithDoubledQuote", QStringLiteral("select 'it''s\n.b';"), {QStringLiteral("select 'it''s\n.b';")}},
+      {"QuotedName", QStringLiteral("select \"x\n.y\" from t;"), {QStringLiteral("select \"x\n.y\" from t;")}},
+      {"BacktickName", QStringLiteral("select `x\n.y` from t;"), {QStringLiteral("select `x\n.y` from t;")}},
+      {"BracketName", QStringLiteral("select [x\n.y] from t;"), {QStringLiteral("select [x\n.y] from t;")}},
+      {"LineCommentEndsWithItsLine", QStringLiteral("select 1; -- 'open\n.reset params"),
+       {QStringLiteral("select 1;"), QStringLiteral("-- 'open"), QStringLiteral(".reset params")}},
+      {"ClosedCommentBefore", QStringLiteral("/* a */ select 1;\n  .reset params"),
+       {QStringLiteral("/* a */ select 1;"), QStringLiteral(".reset params")}},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    QStringList Items;
+    TTesseraSQLViewModel::SplitScriptItems(C.Text, Items);
+    QStringList Trimmed;
+    for (const QString &Item : Items)
+      if (!Item.trimmed().isEmpty())
+        Trimmed << Item.trimmed();
+    EXPECT_EQ(Trimmed, C.Items);
+  }
+  EXPECT_FALSE(TTesseraSQLViewModel::IsSQLItem(QStringLiteral("1.5;"))) << "taken for a dot command";
+  EXPECT_FALSE(TTesseraSQLViewModel::IsSQLItem(QStringLiteral(" .set")));
+  EXPECT_TRUE(TTesseraSQLViewModel::IsSQLItem(QStringLiteral("(select 1)")));
+  EXPECT_TRUE(TTesseraSQLViewModel::IsSQLItem(QStringLiteral("-- .x")));
+  EXPECT_TRUE(TTesseraSQLViewModel::IsSQLItem(QStringLiteral("123")));
+}
+
+TEST_F(SQLViewModel, TypedParameterValues) {
+  struct Case {
+    const char *Name;
+    QString Text;
+    QVariant Expected; // null: a null value
+    TFieldType Type;
+  };
+  const Case Cases[] = {
+      {"Null", QStringLiteral("null"), QVariant(), ftUnknown},
+      {"Quoted", QStringLiteral("'abc'"), QStringLiteral("abc"), ftString},
+      {"QuotedWithDoubledQuote", QStringLiteral("'it''s'"), QStringLiteral("it's"), ftString},
+      {"Blob", QStringLiteral("x'0A0B'"), QByteArray("\x0A\x0B", 2), ftBlob},
+      {"LeadingZero", QStringLiteral("0123"), QStringLiteral("0123"), ftString},
+      {"Integer", QStringLiteral("123"), QVariant(qint64(123)), ftLargeint},
+      {"NegativeInteger", QStringLiteral("-5"), QVariant(qint64(-5)), ftLargeint},
+      {"Float", QStringLiteral("1.5"), QVariant(1.5), ftFloat},
+      {"Text", QStringLiteral("abc"), QStringLiteral("abc"), ftString},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TParam Param(nullptr, QStringLiteral(":p"));
+    TTesseraSQLViewModel::AssignParamValue(C.Text, Param);
+    if (C.Expected.isNull()) {
+      EXPECT_TRUE(Param.IsNull());
+      EXPECT_TRUE(Param.Bound()) << "a null typed by the user is a value";
+      continue;
+    }
+    EXPECT_EQ(Param.DataType(), C.Type);
+    EXPECT_EQ(Param.Value(), C.Expected);
+  }
+}
+
+TEST_F(SQLViewModel, DotCommandsSetAndResetTheRunsParameters) {
+  // Numbers read with "." whatever the user's locale says.
+  const QLocale Saved;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  TParams Params;
+  TTesseraSQLViewModel::ExecuteDotCommand(QStringLiteral(".SET PARAM :x = 1;"), Params);
+  TTesseraSQLViewModel::ExecuteDotCommand(QStringLiteral(".set param :y = 1.5"), Params);
+  TTesseraSQLViewModel::ExecuteDotCommand(QStringLiteral(".set param :z = -2.5"), Params);
+  TTesseraSQLViewModel::ExecuteDotCommand(QStringLiteral(".set param :s = 'it''s'"), Params);
+  TTesseraSQLViewModel::ExecuteDotCommand(QStringLiteral(".set param :n = NULL"), Params);
+  TTesseraSQLViewModel::ExecuteDotCommand(QStringLiteral(".set param :w = abc"), Params);
+  TTesseraSQLViewModel::ExecuteDotCommand(QStringLiteral(".set param :X = 2"), Params);
+  TTesseraSQLViewModel::ExecuteDotCommand(QStringLiteral(".set param :m = - 3"), Params);
+  QLocale::setDefault(Saved);
+  ASSERT_EQ(Params.Count(), 6) << ":w is not set, :X is :x";
+  EXPECT_EQ(Params.FindParam(QStringLiteral(":m"))->Value(), QVariant(-3.0));
+  EXPECT_EQ(Params.FindParam(QStringLiteral(":x"))->Value(), QVariant(2.0));
+  EXPECT_EQ(Params.FindParam(QStringLiteral(":y"))->Value(), QVariant(1.5));
+  EXPECT_EQ(Params.FindParam(QStringLiteral(":z"))->Value(), QVariant(-2.5));
+  EXPECT_EQ(Params.FindParam(QStringLiteral(":s"))->Value(), QVariant(QStringLiteral("it's")));
+  EXPECT_TRUE(Params.FindParam(QStringLiteral(":n"))->IsNull());
+
+  for (const char *Line : {".reset", "1.5;", "select 1", ".set param", ".reset these params now"}) {
+    SCOPED_TRACE(Line);
+    try {
+      TTesseraSQLViewModel::ExecuteDotCommand(QString::fromLatin1(Line), Params);
+      ADD_FAILURE() << "no error";
+    } catch (const Exception &E) {
+      EXPECT_EQ(E.Message(), QStringLiteral("Extended syntax error"));
+    }
+  }
+  TTesseraSQLViewModel::ExecuteDotCommand(QStringLiteral(".reset params"), Params);
+  EXPECT_EQ(Params.Count(), 0);
 }
