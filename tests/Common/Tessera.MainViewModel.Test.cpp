@@ -338,7 +338,7 @@ TEST_F(MainViewModel, UntitledDocumentsAreAutoSavedWithRunningNumbers) {
     EXPECT_EQ(TestSupport::ReadFile(SettingsFile(C.Files.last() == QStringLiteral("Script.script")
                                                      ? QStringLiteral("Query_3.sql")
                                                      : QStringLiteral("Query_2.sql"))),
-              QByteArray("select 3"));
+              QByteArray("\xEF\xBB\xBFselect 3"));
   }
 }
 
@@ -380,7 +380,8 @@ TEST_F(MainViewModel, ModifiedDocumentsAreSavedOnlyWhenTheUserSaysSo) {
       EXPECT_EQ(Answerer.Questions[0].Options,
                 (QStringList{QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")}));
     }
-    EXPECT_EQ(TestSupport::ReadFile(File), C.Written ? QByteArray("new") : QByteArray("old"));
+    // A script without an encoding of its own is written as UTF-8 with its mark.
+    EXPECT_EQ(TestSupport::ReadFile(File), C.Written ? QByteArray("\xEF\xBB\xBFnew") : QByteArray("old"));
     EXPECT_TRUE(SettingsFolderFiles().isEmpty());
   }
 }
@@ -388,6 +389,7 @@ TEST_F(MainViewModel, ModifiedDocumentsAreSavedOnlyWhenTheUserSaysSo) {
 TEST_F(MainViewModel, AFailedSaveKeepsTheWindowOpen) {
   TDialogAnswerer Answerer;
   Answerer.AnswerOption(0);
+  Answerer.AnswerMessage(mrOk);
   TTesseraMainViewModel ViewModel;
   FirstSQLTab(ViewModel)->SetFileName(QStringLiteral("/proc/no-such-folder/q.sql"));
   FirstSQLTab(ViewModel)->SetSQL(QStringLiteral("select 1"));
@@ -396,6 +398,8 @@ TEST_F(MainViewModel, AFailedSaveKeepsTheWindowOpen) {
   bool CanClose = true;
   ViewModel.ViewCloseQuery(&ViewModel, CanClose);
   EXPECT_FALSE(CanClose);
+  ASSERT_EQ(Answerer.Questions.size(), 2u);
+  EXPECT_EQ(Answerer.Questions[1].Text, QStringLiteral("Failed to create folder: /proc/no-such-folder"));
   EXPECT_TRUE(SettingsFolderFiles().isEmpty()) << "the visit ends at the first failed save";
 }
 
