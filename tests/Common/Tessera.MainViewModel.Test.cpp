@@ -434,7 +434,7 @@ TEST_F(MainViewModel, RowsBeingEditedAreAskedForFirst) {
     if (C.FailingPost)
       Answerer.AnswerMessage(mrOk);
     TTesseraMainViewModel ViewModel;
-    ViewModel.ViewModels()->Items(7)->setProperty("DataSet", QVariant::fromValue(static_cast<TDataSet *>(&DataSet)));
+    ViewModel.ViewModels()->Add(new MainViewModelStandIns::TDataTabWithDataSet(&DataSet));
     // Documents that need nothing: the close query goes on past the first step only when it may.
     bool CanClose = true;
     ViewModel.ViewCloseQuery(&ViewModel, CanClose);

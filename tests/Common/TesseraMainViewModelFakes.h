@@ -9,6 +9,7 @@
 #include "Orlo.UI.ViewModel.h"
 #include "Platform.OneInstance.h"
 #include "Tessera.BaseSettings.Intf.h"
+#include "Tessera.DataViewModel.h"
 #include "Tessera.FileAssociations.h"
 #include "TesseraFakeSettings.h"
 
@@ -65,6 +66,19 @@ public:
 };
 
 namespace MainViewModelStandIns {
+
+/// A Data tab whose dataset the test hands over: the close query asks the tabs for their "DataSet" by name, and
+/// the real tabs own theirs.
+class TDataTabWithDataSet : public TTesseraDataViewModel {
+  Q_OBJECT
+  Q_PROPERTY(TDataSet *DataSet READ HandedDataSet)
+public:
+  explicit TDataTabWithDataSet(TDataSet *DataSet) : FDataSet(DataSet) {}
+  TDataSet *HandedDataSet() const { return FDataSet; }
+
+private:
+  TDataSet *FDataSet;
+};
 
 /// The Design tab's view model as far as the main view model needs it: a registered class of that name.
 class TTesseraDesignViewModel : public TViewModel {
