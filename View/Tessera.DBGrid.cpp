@@ -111,6 +111,13 @@ void TSQLiteDBGrid::LoadForeignKeys(TField *Field) {
       Data->ChildColumns = Key->ChildKey()->Lines();
       Data->ParentTable = Key->ParentTableName();
       Data->ParentColumns = Key->ParentKey()->Lines();
+      // A key that names no parent columns refers to the parent's primary key.
+      TMetadataBaseItem *Parent = nullptr;
+      if (Data->ParentColumns.isEmpty() &&
+          Metadata->FindObject(QuoteRawObjectNameIfNeeded(Table.DatabaseName, Data->ParentTable), Parent))
+        if (auto *ParentInfo = qobject_cast<TSQLiteTableInfo *>(Parent))
+          for (TSQLitePrimaryKeyFieldInfo *Column : *ParentInfo->PrimaryKeyColumns())
+            Data->ParentColumns.append(Column->FieldName());
       FForeignKeys.push_back(std::move(Data));
     }
   }
@@ -211,7 +218,6 @@ void TSQLiteDBGrid::SelectForeignKeyValue(TField *Field) {
       Keys.push_back(*Key);
   for (const TForeignKeyData &Key : Keys) {
     QVariant Value = Field->Value();
-    // A key written without parent columns refers to the parent's primary key, which the selector finds.
     const QString ParentColumn = Key.ParentColumns.isEmpty() ? QString() : Key.ParentColumns.first();
     if (TfrmTableValueSelector::SelectTableValue(DataSet->Database(), Key.ParentTable, ParentColumn, Value)) {
       DataSet->Edit();

@@ -3,6 +3,8 @@
 #include "Orlo.DBGrid.h"
 #include "Orlo.Data.Utils.h"
 #include "Orlo.SQLite3.DataSet.h"
+#include "Orlo.System.Services.h"
+#include "Orlo.UI.Settings.Intf.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -23,7 +25,6 @@ TfrmTableValueSelector::TfrmTableValueSelector(QWidget *Parent)
   FDataGrid = new TOrloDBGrid(this);
   FDataGrid->setObjectName(QStringLiteral("DataGrid"));
   FDataGrid->SetReadOnly(true);
-  FDataGrid->SetSorting(true);
   Layout->addWidget(FDataGrid, 1);
   auto *Buttons = new QVBoxLayout;
   FOKButton = new QPushButton(QStringLiteral("OK"), this);
@@ -39,8 +40,27 @@ TfrmTableValueSelector::TfrmTableValueSelector(QWidget *Parent)
   FQuery->SetReadOnly(true);
   FDataSource->SetDataSet(FQuery.get());
   FDataGrid->SetDataSource(FDataSource.get());
-  // A new sort re-reads the rows; the row the user was on stays current.
+  // Binding a data source turns sorting off.
+  FDataGrid->SetSorting(true);
+  // A new sort re-reads the rows; the row the user was on stays current. The press comes before the grid's own
+  // click handling re-reads the rows.
+  connect(FDataGrid->horizontalHeader(), &QHeaderView::sectionPressed, this, [this] { RememberValue(); });
   connect(FDataGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this] { SortChanged(); });
+  // The grid options follow the settings object.
+  if (const auto Settings = FindService<IUISettings>())
+    if (auto *Object = dynamic_cast<QObject *>(Settings.get()))
+      for (const char *Name : {"ShowFilter", "ShowCellHints", "CellAutoHeight", "ShowImages", "ShowNullValues",
+                               "ShowHyperlinks", "HighlightSuspiciousValues"}) {
+        const QVariant Value = Object->property(Name);
+        if (Value.isValid())
+          FDataGrid->setProperty(Name, Value);
+      }
+}
+
+void TfrmTableValueSelector::RememberValue() {
+  TField *Field = FQuery->Active() ? FQuery->FindField(FFieldName) : nullptr;
+  FRememberedValue = Field ? Field->Value() : QVariant();
+  FValueRemembered = Field != nullptr;
 }
 
 TfrmTableValueSelector::~TfrmTableValueSelector() {
@@ -53,13 +73,10 @@ QString TfrmTableValueSelector::SelectStatement(const QString &TableName) {
 }
 
 void TfrmTableValueSelector::SortChanged() {
-  if (!FQuery->Active())
+  if (!FValueRemembered || !FQuery->Active())
     return;
-  TField *Field = FQuery->FindField(FFieldName);
-  if (!Field)
-    return;
-  const QVariant Value = Field->Value();
-  FQuery->Locate(FFieldName, Value, {});
+  FValueRemembered = false;
+  FQuery->Locate(FFieldName, FRememberedValue, {});
 }
 
 bool TfrmTableValueSelector::SelectTableValue(TDLSQLiteDatabase *Database, const QString &TableName,

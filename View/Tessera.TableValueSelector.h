@@ -37,6 +37,7 @@ public:
   static QString SelectStatement(const QString &TableName);
 
 private:
+  void RememberValue();
   void SortChanged();
 
   QPushButton *FOKButton = nullptr;
@@ -45,4 +46,6 @@ private:
   std::unique_ptr<TDataSource> FDataSource;
   std::unique_ptr<TDLQuery> FQuery;
   QString FFieldName;
+  QVariant FRememberedValue;
+  bool FValueRemembered = false;
 };

@@ -13,11 +13,14 @@
 #include "Orlo.SQLite3.Metadata.h"
 
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 #include <QToolButton>
 
 
@@ -36,9 +39,9 @@ protected:
         "create table \"we\"\"ird [par] ent\" (code integer primary key, label text, x, y, unique (x, y));"
         "insert into \"we\"\"ird [par] ent\" values (1, 'one', 1, 1), (2, 'two', 2, 2), (3, 'three', 3, 3);"
         "create table kids (id integer primary key, parent_code integer references \"we\"\"ird [par] ent\"(code),"
-        " pair_a, pair_b, name text,"
+        " pair_a, pair_b, name text, other integer references \"we\"\"ird [par] ent\","
         " foreign key (pair_a, pair_b) references \"we\"\"ird [par] ent\"(x, y));"
-        "insert into kids values (10, 1, 1, 1, 'first'), (11, 2, 2, 2, 'second');"));
+        "insert into kids values (10, 1, 1, 1, 'first', 3), (11, 2, 2, 2, 'second', null);"));
     auto Model = std::make_unique<TDLSQLiteMetadata>();
     Model->SetDatabase(&Db);
     Model->Refresh();
@@ -102,6 +105,15 @@ TEST_F(SelectorScreenTest, OnlySingleColumnForeignKeysAreLookupColumns) {
   EXPECT_TRUE(Grid->IsLookupColumn(ColumnOf(QStringLiteral("parent_code"))));
   for (const QString &Name : {QStringLiteral("id"), QStringLiteral("pair_a"), QStringLiteral("pair_b")})
     EXPECT_FALSE(Grid->IsLookupColumn(ColumnOf(Name))) << Name.toStdString();
+  // A key without parent columns refers to the parent's primary key.
+  EXPECT_TRUE(Grid->IsLookupColumn(ColumnOf(QStringLiteral("other"))));
+  const auto &Keys = Grid->ForeignKeys(Table.FindField(QStringLiteral("other")));
+  ASSERT_EQ(Keys.size(), 3U);
+  const auto Other = std::find_if(Keys.begin(), Keys.end(),
+                                  [](const auto &Key) { return Key->ChildColumns.first() == QStringLiteral("other"); });
+  ASSERT_NE(Other, Keys.end());
+  EXPECT_EQ((*Other)->ParentColumns, QStringList{QStringLiteral("code")});
+  EXPECT_EQ((*Other)->ParentTable, ParentName);
   // Without a registered text editor a text column has no button; a lookup column has one.
   EXPECT_FALSE(Grid->HasEditButton(ColumnOf(QStringLiteral("name"))));
   EXPECT_TRUE(Grid->HasEditButton(ColumnOf(QStringLiteral("parent_code"))));
@@ -159,6 +171,12 @@ TEST_F(SelectorScreenTest, SelectorWritesOnlyAChangedValue) {
   // Another row, then Cancel (by button and by Esc): nothing is written.
   ClickLookupButton(0, [&](TfrmTableValueSelector *Form) {
     Form->Query()->Locate(QStringLiteral("code"), 2, {});
+    // A new sort keeps the row the user was on.
+    QHeaderView *Header = Form->DataGrid()->horizontalHeader();
+    QTest::mouseClick(Header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(Header->sectionViewportPosition(1) + 10, 5));
+    EXPECT_EQ(Form->Query()->OrderClause(), QStringLiteral("order by [label]"));
+    EXPECT_EQ(Form->Query()->FindField(QStringLiteral("code"))->Value().toInt(), 2);
     QTest::mouseClick(Form->CancelButton(), Qt::LeftButton);
   });
   EXPECT_EQ(Table.State(), dsBrowse);
