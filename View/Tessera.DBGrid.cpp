@@ -4,6 +4,9 @@
 #include "Tessera.TableValueSelector.h"
 
 #include "Orlo.Data.Utils.h"
+#include "Orlo.MessageDlg.Intf.h"
+#include "Orlo.System.Logging.h"
+#include "Orlo.System.Services.h"
 #include "Orlo.SQLite3.DataSet.h"
 #include "Orlo.SQLite3.MetadataInfo.h"
 
@@ -172,7 +175,17 @@ bool TSQLiteDBGrid::HasEditButton(int Column) {
 void TSQLiteDBGrid::EditButtonClick() {
   if (IsFilterRowFocused())
     return;
-  EditFieldValue(SelectedField());
+  // The click comes from the event loop, which no error may cross: it is shown (or logged without a message
+  // service) and the field stays as it was.
+  try {
+    EditFieldValue(SelectedField());
+  } catch (const std::exception &E) {
+    const QString Message = QString::fromUtf8(E.what());
+    if (FindService<IMessageDialog>())
+      MessageDlg(Message, mtError, {mbOK}, 0);
+    else
+      TLogging::Log(QStringLiteral("TSQLiteDBGrid: ") + Message);
+  }
 }
 
 void TSQLiteDBGrid::EditFieldValue(TField *Field) {

@@ -38,10 +38,11 @@ protected:
     Db.Execute(QStringLiteral(
         "create table \"we\"\"ird [par] ent\" (code integer primary key, label text, x, y, unique (x, y));"
         "insert into \"we\"\"ird [par] ent\" values (1, 'one', 1, 1), (2, 'two', 2, 2), (3, 'three', 3, 3);"
+        "create table ghost_parent (id integer primary key); insert into ghost_parent values (7);"
         "create table kids (id integer primary key, parent_code integer references \"we\"\"ird [par] ent\"(code),"
-        " pair_a, pair_b, name text, other integer references \"we\"\"ird [par] ent\","
+        " pair_a, pair_b, name text, other integer references \"we\"\"ird [par] ent\", ghost references ghost_parent(id),"
         " foreign key (pair_a, pair_b) references \"we\"\"ird [par] ent\"(x, y));"
-        "insert into kids values (10, 1, 1, 1, 'first', 3), (11, 2, 2, 2, 'second', null);"));
+        "insert into kids values (10, 1, 1, 1, 'first', 3, 7), (11, 2, 2, 2, 'second', null, null);"));
     auto Model = std::make_unique<TDLSQLiteMetadata>();
     Model->SetDatabase(&Db);
     Model->Refresh();
@@ -108,7 +109,7 @@ TEST_F(SelectorScreenTest, OnlySingleColumnForeignKeysAreLookupColumns) {
   // A key without parent columns refers to the parent's primary key.
   EXPECT_TRUE(Grid->IsLookupColumn(ColumnOf(QStringLiteral("other"))));
   const auto &Keys = Grid->ForeignKeys(Table.FindField(QStringLiteral("other")));
-  ASSERT_EQ(Keys.size(), 3U);
+  ASSERT_EQ(Keys.size(), 4U);
   const auto Other = std::find_if(Keys.begin(), Keys.end(),
                                   [](const auto &Key) { return Key->ChildColumns.first() == QStringLiteral("other"); });
   ASSERT_NE(Other, Keys.end());
@@ -186,6 +187,20 @@ TEST_F(SelectorScreenTest, SelectorWritesOnlyAChangedValue) {
   });
   EXPECT_EQ(Table.State(), dsBrowse);
   EXPECT_EQ(Field->Value().toInt(), 2);
+}
+
+TEST_F(SelectorScreenTest, MissingParentTableWritesNothing) {
+  // The parent disappears after the schema was read: the selector's query fails.
+  Db.Execute(QStringLiteral("pragma foreign_keys = off; drop table ghost_parent;"));
+  const QModelIndex Cell = Grid->GridModel()->index(0, ColumnOf(QStringLiteral("ghost")));
+  QTest::mouseClick(Grid->viewport(), Qt::LeftButton, Qt::NoModifier, Grid->visualRect(Cell).center());
+  ASSERT_TRUE(Grid->EditButton()->isVisible());
+  bool Shown = false;
+  TfrmTableValueSelector::OnBeforeShow = [&](TfrmTableValueSelector *) { Shown = true; };
+  QTest::mouseClick(Grid->EditButton(), Qt::LeftButton);
+  EXPECT_FALSE(Shown);
+  EXPECT_EQ(Table.State(), dsBrowse);
+  EXPECT_EQ(Table.FindField(QStringLiteral("ghost"))->Value().toInt(), 7);
 }
 
 TEST_F(SelectorScreenTest, StatementAlwaysQuotesTheTableName) {
