@@ -2720,6 +2720,18 @@ void TDLSQLiteDatabase::ClearCatalogCache() {
   FCatalogRows.clear();
   FCatalogPragmas.clear();
   FCatalogSchemas.reset();
+  FDDLChecked = false;
+}
+
+void TDLSQLiteDatabase::CheckDDLCache() {
+  if (!CatalogCacheUsable() || FDDLChecked)
+    return;
+  ReadVersions(0, FCatalogScratch);
+  if (FCatalogScratch != FDDLSchemaVersions) {
+    FDDLCache.clear();
+    FDDLSchemaVersions = FCatalogScratch;
+  }
+  FDDLChecked = true;
 }
 
 void TDLSQLiteDatabase::GetTableNames(const QString &DatabaseName,
@@ -2877,6 +2889,7 @@ bool TDLSQLiteDatabase::LookupDDL(const QString &Schema, const QString &Name,
                                   QString &DDL) {
   const QString Key =
       QuoteRawName(Schema) + QLatin1Char('|') + QuoteRawName(Name);
+  CheckDDLCache();
   if (auto It = FDDLCache.constFind(Key); It != FDDLCache.constEnd()) {
     DDL = *It;
     return true;

@@ -730,9 +730,12 @@ TEST_F(SQLDataSetTest, AnOpenSeesEverySchemaChangeSinceTheLastOne) {
       {"alter table t add column b", false, "a,b:1"},
       {"alter table t add column c", true, "a,b,c:1"},
       {"drop table t; create table t (k text primary key, v); insert into t values ('x', 2)", true, "k,v:x"},
+      // The same table made WITHOUT ROWID by the other connection has no rowid to read.
+      {"drop table t; create table t (k text primary key, v) without rowid; insert into t values ('y', 4)", true,
+       "k,v:y"},
       // A temporary table of the same name comes first for an unqualified name.
       {"create temp table t (z); insert into temp.t values (3)", false, "z:3"},
-      {"drop table temp.t", false, "k,v:x"},
+      {"drop table temp.t", false, "k,v:y"},
   };
   for (const auto &Case : Cases) {
     if (*Case.Change != 0)
