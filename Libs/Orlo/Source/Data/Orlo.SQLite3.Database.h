@@ -1060,6 +1060,8 @@ private:
   std::vector<qint64> FDDLSchemaVersions;
   bool FDDLChecked = false;
   QHash<QString, QStringList> FCatalogRows;
+  // Answers about statements kept with the catalog answers: a statement found valid, what a probe found.
+  QHash<QString, int> FCatalogProbes;
   QHash<QString, std::shared_ptr<IRecordSet>> FCatalogPragmas;
   std::optional<QStringList> FCatalogSchemas;
   // The data versions of the schemas when the catalog answers were kept, and a buffer to compare with.
