@@ -211,7 +211,9 @@ TFieldDef::TFieldDef(TFieldDefs *Owner) : FOwner(Owner), FFieldNo(Owner ? Owner-
 
 TFieldDef::TFieldDef(TFieldDefs *Owner, const QString &Name, TFieldType DataType, int Size, bool Required,
                      int FieldNo)
-    : FOwner(Owner), FName(Name), FDataType(DataType), FSize(Size), FRequired(Required), FFieldNo(FieldNo) {}
+    : FOwner(Owner), FName(Name), FDataType(DataType), FSize(Size), FFieldNo(FieldNo) {
+  SetRequired(Required);
+}
 
 TFieldDef::~TFieldDef() = default;
 
@@ -786,6 +788,14 @@ void TFields::Clear() { FItems.clear(); }
 void TFields::Delete(int Index) {
   ItemAt(FItems, Index);
   FItems.erase(FItems.begin() + Index);
+}
+
+void TFields::Move(int CurIndex, int NewIndex) {
+  ItemAt(FItems, CurIndex);
+  ItemAt(FItems, NewIndex);
+  std::unique_ptr<TField> Field = std::move(FItems[static_cast<size_t>(CurIndex)]);
+  FItems.erase(FItems.begin() + CurIndex);
+  FItems.insert(FItems.begin() + NewIndex, std::move(Field));
 }
 
 int TFields::IndexOf(const QString &Name) const {

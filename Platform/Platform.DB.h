@@ -91,6 +91,20 @@ enum TIndexOption {
 Q_DECLARE_FLAGS(TIndexOptions, TIndexOption)
 Q_FLAG_NS(TIndexOptions)
 
+/// Attributes of a field definition; a set whose bit is the member's ordinal. `faRequired` is the definition's
+/// required flag; `faHiddenCol` marks a column that carries bookkeeping (a row's key) rather than data to show.
+/// The others are only stored.
+enum TFieldAttribute {
+  faHiddenCol = 0x01,
+  faReadonly = 0x02,
+  faRequired = 0x04,
+  faLink = 0x08,
+  faUnNamed = 0x10,
+  faFixed = 0x20
+};
+Q_DECLARE_FLAGS(TFieldAttributes, TFieldAttribute)
+Q_FLAG_NS(TFieldAttributes)
+
 /// The direction of a parameter.
 enum TParamType { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };
 Q_ENUM_NS(TParamType)
@@ -134,12 +148,16 @@ Q_ENUM_NS(TBlobStreamMode)
 } // namespace PlatformDB
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(PlatformDB::TIndexOptions)
+Q_DECLARE_OPERATORS_FOR_FLAGS(PlatformDB::TFieldAttributes)
 
 using TFieldType = PlatformDB::TFieldType;
 using enum PlatformDB::TFieldType;
 using TIndexOption = PlatformDB::TIndexOption;
 using TIndexOptions = PlatformDB::TIndexOptions;
 using enum PlatformDB::TIndexOption;
+using TFieldAttribute = PlatformDB::TFieldAttribute;
+using TFieldAttributes = PlatformDB::TFieldAttributes;
+using enum PlatformDB::TFieldAttribute;
 using TParamType = PlatformDB::TParamType;
 using enum PlatformDB::TParamType;
 
@@ -284,8 +302,8 @@ private:
 
 class TFieldDefs;
 
-/// The definition of one field: name, field type, size, precision and the required flag. Owned by its
-/// `TFieldDefs`. Descendants add what their datasets need.
+/// The definition of one field: name, field type, size, precision and attributes (the required flag among
+/// them). Owned by its `TFieldDefs`. Descendants add what their datasets need.
 class TFieldDef {
 public:
   /// A definition with no name, `ftUnknown`, size 0; `FieldNo` is the next position of Owner.
@@ -310,9 +328,12 @@ public:
   /// The precision of a number; 0 when none.
   int Precision() const { return FPrecision; }
   void SetPrecision(int Value) { FPrecision = Value; }
-  /// True when the field must have a value.
-  bool Required() const { return FRequired; }
-  void SetRequired(bool Value) { FRequired = Value; }
+  /// True when the field must have a value: `faRequired` among the attributes.
+  bool Required() const { return FAttributes.testFlag(faRequired); }
+  void SetRequired(bool Value) { FAttributes.setFlag(faRequired, Value); }
+  /// The attributes; empty by default.
+  TFieldAttributes Attributes() const { return FAttributes; }
+  void SetAttributes(TFieldAttributes Value) { FAttributes = Value; }
   /// The 1-based position given at creation.
   int FieldNo() const { return FFieldNo; }
   void SetFieldNo(int Value) { FFieldNo = Value; }
@@ -323,7 +344,7 @@ private:
   TFieldType FDataType = ftUnknown;
   int FSize = 0;
   int FPrecision = 0;
-  bool FRequired = false;
+  TFieldAttributes FAttributes;
   int FFieldNo = 0;
 };
 
@@ -909,6 +930,9 @@ public:
   void Clear();
   /// Removes and frees the field at Index; raises `EListError` for an index out of range.
   void Delete(int Index);
+  /// Moves the field at CurIndex to NewIndex, the others keeping their order; raises `EListError` when
+  /// either index is out of range.
+  void Move(int CurIndex, int NewIndex);
   /// The position of the first field named Name, or -1.
   int IndexOf(const QString &Name) const;
   /// The field named Name, or null.

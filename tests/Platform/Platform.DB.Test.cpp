@@ -159,6 +159,13 @@ TEST(FieldDefs, MakesDefinitionsOfTheCollectionsClass) {
   EXPECT_EQ(First->Tag, 1);
   EXPECT_EQ(First->FieldNo(), 1);
   EXPECT_TRUE(First->Required());
+  // The required flag is the attribute of that name.
+  EXPECT_EQ(First->Attributes(), TFieldAttributes(faRequired));
+  First->SetAttributes(faHiddenCol);
+  EXPECT_FALSE(First->Required());
+  First->SetRequired(true);
+  EXPECT_EQ(First->Attributes(), faHiddenCol | faRequired);
+  EXPECT_EQ(Blank->Attributes(), TFieldAttributes());
   EXPECT_EQ(dynamic_cast<TTaggedFieldDef *>(Blank)->Tag, 0);
   EXPECT_EQ(Blank->FieldNo(), 2);
   EXPECT_EQ(Defs.IndexOf(QStringLiteral("ID")), 0);
@@ -279,6 +286,18 @@ TEST(DataSetFields, HoldUniquelyNamedFieldsOfTheirDataSet) {
     }
   }
   EXPECT_EQ(DataSet.FieldCount(), 1);
+  // Moving keeps the other fields in order.
+  DataSet.Fields().Add(Make(QStringLiteral("A")));
+  DataSet.Fields().Add(Make(QStringLiteral("B")));
+  DataSet.Fields().Move(2, 0);
+  EXPECT_EQ(DataSet.Fields()[0]->FieldName(), QStringLiteral("B"));
+  EXPECT_EQ(Id->Index(), 1);
+  DataSet.Fields().Move(0, 2);
+  EXPECT_EQ(DataSet.Fields()[2]->FieldName(), QStringLiteral("B"));
+  EXPECT_THROW(DataSet.Fields().Move(0, 3), EListError);
+  EXPECT_EQ(DataSet.FieldCount(), 3);
+  DataSet.Fields().Delete(2);
+  DataSet.Fields().Delete(1);
   try {
     DataSet.FieldByName(QStringLiteral("nope"));
     ADD_FAILURE() << "no exception";

@@ -51,8 +51,12 @@ void TDLFloatField::SetScale(int Value) {
 QString TDLFloatField::GetText(bool DisplayText) const {
   if (IsNull())
     return QString();
-  const double Value = AsFloat();
-  const QString Format = FormatFor(*this, DisplayText);
+  return FormattedText(AsFloat(), FormatFor(*this, DisplayText));
+}
+
+QString TDLFloatField::DisplayTextOf(double Value) const { return FormattedText(Value, DisplayFormat()); }
+
+QString TDLFloatField::FormattedText(double Value, const QString &Format) const {
   if (!Format.isEmpty())
     return FormatValue(QVariant(Value), Format);
   return PlainLocale().toString(Value, 'g', Precision());

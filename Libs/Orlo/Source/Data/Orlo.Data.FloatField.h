@@ -17,11 +17,15 @@ public:
   /// Clamps Value to 0 .. `Precision`; a changed value is stored and announced to the dataset
   /// (`dePropertyChange`).
   void SetScale(int Value);
+  /// The display text the field would give Value: by `DisplayFormat`, else the general form.
+  QString DisplayTextOf(double Value) const;
 
 protected:
   QString GetText(bool DisplayText) const override;
 
 private:
+  QString FormattedText(double Value, const QString &Format) const;
+
   int FScale = -1;
 };
 

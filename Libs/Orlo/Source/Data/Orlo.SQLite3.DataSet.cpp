@@ -1,5 +1,6 @@
 #include "Orlo.SQLite3.DataSet.h"
 
+#include "Orlo.Data.FloatField.h"
 #include "Orlo.Data.Utils.h"
 #include "Orlo.SQLite3.DataTypes.Storage.h"
 #include "Orlo.SQLite3.DatabaseExt.h"
@@ -12,6 +13,9 @@
 
 #include "Platform.SysUtils.h"
 
+#include <QLocale>
+
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -39,6 +43,24 @@ QString CleanNamePart(const QString &Text) {
 }
 
 QString FoldName(const QString &Name) { return Name.toLower(); }
+
+// A stored value read as a number: an integer, a float, or a text that is a number in the engine's form.
+bool StoredNumber(const QVariant &Value, double &Number) {
+  switch (Value.typeId()) {
+  case QMetaType::LongLong:
+  case QMetaType::Int:
+  case QMetaType::Double:
+    Number = Value.toDouble();
+    return true;
+  case QMetaType::QString: {
+    bool Ok = false;
+    Number = Value.toString().toDouble(&Ok);
+    return Ok;
+  }
+  default:
+    return false;
+  }
+}
 
 QString SingleQuoted(const QString &Text) {
   QString Result = Text;
@@ -428,15 +450,72 @@ std::unique_ptr<TDLDataSetData> TDLSQLDataSet::CreateRecs() {
   return Result;
 }
 
+TField *TDLSQLDataSet::CreateColumnField(const TFieldInfoRec &Info, int Position) {
+  TFieldClass Class = DefaultFieldClass(Info.DataType == ftUnknown ? ftWideMemo : Info.DataType);
+  if (!Class)
+    Class = DefaultFieldClass(ftWideMemo);
+  QObject *Instance = Class ? Class->newInstance(Q_ARG(QObject *, nullptr)) : nullptr;
+  if (!Instance)
+    return nullptr;
+  std::unique_ptr<TField> Made(static_cast<TField *>(Instance));
+  Made->SetFieldName(Info.FinalName);
+  Made->SetFieldKind(fkData);
+  Made->SetReadOnly(false);
+  TField *Field = Fields().Add(std::move(Made));
+  Fields().Move(Fields().Count() - 1, std::clamp(Position, 0, Fields().Count() - 1));
+  // Size and scale of the declared type; a type the mappings cannot read leaves the class's defaults.
+  TFieldType Type = ftUnknown;
+  int Size = 0, Scale = -1;
+  try {
+    FDatabase->SQLStrToDataType(Info.DeclaredType, Type, Size, Scale);
+  } catch (const Exception &) {
+    return Field;
+  }
+  Field->SetSize(Size);
+  if (auto *Float = qobject_cast<TFloatField *>(Field))
+    Float->SetPrecision(Size);
+  if (auto *Float = qobject_cast<TDLFloatField *>(Field))
+    Float->SetScale(Scale);
+  else if (auto *Currency = qobject_cast<TDLCurrencyField *>(Field))
+    Currency->SetScale(Scale);
+  return Field;
+}
+
 void TDLSQLDataSet::AfterCreateFields() {
-  for (const TFieldInfoRec &Info : std::as_const(FFieldInfoRecs)) {
+  for (qsizetype I = 0; I < FFieldInfoRecs.size(); ++I) {
+    const TFieldInfoRec &Info = FFieldInfoRecs[I];
     TField *Field = FindField(Info.FinalName);
+    if (!Field)
+      Field = CreateColumnField(Info, static_cast<int>(I));
     if (!Field)
       continue;
     Field->SetOrigin(Info.FieldName);
+    TFieldDefs &Defs = FieldDefs();
+    int DefIndex = Defs.IndexOf(Info.FinalName);
+    if (DefIndex < 0) {
+      Defs.Add(Info.FinalName, Field->DataType(), Field->Size());
+      DefIndex = Defs.Count() - 1;
+      TFieldDef *Def = Defs.Items(DefIndex);
+      const auto *Float = qobject_cast<const TFloatField *>(Field);
+      Def->SetPrecision(Float ? Float->Precision() : 0);
+      if (auto *SQLiteDef = dynamic_cast<TSQLiteFieldDef *>(Def)) {
+        int Scale = -1;
+        if (const auto *DLFloat = qobject_cast<const TDLFloatField *>(Field))
+          Scale = DLFloat->Scale();
+        else if (const auto *DLCurrency = qobject_cast<const TDLCurrencyField *>(Field))
+          Scale = DLCurrency->Scale();
+        SQLiteDef->SetScale(Scale);
+        SQLiteDef->SetFullSQLType(Info.DeclaredType);
+        QString TypeName, Size, ScaleText;
+        FDatabase->SQLStrToDataType(Info.DeclaredType, TypeName, Size, ScaleText);
+        SQLiteDef->SetSQLType(TypeName);
+      }
+    }
     if (Info.Hidden) {
       Field->SetVisible(false);
       Field->SetReadOnly(true);
+      TFieldDef *Def = Defs.Items(DefIndex);
+      Def->SetAttributes(Def->Attributes() | faHiddenCol | faRequired);
     }
   }
 }
@@ -694,7 +773,20 @@ QString TDLSQLDataSet::GetActualDisplayValue(TField *Field) {
         return TimeToSQLText(Date);
       return DateTimeToSQLText(Date);
     }
-    return Value.toString();
+    const QString Text = Value.toString();
+    // Numbers of floating and currency fields as the field shows them; any other stored value as it is.
+    double Number = 0;
+    if (!StoredNumber(Value, Number))
+      return Text;
+    if (const auto *Currency = qobject_cast<const TCurrencyField *>(Field)) {
+      const auto *DLCurrency = qobject_cast<const TDLCurrencyField *>(Field);
+      const int Scale = DLCurrency && DLCurrency->Scale() >= 0 ? DLCurrency->Scale() : -1;
+      const double Rounded = QString::number(Number, 'g', Currency->Precision()).toDouble();
+      return QLocale::system().toCurrencyString(Rounded, QString(), Scale);
+    }
+    if (const auto *Float = qobject_cast<const TDLFloatField *>(Field); Float && Float->Precision() > 0)
+      return Float->DisplayTextOf(Number);
+    return Text;
   } catch (const Exception &) {
     return QString();
   }
@@ -1080,15 +1172,45 @@ void TDLTable::InternalOpen() {
 
 void TDLTable::InternalClose() {
   TDLSQLDataSet::InternalClose();
+  if (FOwnRowIDField) {
+    const int Index = Fields().IndexOf(FOwnRowIDField->FieldName());
+    if (Index >= 0 && Fields()[Index] == FOwnRowIDField)
+      Fields().Delete(Index);
+  }
+  FOwnRowIDField = nullptr;
   ResetInitialized();
 }
 
-void TDLTable::AfterCreateFields() {
-  TDLSQLDataSet::AfterCreateFields();
-  if (FieldDefs().Count() == 0)
+bool TDLTable::FirstDefIsRowID() {
+  return FieldDefs().Count() > 0 &&
+         TDLSQLiteDatabase::ContainsRowIDField(RowIDFields(), FieldDefs().Items(0)->Name());
+}
+
+void TDLTable::InternalInitFieldDefs() {
+  TDLSQLDataSet::InternalInitFieldDefs();
+  if (!FirstDefIsRowID())
     return;
-  const QString First = FieldDefs().Items(0)->Name();
-  if (!TDLSQLiteDatabase::ContainsRowIDField(RowIDFields(), First))
+  TFieldDef *Def = FieldDefs().Items(0);
+  Def->SetRequired(true);
+  if (!FShowRowID)
+    Def->SetAttributes(Def->Attributes() | faHiddenCol | faRequired);
+}
+
+void TDLTable::AfterCreateFields() {
+  const bool RowID = FirstDefIsRowID();
+  const QString First = RowID ? FieldDefs().Items(0)->Name() : QString();
+  // Persistent fields leave the rowid out; the table makes a field of its own for it, removed at close.
+  if (RowID && !FindField(First)) {
+    auto Field = std::make_unique<TLargeintField>();
+    Field->SetFieldName(First);
+    Field->SetFieldKind(fkData);
+    Field->SetOrigin(QuoteQualifiedName(FTableName) + QLatin1Char('.') + QuoteIdentifier(First));
+    Field->SetReadOnly(true);
+    FOwnRowIDField = Fields().Add(std::move(Field));
+    Fields().Move(Fields().Count() - 1, 0);
+  }
+  TDLSQLDataSet::AfterCreateFields();
+  if (!RowID)
     return;
   if (TField *Field = FindField(First)) {
     Field->SetVisible(FShowRowID);

@@ -160,6 +160,9 @@ private:
   enum class TRunMode { Window, Rerun, Once };
   /// Removes the hidden rowid fields an earlier open added to the persistent fields.
   void RemoveHiddenRowIDFields();
+  /// A field of the default class for a column info that has none, placed at Position, with the size and
+  /// scale of the column's declared type; null when no class is registered.
+  TField *CreateColumnField(const TFieldInfoRec &Info, int Position);
   QString StrippedSQL() const;
   QString WindowSQL(qint64 Offset, qint64 Limit, bool ByKey) const;
   void OpenStatement(const QString &Statement);
@@ -301,12 +304,19 @@ protected:
   void InternalOpen() override;
   void InternalClose() override;
   void DoOnNewRecord() override;
+  /// The first definition, when it is the rowid, is required, and hidden (`faHiddenCol`, `faRequired`)
+  /// unless `ShowRowID`.
+  void InternalInitFieldDefs() override;
+  /// The rowid field is read-only and visible exactly when `ShowRowID`; with persistent fields the table
+  /// makes it itself.
   void AfterCreateFields() override;
   /// The master condition's parameters (the master values in stored form).
   void BindParams(TSQLHandle *Handle) override;
 
 private:
   void PrepareMasterDetailLists();
+  /// The first field definition is one of the table's rowid names.
+  bool FirstDefIsRowID();
   QStringList IndexFieldList() const;
   QStringList LinkDetailFieldNames();
   void Reinitialize();
@@ -330,6 +340,8 @@ private:
   // The table's row-id aliases, read once while opening (the schema does not change during the open).
   bool FOpening = false;
   std::optional<QStringList> FOpenRowIDFields;
+  // The rowid field the table made beside persistent fields; removed again at close.
+  QPointer<TField> FOwnRowIDField;
   std::unique_ptr<TParams> FMasterParams;
   std::unique_ptr<TMasterDataLink> FMasterLink;
 };

@@ -1431,6 +1431,12 @@ void TDLSQLiteDatabase::GetColumnValues(const QString &SQL, QStringList &Strings
 
 bool TDLSQLiteDatabase::IsValidSQL(const QString &SQL) {
   CheckConnected();
+  // A valid statement stays valid while the catalog answers are kept (no schema or data changed since); a
+  // failure may be passing (a busy file) and is asked again.
+  const bool Usable = CatalogCacheUsable();
+  const QString Key = QStringLiteral("valid") + QChar(0x1F) + SQL;
+  if (Usable && FCatalogProbes.contains(Key))
+    return true;
   sqlite3_stmt *Stmt = nullptr;
   bool Valid = PrepareStatement(SQL, Stmt) == SQLITE_OK;
   // Stepping finds errors that only show at run time; a statement that writes is never run to find them.
@@ -1440,6 +1446,8 @@ bool TDLSQLiteDatabase::IsValidSQL(const QString &SQL) {
   }
   if (Stmt)
     FSQLite3Driver->sqlite3_finalize(Stmt);
+  if (Valid && Usable)
+    FCatalogProbes.insert(Key, 1);
   return Valid;
 }
 
@@ -2718,8 +2726,21 @@ bool TDLSQLiteDatabase::CatalogCacheUsable() {
 
 void TDLSQLiteDatabase::ClearCatalogCache() {
   FCatalogRows.clear();
+  FCatalogProbes.clear();
   FCatalogPragmas.clear();
   FCatalogSchemas.reset();
+  FDDLChecked = false;
+}
+
+void TDLSQLiteDatabase::CheckDDLCache() {
+  if (!CatalogCacheUsable() || FDDLChecked)
+    return;
+  ReadVersions(0, FCatalogScratch);
+  if (FCatalogScratch != FDDLSchemaVersions) {
+    FDDLCache.clear();
+    FDDLSchemaVersions = FCatalogScratch;
+  }
+  FDDLChecked = true;
 }
 
 void TDLSQLiteDatabase::GetTableNames(const QString &DatabaseName,
@@ -2877,6 +2898,7 @@ bool TDLSQLiteDatabase::LookupDDL(const QString &Schema, const QString &Name,
                                   QString &DDL) {
   const QString Key =
       QuoteRawName(Schema) + QLatin1Char('|') + QuoteRawName(Name);
+  CheckDDLCache();
   if (auto It = FDDLCache.constFind(Key); It != FDDLCache.constEnd()) {
     DDL = *It;
     return true;
@@ -3106,6 +3128,12 @@ TDLSQLiteDatabase::TStatementProbe TDLSQLiteDatabase::ProbeStatement(const QStri
   if (!Checked && !GetConnected())
     return TStatementProbe::Unknown;
   CheckConnected();
+  // What a statement does depends on the schema only: kept with the catalog answers.
+  const bool Usable = CatalogCacheUsable();
+  const QString Key = QStringLiteral("probe") + QChar(0x1F) + SQL;
+  if (Usable)
+    if (const auto Found = FCatalogProbes.constFind(Key); Found != FCatalogProbes.constEnd())
+      return static_cast<TStatementProbe>(*Found);
   sqlite3_stmt *Stmt = nullptr;
   if (Checked) {
     PrepareStatementChecked(SQL, Stmt);
@@ -3121,6 +3149,8 @@ TDLSQLiteDatabase::TStatementProbe TDLSQLiteDatabase::ProbeStatement(const QStri
     Result = FSQLite3Driver->sqlite3_column_count(Stmt) > 0 ? TStatementProbe::ReadsRows
                                                                : TStatementProbe::ReadsNoRows;
   FSQLite3Driver->sqlite3_finalize(Stmt);
+  if (Usable)
+    FCatalogProbes.insert(Key, static_cast<int>(Result));
   return Result;
 }
 
@@ -3916,26 +3946,36 @@ void TDLSQLiteDatabase::GetFieldInfoFromSQL(const QString &SQL, TFieldInfoRecs &
     }
   }
 
-  // The engine's names of the result columns, by position.
+  // The engine's names of the result columns, by position (kept with the catalog answers).
   {
-    sqlite3_stmt *Stmt = nullptr;
-    try {
-      PrepareStatementChecked(SQL, Stmt);
-      const int Count = Stmt ? FSQLite3Driver->sqlite3_column_count(Stmt) : 0;
-      // A column the parser could not read (an expression) has no source.
-      TFieldInfoRec Untraced;
-      Untraced.TableIndex = -1;
-      FieldInfoRecs.resize(Count, Untraced);
-      for (int I = 0; I < Count; ++I)
-        FieldInfoRecs[I].OriginalFieldName =
-            ColumnText16(FSQLite3Driver->sqlite3_column_name16(Stmt, I));
-    } catch (...) {
+    const bool Usable = CatalogCacheUsable();
+    const QString Key = QStringLiteral("names") + QChar(0x1F) + SQL;
+    QStringList Names;
+    if (const auto Found = FCatalogRows.constFind(Key); Usable && Found != FCatalogRows.constEnd()) {
+      Names = *Found;
+    } else {
+      sqlite3_stmt *Stmt = nullptr;
+      try {
+        PrepareStatementChecked(SQL, Stmt);
+        const int Count = Stmt ? FSQLite3Driver->sqlite3_column_count(Stmt) : 0;
+        for (int I = 0; I < Count; ++I)
+          Names.append(ColumnText16(FSQLite3Driver->sqlite3_column_name16(Stmt, I)));
+      } catch (...) {
+        if (Stmt)
+          FSQLite3Driver->sqlite3_finalize(Stmt);
+        throw;
+      }
       if (Stmt)
         FSQLite3Driver->sqlite3_finalize(Stmt);
-      throw;
+      if (Usable)
+        FCatalogRows.insert(Key, Names);
     }
-    if (Stmt)
-      FSQLite3Driver->sqlite3_finalize(Stmt);
+    // A column the parser could not read (an expression) has no source.
+    TFieldInfoRec Untraced;
+    Untraced.TableIndex = -1;
+    FieldInfoRecs.resize(Names.size(), Untraced);
+    for (qsizetype I = 0; I < Names.size(); ++I)
+      FieldInfoRecs[I].OriginalFieldName = Names[I];
   }
 
   QStringList FinalNames;
@@ -3974,23 +4014,33 @@ void TDLSQLiteDatabase::GetFieldInfoFromSQL(const QString &SQL, TFieldInfoRecs &
     }
     const QString Probe = QStringLiteral("select ") + Columns.join(QStringLiteral(", ")) + QStringLiteral(" from ") +
                           Tables.join(QStringLiteral(", "));
-    sqlite3_stmt *Stmt = nullptr;
-    try {
-      PrepareStatementChecked(Probe, Stmt);
-      ORLO_ASSERT(Stmt && FSQLite3Driver->sqlite3_column_count(Stmt) == FieldInfoRecs.size());
-      for (qsizetype I = 0; I < FieldInfoRecs.size(); ++I) {
-        TFieldInfoRec &Rec = FieldInfoRecs[I];
-        Rec.DeclaredType =
-            ColumnText16(FSQLite3Driver->sqlite3_column_decltype16(Stmt, static_cast<int>(I)));
-        int Size = 0, Scale = -1;
-        ReadDeclaredType(Rec.DeclaredType, Rec.DataType, Size, Scale, nullptr);
+    const bool Usable = CatalogCacheUsable();
+    const QString Key = QStringLiteral("decltypes") + QChar(0x1F) + Probe;
+    QStringList Declared;
+    if (const auto Found = FCatalogRows.constFind(Key); Usable && Found != FCatalogRows.constEnd()) {
+      Declared = *Found;
+    } else {
+      sqlite3_stmt *Stmt = nullptr;
+      try {
+        PrepareStatementChecked(Probe, Stmt);
+        ORLO_ASSERT(Stmt && FSQLite3Driver->sqlite3_column_count(Stmt) == FieldInfoRecs.size());
+        for (qsizetype I = 0; I < FieldInfoRecs.size(); ++I)
+          Declared.append(ColumnText16(FSQLite3Driver->sqlite3_column_decltype16(Stmt, static_cast<int>(I))));
+      } catch (...) {
+        if (Stmt)
+          FSQLite3Driver->sqlite3_finalize(Stmt);
+        throw;
       }
-    } catch (...) {
-      if (Stmt)
-        FSQLite3Driver->sqlite3_finalize(Stmt);
-      throw;
+      FSQLite3Driver->sqlite3_finalize(Stmt);
+      if (Usable)
+        FCatalogRows.insert(Key, Declared);
     }
-    FSQLite3Driver->sqlite3_finalize(Stmt);
+    for (qsizetype I = 0; I < FieldInfoRecs.size(); ++I) {
+      TFieldInfoRec &Rec = FieldInfoRecs[I];
+      Rec.DeclaredType = Declared.value(I);
+      int Size = 0, Scale = -1;
+      ReadDeclaredType(Rec.DeclaredType, Rec.DataType, Size, Scale, nullptr);
+    }
   }
 
   // Rowid columns.

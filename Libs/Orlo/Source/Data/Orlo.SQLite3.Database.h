@@ -1014,6 +1014,11 @@ private:
   // commit (read before each use, since that connection says nothing).
   bool CatalogCacheUsable();
   void ClearCatalogCache();
+  // The DDL texts outlive the other catalog answers: whenever those are dropped, the DDL texts are kept only
+  // while the schema versions are those they were read at (a commit of another connection, a rollback or a
+  // statement run while change notifications are off may change a schema without this connection's change
+  // check seeing it).
+  void CheckDDLCache();
   // GetRecordSet of a catalog statement, kept; always a copy of its own.
   std::shared_ptr<IRecordSet> CatalogRecordSet(const QString &SQL);
 
@@ -1051,7 +1056,12 @@ private:
   int FChangeLockCount = 0;
   TNotifyEvent FOnChange;
   QHash<QString, QString> FDDLCache;
+  // The schema versions the DDL texts were read at; checked again after the catalog answers were dropped.
+  std::vector<qint64> FDDLSchemaVersions;
+  bool FDDLChecked = false;
   QHash<QString, QStringList> FCatalogRows;
+  // Answers about statements kept with the catalog answers: a statement found valid, what a probe found.
+  QHash<QString, int> FCatalogProbes;
   QHash<QString, std::shared_ptr<IRecordSet>> FCatalogPragmas;
   std::optional<QStringList> FCatalogSchemas;
   // The data versions of the schemas when the catalog answers were kept, and a buffer to compare with.

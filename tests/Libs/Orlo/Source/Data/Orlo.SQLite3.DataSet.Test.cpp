@@ -4,6 +4,7 @@
 #include "Orlo.SQLite3.DataSet.h"
 
 #include "Orlo.Data.DateTimeField.h"
+#include "Orlo.Data.FloatField.h"
 #include "Orlo.Data.Utils.h"
 #include "Orlo.MemDataSet.h"
 #include "Orlo.SQLite3.Driver.h"
@@ -91,6 +92,7 @@ TEST_F(SQLDataSetTest, DuplicateRowsAreEditedOneByOneThroughTheHiddenRowid) {
   ASSERT_NE(Hidden, nullptr);
   EXPECT_FALSE(Hidden->Visible());
   EXPECT_TRUE(Hidden->ReadOnly());
+  EXPECT_EQ(Q->FieldDefs().Find(QStringLiteral("tessera._t_rowid_0"))->Attributes(), faHiddenCol | faRequired);
   Q->Next();
   Q->Edit();
   Q->FieldByName(QStringLiteral("b"))->SetAsString(QStringLiteral("y"));
@@ -730,13 +732,128 @@ TEST_F(SQLDataSetTest, AnOpenSeesEverySchemaChangeSinceTheLastOne) {
       {"alter table t add column b", false, "a,b:1"},
       {"alter table t add column c", true, "a,b,c:1"},
       {"drop table t; create table t (k text primary key, v); insert into t values ('x', 2)", true, "k,v:x"},
+      // The same table made WITHOUT ROWID by the other connection has no rowid to read.
+      {"drop table t; create table t (k text primary key, v) without rowid; insert into t values ('y', 4)", true,
+       "k,v:y"},
       // A temporary table of the same name comes first for an unqualified name.
       {"create temp table t (z); insert into temp.t values (3)", false, "z:3"},
-      {"drop table temp.t", false, "k,v:x"},
+      {"drop table temp.t", false, "k,v:y"},
   };
   for (const auto &Case : Cases) {
     if (*Case.Change != 0)
       (Case.ByOther ? Other : *Db).Execute(QString::fromLatin1(Case.Change));
     EXPECT_EQ(OpenFields(), QString::fromLatin1(Case.Expected)) << Case.Change;
   }
+}
+
+// The rowid of a table: the first definition, required, hidden unless shown; the field read-only and visible
+// exactly when shown. Persistent fields leave it out, so the table makes its field itself for each open.
+TEST_F(SQLDataSetTest, TheTableKeepsItsRowIDHiddenUnlessShown) {
+  Db->Execute(QStringLiteral("create table t (name text, v integer); insert into t values ('a', 1), ('b', 2);"));
+  TDLTable Table;
+  Table.SetDatabase(Db.get());
+  Table.SetTableName(QStringLiteral("t"));
+  for (const bool Show : {false, true}) {
+    SCOPED_TRACE(Show);
+    Table.SetShowRowID(Show);
+    Table.Open();
+    const TFieldDef *Def = Table.FieldDefs().Items(0);
+    EXPECT_EQ(Def->Name(), QStringLiteral("rowid"));
+    EXPECT_TRUE(Def->Required());
+    EXPECT_EQ(Def->Attributes().testFlag(faHiddenCol), !Show);
+    const TField *RowID = Table.FieldByName(QStringLiteral("rowid"));
+    EXPECT_EQ(RowID->Visible(), Show);
+    EXPECT_TRUE(RowID->ReadOnly());
+    EXPECT_FALSE(Table.FieldByName(QStringLiteral("v"))->ReadOnly());
+    Table.Close();
+  }
+
+  auto Value = std::make_unique<TLargeintField>();
+  Value->SetFieldName(QStringLiteral("v"));
+  Table.Fields().Add(std::move(Value));
+  Table.SetAllowPreprocess(false);
+  Table.SetShowRowID(false);
+  for (int Round = 1; Round <= 2; ++Round) {
+    SCOPED_TRACE(Round);
+    Table.Open();
+    ASSERT_EQ(Table.FieldCount(), 2);
+    TField *RowID = Table.Fields()[0];
+    EXPECT_EQ(RowID->FieldName(), QStringLiteral("rowid"));
+    EXPECT_NE(qobject_cast<TLargeintField *>(RowID), nullptr);
+    EXPECT_EQ(RowID->Origin(), QuoteRawName(QStringLiteral("t")) + QLatin1Char('.') + QuoteRawName(QStringLiteral("rowid")));
+    EXPECT_FALSE(RowID->Visible());
+    EXPECT_TRUE(RowID->ReadOnly());
+    Table.Last();
+    EXPECT_EQ(RowID->AsLargeInt(), 2);
+    EXPECT_EQ(Table.FieldByName(QStringLiteral("v"))->AsInteger(), 2);
+    Table.Close();
+    EXPECT_EQ(Table.FindField(QStringLiteral("rowid")), nullptr) << "the table's own field goes at close";
+  }
+}
+
+namespace {
+
+// Loses the field of column d and the definition of the last column (the hidden rowid) before the SQL
+// dataset completes them.
+class TIncompleteQuery : public TDLQuery {
+protected:
+  void AfterCreateFields() override {
+    Fields().Delete(Fields().IndexOf(QStringLiteral("d")));
+    FieldDefs().Delete(FieldDefs().Count() - 1);
+    TDLQuery::AfterCreateFields();
+  }
+};
+
+} // namespace
+
+TEST_F(SQLDataSetTest, AColumnWithoutFieldOrDefinitionGetsOne) {
+  Db->Execute(QStringLiteral("create table n (a integer, d decimal(8,3), m money); insert into n values (1, 2.5, 3.25);"));
+  TIncompleteQuery Q;
+  Q.SetDatabase(Db.get());
+  Q.SetSQL({QStringLiteral("select * from n")});
+  Q.Open();
+  auto *D = qobject_cast<TDLFloatField *>(Q.FindField(QStringLiteral("d")));
+  ASSERT_NE(D, nullptr);
+  EXPECT_EQ(D->Index(), 1) << "at the column's position";
+  EXPECT_EQ(D->Size(), 8);
+  EXPECT_EQ(D->Precision(), 8);
+  EXPECT_EQ(D->Scale(), 3);
+  EXPECT_EQ(D->Origin(), QStringLiteral("d"));
+  EXPECT_FALSE(D->ReadOnly());
+  EXPECT_DOUBLE_EQ(D->AsFloat(), 2.5);
+  ASSERT_TRUE(Q.CanModify());
+  Q.Edit();
+  D->SetAsFloat(4.75);
+  Q.Post();
+  EXPECT_EQ(Value(QStringLiteral("select d from n")), QStringLiteral("4.75"));
+
+  ASSERT_EQ(Q.FieldDefs().Count(), 4);
+  auto *Def = dynamic_cast<TSQLiteFieldDef *>(Q.FieldDefs().Items(3));
+  ASSERT_NE(Def, nullptr);
+  EXPECT_EQ(Def->Name(), QStringLiteral("tessera._n_rowid_0"));
+  EXPECT_EQ(Def->DataType(), ftLargeint);
+  EXPECT_EQ(Def->FullSQLType(), QStringLiteral("INTEGER"));
+  EXPECT_EQ(Def->SQLType(), QStringLiteral("INTEGER"));
+  EXPECT_EQ(Def->Scale(), -1);
+  EXPECT_EQ(Def->Attributes(), faHiddenCol | faRequired);
+}
+
+// Numbers of floating and currency fields are shown as the field shows them; other stored values as they are.
+TEST_F(SQLDataSetTest, DisplayValuesOfFloatAndCurrencyFields) {
+  Db->Execute(QStringLiteral("create table p (f real, g real, m money, c numeric(6,2));"
+                             "insert into p values (3.14159, 0.1, 12.5, 7), ('abc', 2, 'x', null);"));
+  auto Q = Query(QStringLiteral("select * from p"));
+  Q->Open();
+  Q->FieldByName(QStringLiteral("f"))->SetDisplayFormat(QStringLiteral("0.00"));
+  const QLocale Locale = QLocale::system();
+  const auto Shown = [&](const char *Name) { return Q->GetActualDisplayValue(Q->FieldByName(QString::fromLatin1(Name))); };
+  EXPECT_EQ(Shown("f"), QStringLiteral("3") + Locale.decimalPoint() + QStringLiteral("14"));
+  EXPECT_EQ(Shown("g"), QStringLiteral("0") + Locale.decimalPoint() + QStringLiteral("1"));
+  EXPECT_EQ(Shown("m"), Locale.toCurrencyString(12.5));
+  EXPECT_EQ(Shown("c"), QStringLiteral("7"));
+  Q->Next();
+  EXPECT_EQ(Shown("f"), QStringLiteral("abc"));
+  EXPECT_EQ(Shown("g"), QStringLiteral("2"));
+  EXPECT_EQ(Shown("m"), QStringLiteral("x"));
+  EXPECT_EQ(Shown("c"), QString());
 }

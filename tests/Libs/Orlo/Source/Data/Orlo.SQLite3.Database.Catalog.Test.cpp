@@ -190,15 +190,28 @@ TEST_F(CatalogTest, ObjectDDLIsCachedUntilTheSchemaChanges) {
                   .isEmpty());
   EXPECT_TRUE(Db->DDLCache().contains(QStringLiteral("[main]|[t]")));
 
-  // Another connection changes the table; the cache answers until this
-  // connection sees the new schema.
+  // Another connection's rows leave the texts in place; its schema change shows at the next look-up, before
+  // this connection's change check has run.
   auto Other = Open(QStringLiteral("main.db"));
-  Other->Execute(QStringLiteral("drop table t; create table t(a, b)"));
+  Other->Execute(QStringLiteral("insert into t values (1)"));
   EXPECT_EQ(Db->GetObjectDDL(QString(), QStringLiteral("t")),
             QStringLiteral("CREATE TABLE t(a)"));
-  Db->CheckForChanges();
+  EXPECT_TRUE(Db->DDLCache().contains(QStringLiteral("[main]|[t]")));
+  Other->Execute(QStringLiteral("drop table t; create table t(a, b)"));
   EXPECT_EQ(Db->GetObjectDDL(QString(), QStringLiteral("t")),
             QStringLiteral("CREATE TABLE t(a, b)"));
+
+  // With change notifications off, a rolled back schema change goes with its texts.
+  Db->DisableChangeNotifications();
+  Db->Execute(QStringLiteral("begin"));
+  Db->Execute(QStringLiteral("drop table t; create table t(x primary key) without rowid"));
+  EXPECT_EQ(Db->GetObjectDDL(QString(), QStringLiteral("t")),
+            QStringLiteral("CREATE TABLE t(x primary key) without rowid"));
+  Db->Execute(QStringLiteral("rollback"));
+  EXPECT_EQ(Db->GetObjectDDL(QString(), QStringLiteral("t")),
+            QStringLiteral("CREATE TABLE t(a, b)"));
+  EXPECT_FALSE(Db->IsWithoutRowID(QStringLiteral("t")));
+  Db->EnableChangeNotifications();
 
   EXPECT_EQ(Message([&] {
               Db->SetConnected(false),
