@@ -14,6 +14,7 @@
 #include "Orlo.Splitter.h"
 #include "Orlo.StatusBar.h"
 #include "Orlo.System.Async.h"
+#include "Orlo.System.Collections.h"
 #include "Orlo.System.Logging.h"
 #include "Orlo.System.NotifyProperty.h"
 #include "Orlo.TreeList.h"
@@ -100,6 +101,7 @@ TTesseraMainViewPanel::TTesseraMainViewPanel(QWidget *Form) : QObject(Form), FFo
   setObjectName(QStringLiteral("MainViewPanel"));
   NativeStyleName();
   FAsync = CreateAsync();
+  FSelection = std::make_unique<TOrloObjectListBase>(false);
 
   UxGuide()->SetMainForm(Form);
   PanelInstance() = this;
@@ -548,6 +550,27 @@ void TTesseraMainViewPanel::SetCurrentItem(QObject *Value) {
     return;
   FCurrentItem = Value;
   NotifyPropertyChanged(this, QStringLiteral("CurrentItem"));
+}
+
+void TTesseraMainViewPanel::SetTreeViewAdapter(QObject *Value) {
+  if (FTreeViewAdapter == Value && (!Value || !FTreeViewAdapterShare || FTreeViewAdapterShare.get() == Value))
+    return;
+  FTreeViewAdapter = Value;
+  if (FTreeViewAdapterShare.get() != Value)
+    FTreeViewAdapterShare.reset();
+  NotifyPropertyChanged(this, QStringLiteral("TreeViewAdapter"));
+}
+
+void TTesseraMainViewPanel::SetTreeViewAdapterShare(const std::shared_ptr<QObject> &Value) {
+  FTreeViewAdapterShare = Value;
+  SetTreeViewAdapter(Value.get());
+}
+
+QObject *TTesseraMainViewPanel::Selection() const { return FSelection.get(); }
+
+void TTesseraMainViewPanel::RefreshTree() {
+  // The object tree over the tree model takes the place of the plain tree list; until then there is nothing
+  // to rebuild.
 }
 
 void TTesseraMainViewPanel::SetActiveControl(QWidget *Value) {
