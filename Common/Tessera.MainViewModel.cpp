@@ -21,6 +21,7 @@
 
 #include "Orlo.Binding.Properties.h"
 #include "Orlo.Data.Utils.h"
+#include "Orlo.DbCommon.TypeMapping.h"
 #include "Orlo.DbCommon.TypeMappingExt.h"
 #include "Orlo.KeyValueSettings.Intf.h"
 #include "Orlo.Localization.h"
@@ -196,6 +197,9 @@ TTesseraMainViewModel::TTesseraMainViewModel(QObject *Parent) : TViewModel(Paren
 
   // 18. The Scripting tab's language and file.
   RestoreScript();
+
+  // The header tells "No database" from the start.
+  RequestDescriptions();
 }
 
 TTesseraMainViewModel::~TTesseraMainViewModel() {
@@ -840,10 +844,36 @@ void TTesseraMainViewModel::SetCanSetEncryptionKey(bool Value) {
 }
 
 void TTesseraMainViewModel::SetTypeMappings(TDLTypeMappingsExt *Value) {
-  if (!Value || Value == FTypeMappings.get())
+  if (!Value || Value == FTypeMappings.get() || SameObject(Value, FTypeMappings.get()))
     return;
-  FTypeMappings->Assign(*Value);
+  FTypeMappings->BeginUpdate();
+  try {
+    FTypeMappings->Assign(*Value);
+    FTypeMappings->Sort();
+  } catch (...) {
+    FTypeMappings->EndUpdate();
+    throw;
+  }
+  FTypeMappings->EndUpdate();
   NotifyPropertyChanged(QStringLiteral("TypeMappings"));
+  // Every open connection reads declared types through its own copy; the schema models are read again, and
+  // the tree keeps the item it showed.
+  QString AliasName;
+  QString ItemName;
+  FMetadataList->GetCurrentItemName(AliasName, ItemName);
+  TDLTypeMappings Mappings;
+  FTypeMappings->AssignTo(Mappings);
+  for (TDLSQLiteMetadata *Metadata : *FMetadataList) {
+    if (!Metadata->Database())
+      continue;
+    Metadata->Database()->SetTypeMappings(Mappings);
+    if (Metadata->Database()->GetConnected())
+      Metadata->Refresh();
+  }
+  if (!AliasName.isEmpty())
+    FMetadataList->SelectItem(AliasName, ItemName);
+  if (FOnTypeMappingsChanged)
+    FOnTypeMappingsChanged(this);
 }
 
 void TTesseraMainViewModel::SetFileAssociations(TFileAssociationList *Value) {

@@ -256,7 +256,9 @@ public:
   void SetGuidType(TGuidType Value);
   /// The view model's own copy of the declared-type mappings (owned).
   TDLTypeMappingsExt *TypeMappings() const { return FTypeMappings.get(); }
-  /// Copies Value's mappings into the own copy; a null Value changes nothing.
+  /// Nothing for null or a table equal to the own copy. Otherwise the own copy takes Value's rows, sorted; every
+  /// open connection gets a copy and its schema model is read again; the current tree item is selected again;
+  /// `OnTypeMappingsChanged` fires.
   void SetTypeMappings(TDLTypeMappingsExt *Value);
   /// The view model's own copy of the file associations (owned).
   TFileAssociationList *FileAssociations() const { return FFileAssociations.get(); }

@@ -9,6 +9,8 @@
 #include "Tessera.Settings.h"
 
 #include "Orlo.Data.Utils.h"
+#include "Orlo.DbCommon.TypeMapping.h"
+#include "Orlo.DbCommon.TypeMappingExt.h"
 #include "Orlo.Graphics.Font.h"
 #include "Orlo.SQLite3.DataSet.h"
 #include "Orlo.SQLite3.Metadata.h"
@@ -220,6 +222,7 @@ TEST_F(MainViewFactory, TitleFollowsTheViewModel) {
 TEST_F(MainViewFactory, StatusTextsReachTheWindow) {
   MakeWindow();
   EXPECT_EQ(Panel->DriverLabelCaption(), ViewModel->DriverDescription());
+  EXPECT_TRUE(QTest::qWaitFor([this] { return Panel->DatabaseLabelCaption() == QStringLiteral("No database"); }, 2000));
   ViewModel->SetQueryStatus(QStringLiteral("Busy"));
   ViewModel->SetRecordNumberStatus(QStringLiteral("Record 1 of 2"));
   ViewModel->SetRowsAffectedStatus(QStringLiteral("3 rows"));
@@ -230,9 +233,7 @@ TEST_F(MainViewFactory, StatusTextsReachTheWindow) {
   // The descriptions follow the current database and object once 100 ms have passed without a change.
   TDLSQLiteMetadata *Metadata = OpenFixture();
   ViewModel->MetadataList()->SetCurrentItem(Named(Metadata->Tables(), "t1"));
-  EXPECT_TRUE(QTest::qWaitFor([this] { return !Panel->ItemLabelCaption().isEmpty(); }, 2000))
-      << ViewModel->DatabaseDescription().toStdString() << "|" << ViewModel->ItemDescription().toStdString() << "|"
-      << (ViewModel->CurrentObject() != nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !Panel->ItemLabelCaption().isEmpty(); }, 2000));
   EXPECT_EQ(Panel->ItemLabelCaption(), QStringLiteral("Table: t1"));
   EXPECT_EQ(Panel->DatabaseLabelCaption(), QStringLiteral("Database: shop"));
   EXPECT_EQ(Panel->FileDescription(), QStringLiteral("File: ") + Work.filePath(QStringLiteral("shop.db")));
@@ -323,6 +324,31 @@ TEST_F(MainViewFactory, TheTreeModelLivesWhileEitherHoldsIt) {
   EXPECT_TRUE(Made.expired()) << "the window lets go when the view model announces the model gone";
   EXPECT_TRUE(ListAliveAtDestruction);
   EXPECT_EQ(Panel->TreeViewAdapter(), nullptr);
+}
+
+TEST_F(MainViewFactory, TypeMappingsReachEveryConnectionAndAnEqualTableChangesNothing) {
+  MakeWindow();
+  TDLSQLiteMetadata *Metadata = OpenFixture();
+  ViewModel->MetadataList()->SetCurrentItem(Named(Metadata->Tables(), "t2"));
+  int Fired = 0;
+  ViewModel->SetOnTypeMappingsChanged(TNotifyEvent(this, &Fired, [&Fired](QObject *) { ++Fired; }));
+  ASSERT_GT(ViewModel->TypeMappings()->Count(), 1);
+
+  TDLTypeMappingsExt Same;
+  Same.Assign(*ViewModel->TypeMappings());
+  ViewModel->SetTypeMappings(&Same);
+  EXPECT_EQ(Fired, 0);
+
+  TDLTypeMappingsExt Fewer;
+  Fewer.Assign(*ViewModel->TypeMappings());
+  Fewer.Delete(0);
+  ViewModel->SetTypeMappings(&Fewer);
+  EXPECT_EQ(Fired, 1);
+  EXPECT_EQ(ViewModel->TypeMappings()->Count(), Fewer.Count());
+  EXPECT_EQ(Metadata->Database()->TypeMappings()->Count(), Fewer.Count());
+  ASSERT_TRUE(ViewModel->CurrentObject());
+  EXPECT_EQ(qobject_cast<TMetadataBaseItem *>(ViewModel->CurrentObject())->Name(), QStringLiteral("t2"))
+      << "the schema model was read again and the same item selected";
 }
 
 TEST_F(MainViewFactory, TheFormsCloseAsksTheViewModel) {

@@ -6,9 +6,12 @@
 #include "Tessera.FileLabel.h"
 #include "Tessera.LookAndFeel.h"
 #include "Tessera.MainView.h"
+#include "Tessera.MainViewFactory.h"
+#include "Tessera.Registration.h"
 #include "Tessera.Settings.h"
 
 #include "Orlo.Controls.Registration.h"
+#include "Orlo.Data.Registration.h"
 #include "Orlo.DbCommon.TypeMapping.h"
 #include "Orlo.PageControl.h"
 #include "Orlo.Splitter.h"
@@ -781,7 +784,10 @@ TEST_F(MainViewPanel, MainWindowShowsDrivesAndCaptures) {
 
 int main(int argc, char **argv) {
   return UITestSupport::RunAllWidgetTests(argc, argv, [] {
+    RegisterOrloData();
+    RegisterTesseraCommon();
     RegisterOrloControls();
     RegisterTesseraMainView();
+    InitializeMainViewFactory();
   });
 }
