@@ -87,6 +87,11 @@ std::function<void()> &UpdateCheckStarter() {
   return Starter;
 }
 
+std::function<void()> &SplashShower() {
+  static std::function<void()> Shower;
+  return Shower;
+}
+
 std::function<std::shared_ptr<QObject>(TMetadataList *)> &TreeViewAdapterFactory() {
   static std::function<std::shared_ptr<QObject>(TMetadataList *)> Factory;
   return Factory;
@@ -148,6 +153,8 @@ TTesseraMainViewModel::TTesseraMainViewModel(QObject *Parent) : TViewModel(Paren
     FOneInstance->SetUseHaltToExit(true);
     FOneInstance->Initialize(QCoreApplication::arguments().mid(1));
   }
+  if (SplashShower())
+    SplashShower()();
 
   // 3. The open databases.
   FMetadataList = std::make_unique<TMetadataList>();
@@ -551,6 +558,8 @@ void TTesseraMainViewModel::SetLastUpdateCheck(TDateTime Value) { LastUpdateChec
 void TTesseraMainViewModel::SetUpdateCheckStarter(std::function<void()> Starter) {
   UpdateCheckStarter() = std::move(Starter);
 }
+
+void TTesseraMainViewModel::SetSplashShower(std::function<void()> Shower) { SplashShower() = std::move(Shower); }
 
 void TTesseraMainViewModel::SetTreeViewAdapterFactory(
     std::function<std::shared_ptr<QObject>(TMetadataList *)> Factory) {

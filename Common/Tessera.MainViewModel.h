@@ -371,6 +371,10 @@ public:
   static void SetLastUpdateCheck(TDateTime Value);
   /// What starting a silent update check does (the update check installs it; tests observe it). Empty: nothing.
   static void SetUpdateCheckStarter(std::function<void()> Starter);
+  /// What shows the splash screen (the program body installs it when it made one); called by the construction
+  /// right after the single-instance step, so a start that hands its arguments over never shows it. Empty:
+  /// nothing.
+  static void SetSplashShower(std::function<void()> Shower);
   /// What makes the schema tree model for a list of open databases (installed by the tree model's library);
   /// empty: no tree model is made.
   static void SetTreeViewAdapterFactory(std::function<std::shared_ptr<QObject>(TMetadataList *)> Factory);

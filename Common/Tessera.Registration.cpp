@@ -2,10 +2,13 @@
 
 #include "Tessera.ColumnsCache.h"
 #include "Tessera.DbCache.h"
+#include "Tessera.ExtensionOptions.h"
 #include "Tessera.FileAssociations.h"
 #include "Tessera.MainViewModel.h"
 #include "Tessera.Folders.h"
 #include "Tessera.MetadataList.h"
+#include "Tessera.PickAlias.h"
+#include "Tessera.SelectAttachedDatabase.h"
 
 #include "Orlo.Profiler.h"
 #include "Orlo.System.Logging.LogFile.h"
@@ -19,6 +22,9 @@ void RegisterTesseraCommon() {
   InitializeDbCache();
   InitializeColumnsCache();
   InitializeMainViewModel();
+  RegisterPickAlias();
+  RegisterSelectAttachedDatabase();
+  RegisterExtensionOptions();
 }
 
 void UnregisterTesseraCommon() {

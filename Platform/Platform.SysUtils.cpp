@@ -56,6 +56,13 @@ QString AsciiLowerCase(QStringView Text) {
   return Result;
 }
 
+QString AsciiLowerCase(const QString &Text) {
+  const auto IsCapital = [](QChar C) { return C.unicode() >= u'A' && C.unicode() <= u'Z'; };
+  if (std::none_of(Text.cbegin(), Text.cend(), IsCapital))
+    return Text;
+  return AsciiLowerCase(QStringView(Text));
+}
+
 QString IncludeTrailingPathDelimiter(const QString &Path) {
   if (Path.isEmpty() || Path.endsWith(QLatin1Char('/')))
     return Path;

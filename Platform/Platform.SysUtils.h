@@ -103,6 +103,8 @@ int CompareTextAscii(QStringView A, QStringView B);
 bool SameTextAscii(QStringView A, QStringView B);
 /// Text with the ASCII letters A-Z lowered; other characters unchanged.
 QString AsciiLowerCase(QStringView Text);
+/// The same for a whole string, which is shared, not copied, when it holds no ASCII capital.
+QString AsciiLowerCase(const QString &Text);
 
 /// Path with "/" appended when it does not end with one; an empty path stays empty (no root folder is made
 /// from nothing).

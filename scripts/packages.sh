@@ -8,7 +8,7 @@ TM_PACKAGES=(
   clang libclang-rt-14-dev
   libsqlcipher0 sqlcipher sqlite3
   libssl-dev openssl
-  xvfb xauth
+  xvfb xauth x11-utils
   qt6-image-formats-plugins libqt6svg6 breeze-icon-theme tango-icon-theme
   libuchardet-dev
   xdg-utils shared-mime-info

@@ -6,8 +6,4 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTM_BUILD_TESTS=OFF
 cmake --build "$build" --parallel "$(nproc)"
-program="$build/App/TesseraMeridian"
-if [ -x "$program" ]; then
-  exec "$program" "$@"
-fi
-echo "Built the libraries. There is no TesseraMeridian program to start yet."
+exec "$build/App/TesseraMeridian" "$@"

@@ -68,6 +68,7 @@ protected:
   }
   void TearDown() override {
     TTesseraMainViewModel::SetUpdateCheckStarter({});
+    TTesseraMainViewModel::SetSplashShower({});
     TTesseraMainViewModel::SetTreeViewAdapterFactory({});
     SetOneInstanceFactory({});
     FOverrides.clear();
@@ -529,6 +530,24 @@ TEST_F(MainViewModel, SingleInstanceHandsTheCommandLineToTheComponent) {
   EXPECT_TRUE(Made->Started.IsAssigned());
   EXPECT_EQ(Made->InitializeCount, 1);
   EXPECT_EQ(Made->InitializedWith, QCoreApplication::arguments().mid(1));
+}
+
+TEST_F(MainViewModel, SplashIsShownOnceAfterTheSingleInstanceStep) {
+  QStringList Steps;
+  SetOneInstanceFactory([&Steps] {
+    Steps << QStringLiteral("OneInstance");
+    return std::make_unique<TFakeOneInstance>();
+  });
+  TTesseraMainViewModel::SetSplashShower([&Steps] { Steps << QStringLiteral("Splash"); });
+  Settings.FSingleInstance = true;
+  {
+    TTesseraMainViewModel ViewModel;
+    EXPECT_EQ(Steps, (QStringList{QStringLiteral("OneInstance"), QStringLiteral("Splash")}));
+  }
+  Steps.clear();
+  TTesseraMainViewModel::SetSplashShower({});
+  TTesseraMainViewModel ViewModel;
+  EXPECT_EQ(Steps, QStringList{QStringLiteral("OneInstance")});
 }
 
 TEST_F(MainViewModel, ScriptingTabTakesTheStoredLanguageAndFile) {

@@ -37,9 +37,40 @@ bool IsStar(QStringView Name) { return TrimBlanksAndControls(Name) == u"*"; }
 // The process-wide pair, or double quotes when it is not two characters (cleared at shutdown, or a bad
 // setting): a name is never written unquoted, since a raw name from a database file could end the identifier
 // and inject SQL.
-QString QuotePairInUse() {
-  const QString Pair = IdentifierQuoteChars();
-  return Pair.size() == 2 ? Pair : QStringLiteral("\"\"");
+struct TQuotePair {
+  QChar Open;
+  QChar Close;
+};
+
+TQuotePair QuotePairInUse() {
+  const quint64 Word = QuotePairWord().load(std::memory_order_acquire);
+  if ((Word & PairValidBit) == 0)
+    return TQuotePair{QLatin1Char('"'), QLatin1Char('"')};
+  return TQuotePair{QChar(char16_t(Word & 0xFFFF)), QChar(char16_t((Word >> 16) & 0xFFFF))};
+}
+
+// Name between Open and Close, a Close inside doubled; brackets cannot be doubled, so a name holding one is
+// put in double quotes instead. Built in one allocation: names are quoted for every column of every
+// statement the schema model writes.
+QString QuoteWithPair(const QString &Name, TQuotePair Pair) {
+  const bool Brackets = Pair.Open == QLatin1Char('[') && Pair.Close == QLatin1Char(']');
+  if (Brackets && (Name.contains(QLatin1Char('[')) || Name.contains(QLatin1Char(']'))))
+    return QuoteWithPair(Name, TQuotePair{QLatin1Char('"'), QLatin1Char('"')});
+  const qsizetype Extra = Brackets ? 0 : Name.count(Pair.Close);
+  QString Result;
+  Result.reserve(Name.size() + Extra + 2);
+  Result.append(Pair.Open);
+  if (Extra == 0) {
+    Result.append(Name);
+  } else {
+    for (const QChar C : Name) {
+      Result.append(C);
+      if (C == Pair.Close)
+        Result.append(C);
+    }
+  }
+  Result.append(Pair.Close);
+  return Result;
 }
 
 // One part of a qualified name as written (quotes still on): a bare star stays the wildcard; anything else is
@@ -247,30 +278,20 @@ bool IsQuotedIdentifier(QStringView Name) {
 QString QuoteWithChars(const QString &Name, const QString &Pair) {
   if (Pair.size() != 2)
     return Name;
-  const QChar Open = Pair[0];
-  const QChar Close = Pair[1];
-  if (Open == QLatin1Char('[') && Close == QLatin1Char(']')) {
-    if (Name.contains(QLatin1Char('[')) || Name.contains(QLatin1Char(']')))
-      return QuoteWithChars(Name, QStringLiteral("\"\""));
-    return Open + Name + Close;
-  }
-  QString Inner = Name;
-  Inner.replace(Close, QString(2, Close));
-  return Open + Inner + Close;
+  return QuoteWithPair(Name, TQuotePair{Pair[0], Pair[1]});
 }
 
-QString QuoteWithIdentifierChars(const QString &Name) { return QuoteWithChars(Name, QuotePairInUse()); }
+QString QuoteWithIdentifierChars(const QString &Name) { return QuoteWithPair(Name, QuotePairInUse()); }
 
 QString QuoteIdentifier(const QString &Name) {
   if (IsStar(Name))
     return Name;
-  const QString Pair = QuotePairInUse();
   if (IsQuotedIdentifier(Name)) {
     if (Name.front() != QLatin1Char('\''))
       return Name;
-    return QuoteWithChars(UnquoteIdentifier(Name), Pair);
+    return QuoteWithPair(UnquoteIdentifier(Name), QuotePairInUse());
   }
-  return QuoteWithChars(Name, Pair);
+  return QuoteWithPair(Name, QuotePairInUse());
 }
 
 QString UnquoteIdentifier(const QString &Name) {
@@ -283,7 +304,7 @@ QString UnquoteIdentifier(const QString &Name) {
   return Inner;
 }
 
-QString QuoteRawName(const QString &Name) { return QuoteWithChars(Name, QuotePairInUse()); }
+QString QuoteRawName(const QString &Name) { return QuoteWithPair(Name, QuotePairInUse()); }
 
 QString QuoteRawNameIfNeeded(const QString &Name) {
   if (IsPlainIdentifier(Name))

@@ -5,6 +5,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -41,8 +42,9 @@ void TBookmarkData::UpdateBookmark(qint64 CurRec) { Q_UNUSED(CurRec); }
 TDLRecData::TDLRecData(TDLDataSetData *DataSetData, TBookmarkDataClass BookmarkClass) : FDataSetData(DataSetData) {
   ORLO_ASSERT(DataSetData != nullptr);
   ORLO_ASSERT(BookmarkClass != nullptr);
-  FFlags.assign(size_t(DataSetData->FieldCount()), 0);
-  FRawData.assign(size_t(DataSetData->FieldCount()), QByteArray());
+  FFlags.resize(std::max(DataSetData->FieldCount(), 0));
+  std::fill(FFlags.begin(), FFlags.end(), quint8(0));
+  FRawData.resize(std::max(DataSetData->FieldCount(), 0));
   FBookmarkData = BookmarkClass(this);
 }
 
@@ -135,7 +137,7 @@ void TDLRecData::Assign(const TDLRecData &Source) {
   if (&Source == this)
     return;
   ORLO_ASSERT(Source.FieldCount() == FieldCount());
-  for (size_t Pos = 0; Pos < FFlags.size(); ++Pos) {
+  for (qsizetype Pos = 0; Pos < FFlags.size(); ++Pos) {
     FFlags[Pos] = Source.FFlags[Pos] | FlagModified;
     FRawData[Pos] = Source.FRawData[Pos];
   }
@@ -363,13 +365,13 @@ int TDLRecData::CompareValues(const TDLRecData *Dest, TField *Field) const {
 
 void TDLRecData::LoadFromStream(QIODevice &Stream) {
   Q_ASSERT(IsLiveRecData());
-  std::vector<quint8> Flags(FFlags.size());
-  std::vector<QByteArray> Values(FRawData.size());
+  QVarLengthArray<quint8, 16> Flags(FFlags.size());
+  QVarLengthArray<QByteArray, 8> Values(FRawData.size());
   auto ReadExactly = [&Stream](char *Data, qint64 Size) {
     if (Size > 0 && Stream.read(Data, Size) != Size)
       throw EInOutError(QStringLiteral("Stream read error"));
   };
-  for (size_t Pos = 0; Pos < Flags.size(); ++Pos) {
+  for (qsizetype Pos = 0; Pos < Flags.size(); ++Pos) {
     char Flag = 0;
     ReadExactly(&Flag, 1);
     Flags[Pos] = quint8(Flag);
@@ -383,13 +385,17 @@ void TDLRecData::LoadFromStream(QIODevice &Stream) {
       ReadExactly(Values[Pos].data(), Size);
     }
   }
-  FFlags = std::move(Flags);
-  FRawData = std::move(Values);
+  // Element by element: both arrays keep their size (a moved-in QVarLengthArray of Qt 6.4 would leak the
+  // heap storage of the one it replaces).
+  for (qsizetype Pos = 0; Pos < Flags.size(); ++Pos) {
+    FFlags[Pos] = Flags[Pos];
+    FRawData[Pos] = std::move(Values[Pos]);
+  }
 }
 
 void TDLRecData::SaveToStream(QIODevice &Stream) const {
   Q_ASSERT(IsLiveRecData());
-  for (size_t Pos = 0; Pos < FFlags.size(); ++Pos) {
+  for (qsizetype Pos = 0; Pos < FFlags.size(); ++Pos) {
     const char Flag = char(FFlags[Pos]);
     char Length[4];
     qToLittleEndian<qint32>(qint32(FRawData[Pos].size()), Length);
@@ -401,14 +407,14 @@ void TDLRecData::SaveToStream(QIODevice &Stream) const {
 
 qint64 TDLRecData::TotalBlobSize() const {
   qint64 Result = 0;
-  for (size_t Pos = 0; Pos < FRawData.size(); ++Pos)
+  for (qsizetype Pos = 0; Pos < FRawData.size(); ++Pos)
     if (IsBlobType(TypeAt(int(Pos))))
       Result += FRawData[Pos].size();
   return Result;
 }
 
 void TDLRecData::DiscardBlobs() {
-  for (size_t Pos = 0; Pos < FRawData.size(); ++Pos)
+  for (qsizetype Pos = 0; Pos < FRawData.size(); ++Pos)
     if (IsBlobType(TypeAt(int(Pos))) && (FFlags[Pos] & FlagModified) == 0) {
       FRawData[Pos] = QByteArray();
       FFlags[Pos] = quint8(FFlags[Pos] & ~FlagFullData);

@@ -9,6 +9,7 @@
 #include <QIODevice>
 #include <QLatin1String>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <list>
 #include <memory>
@@ -201,8 +202,9 @@ private:
   quint32 FLiveMark = LiveMark;
   TDLDataSetData *FDataSetData;
   TBookmarkFlag FBookmarkFlag = bfCurrent;
-  std::vector<quint8> FFlags;
-  std::vector<QByteArray> FRawData;
+  // Held inline for the usual field counts: a window of a table makes hundreds of records at a time.
+  QVarLengthArray<quint8, 16> FFlags;
+  QVarLengthArray<QByteArray, 8> FRawData;
   std::unique_ptr<TBookmarkData> FBookmarkData;
   qint64 FIndex = 0;
   bool FHeld = false;

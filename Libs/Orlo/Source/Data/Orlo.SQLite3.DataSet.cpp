@@ -325,7 +325,30 @@ void TDLSQLDataSet::RemoveHiddenRowIDFields() {
   }
 }
 
+namespace {
+
+// The catalog bracket of the connection around an open, closed in every case.
+class TCatalogBracket {
+public:
+  explicit TCatalogBracket(TDLSQLiteDatabase *Database) : FDatabase(Database) {
+    if (FDatabase)
+      FDatabase->BeginCatalogBracket();
+  }
+  ~TCatalogBracket() {
+    if (FDatabase)
+      FDatabase->EndCatalogBracket();
+  }
+  TCatalogBracket(const TCatalogBracket &) = delete;
+  TCatalogBracket &operator=(const TCatalogBracket &) = delete;
+
+private:
+  QPointer<TDLSQLiteDatabase> FDatabase;
+};
+
+} // namespace
+
 void TDLSQLDataSet::InternalOpen() {
+  const TCatalogBracket Bracket(FDatabase.data());
   RemoveHiddenRowIDFields();
   CheckInitialized();
   if (!FKeepOrderClause)
@@ -1005,6 +1028,7 @@ void TDLTable::InternalOpen() {
       Table->FOpenRowIDFields.reset();
     }
   } Opening(this);
+  const TCatalogBracket Bracket(Database());
   TDLSQLDataSet::InternalOpen();
   // A table with row-id aliases has a rowid; only without them is the CREATE TABLE text read.
   FIsWithoutRowID = FOpenRowIDFields && !FOpenRowIDFields->isEmpty() ? false

@@ -711,6 +711,7 @@ void TDLSQLiteDatabase::OpenDatabase(bool Create) {
     }
   }
   FDDLCache.clear();
+  ClearCatalogCache();
   FEncoding = -1;
 }
 
@@ -1047,6 +1048,9 @@ int TDLSQLiteDatabase::PrepareStatement(const QString &SQL, sqlite3_stmt *&Stmt,
   const qsizetype Utf8Size = Encoder.appendToBuffer(Utf8, SQL) - Utf8;
   const char *Tail = nullptr;
   const int Rc = FSQLite3Driver->sqlite3_prepare_v2(FDB, Utf8, static_cast<int>(Utf8Size), &Stmt, &Tail);
+  // A statement that may write may change a schema, whichever way it is run afterwards.
+  if (Stmt && !StatementOnlyReads(Stmt, false))
+    ClearCatalogCache();
   if (TailStart)
     *TailStart = Tail ? Utf16Length(QByteArrayView(Utf8, Tail - Utf8)) : SQL.size();
   try {
@@ -1477,6 +1481,9 @@ void TDLSQLiteDatabase::DoBeforeExecute(const QString &SQL, const TSQLStatementF
 }
 
 void TDLSQLiteDatabase::DoAfterExecute(const QString &SQL, const TSQLStatementFacts &Facts) {
+  // Any statement but a query may have changed a schema (a PRAGMA or a rolled back transaction too).
+  if (Facts.Command != scSelect)
+    ClearCatalogCache();
   // Only a PRAGMA changes the encoding; the text search is spared the statements that change rows.
   if (!IsDataStatement(Facts.Command) && SQL.contains(QLatin1String("encoding"), Qt::CaseInsensitive))
     FEncoding = -1;
@@ -2285,6 +2292,8 @@ QString TDLSQLiteDatabase::JoinVersions(const std::vector<qint64> &Values) {
 }
 
 void TDLSQLiteDatabase::FinalizeVersionStatements() {
+  // The schema list changes (or the connection goes): the catalog answers go with it.
+  ClearCatalogCache();
   for (std::vector<sqlite3_stmt *> &Statements : FVersionStatements) {
     if (FDB)
       for (sqlite3_stmt *Stmt : Statements)
@@ -2354,8 +2363,10 @@ void TDLSQLiteDatabase::CompareVersions() {
     FSeenSchema = FScratchSchema;
   if (DataMoved)
     FSeenData = FScratchData;
-  if (S != FSchemaVersion)
+  if (S != FSchemaVersion) {
     FDDLCache.clear();
+    ClearCatalogCache();
+  }
   if (S != FSchemaVersion || D != FDataVersion || T != FTotalChanges) {
     FSchemaVersion = S;
     FDataVersion = D;
@@ -2678,7 +2689,37 @@ bool TDLSQLiteDatabase::CatalogHas(const QString &Schema, const QString &Name,
       QStringLiteral(
           "select name from %1 where type = '%2' and name = ? collate nocase")
           .arg(CatalogTable(Schema), QLatin1String(Type));
-  return !QueryColumn(SQL, {Name}).isEmpty();
+  const bool Usable = CatalogCacheUsable();
+  const QString Key = SQL + QChar(0x1F) + Name;
+  if (Usable)
+    if (const auto Found = FCatalogRows.constFind(Key); Found != FCatalogRows.constEnd())
+      return !Found->isEmpty();
+  const QStringList Rows = QueryColumn(SQL, {Name});
+  if (Usable)
+    FCatalogRows.insert(Key, Rows);
+  return !Rows.isEmpty();
+}
+
+bool TDLSQLiteDatabase::CatalogCacheUsable() {
+  if (!FDB)
+    return false;
+  if (FCatalogBracket > 0 && FCatalogChecked)
+    return true;
+  // Another connection's commit moves a data version (this connection's own statements empty the cache as
+  // they run).
+  ReadVersions(1, FCatalogScratch);
+  if (FCatalogScratch != FCatalogDataVersions) {
+    ClearCatalogCache();
+    FCatalogDataVersions = FCatalogScratch;
+  }
+  FCatalogChecked = FCatalogBracket > 0;
+  return true;
+}
+
+void TDLSQLiteDatabase::ClearCatalogCache() {
+  FCatalogRows.clear();
+  FCatalogPragmas.clear();
+  FCatalogSchemas.reset();
 }
 
 void TDLSQLiteDatabase::GetTableNames(const QString &DatabaseName,
@@ -3274,9 +3315,26 @@ TDLSQLiteDatabase::TablePragma(const QString &Pragma, const QString &TableName,
   Schema = TableSchema(Schema, Object);
   if (Name)
     *Name = Object;
-  return GetRecordSet(
-      QStringLiteral("pragma %1.%2(%3)")
-          .arg(QuoteRawName(Schema), Pragma, QuoteRawName(Object)));
+  return CatalogRecordSet(
+      QStringLiteral("pragma %1.%2(%3)").arg(QuoteRawName(Schema), Pragma, QuoteRawName(Object)));
+}
+
+std::shared_ptr<IRecordSet> TDLSQLiteDatabase::CatalogRecordSet(const QString &SQL) {
+  const bool Usable = CatalogCacheUsable();
+  std::shared_ptr<IRecordSet> Kept;
+  if (Usable)
+    Kept = FCatalogPragmas.value(SQL);
+  if (!Kept) {
+    Kept = GetRecordSet(SQL);
+    if (!Usable)
+      return Kept;
+    FCatalogPragmas.insert(SQL, Kept);
+  }
+  // A copy: the caller may change its record set.
+  auto Result = NewRecordSet();
+  Result->GetNames() = Kept->GetNames();
+  Result->GetRecs() = Kept->GetRecs();
+  return Result;
 }
 
 namespace {
@@ -3543,6 +3601,9 @@ QStringList TDLSQLiteDatabase::LookupSchemas(const QString &Schema) {
   if (!Schema.isEmpty())
     return {Schema};
   CheckConnected();
+  const bool Usable = CatalogCacheUsable();
+  if (Usable && FCatalogSchemas)
+    return *FCatalogSchemas;
   // The engine's own list, read afresh: only a schema it lists is asked (reading sqlite_temp_master before the
   // temp schema exists would create it), and one attached or made by any statement is never missed.
   QStringList Listed;
@@ -3566,6 +3627,8 @@ QStringList TDLSQLiteDatabase::LookupSchemas(const QString &Schema) {
   for (const QString &Name : std::as_const(Listed))
     if (!SameIdentifier(Name, QStringLiteral("temp")) && !SameIdentifier(Name, QStringLiteral("main")))
       Result.append(Name);
+  if (Usable)
+    FCatalogSchemas = Result;
   return Result;
 }
 
@@ -3672,7 +3735,17 @@ void TDLSQLiteDatabase::GetFieldNamesFromSQL(const QString &SQL, QStringList &Li
 }
 
 void TDLSQLiteDatabase::GetFieldNamesFromTable(const QString &TableName, QStringList &List) {
-  GetFieldNamesFromSQL(QStringLiteral("select * from ") + QuoteQualifiedName(TableName), List);
+  const QString SQL = QStringLiteral("select * from ") + QuoteQualifiedName(TableName);
+  // A table's column names are catalog answers too.
+  const bool Usable = CatalogCacheUsable();
+  if (Usable)
+    if (const auto Found = FCatalogRows.constFind(SQL); Found != FCatalogRows.constEnd()) {
+      List = *Found;
+      return;
+    }
+  GetFieldNamesFromSQL(SQL, List);
+  if (Usable)
+    FCatalogRows.insert(SQL, List);
 }
 
 void TDLSQLiteDatabase::GetFields(const QString &TableName, TFieldRecordArray &FieldRecs) {
@@ -3681,7 +3754,7 @@ void TDLSQLiteDatabase::GetFields(const QString &TableName, TFieldRecordArray &F
   // An unqualified name is looked up where the engine looks, like the other catalog look-ups.
   std::shared_ptr<IRecordSet> Info;
   for (const QString &S : LookupSchemas(Schema)) {
-    Info = GetRecordSet(QStringLiteral("pragma %1.table_info(%2)").arg(QuoteRawName(S), QuoteRawName(Name)));
+    Info = CatalogRecordSet(QStringLiteral("pragma %1.table_info(%2)").arg(QuoteRawName(S), QuoteRawName(Name)));
     if (Info->GetRecordCount() > 0)
       break;
   }
@@ -4354,9 +4427,11 @@ void TDLSQLiteDatabase::LoadRecords(TDLDataSet *DataSet, TSQLHandle *SQLHandle, 
         const TColumn &Column = Columns[static_cast<size_t>(I)];
         if (!Column.Field)
           continue;
-        LoadColumn(Stmt, I, Column.Position, RecData, Column.AlwaysFull, Column.LoadBlob, Column.Guid, BlobLimit);
-        if (Column.Key && FSQLite3Driver->sqlite3_column_type(Stmt, I) == SQLITE_INTEGER)
-          SQLDataSet->NoteKey(RowNo, FSQLite3Driver->sqlite3_column_int64(Stmt, I));
+        qint64 Integer = 0;
+        if (LoadColumn(Stmt, I, Column.Position, RecData, Column.AlwaysFull, Column.LoadBlob, Column.Guid, BlobLimit,
+                       &Integer) == SQLITE_INTEGER &&
+            Column.Key)
+          SQLDataSet->NoteKey(RowNo, Integer);
       }
       DataSet->AddRecData(std::move(Record), true);
     }
@@ -4367,26 +4442,28 @@ void TDLSQLiteDatabase::LoadRecords(TDLDataSet *DataSet, TSQLHandle *SQLHandle, 
   }
 }
 
-void TDLSQLiteDatabase::LoadColumn(sqlite3_stmt *Stmt, int Column, int Position, TDLRecData *RecData, bool Full,
-                                   bool LoadBlob, bool Guid, int BlobLimit) {
+int TDLSQLiteDatabase::LoadColumn(sqlite3_stmt *Stmt, int Column, int Position, TDLRecData *RecData, bool Full,
+                                  bool LoadBlob, bool Guid, int BlobLimit, qint64 *Integer) {
   auto *SQLiteRec = static_cast<TDLSQLiteRecData *>(RecData);
   const int Type = FSQLite3Driver->sqlite3_column_type(Stmt, Column);
   switch (Type) {
   case SQLITE_INTEGER: {
     const qint64 Value = FSQLite3Driver->sqlite3_column_int64(Stmt, Column);
     SQLiteRec->LoadStoredValue(Position, Type, &Value, sizeof(Value), true, true);
-    return;
+    if (Integer)
+      *Integer = Value;
+    return Type;
   }
   case SQLITE_FLOAT: {
     const double Value = FSQLite3Driver->sqlite3_column_double(Stmt, Column);
     SQLiteRec->LoadStoredValue(Position, Type, &Value, sizeof(Value), true, true);
-    return;
+    return Type;
   }
   case SQLITE_TEXT: {
     const void *Text = FSQLite3Driver->sqlite3_column_text16(Stmt, Column);
     const int Bytes = FSQLite3Driver->sqlite3_column_bytes16(Stmt, Column);
     SQLiteRec->LoadStoredValue(Position, Type, Text, Bytes, true, true);
-    return;
+    return Type;
   }
   case SQLITE_BLOB: {
     const int Size = FSQLite3Driver->sqlite3_column_bytes(Stmt, Column);
@@ -4397,11 +4474,11 @@ void TDLSQLiteDatabase::LoadColumn(sqlite3_stmt *Stmt, int Column, int Position,
     else
       // Left out: read again by key when asked for; an empty value is complete as it is.
       SQLiteRec->LoadStoredValue(Position, Type, nullptr, 0, Size > 0, Size == 0);
-    return;
+    return Type;
   }
   default:
     SQLiteRec->LoadStoredValue(Position, scNull, nullptr, 0, false, true);
-    return;
+    return Type;
   }
 }
 

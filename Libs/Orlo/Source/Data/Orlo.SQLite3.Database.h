@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -701,6 +702,14 @@ public:
   qint64 GetLastLockTime() const { return FLastLockTime; }
   /// The stored DDL texts keyed by quoted schema and object name; emptied when the schema changes.
   QHash<QString, QString> &DDLCache() { return FDDLCache; }
+  /// A bracket around work that asks the catalog many questions in a row (opening a dataset): inside it the
+  /// kept catalog answers are checked against other connections' commits once, at the first question, instead
+  /// of at every one. Brackets nest; each Begin needs its End.
+  void BeginCatalogBracket() { ++FCatalogBracket; }
+  void EndCatalogBracket() {
+    if (FCatalogBracket > 0 && --FCatalogBracket == 0)
+      FCatalogChecked = false;
+  }
   /// One line per schema: name "=" file (from "pragma database_list"); empty while closed.
   const QStringList &Databases() const { return FDatabases; }
   /// Re-reads `Databases`.
@@ -947,8 +956,9 @@ private:
   struct TEngineCallbacks;
 
   void RunStatement(sqlite3_stmt *&Stmt, const QString &SQL);
-  void LoadColumn(sqlite3_stmt *Stmt, int Column, int Position, TDLRecData *RecData, bool Full, bool LoadBlob,
-                  bool Guid, int BlobLimit);
+  // Answers the engine's storage class of the value; an integer is also given in Integer when asked for.
+  int LoadColumn(sqlite3_stmt *Stmt, int Column, int Position, TDLRecData *RecData, bool Full, bool LoadBlob,
+                 bool Guid, int BlobLimit, qint64 *Integer = nullptr);
   // Runs an UPDATE or DELETE of one row; on a table inside a savepoint that is rolled back unless exactly one
   // row changed.
   void ExecuteOneRow(const QString &SQL, const TParams &Params, const QString &TableName);
@@ -998,6 +1008,14 @@ private:
                         QString *SQLType) const;
   QString TableSchema(const QString &Schema, const QString &Name);
   std::shared_ptr<IRecordSet> TablePragma(const QString &Pragma, const QString &TableName, QString *Name = nullptr);
+  // The catalog answers (schema list, name look-ups, table pragmas) kept between statements: opening a
+  // dataset asks the same questions many times. Kept while nothing may have changed a schema: emptied after
+  // every statement of this connection but a SELECT, and when a data version shows another connection's
+  // commit (read before each use, since that connection says nothing).
+  bool CatalogCacheUsable();
+  void ClearCatalogCache();
+  // GetRecordSet of a catalog statement, kept; always a copy of its own.
+  std::shared_ptr<IRecordSet> CatalogRecordSet(const QString &SQL);
 
   TSQLite3Driver *FSQLite3Driver = nullptr;
   bool FCorruptedFile = false;
@@ -1033,6 +1051,15 @@ private:
   int FChangeLockCount = 0;
   TNotifyEvent FOnChange;
   QHash<QString, QString> FDDLCache;
+  QHash<QString, QStringList> FCatalogRows;
+  QHash<QString, std::shared_ptr<IRecordSet>> FCatalogPragmas;
+  std::optional<QStringList> FCatalogSchemas;
+  // The data versions of the schemas when the catalog answers were kept, and a buffer to compare with.
+  std::vector<qint64> FCatalogDataVersions;
+  std::vector<qint64> FCatalogScratch;
+  int FCatalogBracket = 0;
+  // Checked once inside the open bracket.
+  bool FCatalogChecked = false;
   QHash<QString, QByteArray> FEncryptionKeys;
   TSQLiteDB FDB = nullptr;
   QStringList FDatabases;

@@ -280,9 +280,27 @@ void TSQLiteTableInfo::EndUpdate() {
     UpdateGeneratedSQL();
 }
 
+QString TSQLiteTableInfo::GeneratedSQL() const {
+  if (FPendingSQL != nullptr) {
+    FGeneratedSQL = FPendingSQL->Text();
+    FPendingSQL.reset();
+  }
+  return FGeneratedSQL;
+}
+
 void TSQLiteTableInfo::UpdateGeneratedSQL() {
-  const QString Text = GetTableGeneratedSQL(this);
-  if (Text == FGeneratedSQL)
+  // Building the statements is where a failure shows; writing them cannot fail.
+  auto Built = std::make_unique<TTableGeneratedSQL>(this);
+  if (FPendingSQL == nullptr && FGeneratedSQL.isEmpty()) {
+    // The first script of the table: it differs from none (a script is never empty), so the change is
+    // announced now and the text written when first read. A schema model loads thousands of tables whose
+    // scripts are mostly never shown.
+    FPendingSQL = std::move(Built);
+    NotifyPropertyChanged(QStringLiteral("GeneratedSQL"));
+    return;
+  }
+  const QString Text = Built->Text();
+  if (Text == GeneratedSQL())
     return;
   FGeneratedSQL = Text;
   NotifyPropertyChanged(QStringLiteral("GeneratedSQL"));

@@ -4,13 +4,18 @@
 
 #include "Orlo.DbCommon.BaseMetadata.h"
 
+#include <memory>
+
+class TTableGeneratedSQL;
+
 // ---------------------------------------------------------------------------------------------------------
 // Texts are stored as the parser delivered them; names of columns, constraints and collations unquoted. A
 // table, view or virtual table rebuilds its `GeneratedSQL` (through Orlo.SQLite3.SQLGen) after every
 // announced change of itself or of anything it holds, or once at the end of an update bracket
 // (`BeginUpdate` ... `EndUpdate`). When the text cannot be built (an expression that does not parse raises
 // "Could not parse expression"), the exception reaches the code that made the change, which stays made, and
-// `GeneratedSQL` keeps its previous value. Main thread.
+// `GeneratedSQL` keeps its previous value. A table's first script is built (and fails) at that point too,
+// but written out when first read. Main thread.
 // ---------------------------------------------------------------------------------------------------------
 
 /// One column of an index or key: a column name or an expression (never both), a collation and a direction.
@@ -409,7 +414,7 @@ public:
   TSQLitePrimaryKeyFieldInfoList *PrimaryKeyColumns() const { return FPrimaryKeyColumns.get(); }
   void SetPrimaryKeyColumns(const TOrloObjectListBase *Value);
   /// The generated CREATE script of the table with its indexes and triggers.
-  QString GeneratedSQL() const { return FGeneratedSQL; }
+  QString GeneratedSQL() const;
   /// The script that turns the table in the database into this one (set by the table designer).
   QString ChangeScript() const { return FChangeScript; }
   void SetChangeScript(const QString &Value) { SetField(FChangeScript, Value, "ChangeScript"); }
@@ -464,7 +469,9 @@ private:
   std::unique_ptr<TSQLiteUniqueConstraintInfoList> FUniqueConstraints;
   std::unique_ptr<TSQLiteCheckConstraintInfoList> FCheckConstraints;
   std::unique_ptr<TSQLiteForeignKeyInfoList> FForeignKeys;
-  QString FGeneratedSQL;
+  mutable QString FGeneratedSQL;
+  // The first script, built and checked but not yet written: written when first read (or compared).
+  mutable std::unique_ptr<TTableGeneratedSQL> FPendingSQL;
   QString FChangeScript;
   TGeneratedSQLLock FLock;
   bool FWithoutRowID = false;

@@ -265,6 +265,7 @@ void TSQLiteParser::BeforeParse() {
   TSQLiteBaseParser::BeforeParse();
   FLastPosition = -1;
   FTokens.clear();
+  FTokenTextsFilled = 0;
   FStatementEnds.clear();
 }
 
@@ -275,17 +276,33 @@ void TSQLiteParser::Get() {
     return;
   TTokenInfo Info;
   Info.InputSymbol = Token.Kind;
-  Info.CurrentName = TokenName(Token);
-  Info.CurrentString = TokenString(Token);
   Info.Position = qint32(Token.Pos);
   Info.Len = qint32(Token.Len);
   FLastPosition = Info.Position;
   FTokens.push_back(std::move(Info));
 }
 
+void TSQLiteParser::FillTokenTexts() const {
+  // The scanner read FPreprocessedSQL, so a token's text is the same stretch of it.
+  for (; FTokenTextsFilled < FTokens.size(); ++FTokenTextsFilled) {
+    TTokenInfo &Info = FTokens[FTokenTextsFilled];
+    if (Info.Position < 0 || Info.Len <= 0 || qsizetype(Info.Position) + Info.Len > FPreprocessedSQL.size())
+      continue;
+    Info.CurrentString = FPreprocessedSQL.mid(Info.Position, Info.Len);
+    Info.CurrentName = Info.CurrentString;
+    const auto IsLower = [](QChar C) { return C >= QLatin1Char('a') && C <= QLatin1Char('z'); };
+    if (std::any_of(Info.CurrentName.cbegin(), Info.CurrentName.cend(), IsLower))
+      for (QChar &C : Info.CurrentName)
+        if (IsLower(C))
+          C = QChar(char16_t(C.unicode() - (u'a' - u'A')));
+  }
+}
+
 void TSQLiteParser::Parse(const QString &Text) {
   FPreprocessedSQL = Text;
   SetSource(Text);
+  // Room for the tokens up front (about one per four characters of SQL), so the list rarely grows.
+  FTokens.reserve(size_t(Text.size() / 4 + 16));
   Execute();
 }
 
@@ -430,6 +447,7 @@ bool TSQLiteParser::IsWithoutRowID() const {
 bool TSQLiteParser::IsLoadExtension() const {
   if (IsEmptySQL())
     return false;
+  FillTokenTexts();
   for (const TTokenInfo &Token : FTokens)
     if (Token.InputSymbol == IdentSymbol() && Token.CurrentName == QLatin1String("LOAD_EXTENSION"))
       return true;
@@ -505,6 +523,7 @@ QString TSQLiteParser::PostProcessBuilderOutput() {
 void TSQLiteParser::GetParams(QStringList &Params) const {
   if (IsEmptySQL())
     return;
+  FillTokenTexts();
   for (const TTokenInfo &Token : FTokens)
     if (Token.InputSymbol == BindParamSymbol())
       Params.append(Token.CurrentString);
@@ -538,6 +557,7 @@ QString TSQLiteParser::GetPrimaryKeyColumns() const {
 void TSQLiteParser::GetExtensionInfo(TExtensionList &Extensions) const {
   if (IsEmptySQL())
     return;
+  FillTokenTexts();
   const size_t Count = FTokens.size();
   for (size_t Index = 0; Index < Count; ++Index) {
     if (FTokens[Index].InputSymbol != IdentSymbol() || FTokens[Index].CurrentName != QLatin1String("LOAD_EXTENSION"))

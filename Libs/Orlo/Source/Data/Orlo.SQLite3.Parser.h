@@ -159,7 +159,10 @@ public:
   QString FriendlyErrorMessage() const override;
   TSQLCommand MainSQLCommand() const override;
   TSQLStmt *MainStmt() const override;
-  const TTokenInfoList &Tokens() const override { return FTokens; }
+  const TTokenInfoList &Tokens() const override {
+    FillTokenTexts();
+    return FTokens;
+  }
   QString PreprocessedSQL() const override { return FPreprocessedSQL; }
   TSQLStmtList &SQLList() override { return TSQLiteBaseParser::SQLList(); }
   const TSQLStmtList &SQLList() const { return TSQLiteBaseParser::SQLList(); }
@@ -198,11 +201,16 @@ private:
   bool IsEmptySQL() const;
   TSQLStmt *FirstStmt() const;
   void Parse(const QString &Text);
+  /// Gives the recorded tokens their texts (`CurrentName`, `CurrentString`), which a parse leaves out: most
+  /// parses never ask for them.
+  void FillTokenTexts() const;
 
   qint32 FLastPosition = -1;
   QString FSQL;
   QString FPreprocessedSQL;
-  TTokenInfoList FTokens;
+  mutable TTokenInfoList FTokens;
+  // How many of FTokens have their texts.
+  mutable size_t FTokenTextsFilled = 0;
   // Where each statement of SQLList ends in the parsed text (the end of its last token).
   std::vector<qsizetype> FStatementEnds;
   bool FNormalizeOnFailure = true;

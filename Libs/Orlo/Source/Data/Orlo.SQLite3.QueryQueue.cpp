@@ -9,6 +9,8 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <chrono>
+
 namespace {
 
 constexpr int OpenReadOnlyFullMutex = 0x00000001 | 0x00010000;
@@ -55,6 +57,15 @@ void TQueryTask::ExecuteTask() {
     SetCancelled();
     return;
   }
+  struct TDeadlineGuard {
+    TQueryQueue *Queue;
+    ~TDeadlineGuard() { Queue->SetDeadline(0); }
+  } DeadlineGuard{Queue};
+  if (FTimeBudget > 0)
+    Queue->SetDeadline(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           (std::chrono::steady_clock::now() + std::chrono::milliseconds(FTimeBudget))
+                               .time_since_epoch())
+                           .count());
   // A fresh connection reads the schema while preparing, so a lock held
   // elsewhere can stop the prepare as well as the step; both share one retry
   // budget. A stop request ends the retries: the main thread waits for the
@@ -72,9 +83,10 @@ void TQueryTask::ExecuteTask() {
     QThread::msleep(TQueryQueue::BusyRetryMs);
     return true;
   };
-  // Cut short by a stop request: interrupted, or no more retries.
+  // Cut short by a stop request: interrupted, or no more retries. A statement
+  // that ran out of its time budget is interrupted too, but is not cancelled.
   const auto Stopped = [&](int Rc) {
-    return Rc == ResultInterrupt || (Busy(Rc) && Queue->StopRequested());
+    return Queue->StopRequested() && (Rc == ResultInterrupt || Busy(Rc));
   };
   sqlite3_stmt *Stmt = nullptr;
   int Rc;
@@ -172,5 +184,14 @@ void TQueryQueue::DoInterrupt() {
 }
 
 int TQueryQueue::ProgressHandler(void *Queue) {
-  return static_cast<TQueryQueue *>(Queue)->StopRequested() ? 1 : 0;
+  auto *Self = static_cast<TQueryQueue *>(Queue);
+  if (Self->StopRequested())
+    return 1;
+  const qint64 Deadline = Self->FDeadline.load();
+  if (Deadline == 0)
+    return 0;
+  const qint64 Now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count();
+  return Now > Deadline ? 1 : 0;
 }

@@ -56,9 +56,15 @@ public:
   void ExecuteTask() override;
   /// Read on the queue's thread once `OnTerminate` is called.
   const QVariant &Result() const { return FResult; }
+  /// How long the statement may run, in milliseconds, before it is interrupted (0, the default: no bound).
+  /// A statement stopped by its budget leaves the result null; the task is not `Cancelled`. Set before the
+  /// task is queued.
+  int TimeBudget() const { return FTimeBudget; }
+  void SetTimeBudget(int Value) { FTimeBudget = Value; }
 
 private:
   QVariant FResult;
+  int FTimeBudget = 0;
 };
 
 /// A worker with its own read-only connection (full mutex) to DBFileName,
@@ -90,6 +96,9 @@ public:
   void CountBusyRetry() { ++FBusyRetries; }
   /// Whether the worker was asked to stop. Cheap; any thread.
   bool StopRequested() const { return FStopRequested.load(); }
+  /// Bounds the statements that run from now on: past the moment Deadline (nanoseconds of the steady clock)
+  /// the running statement is interrupted. 0 lifts the bound. Worker thread.
+  void SetDeadline(qint64 Deadline) { FDeadline = Deadline; }
 
 protected:
   void DoThreadStart() override;
@@ -106,6 +115,7 @@ private:
   // or closes it; the worker reads it without the lock.
   QMutex FDBLock;
   std::atomic<bool> FStopRequested{false};
+  std::atomic<qint64> FDeadline{0};
   sqlite3 *FDB = nullptr;
   TSQLite3Driver *FSQLite3Driver = nullptr;
   std::atomic<int> FBusyRetries{0};

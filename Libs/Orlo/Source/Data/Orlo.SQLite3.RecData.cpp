@@ -84,13 +84,15 @@ int DefaultStorageClass(TFieldType DataType) {
 }
 
 TDLSQLiteRecData::TDLSQLiteRecData(TDLDataSetData *DataSetData, TBookmarkDataClass BookmarkClass)
-    : TDLRecData(DataSetData, BookmarkClass), FStorageClass(size_t(std::max(FieldCount(), 0)), scNull) {}
+    : TDLRecData(DataSetData, BookmarkClass), FStorageClass(std::max(FieldCount(), 0)) {
+  std::fill(FStorageClass.begin(), FStorageClass.end(), int(scNull));
+}
 
 TDLSQLiteRecData::~TDLSQLiteRecData() = default;
 
-int TDLSQLiteRecData::ClassAt(int Position) const { return FStorageClass[size_t(Position)]; }
+int TDLSQLiteRecData::ClassAt(int Position) const { return FStorageClass[Position]; }
 
-void TDLSQLiteRecData::SetClassAt(int Position, int Value) { FStorageClass[size_t(Position)] = Value; }
+void TDLSQLiteRecData::SetClassAt(int Position, int Value) { FStorageClass[Position] = Value; }
 
 int TDLSQLiteRecData::GetStorageClass(TField *Field) const { return ClassAt(Position(Field)); }
 

@@ -4,6 +4,7 @@
 #include "Orlo.DataSet.Data.h"
 #include "Orlo.SQLite3.Database.h"
 
+#include <QVarLengthArray>
 #include <QVariant>
 
 #include <optional>
@@ -89,7 +90,7 @@ private:
   void SetClassAt(int Position, int Value);
   int ClassAt(int Position) const;
 
-  std::vector<int> FStorageClass;
+  QVarLengthArray<int, 16> FStorageClass;
   std::optional<TSQLiteTextEncoding> FEncoding;
 };
 

@@ -1578,17 +1578,19 @@ void TTypeName::SetScale(const QString &Value) {
 
 QString TTypeName::Name() const { return FNames.join(QLatin1Char(' ')).trimmed(); }
 
-QString TTypeName::Key() const {
-  return FNames.join(QChar(0x1F)) + QChar(0x1E) + FSize + QChar(0x1E) + FScale;
+bool TTypeName::MatchesSource() const {
+  return FNames == FSourceNames && FSize == FSourceSize && FScale == FSourceScale;
 }
 
 void TTypeName::SetSourceText(const QString &Value) {
   FSourceText = Value;
-  FSourceKey = Key();
+  FSourceNames = FNames;
+  FSourceSize = FSize;
+  FSourceScale = FScale;
 }
 
 QString TTypeName::Text() const {
-  if (!FSourceText.isEmpty() && Key() == FSourceKey)
+  if (!FSourceText.isEmpty() && MatchesSource())
     return FSourceText;
   QStringList Words;
   for (const QString &Word : FNames)

@@ -1126,14 +1126,18 @@ public:
   QString Text() const override;
 
 private:
-  QString Key() const;
+  /// True while the words and numbers are those the source text was set for.
+  bool MatchesSource() const;
 
   QStringList FNames;
   QString FPrecision;
   QString FSize;
   QString FScale;
   QString FSourceText;
-  QString FSourceKey;
+  // The words and numbers the source text stands for (shared copies, so remembering them allocates nothing).
+  QStringList FSourceNames;
+  QString FSourceSize;
+  QString FSourceScale;
 };
 
 /// The ON DELETE / ON UPDATE / MATCH rule of a foreign-key clause, as the parser reads it.

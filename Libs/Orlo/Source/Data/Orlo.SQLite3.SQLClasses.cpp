@@ -7,16 +7,21 @@
 
 #include <QStringView>
 
+#include <algorithm>
+
 namespace {
 
 QString WithAsciiCase(const QString &Value, TSQLLetterCase Case) {
   if (Case == lcLowerCase)
     return AsciiLowerCase(Value);
+  // A text without a lower-case letter is shared, not copied: keywords are mostly written upper case.
+  const auto IsLower = [](QChar C) { return C.unicode() >= u'a' && C.unicode() <= u'z'; };
+  if (std::none_of(Value.cbegin(), Value.cend(), IsLower))
+    return Value;
   QString Result = Value;
   for (QChar &C : Result) {
-    const char16_t U = C.unicode();
-    if (U >= u'a' && U <= u'z')
-      C = QChar(char16_t(U - 32));
+    if (IsLower(C))
+      C = QChar(char16_t(C.unicode() - 32));
   }
   return Result;
 }

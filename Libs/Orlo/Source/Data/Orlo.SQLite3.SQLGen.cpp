@@ -246,26 +246,71 @@ QString GetBasicCreateTableSQL(const TBaseTableInfo *TableInfo, bool NoConstrain
   return Statement.Text();
 }
 
-QString GetCreateTableSQL(const TSQLiteTableInfo *TableInfo, bool NoConstraints) {
-  TCreateTableStmt Statement;
-  Statement.SetTemporary(TableInfo->IsTemporary());
-  Statement.SetWithoutRowid(TableInfo->WithoutRowID());
-  Statement.SetStrict(TableInfo->Strict());
+namespace {
+
+std::unique_ptr<TCreateTableStmt> MakeCreateTableStmt(const TSQLiteTableInfo *TableInfo, bool NoConstraints) {
+  auto Statement = std::make_unique<TCreateTableStmt>();
+  Statement->SetTemporary(TableInfo->IsTemporary());
+  Statement->SetWithoutRowid(TableInfo->WithoutRowID());
+  Statement->SetStrict(TableInfo->Strict());
   const TSplitName Name = Split(TableInfo->FullTableName());
   const QString Schema = TableInfo->IsTemporary() ? Name.Schema : SchemaOrMain(Name.Schema);
-  Statement.SetDatabaseName(NameOr(Schema));
-  Statement.SetTableName(Raw(Name.Name));
+  Statement->SetDatabaseName(NameOr(Schema));
+  Statement->SetTableName(Raw(Name.Name));
   for (const TBaseFieldInfo *Field : *TableInfo->Fields()) {
     auto Column = std::make_unique<TColumnDef>();
     Column->SetColumnName(Raw(Field->FieldName()));
     FillTypeName(Column->TypeName(), Field);
     if (!NoConstraints)
       AddColumnConstraints(*Column, TableInfo, Field);
-    Statement.ColumnDefs().Add(std::move(Column));
+    Statement->ColumnDefs().Add(std::move(Column));
   }
   if (!NoConstraints)
-    AddTableConstraints(Statement, TableInfo);
-  return Statement.Text();
+    AddTableConstraints(*Statement, TableInfo);
+  return Statement;
+}
+
+std::unique_ptr<TCreateIndexStmt> MakeCreateIndexStmt(const TBaseTableInfo *TableInfo,
+                                                      const TBaseIndexInfo *IndexInfo) {
+  auto Statement = std::make_unique<TCreateIndexStmt>();
+  const TSplitName Table = SplitTable(TableInfo);
+  Statement->SetUnique(IndexInfo->Options().testFlag(ixUnique));
+  Statement->SetDatabaseName(Raw(Table.Schema));
+  Statement->SetIndexName(ObjectPart(IndexInfo->IndexName()));
+  Statement->SetTableName(Raw(Table.Name));
+  for (const TBaseIndexFieldInfo *Field : *IndexInfo->IndexFields())
+    Statement->Columns().Add(MakeIndexColumn(Field));
+  if (const auto *SQLiteIndex = qobject_cast<const TSQLiteIndexInfo *>(IndexInfo))
+    if (!SQLiteIndex->Where().trimmed().isEmpty())
+      Statement->SetWhere(ParseExpression(SQLiteIndex->Where()));
+  return Statement;
+}
+
+// Null for a trigger without a body, which is written as the empty text.
+std::unique_ptr<TCreateTriggerStmt> MakeCreateTriggerStmt(const QString &TableName,
+                                                          const TSQLiteTriggerInfo *TriggerInfo) {
+  if (TriggerInfo->TriggerBody().trimmed().isEmpty())
+    return nullptr;
+  auto Statement = std::make_unique<TCreateTriggerStmt>();
+  const TSplitName Table = Split(TableName);
+  Statement->SetTemporary(TriggerInfo->IsTemporary());
+  Statement->SetTriggerName(ObjectPart(TriggerInfo->TriggerName()));
+  Statement->SetDatabaseName(Raw(SchemaOrMain(Table.Schema)));
+  Statement->SetTableName(Raw(Table.Name));
+  Statement->SetWhenClause(TriggerInfo->WhenClause());
+  Statement->SetDatabaseEvent(TriggerInfo->DatabaseEvent());
+  Statement->Columns() = TriggerInfo->Columns()->Lines();
+  Statement->SetTriggerAction(TriggerInfo->TriggerAction());
+  if (!TriggerInfo->WhenExpression().trimmed().isEmpty())
+    Statement->SetWhenExpression(ParseExpression(TriggerInfo->WhenExpression()));
+  Statement->SetTriggerBody(TriggerInfo->TriggerBody());
+  return Statement;
+}
+
+} // namespace
+
+QString GetCreateTableSQL(const TSQLiteTableInfo *TableInfo, bool NoConstraints) {
+  return MakeCreateTableStmt(TableInfo, NoConstraints)->Text();
 }
 
 QString GetBasicCreateIndexSQL(const TBaseTableInfo *TableInfo, const TBaseIndexInfo *IndexInfo,
@@ -281,37 +326,12 @@ QString GetBasicCreateIndexSQL(const TBaseTableInfo *TableInfo, const TBaseIndex
 }
 
 QString GetCreateIndexSQL(const TBaseTableInfo *TableInfo, const TBaseIndexInfo *IndexInfo) {
-  TCreateIndexStmt Statement;
-  const TSplitName Table = SplitTable(TableInfo);
-  Statement.SetUnique(IndexInfo->Options().testFlag(ixUnique));
-  Statement.SetDatabaseName(Raw(Table.Schema));
-  Statement.SetIndexName(ObjectPart(IndexInfo->IndexName()));
-  Statement.SetTableName(Raw(Table.Name));
-  for (const TBaseIndexFieldInfo *Field : *IndexInfo->IndexFields())
-    Statement.Columns().Add(MakeIndexColumn(Field));
-  if (const auto *SQLiteIndex = qobject_cast<const TSQLiteIndexInfo *>(IndexInfo))
-    if (!SQLiteIndex->Where().trimmed().isEmpty())
-      Statement.SetWhere(ParseExpression(SQLiteIndex->Where()));
-  return Statement.Text();
+  return MakeCreateIndexStmt(TableInfo, IndexInfo)->Text();
 }
 
 QString GetCreateTriggerSQL(const QString &TableName, const TSQLiteTriggerInfo *TriggerInfo) {
-  if (TriggerInfo->TriggerBody().trimmed().isEmpty())
-    return QString();
-  TCreateTriggerStmt Statement;
-  const TSplitName Table = Split(TableName);
-  Statement.SetTemporary(TriggerInfo->IsTemporary());
-  Statement.SetTriggerName(ObjectPart(TriggerInfo->TriggerName()));
-  Statement.SetDatabaseName(Raw(SchemaOrMain(Table.Schema)));
-  Statement.SetTableName(Raw(Table.Name));
-  Statement.SetWhenClause(TriggerInfo->WhenClause());
-  Statement.SetDatabaseEvent(TriggerInfo->DatabaseEvent());
-  Statement.Columns() = TriggerInfo->Columns()->Lines();
-  Statement.SetTriggerAction(TriggerInfo->TriggerAction());
-  if (!TriggerInfo->WhenExpression().trimmed().isEmpty())
-    Statement.SetWhenExpression(ParseExpression(TriggerInfo->WhenExpression()));
-  Statement.SetTriggerBody(TriggerInfo->TriggerBody());
-  return Statement.Text();
+  const std::unique_ptr<TCreateTriggerStmt> Statement = MakeCreateTriggerStmt(TableName, TriggerInfo);
+  return Statement != nullptr ? Statement->Text() : QString();
 }
 
 QString GetTableTriggerSQL(const TBaseTableInfo *TableInfo, const TSQLiteTriggerInfo *TriggerInfo) {
@@ -323,15 +343,28 @@ QString GetViewTriggerSQL(const TSQLiteViewInfo *ViewInfo, const TSQLiteTriggerI
                              TriggerInfo);
 }
 
-QString GetTableGeneratedSQL(const TSQLiteTableInfo *TableInfo) {
-  QString Text = GetCreateTableSQL(TableInfo, false) + QLatin1Char(';');
+TTableGeneratedSQL::TTableGeneratedSQL(const TSQLiteTableInfo *TableInfo)
+    : FTable(MakeCreateTableStmt(TableInfo, false)) {
   for (const TBaseIndexInfo *Index : *TableInfo->Indexes())
-    Text += CrLf + CrLf + GetCreateIndexSQL(TableInfo, Index) + QLatin1Char(';');
+    FIndexes.push_back(MakeCreateIndexStmt(TableInfo, Index));
+  const QString TableName = QualifiedOwnedName(SplitTable(TableInfo));
   for (const TBaseTriggerInfo *Trigger : *TableInfo->Triggers())
     if (const auto *SQLiteTrigger = qobject_cast<const TSQLiteTriggerInfo *>(Trigger))
-      Text += CrLf + CrLf + GetTableTriggerSQL(TableInfo, SQLiteTrigger) + QLatin1Char(';');
+      FTriggers.push_back(MakeCreateTriggerStmt(TableName, SQLiteTrigger));
+}
+
+TTableGeneratedSQL::~TTableGeneratedSQL() = default;
+
+QString TTableGeneratedSQL::Text() const {
+  QString Text = FTable->Text() + QLatin1Char(';');
+  for (const std::unique_ptr<TCreateIndexStmt> &Index : FIndexes)
+    Text += CrLf + CrLf + Index->Text() + QLatin1Char(';');
+  for (const std::unique_ptr<TCreateTriggerStmt> &Trigger : FTriggers)
+    Text += CrLf + CrLf + (Trigger != nullptr ? Trigger->Text() : QString()) + QLatin1Char(';');
   return Text;
 }
+
+QString GetTableGeneratedSQL(const TSQLiteTableInfo *TableInfo) { return TTableGeneratedSQL(TableInfo).Text(); }
 
 QString GetCreateViewSQL(const TSQLiteViewInfo *ViewInfo) {
   TCreateViewStmt Statement;

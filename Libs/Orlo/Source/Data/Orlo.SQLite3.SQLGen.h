@@ -7,7 +7,13 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
 class TBaseIndexInfo;
+class TCreateIndexStmt;
+class TCreateTableStmt;
+class TCreateTriggerStmt;
 class TBaseTableInfo;
 class TSQLiteTableInfo;
 class TSQLiteTriggerInfo;
@@ -82,6 +88,26 @@ QString GetViewTriggerSQL(const TSQLiteViewInfo *ViewInfo, const TSQLiteTriggerI
 /// `GetCreateTableSQL` and ";", then for every index CR LF CR LF, `GetCreateIndexSQL` and ";", then for every
 /// trigger CR LF CR LF, `GetTableTriggerSQL` and ";".
 QString GetTableGeneratedSQL(const TSQLiteTableInfo *TableInfo);
+
+/// `GetTableGeneratedSQL` in two steps: the statements are built (with every check and every failure of
+/// building them) when it is made, and written by `Text`, which raises nothing but a lack of memory. The
+/// statements hold copies of the info's values, so the text is the one of the info as it was when made,
+/// written with the format options and quote pair in force when `Text` runs.
+class TTableGeneratedSQL {
+public:
+  explicit TTableGeneratedSQL(const TSQLiteTableInfo *TableInfo);
+  ~TTableGeneratedSQL();
+  TTableGeneratedSQL(const TTableGeneratedSQL &) = delete;
+  TTableGeneratedSQL &operator=(const TTableGeneratedSQL &) = delete;
+
+  QString Text() const;
+
+private:
+  std::unique_ptr<TCreateTableStmt> FTable;
+  std::vector<std::unique_ptr<TCreateIndexStmt>> FIndexes;
+  // One per trigger, in order; null for a trigger written as the empty text (an empty body).
+  std::vector<std::unique_ptr<TCreateTriggerStmt>> FTriggers;
+};
 /// CREATE [TEMPORARY] VIEW schema.view[(columns)] AS select. The query is regenerated from its tree when it
 /// parses as one SELECT, else written as it is. The schema is "main" for a view without one that is not
 /// temporary.

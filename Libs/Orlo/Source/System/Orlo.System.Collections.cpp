@@ -1,6 +1,7 @@
 #include "Orlo.System.Collections.h"
 
 #include "Orlo.System.NotifyProperty.Intf.h"
+#include "Orlo.System.NotifyProperty.h"
 #include "Orlo.System.Rtti.h"
 #include "Platform.Interfaces.h"
 #include "Platform.SysUtils.h"
@@ -279,13 +280,25 @@ void TOrloObjectListBase::CheckIndex(int Index, int Limit) const {
     throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
 }
 
+namespace {
+
+// Most observable items derive from TNotifyPropertyChanged, which the meta-object system finds faster than a
+// cross cast does.
+INotifyPropertyChanged *AsObservable(QObject *Item) {
+  if (auto *Notifying = qobject_cast<TNotifyPropertyChanged *>(Item))
+    return Notifying;
+  return dynamic_cast<INotifyPropertyChanged *>(Item);
+}
+
+} // namespace
+
 void TOrloObjectListBase::HookItem(QObject *Item) {
-  if (auto *Observable = dynamic_cast<INotifyPropertyChanged *>(Item))
+  if (auto *Observable = AsObservable(Item))
     Observable->AddObserver(TPropertyChangedEvent(this, &TOrloObjectListBase::ItemPropertyChanged));
 }
 
 void TOrloObjectListBase::UnhookItem(QObject *Item) {
-  if (auto *Observable = dynamic_cast<INotifyPropertyChanged *>(Item))
+  if (auto *Observable = AsObservable(Item))
     Observable->RemoveObserver(TPropertyChangedEvent(this, &TOrloObjectListBase::ItemPropertyChanged));
 }
 

@@ -219,7 +219,15 @@ void AddDestroyInterest(const TNotifyEvent &Listener, QObject *Obj) {
   TSmartReferences &Refs = References();
   if (Refs.Finalizing.load())
     return;
-  TrackObjectLifetime(Obj);
+  // Obj's lifetime is tracked (as TrackObjectLifetime does) unless it already is: an observable adds an
+  // interest in the same few objects over and over.
+  bool Tracked = false;
+  {
+    const std::lock_guard<std::mutex> Guard(Refs.Lock);
+    Tracked = Refs.Tracked.count(Obj) != 0;
+  }
+  if (!Tracked)
+    TrackObjectLifetime(Obj);
   const QObject *Owner = Listener.Object();
   const bool IsValidObject = Owner && IsLiveValidObject(Owner);
   bool Connect = false;

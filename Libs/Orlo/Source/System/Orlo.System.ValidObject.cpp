@@ -4,12 +4,12 @@
 #include "Orlo.System.SmartReferences.h"
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -22,43 +22,129 @@ constexpr size_t DestroyedCapacity = ValidObjectDestroyedCapacity;
 
 enum class TAddressState { Unknown, Live, Destroyed };
 
+// A table from object addresses to values, with open addressing: one probe sequence in one array, no node per
+// entry. Every model object registers and unregisters itself, so this sits on the path of every construction
+// and destruction. The null address marks a free slot (a live object never has it).
+template <typename TValue> class TAddressTable {
+public:
+  TValue *Find(const void *Address) {
+    if (FCount == 0)
+      return nullptr;
+    for (size_t Slot = Home(Address);; Slot = (Slot + 1) & FMask) {
+      if (FSlots[Slot].Key == Address)
+        return &FSlots[Slot].Value;
+      if (FSlots[Slot].Key == nullptr)
+        return nullptr;
+    }
+  }
+
+  const TValue *Find(const void *Address) const { return const_cast<TAddressTable *>(this)->Find(Address); }
+
+  /// Inserts Address with Value, or overwrites the value it has.
+  void Put(const void *Address, TValue Value) {
+    if ((FCount + 1) * 2 > FSlots.size())
+      Grow();
+    size_t Slot = Home(Address);
+    while (FSlots[Slot].Key != nullptr && FSlots[Slot].Key != Address)
+      Slot = (Slot + 1) & FMask;
+    if (FSlots[Slot].Key == nullptr)
+      ++FCount;
+    FSlots[Slot] = TEntry{Address, Value};
+  }
+
+  /// Removes Address (nothing when absent), moving back the entries of its probe run so none is lost.
+  void Erase(const void *Address) {
+    if (FCount == 0)
+      return;
+    size_t Slot = Home(Address);
+    while (FSlots[Slot].Key != Address) {
+      if (FSlots[Slot].Key == nullptr)
+        return;
+      Slot = (Slot + 1) & FMask;
+    }
+    --FCount;
+    size_t Hole = Slot;
+    for (size_t Next = (Hole + 1) & FMask; FSlots[Next].Key != nullptr; Next = (Next + 1) & FMask) {
+      const size_t Wanted = Home(FSlots[Next].Key);
+      // The entry may fill the hole when its home is not within (Hole, Next], cyclically.
+      const bool Stays = Hole <= Next ? (Wanted > Hole && Wanted <= Next) : (Wanted > Hole || Wanted <= Next);
+      if (Stays)
+        continue;
+      FSlots[Hole] = FSlots[Next];
+      Hole = Next;
+    }
+    FSlots[Hole] = TEntry{};
+  }
+
+private:
+  struct TEntry {
+    const void *Key = nullptr;
+    TValue Value{};
+  };
+
+  size_t Home(const void *Address) const {
+    // Addresses are aligned: the multiplication spreads the significant bits over the top ones taken.
+    const auto Bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(Address));
+    return static_cast<size_t>((Bits * 0x9E3779B97F4A7C15ull) >> FShift) & FMask;
+  }
+
+  void Grow() {
+    std::vector<TEntry> Old = std::move(FSlots);
+    const size_t Size = Old.empty() ? 1024 : Old.size() * 2;
+    FSlots.assign(Size, TEntry{});
+    FMask = Size - 1;
+    FShift = 64 - static_cast<unsigned>(std::countr_zero(Size));
+    FCount = 0;
+    for (const TEntry &Entry : Old)
+      if (Entry.Key != nullptr)
+        Put(Entry.Key, Entry.Value);
+  }
+
+  std::vector<TEntry> FSlots;
+  size_t FMask = 0;
+  unsigned FShift = 64;
+  size_t FCount = 0;
+};
+
 class TObjectRegistry {
 public:
   void AddLive(const void *Address) {
     const std::lock_guard<std::mutex> Guard(FLock);
-    FDestroyed.erase(Address);
-    FLive.insert(Address);
+    // Replaces a destroyed record of the same address.
+    FStates.Put(Address, LiveState);
   }
 
   void MarkDestroyed(const void *Address) {
     const std::lock_guard<std::mutex> Guard(FLock);
-    FLive.erase(Address);
     const std::uint64_t Sequence = ++FSequence;
-    FDestroyed[Address] = Sequence;
+    FStates.Put(Address, Sequence);
     FOrder.emplace_back(Address, Sequence);
     while (FOrder.size() > DestroyedCapacity) {
       const auto [Oldest, OldestSequence] = FOrder.front();
       FOrder.pop_front();
-      // A stale queue entry (the address was reused and destroyed again later) must not drop the newer record.
-      const auto Found = FDestroyed.find(Oldest);
-      if (Found != FDestroyed.end() && Found->second == OldestSequence)
-        FDestroyed.erase(Found);
+      // A stale queue entry (the address was reused, and maybe destroyed again later) must not drop the newer
+      // record.
+      const std::uint64_t *Found = FStates.Find(Oldest);
+      if (Found != nullptr && *Found == OldestSequence)
+        FStates.Erase(Oldest);
     }
   }
 
   TAddressState State(const void *Address) const {
     const std::lock_guard<std::mutex> Guard(FLock);
-    if (FLive.count(Address) != 0)
-      return TAddressState::Live;
-    if (FDestroyed.count(Address) != 0)
-      return TAddressState::Destroyed;
-    return TAddressState::Unknown;
+    const std::uint64_t *Found = FStates.Find(Address);
+    if (Found == nullptr)
+      return TAddressState::Unknown;
+    return *Found == LiveState ? TAddressState::Live : TAddressState::Destroyed;
   }
 
 private:
+  // One record per address, so that each change is one probe: live, or the sequence number of its
+  // destruction (from 1 on).
+  static constexpr std::uint64_t LiveState = 0;
+
   mutable std::mutex FLock;
-  std::unordered_set<const void *> FLive;
-  std::unordered_map<const void *, std::uint64_t> FDestroyed;
+  TAddressTable<std::uint64_t> FStates;
   std::deque<std::pair<const void *, std::uint64_t>> FOrder;
   std::uint64_t FSequence = 0;
 };

@@ -698,3 +698,45 @@ TEST_F(SQLDataSetTest, AValueThatCannotBeReadAgainIsNeverCopiedEmpty) {
 }
 
 } // namespace
+
+// Opening a table keeps the connection's catalog answers for the next open; every schema change, by this
+// connection or by another one on the same file, must show at the next open.
+TEST_F(SQLDataSetTest, AnOpenSeesEverySchemaChangeSinceTheLastOne) {
+  Db->Execute(QStringLiteral("create table t (a); insert into t values (1);"));
+  TDLSQLiteDatabase Other;
+  Other.SetSQLite3Driver(&SQLiteTestLibraries::SharedSQLiteDriver());
+  Other.SetFileName(Db->FileName());
+  Other.SetConnected(true);
+  const auto OpenFields = [this] {
+    TDLTable Table;
+    Table.SetDatabase(Db.get());
+    Table.SetTableName(QStringLiteral("t"));
+    Table.Open();
+    QStringList Names;
+    QStringList Values;
+    for (int I = 0; I < Table.FieldCount(); ++I)
+      if (Table.Fields()[I]->Visible()) {
+        Names.append(Table.Fields()[I]->FieldName());
+        Values.append(Table.Fields()[I]->AsString());
+      }
+    return Names.join(QLatin1Char(',')) + QLatin1Char(':') + Values.value(0);
+  };
+  const struct {
+    const char *Change;
+    bool ByOther;
+    const char *Expected;
+  } Cases[] = {
+      {"", false, "a:1"},
+      {"alter table t add column b", false, "a,b:1"},
+      {"alter table t add column c", true, "a,b,c:1"},
+      {"drop table t; create table t (k text primary key, v); insert into t values ('x', 2)", true, "k,v:x"},
+      // A temporary table of the same name comes first for an unqualified name.
+      {"create temp table t (z); insert into temp.t values (3)", false, "z:3"},
+      {"drop table temp.t", false, "k,v:x"},
+  };
+  for (const auto &Case : Cases) {
+    if (*Case.Change != 0)
+      (Case.ByOther ? Other : *Db).Execute(QString::fromLatin1(Case.Change));
+    EXPECT_EQ(OpenFields(), QString::fromLatin1(Case.Expected)) << Case.Change;
+  }
+}

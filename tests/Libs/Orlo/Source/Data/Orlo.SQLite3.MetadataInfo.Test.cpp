@@ -407,3 +407,46 @@ TEST(SQLiteVirtualTableInfo, NamesKeepTheirSchemaAndTheStatementFollowsEveryChan
   EXPECT_TRUE(Table.ModuleArguments().isEmpty());
   EXPECT_TRUE(Table.SQL().isEmpty());
 }
+
+// A table's first script is announced when its bracket closes and written when first read: it must read as
+// the table was then, a later change must be compared with that text, and a failure must show at the close.
+TEST(SQLiteTableInfo, TheFirstScriptIsTheTableAsItWasWhenItsBracketClosed) {
+  const auto Built = [](bool Strict) {
+    auto T = std::make_unique<TSQLiteTableInfo>();
+    T->BeginUpdate();
+    T->SetTableName(QStringLiteral("t"));
+    AddField(*T, QStringLiteral("a"), QStringLiteral("INTEGER"));
+    AddIndex(*T, QStringLiteral("ix"), {QStringLiteral("a")});
+    T->SetStrict(Strict);
+    T->EndUpdate();
+    return T;
+  };
+  const QString Plain = Built(false)->GeneratedSQL();
+  const QString Strict = Built(true)->GeneratedSQL();
+  ASSERT_NE(Plain, Strict);
+
+  // A change that leaves the text as it was announces nothing; the text is the one of the closed bracket.
+  std::unique_ptr<TSQLiteTableInfo> T = Built(false);
+  TAnnouncements Log(*T);
+  T->SetIsShadow(true);
+  EXPECT_EQ(Log.Count("GeneratedSQL"), 0);
+  EXPECT_EQ(T->GeneratedSQL(), Plain);
+
+  // A change made before the first read is compared with the first text, not with the new state.
+  T = Built(false);
+  TAnnouncements Later(*T);
+  T->SetStrict(true);
+  EXPECT_EQ(Later.Count("GeneratedSQL"), 1);
+  EXPECT_EQ(T->GeneratedSQL(), Strict);
+
+  // Building fails at the close of the bracket, the text stays empty and nothing is announced.
+  auto Bad = std::make_unique<TSQLiteTableInfo>();
+  TAnnouncements BadLog(*Bad);
+  Bad->BeginUpdate();
+  Bad->SetTableName(QStringLiteral("t"));
+  AddField(*Bad, QStringLiteral("a"), QStringLiteral("INTEGER"));
+  AddIndex(*Bad, QStringLiteral("ix"), {QStringLiteral("a")}, false, QStringLiteral("a >"));
+  EXPECT_THROW(Bad->EndUpdate(), Exception);
+  EXPECT_EQ(BadLog.Count("GeneratedSQL"), 0);
+  EXPECT_TRUE(Bad->GeneratedSQL().isEmpty());
+}

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -169,4 +170,31 @@ TEST_F(QueryQueueTest, StopInterruptsAStatementThatStartsAfterIt) {
   Queue->Terminate();
   Queue->wait();
   EXPECT_EQ(StepResult, 9) << "SQLITE_INTERRUPT";
+}
+
+TEST_F(QueryQueueTest, ATimeBudgetEndsALongStatementWithoutCancellingTheWorker) {
+  // 10^9 row steps: far longer than the budget, so only the budget can end it.
+  Db.Execute(QueryTaskTestSupport::LongCountTableSQL());
+  auto Queue = StartQueue(Db.FileName());
+  static const char Key = 0;
+  std::optional<bool> SlowCancelled;
+  std::optional<QVariant> SlowResult;
+  auto *Slow = new TQueryTask(QStringLiteral("select count(*) from big a, big b, big c"),
+                              TNotifyEvent(&Receiver, &Key, [&](QObject *Sender) {
+                                auto *Task = static_cast<TQueryTask *>(Sender);
+                                SlowCancelled = Task->Cancelled();
+                                SlowResult = Task->Result();
+                              }));
+  Slow->SetTimeBudget(200);
+  Queue->AddTask(Slow, false);
+  // The budget is the task's own: the next task on the same worker runs unbounded and gets its value.
+  Add(*Queue, QStringLiteral("select count(*) from t"));
+  ASSERT_TRUE(SQLiteTestLibraries::WaitFor([&] {
+    Queue->ReportFinishedTasks();
+    return SlowResult.has_value() && Receiver.Results.size() == 1;
+  }));
+  EXPECT_FALSE(SlowResult->isValid());
+  EXPECT_EQ(SlowCancelled, std::optional<bool>(false));
+  EXPECT_EQ(Receiver.Results.value(QStringLiteral("select count(*) from t")), QVariant(qint64(2)));
+  EXPECT_FALSE(Queue->StopRequested());
 }

@@ -140,3 +140,35 @@ TEST(ValidObject, DestroyedSetForgetsOldestAddressesOnly) {
   EXPECT_FALSE(Verdict(1));
   EXPECT_FALSE(Verdict(ValidObjectDestroyedCapacity));
 }
+
+TEST(ValidObject, ManyObjectsKeepTheirOwnVerdicts) {
+  // Enough objects to make the registry grow several times, destroyed in an order that leaves gaps in runs
+  // of neighbouring addresses; every address must still give its own verdict.
+  constexpr size_t Count = 20000;
+  std::vector<TSlot> Slots(Count);
+  const auto Object = [&Slots](size_t Index) { return reinterpret_cast<QObject *>(Slots[Index].Bytes); };
+  for (size_t Index = 0; Index < Count; ++Index)
+    new (Slots[Index].Bytes) TValidObject;
+  const auto Destroyed = [](size_t Index) { return Index % 3 == 1 || Index % 7 == 0; };
+  for (size_t Step = 0; Step < Count; ++Step) {
+    const size_t Index = (Step * 7919) % Count;
+    if (Destroyed(Index))
+      static_cast<TValidObject *>(Object(Index))->~TValidObject();
+  }
+  size_t Wrong = 0;
+  for (size_t Index = 0; Index < Count; ++Index) {
+    QString Msg;
+    const bool Valid = ValidateObject(Object(Index), QString(), QString(), Msg);
+    if (IsLiveValidObject(Object(Index)) == Destroyed(Index) || Valid == Destroyed(Index))
+      ++Wrong;
+  }
+  EXPECT_EQ(Wrong, 0u);
+  // A new object at a destroyed address is live again.
+  for (size_t Index = 0; Index < Count; ++Index)
+    if (Destroyed(Index))
+      new (Slots[Index].Bytes) TValidObject;
+  for (size_t Index = 0; Index < Count; ++Index) {
+    EXPECT_TRUE(IsLiveValidObject(Object(Index))) << Index;
+    static_cast<TValidObject *>(Object(Index))->~TValidObject();
+  }
+}
