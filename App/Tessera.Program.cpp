@@ -23,6 +23,7 @@
 #include "Tessera.MainViewModel.h"
 #include "Tessera.Registration.h"
 #include "Tessera.MainView.h"
+#include "Tessera.MainViewFactory.h"
 #include "Tessera.Settings.h"
 #include "Tessera.SettingsFile.h"
 #include "Tessera.SettingsViewHook.h"
@@ -184,10 +185,12 @@ void InitializeProgram() {
   RegisterOrloObjectEditor();
   RegisterDatabaseDialogs();
   RegisterTesseraMainView();
+  InitializeMainViewFactory();
   RegisterMainFormFactoryIfMissing();
 }
 
 void FinalizeProgram() {
+  FinalizeMainViewFactory();
   UnregisterOrloObjectEditor();
   UnregisterOrloDialogs();
   FinalizeUiFramework();
