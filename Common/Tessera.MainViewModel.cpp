@@ -1,14 +1,21 @@
 #include "Tessera.MainViewModel.h"
 
+#include "Tessera.TreeViewAdapter.SQLiteMetadata.h"
+
 #include "Orlo.DataSearch.h"
 #include "Orlo.SynSearch.h"
 #include "Tessera.ActionCatalogue.h"
 #include "Tessera.AutoComplete.h"
 #include "Tessera.BaseSettings.Intf.h"
+#include "Tessera.ColumnsCache.h"
 #include "Tessera.CompletionProposal.h"
 #include "Tessera.DDLViewModel.h"
 #include "Tessera.DataViewModel.h"
+#include "Tessera.DatabaseDialogs.Intf.h"
+#include "Tessera.DbCache.h"
+#include "Tessera.DbCacheSettings.Intf.h"
 #include "Tessera.DbPropertiesViewModel.h"
+#include "Tessera.ExtensionOptions.h"
 #include "Tessera.ExtensionsViewModel.h"
 #include "Tessera.FileAssociations.h"
 #include "Tessera.Folders.h"
@@ -17,6 +24,7 @@
 #include "Tessera.SQLViewModel.h"
 #include "Tessera.SchemaViewModel.h"
 #include "Tessera.ScriptingViewModel.h"
+#include "Tessera.Tools.h"
 #include "Tessera.TrustedFiles.h"
 
 #include "Orlo.Binding.Properties.h"
@@ -26,11 +34,16 @@
 #include "Orlo.KeyValueSettings.Intf.h"
 #include "Orlo.Localization.h"
 #include "Orlo.MessageDlg.Intf.h"
+#include "Orlo.SQLite3.DatabaseExt.h"
+#include "Orlo.SQLite3.Driver.Hack.Extensions.h"
 #include "Orlo.SQLite3.Driver.h"
 #include "Orlo.SQLite3.DataSet.h"
+#include "Orlo.SQLite3.Extensions.h"
 #include "Orlo.SQLite3.Metadata.h"
 #include "Orlo.SQLite3.MetadataInfo.h"
+#include "Orlo.SQLite3.RecordSet.h"
 #include "Orlo.SQLite3.SQLClasses.h"
+#include "Orlo.SQLite3.Types.h"
 #include "Orlo.System.Async.h"
 #include "Orlo.System.Logging.h"
 #include "Orlo.System.Rtti.h"
@@ -39,6 +52,7 @@
 #include "Orlo.UI.Actions.h"
 #include "Orlo.UI.Dialogs.Intf.h"
 #include "Orlo.UI.Menus.h"
+#include "Orlo.UI.OpenDialog.Intf.h"
 
 #include "Platform.Classes.h"
 #include "Platform.DB.h"
@@ -47,12 +61,16 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -218,9 +236,21 @@ TTesseraMainViewModel::~TTesseraMainViewModel() {
   } catch (const std::exception &E) {
     TLogging::Log(QStringLiteral("LastUpdateCheck not stored: ") + QString::fromUtf8(E.what()));
   }
+  try {
+    if (FindService<ITesseraDbCacheSettings>()) {
+      if (TesseraBaseSettings()->RememberOpenDatabases())
+        StoreOpenDatabases();
+      StoreAutoExtensions();
+    }
+  } catch (const std::exception &E) {
+    TLogging::Log(QStringLiteral("Open databases not stored: ") + QString::fromUtf8(E.what()));
+  }
   HookDataSet(FCurrentDataSet, false);
-  // The tree model detaches from the open databases when its last share goes. The main window holds the other
-  // share and lets go when it learns that the model is gone, which must happen while the list still exists.
+  // The tree model may outlive the list (the main window holds the other share): it lets go of the open
+  // databases, and its record counter with it, before the list is freed. The main window lets go of its share
+  // when it learns that the model is gone.
+  if (auto *Adapter = qobject_cast<TTreeViewAdapterSQLiteMetadata *>(FTreeViewAdapter.get()))
+    Adapter->SetMetadataList(nullptr);
   const std::weak_ptr<QObject> TreeModel = FTreeViewAdapter;
   FTreeViewAdapter.reset();
   try {
@@ -282,8 +312,7 @@ void TTesseraMainViewModel::LoadSQLiteLibrary() {
                                  "others): ") +
                   Library);
   }
-  FSupportsEncryption = Driver->DriverLoaded() && Driver->sqlite3drv_supports_encryption();
-  FSupportsEncryptionV2 = Driver->DriverLoaded() && Driver->sqlite3drv_supports_encryption_v2();
+  UpdateSupportFlags();
   FSQLiteLibrary = Library;
   SetDriverDescription(Res(QStringLiteral("SQLite library")) + QStringLiteral(": ") +
                        (Driver->DriverLoaded() ? Driver->GetDescription() : Res(QStringLiteral("<none>"))));
@@ -375,7 +404,14 @@ void TTesseraMainViewModel::GetTriggerNames(QObject *, TStringList *) {}
 
 // --- operations ----------------------------------------------------------------------------------------
 
-void TTesseraMainViewModel::MainViewAfterInitialization(QObject *) {}
+void TTesseraMainViewModel::MainViewAfterInitialization(QObject *) {
+  // A settings object without the remembered lists has nothing to reopen.
+  if (!FindService<ITesseraDbCacheSettings>())
+    return;
+  LoadAutoExtensions();
+  if (TesseraBaseSettings()->RememberOpenDatabases())
+    OpenCachedDatabases();
+}
 
 void TTesseraMainViewModel::MainViewAfterLoadSettings(QObject *) { SetQueryStatus(Res(QStringLiteral("Ready"))); }
 
@@ -564,6 +600,696 @@ void TTesseraMainViewModel::SetSplashShower(std::function<void()> Shower) { Spla
 void TTesseraMainViewModel::SetTreeViewAdapterFactory(
     std::function<std::shared_ptr<QObject>(TMetadataList *)> Factory) {
   TreeViewAdapterFactory() = std::move(Factory);
+}
+
+// --- database commands ---------------------------------------------------------------------------------
+
+namespace {
+
+bool IsMemoryName(const QString &FileName) { return SameTextAscii(FileName, u":memory:"); }
+
+bool IsMainOrTemp(const QString &Schema) {
+  return SameObjectName(Schema, QStringLiteral("main"), false) || SameObjectName(Schema, QStringLiteral("temp"), false);
+}
+
+/// The name under which a file enters the recent list: the canonical path of an existing file, the clean
+/// absolute path of any other, ":memory:" as it is.
+QString RecentName(const QString &FileName) {
+  if (IsMemoryName(FileName))
+    return FileName;
+  const QFileInfo Info(FileName);
+  const QString Canonical = Info.canonicalFilePath();
+  return Canonical.isEmpty() ? QDir::cleanPath(Info.absoluteFilePath()) : Canonical;
+}
+
+/// The primary result code of an SQLite error, or -1 for any other exception.
+int SQLiteErrorCode(const std::exception_ptr &Error) {
+  try {
+    std::rethrow_exception(Error);
+  } catch (const ESQLiteException &E) {
+    bool Ok = false;
+    const int Code = E.GetParam(QStringLiteral("ErrorCode")).toInt(&Ok);
+    return Ok ? (Code & 0xFF) : -1;
+  } catch (...) {
+    return -1;
+  }
+}
+
+constexpr int SQLiteNotADatabase = 26;
+
+/// The attached schemas of a connection other than "main" and "temp", each with its file and key.
+struct TAttachedSchema {
+  QString Name;
+  QString FileName;
+  QByteArray Key;
+};
+
+QList<TAttachedSchema> AttachedSchemas(TDLSQLiteDatabase *Database) {
+  QList<TAttachedSchema> Result;
+  if (!Database->GetConnected())
+    return Result;
+  const std::shared_ptr<IRecordSet> Rows = Database->GetRecordSet(QStringLiteral("pragma database_list"));
+  for (int Row = 0; Row < Rows->GetRecordCount(); ++Row) {
+    const QString Name = Rows->GetValueByName(Row, QStringLiteral("name"));
+    if (IsMainOrTemp(Name))
+      continue;
+    Result.append({Name, Rows->GetValueByName(Row, QStringLiteral("file")), Database->GetEncryptionKeys(Name)});
+  }
+  return Result;
+}
+
+} // namespace
+
+void TTesseraMainViewModel::GetAliasNames(QStringList &Names) const {
+  Names.clear();
+  for (const TDLSQLiteMetadata *Model : *FMetadataList)
+    Names << Model->AliasName();
+}
+
+void TTesseraMainViewModel::GetSchemaNames(QStringList &Names) const {
+  Names.clear();
+  if (FCurrentMetadata && FCurrentMetadata->Database())
+    FCurrentMetadata->Database()->GetDatabaseNames(Names);
+}
+
+QString TTesseraMainViewModel::DefaultAliasName(const QString &FileName, const QStringList &Names) {
+  QString Base;
+  if (IsMemoryName(FileName)) {
+    Base = QStringLiteral("memory");
+  } else {
+    Base = QFileInfo(FileName).fileName();
+    const qsizetype Dot = Base.lastIndexOf(QLatin1Char('.'));
+    if (Dot >= 0)
+      Base.truncate(Dot);
+    // A name made only of an extension (".db") would leave a blank alias, which no dialog accepts.
+    if (Base.trimmed().isEmpty())
+      Base = QStringLiteral("database");
+  }
+  QString Alias = Base;
+  for (int Counter = 1; ContainsIdentifier(Names, Alias); ++Counter)
+    Alias = QString::asprintf("%s(%d)", Base.toUtf8().constData(), Counter);
+  return Alias;
+}
+
+bool TTesseraMainViewModel::AskAlias(const QString &FileName, QString &Alias, const QStringList &Names) {
+  Alias = DefaultAliasName(FileName, Names);
+  if (TesseraBaseSettings()->UseDefaultAlias())
+    return true;
+  return PickAlias(Alias, Names);
+}
+
+bool TTesseraMainViewModel::PickAlias(QString &Alias, const QStringList &Names) {
+  QString Edited = Alias;
+  if (!TesseraDatabaseDialogs()->PickAlias(Names, Alias, Edited))
+    return false;
+  Alias = Edited;
+  return true;
+}
+
+void TTesseraMainViewModel::OpenDatabase(const QString &FileName, const QString &Alias, bool OpenReadOnly) {
+  OpenDatabase(FileName, Alias, OpenReadOnly, QByteArray());
+}
+
+void TTesseraMainViewModel::OpenDatabase(const QString &FileName, const QString &Alias, bool OpenReadOnly,
+                                         const QByteArray &EncryptionKey) {
+  QStringList Names;
+  GetAliasNames(Names);
+  QString UsedAlias = Alias;
+  if (UsedAlias.isEmpty() && (IsMemoryName(FileName) || !FMetadataList->GetMetadata(FileName)))
+    if (!AskAlias(FileName, UsedAlias, Names))
+      return;
+  const QList<TDLSQLiteMetadata *> Before(FMetadataList->begin(), FMetadataList->end());
+  try {
+    FMetadataList->OpenDatabase(FileName, UsedAlias, OpenReadOnly, EncryptionKey);
+  } catch (Exception &E) {
+    // A connection that did not open is of no use in the tree: the user opens the file again once the cause
+    // is gone (or with the key).
+    RemoveAddedDatabases(Before);
+    // The engine's reason alone does not say which of several files failed.
+    if (!IsMemoryName(FileName) && !E.Message().contains(FileName))
+      E.SetMessage(QStringLiteral("Cannot open database \"%1\".\r\n\r\n%2").arg(FileName, E.Message()));
+    throw;
+  } catch (...) {
+    RemoveAddedDatabases(Before);
+    throw;
+  }
+  TStringList *Recent = TesseraBaseSettings()->RecentDatabases();
+  if (Recent)
+    AddRecentItem(RecentName(FileName), *Recent);
+}
+
+void TTesseraMainViewModel::RemoveAddedDatabases(const QList<TDLSQLiteMetadata *> &Before) {
+  QList<TDLSQLiteMetadata *> Added;
+  for (TDLSQLiteMetadata *Model : *FMetadataList)
+    if (!Before.contains(Model))
+      Added << Model;
+  for (TDLSQLiteMetadata *Model : Added) {
+    TDLSQLiteDatabase *Database = Model->Database();
+    // The model leaves before its connection is freed: its removal reads the connection's alias.
+    FMetadataList->Remove(Model);
+    if (Database)
+      FMetadataList->Databases()->Remove(Database);
+  }
+}
+
+void TTesseraMainViewModel::OpenWithKeyPrompt(const QString &FileName, const QString &GivenAlias, bool OpenReadOnly,
+                                              const QByteArray &EncryptionKey) {
+  QString Alias = GivenAlias;
+  QStringList Names;
+  GetAliasNames(Names);
+  if (Alias.isEmpty() && (IsMemoryName(FileName) || !FMetadataList->GetMetadata(FileName)))
+    if (!AskAlias(FileName, Alias, Names))
+      return;
+  try {
+    OpenDatabase(FileName, Alias, OpenReadOnly, EncryptionKey);
+  } catch (...) {
+    const std::exception_ptr Error = std::current_exception();
+    if (!FSupportsEncryption || SQLiteErrorCode(Error) != SQLiteNotADatabase)
+      throw;
+    // With an encrypting library, "not a database" may well be an encrypted one: its key is asked once.
+    QString Key;
+    if (!TesseraDatabaseDialogs()->InputPassword(Res(QStringLiteral("Enter Encryption Key to access the database")),
+                                                 Res(QStringLiteral("Enter Encryption Key")) + QLatin1Char(':'),
+                                                 QString(), Key, false))
+      std::rethrow_exception(Error);
+    OpenDatabase(FileName, Alias, OpenReadOnly, LiteralToBytes(Key));
+  }
+}
+
+QString TTesseraMainViewModel::ChooseDatabaseFile(bool MustExist) {
+  std::shared_ptr<IOpenDialog> Dialog = GetService<IOpenDialog>();
+  if (!MustExist)
+    Dialog->SetIsSaveDialog(true);
+  Dialog->SetDefaultExt(QStringLiteral(".db3"));
+  Dialog->SetFilter(GetDatabaseFileFilter());
+  const std::shared_ptr<IKeyValueSettings> Values = KeyValueSettings();
+  Dialog->SetInitialDir(Values->GetValues(QStringLiteral("LastDatabaseFolder")));
+  TOpenOptions Options = Dialog->GetOptions() - TOpenOptions{ofFileMustExist, ofOverwritePrompt};
+  if (MustExist)
+    Options = Options + TOpenOptions{ofFileMustExist};
+  Dialog->SetOptions(Options);
+  if (!Dialog->Execute())
+    return QString();
+  const QString FileName = Dialog->GetFileName();
+  Values->SetValues(QStringLiteral("LastDatabaseFolder"), QFileInfo(FileName).absolutePath());
+  return FileName;
+}
+
+void TTesseraMainViewModel::OpenRecentDatabase(QObject *, const QString &FileName) {
+  if (!IsMemoryName(FileName) && !QFileInfo::exists(FileName)) {
+    MessageDlg(Res(QStringLiteral("File not found")) + QStringLiteral(":\r\n\r\n") + FileName, mtWarning, {mbOK}, 0);
+    return;
+  }
+  try {
+    OpenDatabase(FileName, QString(), false, QByteArray());
+  } catch (...) {
+    const QString DefaultKey = TesseraBaseSettings()->DefaultEncryptionKey();
+    if (DefaultKey.isEmpty())
+      throw;
+    OpenWithKeyPrompt(FileName, QString(), false, LiteralToBytes(DefaultKey));
+  }
+}
+
+void TTesseraMainViewModel::AttachDatabase(const QString &FileName) {
+  if (!FCurrentMetadata || !FCurrentMetadata->Database())
+    return;
+  QStringList Schemas;
+  GetSchemaNames(Schemas);
+  // The engine lists "temp" only once something was made in it; the name is taken all the same.
+  for (const QString &Reserved : {QStringLiteral("main"), QStringLiteral("temp")})
+    if (!ContainsIdentifier(Schemas, Reserved))
+      Schemas << Reserved;
+  QString Alias;
+  if (!AskAlias(FileName, Alias, Schemas))
+    return;
+  FCurrentMetadata->Database()->Attach(FileName, Alias, QByteArray());
+}
+
+void TTesseraMainViewModel::acFileNewExecute(QObject *) {
+  const QString FileName = ChooseDatabaseFile(false);
+  if (FileName.isEmpty())
+    return;
+  QFile File(FileName);
+  // Created exclusively: a file that appeared since the dialog closed is never truncated.
+  if (!File.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (QFileInfo::exists(FileName))
+      throw Exception(Res(QStringLiteral("File already exists:")) + QLatin1Char(' ') + FileName);
+    throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, File.errorString()));
+  }
+  File.close();
+  const int CountBefore = FMetadataList->Count();
+  try {
+    OpenDatabase(FileName, QString(), false, QByteArray());
+  } catch (...) {
+    if (QFileInfo(FileName).size() == 0)
+      QFile::remove(FileName);
+    throw;
+  }
+  // A cancelled alias dialog leaves nothing behind, not even the empty file.
+  if (FMetadataList->Count() == CountBefore && !FMetadataList->GetMetadata(FileName) &&
+      QFileInfo(FileName).size() == 0)
+    QFile::remove(FileName);
+}
+
+void TTesseraMainViewModel::acFileNewMemoryExecute(QObject *) {
+  OpenDatabase(QStringLiteral(":memory:"), QString(), false, QByteArray());
+}
+
+void TTesseraMainViewModel::acFileOpenExecute(QObject *) {
+  const QString FileName = ChooseDatabaseFile(true);
+  if (!FileName.isEmpty())
+    OpenWithKeyPrompt(FileName, QString(), false, QByteArray());
+}
+
+void TTesseraMainViewModel::acFileOpenDemoExecute(QObject *) {
+  OpenDatabase(GetCommonDataFolder() + QStringLiteral("Data/dbdemos.db3"), QString(), false, QByteArray());
+}
+
+void TTesseraMainViewModel::acFileCloseExecute(QObject *) {
+  if (!FCurrentMetadata)
+    return;
+  if (auto *Columns = qobject_cast<TColumnsCache *>(TesseraDbCacheSettings()->ColumnsCache()))
+    Columns->ClearAlias(FCurrentMetadata->AliasName());
+  FMetadataList->CloseCurrentDatabase();
+}
+
+void TTesseraMainViewModel::acFileCloseAllExecute(QObject *) {
+  if (TOrloObjectListBase *Columns = TesseraDbCacheSettings()->ColumnsCache())
+    Columns->Clear();
+  FMetadataList->CloseAllDatabases();
+}
+
+void TTesseraMainViewModel::acFileRenameAliasExecute(QObject *) {
+  if (!FCurrentMetadata || !FCurrentMetadata->Database())
+    return;
+  QStringList Names;
+  GetAliasNames(Names);
+  const QString OldAlias = FCurrentMetadata->AliasName();
+  QString NewAlias = OldAlias;
+  if (!PickAlias(NewAlias, Names) || NewAlias == OldAlias)
+    return;
+  if (auto *Columns = qobject_cast<TColumnsCache *>(TesseraDbCacheSettings()->ColumnsCache()))
+    Columns->RenameAlias(OldAlias, NewAlias);
+  // The layout text is kept by alias as well; it follows the database.
+  const QString Layout = FMetadataList->GetLayout(OldAlias);
+  FCurrentMetadata->Database()->SetAliasName(NewAlias);
+  if (!Layout.isEmpty()) {
+    FMetadataList->SetLayout(OldAlias, QString());
+    FMetadataList->SetLayout(NewAlias, Layout);
+  }
+}
+
+void TTesseraMainViewModel::acFileAttachExecute(QObject *) {
+  if (!FCurrentMetadata || !FCurrentMetadata->Database())
+    return;
+  const QString FileName = ChooseDatabaseFile(true);
+  if (!FileName.isEmpty())
+    AttachDatabase(FileName);
+}
+
+void TTesseraMainViewModel::acFileDetachExecute(QObject *) {
+  if (!FCurrentMetadata || !FCurrentMetadata->Database())
+    return;
+  QStringList Schemas;
+  GetSchemaNames(Schemas);
+  QStringList Attached;
+  for (const QString &Schema : Schemas)
+    if (!IsMainOrTemp(Schema))
+      Attached << Schema;
+  if (Attached.isEmpty())
+    return;
+  QString Alias = Attached.first();
+  if (!TesseraDatabaseDialogs()->SelectAttachedDatabase(Attached, Alias))
+    return;
+  FCurrentMetadata->Database()->Detach(Alias);
+}
+
+void TTesseraMainViewModel::acFileSetEncryptionKeyExecute(QObject *) {
+  if (!FCurrentMetadata || !FCurrentMetadata->Database())
+    return;
+  TDLSQLiteDatabase *Database = FCurrentMetadata->Database();
+  const std::shared_ptr<ITesseraDatabaseDialogs> Dialogs = TesseraDatabaseDialogs();
+  const QString KeyPrompt = Res(QStringLiteral("Enter Encryption Key")) + QLatin1Char(':');
+  const QString ConfirmPrompt = Res(QStringLiteral("Confirm Encryption Key")) + QLatin1Char(':');
+  QString Schema = QStringLiteral("main");
+  QString Key;
+  if (CountAttachedSchemas(Database) == 0 || !FSupportsEncryptionV2 || IsInteropLibrary()) {
+    const bool Connected = Database->GetStatus() == dsConnected;
+    const QString Caption = Connected ? Res(QStringLiteral("Set/Modify Encryption Key"))
+                                      : Res(QStringLiteral("Enter Encryption Key to access the database"));
+    if (!Dialogs->InputPassword(Caption, KeyPrompt, ConfirmPrompt, Key, Connected))
+      return;
+  } else {
+    QStringList Schemas;
+    Database->GetDatabaseNames(Schemas);
+    QStringList Offered;
+    for (const QString &Name : Schemas)
+      if (!SameObjectName(Name, QStringLiteral("temp"), false))
+        Offered << Name;
+    if (!Dialogs->InputAliasPassword(Res(QStringLiteral("Set/Modify Encryption Key")),
+                                     Res(QStringLiteral("Alias")) + QLatin1Char(':'), KeyPrompt, ConfirmPrompt, Offered,
+                                     Schema, Key, true))
+      return;
+  }
+  Database->SetEncryptionKeys(Schema, LiteralToBytes(Key));
+  Database->Open();
+  UpdateEncryptionSupport();
+}
+
+void TTesseraMainViewModel::acFileSetDefaultEncryptionKeyExecute(QObject *) {
+  const std::shared_ptr<ITesseraBaseSettings> Settings = TesseraBaseSettings();
+  const QString Caption = Settings->DefaultEncryptionKey().isEmpty()
+                              ? Res(QStringLiteral("Set Default Encryption Key"))
+                              : Res(QStringLiteral("Modify Default Encryption Key"));
+  QString Key;
+  if (!TesseraDatabaseDialogs()->InputPassword(Caption, Res(QStringLiteral("Enter Encryption Key")) + QLatin1Char(':'),
+                                               Res(QStringLiteral("Confirm Encryption Key")) + QLatin1Char(':'), Key,
+                                               true))
+    return;
+  Settings->SetDefaultEncryptionKey(Key);
+  UpdateEncryptionSupport();
+}
+
+void TTesseraMainViewModel::SaveSelection() { FMetadataList->GetCurrentItemName(FSavedAliasName, FSavedItemName); }
+
+void TTesseraMainViewModel::RestoreSelection() {
+  if (!FSavedAliasName.isEmpty() && FSavedItemName.isEmpty()) {
+    if (TDLSQLiteMetadata *Model = FMetadataList->FindAlias(FSavedAliasName))
+      FMetadataList->SetCurrentMetadata(Model);
+    return;
+  }
+  FMetadataList->SelectItem(FSavedAliasName, FSavedItemName);
+}
+
+void TTesseraMainViewModel::acLoadExtensionExecute(QObject *) {
+  SaveSelection();
+  const auto Restore = qScopeGuard([this] { RestoreSelection(); });
+  TExtensionOptions Options;
+  if (!TesseraDatabaseDialogs()->EditExtensionOptions(Options))
+    return;
+  const QString FileName = Options.FileName().Value;
+  const bool Auto = Options.Auto();
+  const QString EntryPoint = Options.EntryPoint();
+  if (!QFileInfo(FileName).isFile())
+    throw Exception(QStringLiteral("Could not open file: %1.").arg(FileName));
+  KeyValueSettings()->SetValues(QStringLiteral("LastExtensionDirectory"), QFileInfo(FileName).absolutePath());
+  if (Auto) {
+    TSQLite3Driver *Driver = FCurrentMetadata && FCurrentMetadata->Database() && FCurrentMetadata->Database()->SQLite3Driver()
+                                 ? FCurrentMetadata->Database()->SQLite3Driver()
+                                 : SQLite3DriverList().SQLite3Driver();
+    Driver->sqlite3drv_auto_load_extension(FileName, EntryPoint);
+    TLogging::Log(QStringLiteral("Automatic extension registered: ") + FileName);
+    ReconnectAll();
+    return;
+  }
+  auto *Database = FCurrentMetadata ? qobject_cast<TDLSQLiteDatabaseExt *>(FCurrentMetadata->Database()) : nullptr;
+  if (!Database) {
+    MessageDlg(Res(QStringLiteral("Only auto extensions are allowed if no database is opened.")), mtWarning, {mbOK}, 0);
+    return;
+  }
+  Database->LoadExtension(FileName, EntryPoint);
+  TLogging::Log(QStringLiteral("Extension loaded: ") + FileName);
+}
+
+void TTesseraMainViewModel::acUnloadExtensionExecute(QObject *) {
+  ORLO_ASSERT(FCurrentExtension != nullptr);
+  SaveSelection();
+  const auto Restore = qScopeGuard([this] { RestoreSelection(); });
+  const QString FileName = FCurrentExtension->property("FileName").toString();
+  const QString EntryPoint = FCurrentExtension->property("EntryPoint").toString();
+  const bool Auto = FCurrentExtension->property("Auto").toBool();
+  // File names compare exactly: two files differing in letter case are two extensions.
+  const auto Matches = [&](const TSQLiteExtension *Item) {
+    return Item->FileName() == FileName && SameTextAscii(Item->EntryPoint(), EntryPoint);
+  };
+  if (Auto) {
+    auto *Driver = dynamic_cast<TSQLite3DriverHackExtensions *>(SQLite3DriverList().SQLite3Driver());
+    ORLO_ASSERT(Driver != nullptr);
+    QList<std::pair<QString, QString>> Kept;
+    for (const TSQLiteExtension *Item : *Driver->AutoExtensions())
+      if (!Matches(Item))
+        Kept.append({Item->FileName(), Item->EntryPoint()});
+    Driver->sqlite3drv_reset_auto_extension();
+    for (const auto &[KeptFile, KeptEntry] : Kept)
+      Driver->sqlite3drv_auto_load_extension(KeptFile, KeptEntry);
+    ReconnectAll();
+    return;
+  }
+  ORLO_ASSERT(FCurrentMetadata != nullptr);
+  auto *Database = qobject_cast<TDLSQLiteDatabaseExt *>(FCurrentMetadata->Database());
+  ORLO_ASSERT(Database != nullptr);
+  QList<std::pair<QString, QString>> Kept;
+  for (const TSQLiteExtension *Item : *Database->Extensions())
+    if (!Matches(Item) && !Item->Auto())
+      Kept.append({Item->FileName(), Item->EntryPoint()});
+  Reconnect(Database);
+  for (const auto &[KeptFile, KeptEntry] : Kept)
+    Database->LoadExtension(KeptFile, KeptEntry);
+}
+
+void TTesseraMainViewModel::Reconnect(TDLSQLiteDatabase *Database) {
+  const QList<TAttachedSchema> Attached = AttachedSchemas(Database);
+  Database->Close();
+  Database->Open();
+  // Each schema comes back with the key it had, so an encrypted attached schema survives the reconnect.
+  for (const TAttachedSchema &Schema : Attached)
+    Database->Attach(Schema.FileName, Schema.Name, Schema.Key);
+}
+
+void TTesseraMainViewModel::ReconnectKeepingExtensions(TDLSQLiteDatabase *Database) {
+  auto *Ext = qobject_cast<TDLSQLiteDatabaseExt *>(Database);
+  QList<std::pair<QString, QString>> Loaded;
+  if (Ext)
+    for (const TSQLiteExtension *Item : *Ext->Extensions())
+      if (!Item->Auto())
+        Loaded.append({Item->FileName(), Item->EntryPoint()});
+  Reconnect(Database);
+  if (Ext)
+    for (const auto &[File, Entry] : Loaded)
+      Ext->LoadExtension(File, Entry);
+}
+
+void TTesseraMainViewModel::ReconnectAll() {
+  for (TDLSQLiteDatabase *Database : *FMetadataList->Databases()) {
+    if (!Database->GetConnected())
+      continue;
+    try {
+      ReconnectKeepingExtensions(Database);
+    } catch (...) {
+      ShowError(ExceptionText(std::current_exception()));
+    }
+  }
+}
+
+// --- remembered databases, extensions, library -----------------------------------------------------------
+
+void TTesseraMainViewModel::StoreOpenDatabases() { StoreOpenDatabases(false); }
+
+void TTesseraMainViewModel::StoreOpenDatabases(bool CarryKeys) {
+  if (!FMetadataList)
+    return;
+  const std::shared_ptr<ITesseraDbCacheSettings> CacheSettings = TesseraDbCacheSettings();
+  const bool RememberKeys = TesseraBaseSettings()->RememberEncryptionKeys();
+  TOrloObjectListBase *Cache = CacheSettings->DbCache();
+  if (CarryKeys)
+    FCarriedKeys.clear();
+  Cache->BeginUpdate();
+  const auto EndUpdate = qScopeGuard([Cache] { Cache->EndUpdate(); });
+  Cache->Clear();
+  for (const TDLSQLiteMetadata *Model : *FMetadataList) {
+    TDLSQLiteDatabase *Database = Model->Database();
+    if (!Database)
+      continue;
+    auto Item = std::make_unique<TDbCacheItem>();
+    Item->SetFileName(Database->FileName());
+    Item->SetAliasName(Database->AliasName());
+    const QByteArray MainKey = Database->GetEncryptionKeys(QStringLiteral("main"));
+    if (RememberKeys)
+      Item->SetEncryptionKey(BytesToBlobLiteral(MainKey));
+    if (CarryKeys)
+      FCarriedKeys[Database->AliasName()].insert(QStringLiteral("main"), MainKey);
+    if (auto *Ext = qobject_cast<TDLSQLiteDatabaseExt *>(Database))
+      Item->SetExtensions(Ext->Extensions());
+    Item->SetLayout(FMetadataList->GetLayout(Database->AliasName()));
+    for (const TAttachedSchema &Schema : AttachedSchemas(Database)) {
+      auto Attached = std::make_unique<Tessera::DbCache::TDbItem>();
+      Attached->SetFileName(Schema.FileName);
+      Attached->SetAliasName(Schema.Name);
+      if (RememberKeys)
+        Attached->SetEncryptionKey(BytesToBlobLiteral(Schema.Key));
+      if (CarryKeys)
+        FCarriedKeys[Database->AliasName()].insert(Schema.Name, Schema.Key);
+      Item->DbItems()->Add(Attached.release());
+    }
+    Cache->Add(Item.release());
+  }
+
+  auto *Columns = qobject_cast<TColumnsCache *>(CacheSettings->ColumnsCache());
+  if (!Columns)
+    return;
+  for (int Index = Columns->Count() - 1; Index >= 0; --Index) {
+    const TColumnsCacheItem *Entry = Columns->Items(Index);
+    TDLSQLiteMetadata *Model = FMetadataList->FindAlias(Entry->AliasName());
+    TMetadataBaseItem *Object = nullptr;
+    if (!Model || Model->AliasName() != Entry->AliasName() || !Model->FindObject(Entry->TableName(), Object))
+      Columns->Delete(Index);
+  }
+}
+
+void TTesseraMainViewModel::OpenCachedDatabases() {
+  TOrloObjectListBase *Cache = TesseraDbCacheSettings()->DbCache();
+  TDbCache Copy;
+  Copy.CopyFrom(*Cache);
+  const QHash<QString, QHash<QString, QByteArray>> CarriedKeys = std::exchange(FCarriedKeys, {});
+  for (const TDbCacheItem *Item : Copy) {
+    if (!IsMemoryName(Item->FileName()) && !QFileInfo::exists(Item->FileName()))
+      continue;
+    const QHash<QString, QByteArray> Keys = CarriedKeys.value(Item->AliasName());
+    const QByteArray MainKey = Item->EncryptionKey().isEmpty() ? Keys.value(QStringLiteral("main"))
+                                                               : LiteralToBytes(Item->EncryptionKey());
+    try {
+      try {
+        OpenDatabase(Item->FileName(), Item->AliasName(), Item->OpenReadOnly(), MainKey);
+      } catch (...) {
+        const std::exception_ptr Error = std::current_exception();
+        if (!FSupportsEncryption || SQLiteErrorCode(Error) != SQLiteNotADatabase)
+          throw;
+        OpenWithKeyPrompt(Item->FileName(), Item->AliasName(), Item->OpenReadOnly(), QByteArray());
+      }
+    } catch (...) {
+      ShowError(ExceptionText(std::current_exception()));
+      continue;
+    }
+    // The open made the database current (or found it open already under its own alias).
+    TDLSQLiteMetadata *Model = FMetadataList->CurrentMetadata();
+    if (!Model || !Model->Database())
+      continue;
+    FMetadataList->SetLayout(Item->AliasName(), Item->Layout());
+    if (auto *Database = qobject_cast<TDLSQLiteDatabaseExt *>(Model->Database())) {
+      for (const TSQLiteExtension *Extension : *Item->Extensions()) {
+        if (Extension->Auto())
+          continue;
+        try {
+          if (CheckTrustedExtension(Extension->FileName())) {
+            Database->LoadExtension(Extension->FileName(), Extension->EntryPoint());
+            TLogging::Log(QStringLiteral("Extension loaded: ") + Extension->FileName());
+          }
+        } catch (...) {
+          ShowError(ExceptionText(std::current_exception()));
+        }
+      }
+    }
+    try {
+      for (const Tessera::DbCache::TDbItem *Attached : *Item->DbItems()) {
+        const QByteArray Key = Attached->EncryptionKey().isEmpty() ? Keys.value(Attached->AliasName())
+                                                                   : LiteralToBytes(Attached->EncryptionKey());
+        Model->Database()->Attach(Attached->FileName(), Attached->AliasName(), Key);
+      }
+    } catch (...) {
+      ShowError(ExceptionText(std::current_exception()));
+    }
+  }
+}
+
+bool TTesseraMainViewModel::CheckTrustedExtension(const QString &FileName) {
+  if (IsTrustedLibrary(FileName))
+    return true;
+  // Code from a file others could have planted is never run.
+  const QString Message =
+      QStringLiteral("Extension refused (not a regular file of the user or root, or writable by others): ") + FileName;
+  TLogging::Log(Message);
+  ShowError(Message);
+  return false;
+}
+
+void TTesseraMainViewModel::StoreAutoExtensions() {
+  const std::shared_ptr<ITesseraDbCacheSettings> CacheSettings = TesseraDbCacheSettings();
+  if (auto *Driver = dynamic_cast<TSQLite3DriverHackExtensions *>(SQLite3DriverList().SQLite3Driver())) {
+    CacheSettings->SetAutoExtensions(Driver->AutoExtensions());
+    return;
+  }
+  TExtensionList Empty;
+  CacheSettings->SetAutoExtensions(&Empty);
+}
+
+void TTesseraMainViewModel::LoadAutoExtensions() {
+  TOrloObjectListBase *List = TesseraDbCacheSettings()->AutoExtensions();
+  TSQLite3Driver *Driver = SQLite3DriverList().SQLite3Driver();
+  if (!List || !Driver->DriverLoaded())
+    return;
+  for (int Index = 0; Index < List->Count(); ++Index) {
+    const auto *Extension = qobject_cast<const TSQLiteExtension *>(List->GetItem(Index));
+    if (!Extension)
+      continue;
+    try {
+      if (!CheckTrustedExtension(Extension->FileName()))
+        continue;
+      Driver->sqlite3drv_auto_load_extension(Extension->FileName(), Extension->EntryPoint());
+      TLogging::Log(QStringLiteral("Automatic extension registered: ") + Extension->FileName());
+    } catch (...) {
+      ShowError(ExceptionText(std::current_exception()));
+    }
+  }
+}
+
+void TTesseraMainViewModel::BeforeRepairDatabase(QObject *) {
+  SaveSelection();
+  StoreAutoExtensions();
+  StoreOpenDatabases(true);
+  FMetadataList->CloseAllDatabases();
+}
+
+void TTesseraMainViewModel::AfterRepairDatabase(QObject *) {
+  LoadAutoExtensions();
+  OpenCachedDatabases();
+  UpdateEncryptionSupport();
+  RestoreSelection();
+}
+
+void TTesseraMainViewModel::UpdateSupportFlags() {
+  TSQLite3Driver *Driver = SQLite3DriverList().SQLite3Driver();
+  const bool Loaded = Driver->DriverLoaded();
+  SetTextField(FSupportsEncryption, Loaded && Driver->sqlite3drv_supports_encryption(), "SupportsEncryption");
+  SetTextField(FSupportsEncryptionV2, Loaded && Driver->sqlite3drv_supports_encryption_v2(), "SupportsEncryptionV2");
+}
+
+void TTesseraMainViewModel::UpdateEncryptionSupport() {
+  UpdateSupportFlags();
+  SetCanSetEncryptionKey(FSupportsEncryption && FCurrentMetadata && FCurrentMetadata->Database());
+}
+
+bool TTesseraMainViewModel::IsInteropLibrary() const {
+  TSQLite3Driver *Driver = SQLite3DriverList().SQLite3Driver();
+  return Driver->DriverLoaded() &&
+         SameTextAscii(QFileInfo(Driver->DLLFileName()).fileName(), u"SQLite.Interop.dll");
+}
+
+void TTesseraMainViewModel::SwitchSQLiteLibrary(const QString &Value) {
+  SetSetting("SQLiteLibrary", Value);
+  SaveSelection();
+  const auto Restore = qScopeGuard([this] { RestoreSelection(); });
+  StoreAutoExtensions();
+  StoreOpenDatabases(true);
+  FMetadataList->CloseAllDatabases();
+  TSQLite3Driver *Driver = SQLite3DriverList().SQLite3Driver();
+  const QString Previous = FSQLiteLibrary;
+  SetTextField(FSQLiteLibrary, Value, "SQLiteLibrary");
+  if (Driver->sqlite3drv_load_library(Value)) {
+    TLogging::Log(QStringLiteral("SQLite library loaded: ") + Value);
+  } else {
+    // The databases are closed already: they come back on the library that worked before.
+    ShowError(QStringLiteral("Could not load the SQLite library: ") + Value);
+    SetSetting("SQLiteLibrary", Previous);
+    SetTextField(FSQLiteLibrary, Previous, "SQLiteLibrary");
+    if (IsTrustedLibrary(Previous))
+      Driver->sqlite3drv_load_library(Previous);
+  }
+  UpdateSupportFlags();
+  LoadAutoExtensions();
+  OpenCachedDatabases();
+  SetDriverDescription(Res(QStringLiteral("SQLite library")) + QStringLiteral(": ") +
+                       (Driver->DriverLoaded() ? Driver->GetDescription() : Res(QStringLiteral("<none>"))));
+  UpdateEncryptionSupport();
 }
 
 // --- plain setters ---------------------------------------------------------------------------------------
@@ -761,7 +1487,9 @@ void TTesseraMainViewModel::SetDblClickOpensRecordEditor(bool Value) {
 }
 
 void TTesseraMainViewModel::SetSQLiteLibrary(const QString &Value) {
-  SetTextField(FSQLiteLibrary, Value, "SQLiteLibrary");
+  if (Value == FSQLiteLibrary || !IsTrustedLibrary(Value))
+    return;
+  SwitchSQLiteLibrary(Value);
 }
 
 void TTesseraMainViewModel::SetSortDatabases(bool Value) {
@@ -1126,6 +1854,7 @@ void TTesseraMainViewModel::EnableActions() {
   FAsyncEnableActionsPending = false;
   ++FEnableActionsCount;
   const TConditions C = Conditions();
+  UpdateEncryptionSupport();
   SetCanSetEncryptionKey(FSupportsEncryption && C.Db);
   UpdateActionCaptions();
   ApplyRules(C);
@@ -1320,10 +2049,6 @@ void TTesseraMainViewModel::TreePopupMenuCloseUp(QObject *) { FTreePopupMenuVisi
 
 void TTesseraMainViewModel::DropFile(QObject *, const QString &FileName) {
   TLogging::Log(QStringLiteral("Dropped file not handled yet: ") + FileName);
-}
-
-void TTesseraMainViewModel::OpenRecentDatabase(QObject *, const QString &FileName) {
-  TLogging::Log(QStringLiteral("Recent database not opened yet: ") + FileName);
 }
 
 void TTesseraMainViewModel::OpenRecentSQLScript(QObject *, const QString &FileName) {

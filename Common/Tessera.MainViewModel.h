@@ -10,6 +10,9 @@
 #include "Platform.Events.h"
 #include "Platform.Types.h"
 
+#include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -129,7 +132,8 @@ public:
   /// Builds the view model in the fixed construction order (see the class comment). With the single-instance
   /// setting on and another instance running, hands the process's arguments over and ends the process.
   Q_INVOKABLE explicit TTesseraMainViewModel(QObject *Parent = nullptr);
-  /// Stores what must outlive the run (the last update check), then frees what it owns in a fixed order: the
+  /// Stores what must outlive the run (the last update check, the open databases when the settings remember
+  /// them, the automatic extensions), then frees what it owns in a fixed order: the
   /// schema tree model's share before the open databases, the open databases, the actions, the menus and tab
   /// view models, the type mappings, the file associations, the search objects, the single-instance component.
   ~TTesseraMainViewModel() override;
@@ -223,8 +227,12 @@ public:
   // --- settings mirrored -------------------------------------------------------------------------------
   bool DblClickOpensRecordEditor() const { return FDblClickOpensRecordEditor; }
   void SetDblClickOpensRecordEditor(bool Value);
-  /// The library setting as taken at construction.
+  /// The library in use.
   const QString &SQLiteLibrary() const { return FSQLiteLibrary; }
+  /// Switches to another library (nothing when Value is the library in use or a path that is not a trusted
+  /// file): stores the setting, remembers the selection, the automatic extensions and the open databases with
+  /// every key, closes them, loads Value (back to the previous library when it does not load, with an error
+  /// shown), reopens everything under the same aliases and selects the remembered item again.
   void SetSQLiteLibrary(const QString &Value);
   bool SortDatabases() const { return FSortDatabases; }
   void SetSortDatabases(bool Value);
@@ -284,8 +292,9 @@ public:
   void SetOnLoadIntoSQLBuilder(const TSQLEvent &Value) { FOnLoadIntoSQLBuilder = Value; }
 
   // --- operations --------------------------------------------------------------------------------------
-  /// The main window's first show, before it loads its layout. Reopening extensions, SQL files and
-  /// databases of the last run comes with their own commands; nothing to do yet.
+  /// The main window's first show, before it loads its layout: registers the remembered automatic extensions
+  /// and, with the setting `RememberOpenDatabases`, reopens the databases of the last run. (The SQL files of
+  /// the last run come with the SQL tab commands.)
   Q_INVOKABLE void MainViewAfterInitialization(QObject *Sender);
   /// After the main window loaded its layout: `QueryStatus` becomes "Ready".
   Q_INVOKABLE void MainViewAfterLoadSettings(QObject *Sender);
@@ -348,13 +357,101 @@ public:
   /// A file dropped on the main window.
   Q_INVOKABLE void DropFile(QObject *Sender, const QString &FileName);
   /// An entry of a recent-files list.
-  Q_INVOKABLE void OpenRecentDatabase(QObject *Sender, const QString &FileName);
   Q_INVOKABLE void OpenRecentSQLScript(QObject *Sender, const QString &FileName);
   Q_INVOKABLE void OpenRecentScript(QObject *Sender, const QString &FileName);
   /// Objects of the tree dropped on a database of the tree.
   Q_INVOKABLE void CopyObjects(QObject *Sender, const QList<QObject *> &Selection, QObject *Source, QObject *Target);
   /// SQL run through the list of open databases.
   Q_INVOKABLE void AfterExecuteSQL(QObject *Sender, const QString &SQL);
+
+  // --- database commands ---------------------------------------------------------------------------------
+  /// Opens FileName under Alias (asked for when empty: always for ":memory:", otherwise only when no open
+  /// database has this file by canonical path), or makes the open database of that file current. Adds the file
+  /// to the top of the recent databases. Raises what the open raises; a database that failed to open leaves
+  /// no entry behind. A cancelled alias dialog opens nothing.
+  void OpenDatabase(const QString &FileName, const QString &Alias, bool OpenReadOnly, const QByteArray &EncryptionKey);
+  /// The same without a key.
+  void OpenDatabase(const QString &FileName, const QString &Alias, bool OpenReadOnly);
+  /// The default alias of FileName: "memory" for ":memory:", else the file name without folder and last
+  /// extension ("database" when nothing is left); while Names holds it (ignoring case and identifier quotes)
+  /// the base followed by "(1)", "(2)" and so on.
+  static QString DefaultAliasName(const QString &FileName, const QStringList &Names);
+  /// The default alias, taken as it is with the setting `UseDefaultAlias`, otherwise offered in the alias
+  /// dialog. False when the dialog was cancelled.
+  bool AskAlias(const QString &FileName, QString &Alias, const QStringList &Names);
+  /// The alias dialog on Alias against the names in use; Alias itself is accepted unchanged. False on Cancel.
+  bool PickAlias(QString &Alias, const QStringList &Names);
+  /// The aliases of all open databases, in list order.
+  void GetAliasNames(QStringList &Names) const;
+  /// The schema names of the current connection ("main", "temp" and the attached ones); empty without one.
+  void GetSchemaNames(QStringList &Names) const;
+  /// Attaches FileName to the current connection under an asked alias (unique among its schemas). Nothing
+  /// without a current connection or when the dialog is cancelled; raises what the attach raises.
+  void AttachDatabase(const QString &FileName);
+  /// The recent-database menu's handler: a missing file (other than ":memory:") is only reported; otherwise
+  /// the file is opened, once more with the default key when that fails and one is set.
+  Q_INVOKABLE void OpenRecentDatabase(QObject *Sender, const QString &FileName);
+
+  // The command handlers, bound by name by the action list. Each asks through the file dialog service
+  // (`IOpenDialog`), the database dialogs (`ITesseraDatabaseDialogs`) or the message box, and raises what the
+  // connection raises; a cancelled dialog ends the command with nothing changed.
+
+  /// A new database file, created exclusively (an existing file fails with "File already exists: " and the
+  /// name, untouched), then opened; a file the command made is removed again when the open is cancelled.
+  Q_INVOKABLE void acFileNewExecute(QObject *Sender);
+  /// A new in-memory database every time, under an asked alias.
+  Q_INVOKABLE void acFileNewMemoryExecute(QObject *Sender);
+  /// An existing database file; with an encrypting library, a file that is not a database as it stands has its
+  /// key asked once ("Enter Encryption Key to access the database").
+  Q_INVOKABLE void acFileOpenExecute(QObject *Sender);
+  /// "Data/dbdemos.db3" in the common data folder.
+  Q_INVOKABLE void acFileOpenDemoExecute(QObject *Sender);
+  /// Closes the current database and forgets the column layouts of its alias.
+  Q_INVOKABLE void acFileCloseExecute(QObject *Sender);
+  /// Closes every database and forgets every column layout.
+  Q_INVOKABLE void acFileCloseAllExecute(QObject *Sender);
+  /// A new alias for the current database; its column layouts and layout text follow it.
+  Q_INVOKABLE void acFileRenameAliasExecute(QObject *Sender);
+  /// An existing file attached to the current connection (`AttachDatabase`).
+  Q_INVOKABLE void acFileAttachExecute(QObject *Sender);
+  /// Detaches one chosen attached schema of the current connection.
+  Q_INVOKABLE void acFileDetachExecute(QObject *Sender);
+  /// Sets, changes or removes (empty key) the key of the current database or of one of its schemas; a plain
+  /// database is encrypted and an empty key decrypts through an export of the content. Keys are never shown.
+  Q_INVOKABLE void acFileSetEncryptionKeyExecute(QObject *Sender);
+  /// Sets the `DefaultEncryptionKey` setting, typed twice.
+  Q_INVOKABLE void acFileSetDefaultEncryptionKeyExecute(QObject *Sender);
+  /// Loads an extension into the current connection, or registers it as automatic and reconnects every open
+  /// connection. Raises "Could not open file: <name>." for a missing file.
+  Q_INVOKABLE void acLoadExtensionExecute(QObject *Sender);
+  /// Unloads `CurrentExtension` (an assertion fails without one): an automatic one from the library, then every
+  /// connection is reconnected; otherwise from the current connection by reconnecting it without that one.
+  Q_INVOKABLE void acUnloadExtensionExecute(QObject *Sender);
+
+  // --- remembered databases, extensions, library ---------------------------------------------------------
+  /// Rewrites the remembered databases from the open ones (keys only with `RememberEncryptionKeys`) and
+  /// drops the column layouts of tables no open database has any more.
+  void StoreOpenDatabases();
+  /// Opens every remembered database again, with its layout, extensions and attached schemas; a missing file
+  /// is skipped, and an error of one database is shown and the next one follows.
+  void OpenCachedDatabases();
+  /// The library's automatic extensions become the `AutoExtensions` setting.
+  void StoreAutoExtensions();
+  /// Registers every extension of the `AutoExtensions` setting with the library; an error of one is shown.
+  void LoadAutoExtensions();
+  /// Bound to the repair command: remembers the selection, the automatic extensions and the open databases
+  /// (keys kept in memory whatever the settings say), then closes every database.
+  Q_INVOKABLE void BeforeRepairDatabase(QObject *Sender);
+  /// Opens again what `BeforeRepairDatabase` closed and selects the remembered item.
+  Q_INVOKABLE void AfterRepairDatabase(QObject *Sender);
+  /// Recomputes `SupportsEncryption` and `SupportsEncryptionV2` from the loaded library.
+  void UpdateEncryptionSupport();
+  /// A library is loaded and its file name is "SQLite.Interop.dll" (ignoring case).
+  bool IsInteropLibrary() const;
+  /// Closes and reopens a connection, attaching its schemas again with the keys they had.
+  static void Reconnect(TDLSQLiteDatabase *Database);
+  /// `Reconnect`, loading again the extensions that were loaded into the connection (not the automatic ones).
+  static void ReconnectKeepingExtensions(TDLSQLiteDatabase *Database);
 
   /// True when an update check is due: Days is above 0 and more than Days days lie between LastCheck and Now
   /// (a LastCheck of 0 means never checked).
@@ -388,6 +485,18 @@ private:
   void UnwireCompletionProposal();
   void RestoreScript();
   void InstanceStarted(QObject *Sender, const QStringList &Arguments);
+
+  void StoreOpenDatabases(bool CarryKeys);
+  void OpenWithKeyPrompt(const QString &FileName, const QString &Alias, bool OpenReadOnly,
+                         const QByteArray &EncryptionKey);
+  void RemoveAddedDatabases(const QList<TDLSQLiteMetadata *> &Before);
+  QString ChooseDatabaseFile(bool MustExist);
+  void SaveSelection();
+  void RestoreSelection();
+  void ReconnectAll();
+  bool CheckTrustedExtension(const QString &FileName);
+  void SwitchSQLiteLibrary(const QString &Value);
+  void UpdateSupportFlags();
 
   bool ConfirmPendingEdits();
   bool ConfirmActiveTransactions();
@@ -483,6 +592,10 @@ private:
   bool FCanSetEncryptionKey = false;
   TCapitalization FCapitalization = cpUpperCase;
   TQuoteChars FQuoteChars = qcBrackets;
+  QString FSavedAliasName;
+  QString FSavedItemName;
+  // Keys of every schema, by alias and schema name, carried across a repair or a library switch only.
+  QHash<QString, QHash<QString, QByteArray>> FCarriedKeys;
   TNotifyEvent FOnClose;
   TNotifyEvent FOnExecute;
   TNotifyEvent FOnTypeMappingsChanged;

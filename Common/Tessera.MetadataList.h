@@ -151,6 +151,10 @@ public:
   void AddObserver(const TPropertyChangedEvent &PropertyChangedEvent) override;
   void RemoveObserver(const TPropertyChangedEvent &PropertyChangedEvent) override;
 
+  /// The schema model in this list that Item belongs to (a schema model itself, an object of one, or one of its
+  /// object lists); null for null or an item of no model in the list.
+  TDLSQLiteMetadata *MetadataOf(QObject *Item) const;
+
 protected:
   /// Drops the layout of a model that leaves the list, tells the observers, then hooks the events of a model
   /// that entered (its connection's `AfterExecute`, its `OnChange`) or unhooks those of one that left.
@@ -159,7 +163,6 @@ protected:
 private:
   void Announce(const QString &PropertyName);
   QObject *ObjectOf(QObject *Item) const;
-  TDLSQLiteMetadata *MetadataOf(QObject *Item) const;
   QObject *OwnerOfList(const QObject *List) const;
   void ObjectDestroyed(QObject *Sender);
 

@@ -59,7 +59,7 @@ TRecordCounter::~TRecordCounter() {
 }
 
 void TRecordCounter::SetMetadataList(TMetadataList *Value) {
-  if (Value == FMetadataList)
+  if (Value == FMetadataList.data())
     return;
   Unbind();
   FMetadataTasks.clear();
@@ -83,18 +83,21 @@ void TRecordCounter::Bind() {
   Events.Add(FMetadataList, QStringLiteral("AfterRefresh"), this, QStringLiteral("MetadataAfterRefresh"));
   Events.Add(FMetadataList, QStringLiteral("AfterExecute"), this, QStringLiteral("MetadataAfterExecute"));
   Events.Add(FMetadataList, QStringLiteral("OnChange"), this, QStringLiteral("MetadataChange"));
-  static_cast<TOrloObjectListBase *>(FMetadataList)
+  static_cast<TOrloObjectListBase *>(FMetadataList.data())
       ->AddObserver(TOrloCollectionNotifyEvent(this, &TRecordCounter::ListNotify));
 }
 
 void TRecordCounter::Unbind() {
-  if (!FMetadataList)
+  if (!FMetadataList) {
+    // Never bound, or the list is gone with its databases and their tasks.
+    FMetadataTasks.clear();
     return;
+  }
   TActionBinding &Events = ActionBinding();
   Events.Remove(FMetadataList, QStringLiteral("AfterRefresh"), this, QStringLiteral("MetadataAfterRefresh"));
   Events.Remove(FMetadataList, QStringLiteral("AfterExecute"), this, QStringLiteral("MetadataAfterExecute"));
   Events.Remove(FMetadataList, QStringLiteral("OnChange"), this, QStringLiteral("MetadataChange"));
-  static_cast<TOrloObjectListBase *>(FMetadataList)
+  static_cast<TOrloObjectListBase *>(FMetadataList.data())
       ->RemoveObserver(TOrloCollectionNotifyEvent(this, &TRecordCounter::ListNotify));
   FMetadataList = nullptr;
 }
@@ -144,6 +147,8 @@ bool TRecordCounter::Tick() {
   // The task leaves the list before its database is counted: a count that fails is not repeated on every
   // tick, only after the database's next change. Handlers may schedule or close databases meanwhile, so the
   // due task is looked up afresh each time.
+  if (!FMetadataList)
+    FMetadataTasks.clear();
   try {
     for (;;) {
       const auto Due = std::find_if(FMetadataTasks.rbegin(), FMetadataTasks.rend(), [](const TMetadataTask &Task) {

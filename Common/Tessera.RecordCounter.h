@@ -7,6 +7,7 @@
 #include "Platform.Events.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QObject>
 #include <QString>
 
@@ -54,7 +55,7 @@ public:
   /// tasks; counts still running in the background report to nobody.
   ~TRecordCounter() override;
 
-  TMetadataList *MetadataList() const { return FMetadataList; }
+  TMetadataList *MetadataList() const { return FMetadataList.data(); }
   /// Unbinds from the old list's events and observer, then binds to Value (which is not owned) and, when it
   /// is enabled, schedules every open database. A database that leaves the list loses its pending task.
   void SetMetadataList(TMetadataList *Value);
@@ -90,7 +91,9 @@ private:
   void Unbind();
 
   TRecordCountEvent FOnRecordCount;
-  TMetadataList *FMetadataList = nullptr;
+  // Cleared by Qt when the list is destroyed first (the schema tree model that owns this counter may outlive
+  // it): nothing is then unbound from, or counted in, a list that is gone.
+  QPointer<TMetadataList> FMetadataList;
   bool FEnabled = false;
   std::shared_ptr<IAsync> FAsync;
   std::vector<TMetadataTask> FMetadataTasks;

@@ -9,6 +9,7 @@
 #include "Tessera.MetadataList.h"
 #include "Tessera.PickAlias.h"
 #include "Tessera.SelectAttachedDatabase.h"
+#include "Tessera.TreeViewAdapter.SQLiteMetadata.h"
 
 #include "Orlo.Profiler.h"
 #include "Orlo.System.Logging.LogFile.h"
@@ -22,12 +23,14 @@ void RegisterTesseraCommon() {
   InitializeDbCache();
   InitializeColumnsCache();
   InitializeMainViewModel();
+  InitializeSchemaTreeModel();
   RegisterPickAlias();
   RegisterSelectAttachedDatabase();
   RegisterExtensionOptions();
 }
 
 void UnregisterTesseraCommon() {
+  FinalizeSchemaTreeModel();
   FinalizeMainViewModel();
   FinalizeColumnsCache();
   FinalizeDbCache();

@@ -569,8 +569,9 @@ void TTesseraMainViewPanel::SetTreeViewAdapterShare(const std::shared_ptr<QObjec
 QObject *TTesseraMainViewPanel::Selection() const { return FSelection.get(); }
 
 void TTesseraMainViewPanel::RefreshTree() {
-  // The object tree over the tree model takes the place of the plain tree list; until then there is nothing
-  // to rebuild.
+  // SEAM: the plain tree list here is still to be replaced by the object tree (`TTesseraObjectTree`), which
+  // then takes `TreeViewAdapter` (with the share), publishes `Selection` and `CurrentItem` for this panel and
+  // rebuilds here. Until then there is nothing to rebuild.
 }
 
 void TTesseraMainViewPanel::SetActiveControl(QWidget *Value) {

@@ -430,7 +430,7 @@ TEST_F(MainViewModel, RowsBeingEditedAreAskedForFirst) {
     if (C.FailingPost)
       Answerer.AnswerMessage(mrOk);
     TTesseraMainViewModel ViewModel;
-    ViewModel.ViewModels()->Items(3)->setProperty("DataSet", QVariant::fromValue(static_cast<TDataSet *>(&DataSet)));
+    ViewModel.ViewModels()->Items(7)->setProperty("DataSet", QVariant::fromValue(static_cast<TDataSet *>(&DataSet)));
     // Documents that need nothing: the close query goes on past the first step only when it may.
     bool CanClose = true;
     ViewModel.ViewCloseQuery(&ViewModel, CanClose);
@@ -445,7 +445,7 @@ TEST_F(MainViewModel, RowsBeingEditedAreAskedForFirst) {
       EXPECT_EQ(Answerer.Questions[1].Text, QStringLiteral("FOREIGN KEY constraint failed"));
     }
     EXPECT_EQ(DataSet.State(), C.StateAfter);
-    ViewModel.ViewModels()->Items(3)->setProperty("DataSet", QVariant::fromValue(static_cast<TDataSet *>(nullptr)));
+    ViewModel.ViewModels()->Items(7)->setProperty("DataSet", QVariant::fromValue(static_cast<TDataSet *>(nullptr)));
   }
 }
 

@@ -4,11 +4,6 @@
 #include <QPalette>
 #include <QWidget>
 
-bool IsDarkColor(const QColor &Colour) {
-  const QColor Rgb = Colour.toRgb();
-  return Rgb.red() * 30 + Rgb.green() * 59 + Rgb.blue() * 11 < 16500;
-}
-
 bool IsDarkLook() { return IsDarkColor(QApplication::palette().color(QPalette::Window)); }
 
 void CenterVertically(QWidget *Control, const QWidget *Reference) {

@@ -1,13 +1,13 @@
-// Small helpers of the control wrappers: dark colours, vertical centring, accelerator marks, margins.
+// Small helpers of the control wrappers: the dark look, vertical centring, accelerator marks, margins.
 #pragma once
+
+#include "Orlo.UI.ColorTools.h"
 
 #include <QColor>
 #include <QString>
 
 class QWidget;
 
-/// True when R × 30 + G × 59 + B × 11 is below 16500.
-bool IsDarkColor(const QColor &Colour);
 /// True when the application palette's window colour is dark (the dark look).
 bool IsDarkLook();
 /// Moves Control so that it is centred vertically on Reference; nothing when Reference is null.

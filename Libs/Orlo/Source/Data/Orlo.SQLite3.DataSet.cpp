@@ -2,8 +2,10 @@
 
 #include "Orlo.Data.Utils.h"
 #include "Orlo.SQLite3.DataTypes.Storage.h"
+#include "Orlo.SQLite3.DatabaseExt.h"
 #include "Orlo.SQLite3.Driver.h"
 #include "Orlo.SQLite3.Parser.h"
+#include "Orlo.SQLite3.QueryQueue.h"
 #include "Orlo.SQLite3.RecData.h"
 #include "Orlo.SQLite3.SQLClasses.Tree.h"
 #include "Orlo.System.DataConversion.h"
@@ -380,6 +382,8 @@ void TDLSQLDataSet::InternalOpen() {
 void TDLSQLDataSet::InternalClose() {
   TDLDataSet::InternalClose();
   FEofReached = false;
+  ++FCountGeneration;
+  FCountPending = false;
   FLastRecordLoaded = -1;
   FWindowKeys.clear();
   if (!FKeepOrderClause)
@@ -387,6 +391,11 @@ void TDLSQLDataSet::InternalClose() {
   FSQLHandle.reset();
   FDeclaredTypes.clear();
   FreeLikeStatement();
+}
+
+void TDLSQLDataSet::UpdateFieldDefs() {
+  FieldDefs().Clear();
+  InternalInitFieldDefs();
 }
 
 void TDLSQLDataSet::InternalInitFieldDefs() {
@@ -519,13 +528,47 @@ void TDLSQLDataSet::LoadRecords(qint64 Offset, qint64 Limit) {
     }
     throw;
   }
-  if (!FEofReached && FRecordCounting && FRunMode != TRunMode::Once) {
+  if (!FEofReached && FRecordCounting && FRunMode != TRunMode::Once && !StartBackgroundCount()) {
     const qint64 Count = FDatabase->GetRecordCount(FCurrentSQL);
     if (Count >= 0) {
       FEofReached = true;
       SetLastRecNo(Count);
     }
   }
+}
+
+bool TDLSQLDataSet::StartBackgroundCount() {
+  auto *Ext = qobject_cast<TDLSQLiteDatabaseExt *>(FDatabase.data());
+  if (!Ext || FCurrentSQL.isEmpty())
+    return false;
+  if (FCountPending)
+    return true;
+  // The workers' connections are read-only and never see this connection's temporary objects; a count that
+  // fails there leaves the count unknown, and the end is then found by reading.
+  const quint64 Generation = FCountGeneration;
+  QPointer<TDLSQLDataSet> Self(this);
+  static const int Key = 0;
+  auto Task = std::make_unique<TQueryTask>(
+      QStringLiteral("select count(*) from (%1)").arg(FCurrentSQL),
+      TNotifyEvent(this, &Key, [Self, Generation](QObject *Sender) {
+        auto *Done = qobject_cast<TQueryTask *>(Sender);
+        if (!Self || Self->FCountGeneration != Generation)
+          return;
+        Self->FCountPending = false;
+        if (!Done || Done->Cancelled() || Done->Result().isNull() || !Self->Active() || Self->FEofReached)
+          return;
+        const qint64 Count = Done->Result().toLongLong();
+        if (Count < Self->LastRecNo())
+          return;
+        Self->FEofReached = true;
+        Self->SetLastRecNo(Count);
+        emit Self->RecordCountArrived();
+      }));
+  std::unique_ptr<TBaseQueryTask> Base(Task.release());
+  if (!Ext->RunAsyncTask(Base, false))
+    return false;
+  FCountPending = true;
+  return true;
 }
 
 void TDLSQLDataSet::CalcRecordCount() {

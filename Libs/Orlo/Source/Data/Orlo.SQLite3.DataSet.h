@@ -74,6 +74,8 @@ public:
   void LoadRecords(qint64 Offset, qint64 Limit);
   /// Runs every statement of the SQL text once, without opening the dataset.
   void ExecuteStatements();
+  /// Describes the result in `FieldDefs` again (the statement is prepared, not run); for a closed dataset.
+  void UpdateFieldDefs();
   /// Called by the connection's loader.
   void MarkAborted() { FAborted = true; }
   void MarkEofReached();
@@ -93,6 +95,15 @@ public:
   bool CanReloadField(const TField *Field) const;
   /// How windows are read: by key after the window before, else by LIMIT/OFFSET (for tests and tools).
   int KeyWindowCount() const { return FKeyWindows; }
+  /// True while a record count runs on the connection's query threads.
+  bool CountPending() const { return FCountPending; }
+
+signals:
+  /// With `RecordCounting` on a connection with query threads, the count runs there and arrives later: the
+  /// row count is then exact (`EofReached`). Main thread.
+  void RecordCountArrived();
+
+public:
 
   const TFieldInfoRecs &FieldInfoRecs() const { return FFieldInfoRecs; }
   const TTableInfoRecs &TableInfoRecs() const { return FTableInfoRecs; }
@@ -155,6 +166,8 @@ private:
   void FreeLikeStatement();
   TDLBufferedData *Buffered() const;
   void ContainerLoad(TDLBufferedData *Sender, qint64 Offset, qint64 Limit);
+  /// Starts the count of the open statement on the query threads; false when the connection has none.
+  bool StartBackgroundCount();
 
   QPointer<TDLSQLiteDatabase> FDatabase;
   std::unique_ptr<TSQLHandle> FSQLHandle;
@@ -194,6 +207,9 @@ private:
   // The filter text last found untranslatable (valid while FHasUntranslatedFilter).
   QString FUntranslatedFilter;
   bool FHasUntranslatedFilter = false;
+  // A background count belongs to the open that started it: a close makes its answer stale.
+  quint64 FCountGeneration = 0;
+  bool FCountPending = false;
 };
 
 /// The SQL dataset over one table: builds its SELECT from the table name, the ordering, the filter (always in

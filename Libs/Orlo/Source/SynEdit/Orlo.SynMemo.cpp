@@ -1,5 +1,11 @@
 #include "Orlo.SynMemo.h"
 
+#include "Orlo.SynEdit.Hooks.h"
+#include "Orlo.SynEdit.Positions.h"
+
+#include "Orlo.UI.ColorTools.h"
+#include "Orlo.UI.EditorThemes.h"
+
 #include <Qsci/qscilexer.h>
 
 #include <QDragEnterEvent>
@@ -17,6 +23,12 @@ namespace {
 constexpr int GutterMargin = 0;
 // Room for the gutter when it shows no line numbers.
 constexpr int PlainGutterWidth = 16;
+constexpr int RightEdgeColumn = 80;
+
+bool IsLookChange(QEvent::Type Type) {
+  return Type == QEvent::PaletteChange || Type == QEvent::ApplicationPaletteChange || Type == QEvent::StyleChange ||
+         Type == QEvent::ThemeChange;
+}
 
 bool HasLocalFiles(const QMimeData *Data) { return Data && !LocalDroppedFiles(Data->urls()).isEmpty(); }
 
@@ -53,15 +65,81 @@ int TSynGutter::Width() const { return FMemo->marginWidth(GutterMargin); }
 
 void TSynGutter::Changed() { FMemo->UpdateGutter(); }
 
-// --- TOrloSynMemo
+// --- TSynMemoDX
 
-TOrloSynMemo::TOrloSynMemo(QWidget *Parent) : QsciScintilla(Parent), FGutter(new TSynGutter(this)) {
-  FGutter->setObjectName(QStringLiteral("Gutter"));
-  FFont = QsciScintilla::font();
+TSynMemoDX::TSynMemoDX(QWidget *Parent) : QsciScintilla(Parent) {
   setUtf8(true);
   setEolMode(EolUnix);
   for (int Margin = 1; Margin < 5; ++Margin)
     setMarginWidth(Margin, 0);
+  setMarginType(GutterBorderMargin, SymbolMarginColor);
+  setEdgeMode(EdgeLine);
+  setEdgeColumn(RightEdgeColumn);
+  ApplyTheme();
+}
+
+TSynMemoDX::~TSynMemoDX() = default;
+
+void TSynMemoDX::ApplyThemeColors() {
+  const std::shared_ptr<IEditorTheme> Theme = EditorTheme();
+  FColor = ColorToRGB(Theme->GetColor());
+  FFontColor = ColorToRGB(Theme->GetFontColor());
+  FGutterGradient = Theme->GetGutterGradient();
+  FGutterGradientEndColor = ColorToRGB(Theme->GetGutterGradientEndColor());
+  FGutterGradientStartColor = ColorToRGB(Theme->GetGutterGradientStartColor());
+  FGutterColor = ColorToRGB(Theme->GetGutterColor());
+  FGutterFontColor = ColorToRGB(Theme->GetGutterFontColor());
+  FGutterBorderColor = ColorToRGB(Theme->GetGutterBorderColor());
+  FRightEdgeColor = ColorToRGB(Theme->GetRightEdgeColor());
+
+  setPaper(ColorToQColor(FColor));
+  setColor(ColorToQColor(FFontColor));
+  setMarginsBackgroundColor(ColorToQColor(FGutterColor));
+  setMarginsForegroundColor(ColorToQColor(FGutterFontColor));
+  setMarginBackgroundColor(GutterBorderMargin, ColorToQColor(FGutterBorderColor));
+  setEdgeColor(ColorToQColor(FRightEdgeColor));
+  setCaretForegroundColor(ColorToQColor(FFontColor));
+}
+
+void TSynMemoDX::ApplyHighlighterScheme() {
+  if (QsciLexer *Lexer = lexer())
+    ApplyEditorThemeToHighlighter(Lexer);
+}
+
+void TSynMemoDX::ApplyTheme() {
+  // Setting the colours may itself announce a palette change to the editor.
+  if (FApplyingTheme)
+    return;
+  FApplyingTheme = true;
+  ApplyThemeColors();
+  ApplyHighlighterScheme();
+  FApplyingTheme = false;
+  viewport()->update();
+}
+
+qsizetype TSynMemoDX::EditorPosition(qsizetype Utf16Offset) const {
+  const auto Length = static_cast<qsizetype>(SendScintilla(SCI_GETLENGTH));
+  const auto *Bytes = reinterpret_cast<const char *>(SendScintilla(SCI_GETCHARACTERPOINTER));
+  return Utf16ToUtf8Offset(QByteArrayView(Bytes, Length), Utf16Offset);
+}
+
+qsizetype TSynMemoDX::Utf16Offset(qsizetype Position) const {
+  const auto Length = static_cast<qsizetype>(SendScintilla(SCI_GETLENGTH));
+  const auto *Bytes = reinterpret_cast<const char *>(SendScintilla(SCI_GETCHARACTERPOINTER));
+  return Utf8ToUtf16Offset(QByteArrayView(Bytes, Length), Position);
+}
+
+void TSynMemoDX::changeEvent(QEvent *Event) {
+  QsciScintilla::changeEvent(Event);
+  if (IsLookChange(Event->type()))
+    ApplyTheme();
+}
+
+// --- TOrloSynMemo
+
+TOrloSynMemo::TOrloSynMemo(QWidget *Parent) : TSynMemoDX(Parent), FGutter(new TSynGutter(this)) {
+  FGutter->setObjectName(QStringLiteral("Gutter"));
+  FFont = QsciScintilla::font();
   ApplyFixedOptions();
   UpdateGutter();
   connect(this, &QsciScintilla::textChanged, this, [this] { FOnChange(this); });
@@ -121,19 +199,34 @@ void TOrloSynMemo::SetScrollBars(int Value) {
   setVerticalScrollBarPolicy(Vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
-void TOrloSynMemo::ApplyFixedOptions() {
-  setAutoIndent(true);
-  setIndentationsUseTabs(false);
-  setTabIndents(true);
-  setBackspaceUnindents(true);
-  FSmartTabs = true;
+void TOrloSynMemo::SetSmartTabs(bool Value) {
+  TSynEditorOptions Options = FOptions;
+  Options.setFlag(eoSmartTabs, Value);
+  SetOptions(Options);
 }
+
+void TOrloSynMemo::SetOptions(TSynEditorOptions Value) {
+  FOptions = Value;
+  setAutoIndent(Value.testFlag(eoAutoIndent));
+  setIndentationsUseTabs(!Value.testFlag(eoTabsToSpaces));
+  setTabIndents(Value.testFlag(eoTabIndent));
+  setBackspaceUnindents(Value.testFlag(eoSmartTabDelete));
+  SendScintilla(SCI_SETSCROLLWIDTHTRACKING, static_cast<unsigned long>(Value.testFlag(eoAutoSizeMaxScrollWidth)));
+  SendScintilla(SCI_ASSIGNCMDKEY, static_cast<unsigned long>(SCK_HOME),
+                static_cast<long>(Value.testFlag(eoEnhanceHomeKey) ? SCI_VCHOME : SCI_HOME));
+  SendScintilla(SCI_ASSIGNCMDKEY, static_cast<unsigned long>(SCK_HOME | (SCMOD_SHIFT << 16)),
+                static_cast<long>(Value.testFlag(eoEnhanceHomeKey) ? SCI_VCHOMEEXTEND : SCI_HOMEEXTEND));
+}
+
+void TOrloSynMemo::ApplyFixedOptions() { SetOptions(TSynEditorOptions::fromInt(FixedOptions)); }
 
 void TOrloSynMemo::UpdateGutter() {
   if (!FGutter->Visible()) {
     setMarginWidth(GutterMargin, 0);
+    setMarginWidth(GutterBorderMargin, 0);
     return;
   }
+  setMarginWidth(GutterBorderMargin, 1);
   setMarginType(GutterMargin, NumberMargin);
   setMarginLineNumbers(GutterMargin, FGutter->ShowLineNumbers());
   if (FGutter->ShowLineNumbers())
@@ -143,13 +236,13 @@ void TOrloSynMemo::UpdateGutter() {
 }
 
 void TOrloSynMemo::changeEvent(QEvent *Event) {
-  QsciScintilla::changeEvent(Event);
+  TSynMemoDX::changeEvent(Event);
   if (Event->type() == QEvent::ParentChange && parentWidget())
     ApplyFixedOptions();
 }
 
 bool TOrloSynMemo::SmartTab() {
-  if (!FSmartTabs || isReadOnly() || hasSelectedText())
+  if (!SmartTabs() || isReadOnly() || hasSelectedText())
     return false;
   int Line = 0;
   int Index = 0;
@@ -180,38 +273,50 @@ void TOrloSynMemo::keyPressEvent(QKeyEvent *Event) {
     Event->accept();
     return;
   }
-  QsciScintilla::keyPressEvent(Event);
+  TSynMemoDX::keyPressEvent(Event);
 }
 
 void TOrloSynMemo::mousePressEvent(QMouseEvent *Event) {
   if (Event->buttons() & Qt::RightButton)
     setFocus(Qt::MouseFocusReason);
-  QsciScintilla::mousePressEvent(Event);
+  TSynMemoDX::mousePressEvent(Event);
 }
 
 void TOrloSynMemo::dragEnterEvent(QDragEnterEvent *Event) {
-  if (FOnDropFiles && HasLocalFiles(Event->mimeData())) {
+  if (FOnDropFiles && FOptions.testFlag(eoDropFiles) && HasLocalFiles(Event->mimeData())) {
     Event->acceptProposedAction();
     return;
   }
-  QsciScintilla::dragEnterEvent(Event);
+  if (!FOptions.testFlag(eoDragDropEditing)) {
+    Event->ignore();
+    return;
+  }
+  TSynMemoDX::dragEnterEvent(Event);
 }
 
 void TOrloSynMemo::dragMoveEvent(QDragMoveEvent *Event) {
-  if (FOnDropFiles && HasLocalFiles(Event->mimeData())) {
+  if (FOnDropFiles && FOptions.testFlag(eoDropFiles) && HasLocalFiles(Event->mimeData())) {
     Event->acceptProposedAction();
     return;
   }
-  QsciScintilla::dragMoveEvent(Event);
+  if (!FOptions.testFlag(eoDragDropEditing)) {
+    Event->ignore();
+    return;
+  }
+  TSynMemoDX::dragMoveEvent(Event);
 }
 
 void TOrloSynMemo::dropEvent(QDropEvent *Event) {
   const QStringList Files = Event->mimeData() ? LocalDroppedFiles(Event->mimeData()->urls()) : QStringList();
-  if (FOnDropFiles && !Files.isEmpty()) {
+  if (FOnDropFiles && FOptions.testFlag(eoDropFiles) && !Files.isEmpty()) {
     Event->acceptProposedAction();
     const QPoint At = Event->position().toPoint();
     FOnDropFiles(this, At.x(), At.y(), Files);
     return;
   }
-  QsciScintilla::dropEvent(Event);
+  if (!FOptions.testFlag(eoDragDropEditing)) {
+    Event->ignore();
+    return;
+  }
+  TSynMemoDX::dropEvent(Event);
 }

@@ -1,5 +1,6 @@
 #include "Orlo.UI.Application.h"
 
+#include "Orlo.UI.EditorThemes.DX.h"
 #include "Orlo.UI.FontConverter.h"
 #include "Orlo.UI.ImageTools.h"
 #include "Orlo.UI.Scaling.h"
@@ -87,6 +88,7 @@ void InitializeUiFramework() {
   InitializeScaling();
   InitializeUxGuide();
   InitializeImageTools();
+  InitializeEditorThemeDX();
   RegisterPropertyConverter(TPropertyConverterFontToQFont::Class());
 }
 
@@ -94,6 +96,7 @@ void FinalizeUiFramework() {
   FinalizeWndProcHook();
   FinalizeImageTools();
   FinalizeUxGuide();
+  SetEditorTheme(nullptr);
   SetApplicationMainForm(nullptr);
   // Later forms first: dialogs go before the main window they may refer to.
   const QList<QPointer<QWidget>> Forms = std::exchange(OwnedForms(), {});

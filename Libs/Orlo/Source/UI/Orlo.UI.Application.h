@@ -25,8 +25,8 @@ void SetApplicationMainForm(QWidget *Form);
 void AdoptApplicationForm(QWidget *Form);
 
 /// Starts the framework after the QApplication exists, in this order: screen scaling, the layout-metrics
-/// service, the image tools, the binding converter of stored fonts to display fonts (after the binding
-/// library's converters). The application no longer quits when its last window closes (closing the splash
+/// service, the image tools, the palette-following editor theme, the binding converter of stored fonts to
+/// display fonts (after the binding library's converters). The application no longer quits when its last window closes (closing the splash
 /// must not end the run); it quits when the main form closes. Main thread; call once.
 void InitializeUiFramework();
 /// Undoes `InitializeUiFramework` in reverse order.

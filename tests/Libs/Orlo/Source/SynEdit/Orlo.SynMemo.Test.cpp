@@ -1,5 +1,10 @@
 #include "Orlo.SynMemo.h"
 
+#include "Orlo.SynEdit.Hooks.h"
+
+#include "Orlo.UI.ColorTools.h"
+#include "Orlo.UI.EditorThemes.h"
+
 #include <Qsci/qscilexersql.h>
 
 #include <QApplication>
@@ -7,6 +12,8 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPalette>
+#include <QStyle>
 #include <QTest>
 #include <QUrl>
 
@@ -149,4 +156,148 @@ TEST(SynMemoTest, RightClickFocusesTheMemo) {
   QTest::mousePress(Memo->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
   EXPECT_TRUE(Memo->hasFocus());
   QTest::mouseRelease(Memo->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+}
+
+namespace {
+
+// The colours the editor shows, read back from the editor component ($00BBGGRR, as it keeps them); plain text
+// is drawn in style 0.
+struct TShownColors {
+  TColor Background, Text, Gutter, GutterText, GutterBorder, RightEdge;
+};
+
+TShownColors ShownColors(TSynMemoDX &Memo) {
+  const auto Read = [&Memo](unsigned int Message, unsigned long Param = 0) {
+    return static_cast<TColor>(Memo.SendScintilla(Message, Param));
+  };
+  return {Read(QsciScintillaBase::SCI_STYLEGETBACK, QsciScintillaBase::STYLE_DEFAULT),
+          Read(QsciScintillaBase::SCI_STYLEGETFORE, 0),
+          Read(QsciScintillaBase::SCI_STYLEGETBACK, QsciScintillaBase::STYLE_LINENUMBER),
+          Read(QsciScintillaBase::SCI_STYLEGETFORE, QsciScintillaBase::STYLE_LINENUMBER),
+          Read(QsciScintillaBase::SCI_GETMARGINBACKN, TSynMemoDX::GutterBorderMargin),
+          Read(QsciScintillaBase::SCI_GETEDGECOLOUR)};
+}
+
+// A palette that differs from the style's own, with the given content, text, header and grid-line colours.
+QPalette LookPalette(QColor Content, QColor Text, QColor Header, QColor GridLine) {
+  QPalette Palette = QApplication::style()->standardPalette();
+  Palette.setColor(QPalette::Base, Content);
+  Palette.setColor(QPalette::Text, Text);
+  Palette.setColor(QPalette::Button, Header);
+  Palette.setColor(QPalette::Mid, GridLine);
+  return Palette;
+}
+
+// Counts the highlighters the theme hook was asked to colour, for the life of the scope.
+class TThemeHookCounter {
+public:
+  TThemeHookCounter() : FSaved(SynEditHooks().ApplyEditorThemeToHighlighter) {
+    SynEditHooks().ApplyEditorThemeToHighlighter = [this](QsciLexer *Lexer) { Coloured << Lexer; };
+  }
+  ~TThemeHookCounter() { SynEditHooks().ApplyEditorThemeToHighlighter = FSaved; }
+  QList<QsciLexer *> Coloured;
+
+private:
+  std::function<void(QsciLexer *)> FSaved;
+};
+
+} // namespace
+
+// The memo shows the theme's colours from its creation, and a change of the application palette re-colours every
+// open memo at once, its highlighter included; a memo without a highlighter takes the colours too.
+TEST(SynMemoTest, ThemeColoursFollowThePalette) {
+  const QPalette Saved = QApplication::palette();
+  TThemeHookCounter Hook;
+  QApplication::setPalette(LookPalette(QColor(0x30, 0x30, 0x30), QColor(0xE0, 0xE0, 0xE0), QColor(0x40, 0x40, 0x40),
+                                       QColor(0x50, 0x50, 0x50)));
+  TOrloSynMemo Plain;
+  TOrloSynMemo Highlighted;
+  QsciLexerSQL Highlighter;
+  Highlighted.SetHighlighter(&Highlighter);
+
+  struct Case { const char *Name; QPalette Palette; bool Changes; TShownColors Expected; };
+  const Case Cases[] = {
+      {"DarkAtCreation", QApplication::palette(), false,
+       {0x181818, 0xE0E0E0, 0x202020, 0xC0C0C0, 0x505050, 0x505050}},
+      {"LightAfterChange",
+       LookPalette(QColor(0xF0, 0xF0, 0xF0), QColor(0x10, 0x10, 0x10), QColor(0x80, 0x80, 0x80),
+                   QColor(0xA0, 0xA0, 0xA0)),
+       true,
+       {0xF7F7F7, 0x101010, 0xBFBFBF, 0x3F3F3F, 0xA0A0A0, 0xA0A0A0}},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const qsizetype ColouredBefore = Hook.Coloured.size();
+    QApplication::setPalette(C.Palette);
+    QApplication::processEvents();
+    const TShownColors Shown = ShownColors(Plain);
+    EXPECT_EQ(Shown.Background, C.Expected.Background);
+    EXPECT_EQ(Shown.Text, C.Expected.Text);
+    EXPECT_EQ(Shown.Gutter, C.Expected.Gutter);
+    EXPECT_EQ(Shown.GutterText, C.Expected.GutterText);
+    EXPECT_EQ(Shown.GutterBorder, C.Expected.GutterBorder);
+    EXPECT_EQ(Shown.RightEdge, C.Expected.RightEdge);
+    EXPECT_EQ(Plain.Color(), C.Expected.Background);
+    EXPECT_EQ(Highlighted.Color(), C.Expected.Background);
+    EXPECT_FALSE(Plain.GutterGradient());
+    EXPECT_EQ(Hook.Coloured.mid(ColouredBefore).contains(&Highlighter), C.Changes);
+  }
+  EXPECT_FALSE(Hook.Coloured.contains(nullptr));
+  Highlighted.SetHighlighter(nullptr);
+  QApplication::setPalette(Saved);
+}
+
+// Without a chosen look the memo shows the plain theme: the palette's window colours and a silver right edge.
+TEST(SynMemoTest, WithoutALookTheMemoShowsTheSystemColours) {
+  const QPalette Saved = QApplication::palette();
+  QApplication::setPalette(QApplication::style()->standardPalette());
+  TOrloSynMemo Memo;
+  EXPECT_EQ(Memo.Color(), ColorToRGB(clWindow));
+  EXPECT_EQ(Memo.FontColor(), ColorToRGB(clWindowText));
+  EXPECT_EQ(Memo.GutterColor(), ColorToRGB(clBtnFace));
+  EXPECT_EQ(ShownColors(Memo).RightEdge, 0xC0C0C0);
+  EXPECT_EQ(ShownColors(Memo).Background, ColorToRGB(clWindow));
+  QApplication::setPalette(Saved);
+}
+
+// Every new parent resets the options to the fixed set; SmartTabs changes only its own option.
+TEST(SynMemoTest, OptionsAreTheFixedSetAfterEveryParentChange) {
+  QWidget First;
+  QWidget Second;
+  auto *Memo = new TOrloSynMemo(&First);
+  const auto Fixed = TOrloSynMemo::TSynEditorOptions::fromInt(TOrloSynMemo::FixedOptions);
+  EXPECT_EQ(Memo->Options(), Fixed);
+  Memo->SetSmartTabs(false);
+  EXPECT_FALSE(Memo->SmartTabs());
+  EXPECT_EQ(Memo->Options(), Fixed & ~TOrloSynMemo::TSynEditorOptions(TOrloSynMemo::eoSmartTabs));
+  Memo->SetOptions({});
+  EXPECT_FALSE(Memo->autoIndent());
+  EXPECT_TRUE(Memo->indentationsUseTabs());
+  EXPECT_FALSE(Memo->tabIndents());
+  EXPECT_FALSE(Memo->backspaceUnindents());
+  Memo->setParent(&Second);
+  EXPECT_EQ(Memo->Options(), Fixed);
+  EXPECT_TRUE(Memo->SmartTabs());
+  EXPECT_TRUE(Memo->autoIndent());
+  EXPECT_FALSE(Memo->indentationsUseTabs());
+  EXPECT_TRUE(Memo->tabIndents());
+  EXPECT_TRUE(Memo->backspaceUnindents());
+  EXPECT_EQ(Memo->SendScintilla(QsciScintillaBase::SCI_GETSCROLLWIDTHTRACKING), 1);
+}
+
+// The editor's byte positions and the text's UTF-16 offsets convert both ways on the memo's own document.
+TEST(SynMemoTest, PositionsConvertBetweenTextAndEditor) {
+  TOrloSynMemo Memo;
+  // "a", "é" (2 bytes), "€" (3 bytes), "𝄞" (4 bytes, a surrogate pair), "b".
+  Memo.SetText(QStringLiteral("a\u00E9\u20AC") + QString::fromUcs4(U"\U0001D11E") + QStringLiteral("b"));
+  struct Case { qsizetype Utf16; qsizetype Position; };
+  const Case Cases[] = {{0, 0}, {1, 1}, {2, 3}, {3, 6}, {5, 10}, {6, 11}};
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Utf16);
+    EXPECT_EQ(Memo.EditorPosition(C.Utf16), C.Position);
+    EXPECT_EQ(Memo.Utf16Offset(C.Position), C.Utf16);
+  }
+  // The caret placed through the editor's own position lands after the surrogate pair.
+  Memo.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(Memo.EditorPosition(5)));
+  EXPECT_EQ(Memo.Utf16Offset(Memo.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS)), 5);
 }

@@ -1,0 +1,1 @@
+#include "Tessera.ActionHandlers.h"

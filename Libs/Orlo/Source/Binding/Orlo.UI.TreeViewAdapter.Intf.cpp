@@ -1,0 +1,1 @@
+#include "Orlo.UI.TreeViewAdapter.Intf.h"

@@ -1,0 +1,1768 @@
+#include "Orlo.DBGrid.DX.h"
+
+#include "Orlo.Data.BufferedData.h"
+#include "Orlo.Data.Utils.h"
+#include "Orlo.DataSet.h"
+#include "Orlo.MessageDlg.Intf.h"
+#include "Orlo.SQLite3.DataSet.h"
+#include "Orlo.SQLite3.RecData.h"
+#include "Orlo.SQLite3.DataTypes.Storage.h"
+#include "Orlo.SQLite3.SQLClasses.h"
+#include "Orlo.System.DataConversion.h"
+#include "Orlo.UI.ImageTools.Intf.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QUrl>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr qint64 LastRowWish = std::numeric_limits<qint64>::max();
+constexpr int MaxDisplayLength = 1024;
+constexpr int SniffBytes = 128;
+constexpr int FilterDelayMs = 500;
+
+bool IsBlobType(TFieldType Type) { return Type == ftBlob || Type == ftGraphic; }
+
+bool IsTextType(TFieldType Type) {
+  return Type == ftString || Type == ftWideString || Type == ftMemo || Type == ftWideMemo;
+}
+
+bool IsDateType(TFieldType Type) { return Type == ftDate || Type == ftTime || Type == ftDateTime; }
+
+// A text longer than the limit is cut only when it has no break within the limit, so that a long single
+// word (a hash, a base64 value) does not widen or slow the row.
+QString CutDisplayText(const QString &Text) {
+  if (Text.size() <= MaxDisplayLength)
+    return Text;
+  const QStringView Head = QStringView(Text).left(MaxDisplayLength);
+  if (Head.contains(u' ') || Head.contains(u'\r') || Head.contains(u'\n'))
+    return Text;
+  return Head.toString() + QStringLiteral("(...)");
+}
+
+qsizetype LineBreakAt(const QString &Text) {
+  for (qsizetype Index = 0; Index < Text.size(); ++Index)
+    if (Text[Index] == u'\r' || Text[Index] == u'\n')
+      return Index;
+  return -1;
+}
+
+QString FirstLine(const QString &Text) {
+  const qsizetype End = LineBreakAt(Text);
+  return End < 0 ? Text : Text.left(End);
+}
+
+bool IsRecNoField(const TField *Field) {
+  return Field && Field->FieldName().compare(RecNoFieldName, Qt::CaseInsensitive) == 0;
+}
+
+// The display text of a stored value, as the SQL dataset shows it.
+QString StoredValueText(const QVariant &Value, TFieldType Type) {
+  if ((Type == ftDate || Type == ftTime || Type == ftDateTime) &&
+      (Value.typeId() == QMetaType::LongLong || Value.typeId() == QMetaType::Double)) {
+    const TDateTime Date = Value.typeId() == QMetaType::LongLong
+                               ? Int64ToDateTime(Value.toLongLong(), StorageOptions().NumTimeType)
+                               : NumberToDateTime(Value.toDouble(), StorageOptions().NumTimeType);
+    if (Type == ftDate)
+      return DateToSQLText(Date);
+    if (Type == ftTime)
+      return TimeToSQLText(Date);
+    return DateTimeToSQLText(Date);
+  }
+  return Value.toString();
+}
+
+bool LooksLikeLink(const QString &Text) {
+  return Text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+         Text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ||
+         Text.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
+}
+
+bool IsPictureFormat(const QByteArray &Head) {
+  IImageTools *Tools = ImageTools();
+  if (!Tools)
+    return false;
+  QByteArray Copy = Head;
+  QBuffer Stream(&Copy);
+  Stream.open(QIODevice::ReadOnly);
+  return Tools->GetImageFormat(Stream) != ifUnknown;
+}
+
+// The column header. Qt's own style option asks whether the neighbouring columns are selected, and that question
+// walks every row of a column: it is left out here, so a header over millions of rows paints at once.
+class TGridHeader : public QHeaderView {
+public:
+  explicit TGridHeader(QWidget *Parent) : QHeaderView(Qt::Horizontal, Parent) {}
+
+protected:
+  void initStyleOptionForIndex(QStyleOptionHeader *Option, int LogicalIndex) const override {
+    initStyleOption(Option);
+    Option->section = LogicalIndex;
+    Option->text = model() ? model()->headerData(LogicalIndex, orientation(), Qt::DisplayRole).toString() : QString();
+    Option->textAlignment = defaultAlignment();
+    Option->iconAlignment = Qt::AlignVCenter;
+    Option->orientation = orientation();
+    if (isSortIndicatorShown() && sortIndicatorSection() == LogicalIndex)
+      Option->sortIndicator = sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                        : QStyleOptionHeader::SortUp;
+    const int Visual = visualIndex(LogicalIndex);
+    const int Count = count();
+    Option->position = Count == 1       ? QStyleOptionHeader::OnlyOneSection
+                       : Visual == 0     ? QStyleOptionHeader::Beginning
+                       : Visual == Count - 1 ? QStyleOptionHeader::End
+                                             : QStyleOptionHeader::Middle;
+    Option->selectedPosition = QStyleOptionHeader::NotAdjacent;
+    if (window()->isActiveWindow())
+      Option->state |= QStyle::State_Active;
+    if (sectionsClickable())
+      Option->state |= QStyle::State_Raised;
+  }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// TColumnWidths
+
+void TColumnWidths::Clear() {
+  FItems.clear();
+  FUpdated = true;
+}
+
+void TColumnWidths::SetWidths(int Index, int Value) {
+  if (Index >= 0 && Index < FItems.size())
+    FItems[Index].second = Value;
+}
+
+int TColumnWidths::IndexOf(const QString &Name) const {
+  for (qsizetype Index = 0; Index < FItems.size(); ++Index)
+    if (FItems[Index].first.compare(Name, Qt::CaseInsensitive) == 0)
+      return int(Index);
+  return -1;
+}
+
+int TColumnWidths::GetWidthsByName(const QString &Name) const {
+  const int Index = IndexOf(Name);
+  return Index < 0 ? 0 : FItems[Index].second;
+}
+
+void TColumnWidths::SetWidthsByName(const QString &Name, int Value) {
+  const int Index = IndexOf(Name);
+  if (Index < 0)
+    FItems.append({Name, Value});
+  else
+    FItems[Index].second = Value;
+  FUpdated = true;
+}
+
+void TColumnWidths::UpdateWidth(const QString &Name, int Value) {
+  const int Index = IndexOf(Name);
+  if (Index < 0 || Value > FItems[Index].second)
+    SetWidthsByName(Name, Value);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TOrloGridModel
+
+class TOrloGridModel::TLink : public TDataLink {
+public:
+  explicit TLink(TOrloGridModel *Model) : FModel(Model) {}
+
+protected:
+  void ActiveChanged() override { FModel->RebuildColumns(); }
+  void LayoutChanged() override { FModel->RebuildColumns(); }
+  void DataSetChanged() override {
+    if (!FModel->FReading)
+      FModel->Reset();
+  }
+  void DataSetScrolled(int) override {
+    if (!FModel->FReading)
+      FModel->SyncToDataSetCursor();
+  }
+  void RecordChanged(TField *) override {
+    if (!FModel->FReading)
+      FModel->SyncToDataSetCursor();
+  }
+
+private:
+  TOrloGridModel *FModel;
+};
+
+TOrloGridModel::TOrloGridModel(QObject *Parent) : QAbstractTableModel(Parent), FLink(std::make_unique<TLink>(this)) {}
+
+TOrloGridModel::~TOrloGridModel() {
+  FDestroying = true;
+  FLink->SetDataSource(nullptr);
+}
+
+TDataSource *TOrloGridModel::DataSource() const { return FLink->DataSource(); }
+
+TDataSet *TOrloGridModel::DataSet() const { return FLink->DataSet(); }
+
+void TOrloGridModel::SetDataSource(TDataSource *Value) {
+  FWindowReads = 0;
+  const quint64 Before = FRebuilds;
+  FLink->SetDataSource(Value);
+  // The link rebuilds when the dataset's state changes with it; otherwise the rows are read here.
+  if (FRebuilds == Before)
+    RebuildColumns();
+}
+
+void TOrloGridModel::SetWindowCapacity(int Value) {
+  FWindowCapacity = std::max(4, Value);
+  Evict();
+}
+
+void TOrloGridModel::SetNullText(const QString &Value) {
+  if (FNullText == Value)
+    return;
+  FNullText = Value;
+  if (rowCount() > 0 && columnCount() > 0)
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void TOrloGridModel::SetShowImages(bool Value) {
+  if (FShowImages == Value)
+    return;
+  FShowImages = Value;
+  Reset();
+}
+
+qint64 TOrloGridModel::WindowSize() const {
+  if (FSQLDataSet)
+    if (auto *Recs = dynamic_cast<TDLBufferedData *>(FSQLDataSet->Recs()))
+      return std::max<qint64>(1, Recs->Limit());
+  return DataPageSize;
+}
+
+bool TOrloGridModel::EndKnown() const {
+  if (FSQLDataSet)
+    return FSQLDataSet->EofReached();
+  return FEndSeen;
+}
+
+qint64 TOrloGridModel::KnownRowCount() const {
+  if (FSQLDataSet && FSQLDataSet->Active())
+    return std::max<qint64>(0, FSQLDataSet->LastRecNo());
+  qint64 Count = 0;
+  if (!FWindows.empty()) {
+    const auto &Last = *FWindows.rbegin();
+    Count = Last.first * WindowSize() + qint64(Last.second.Rows.size());
+  }
+  return Count;
+}
+
+void TOrloGridModel::RebuildColumns() {
+  if (FDestroying)
+    return;
+  ++FRebuilds;
+  beginResetModel();
+  FColumns.clear();
+  FDeclared.clear();
+  FWindows.clear();
+  FRowCount = 0;
+  FTargetRow = -1;
+  FEndSeen = false;
+  QObject::disconnect(FCountConnection);
+  TDataSet *Data = DataSet();
+  FSQLDataSet = qobject_cast<TDLSQLDataSet *>(Data);
+  if (FSQLDataSet)
+    FCountConnection = connect(FSQLDataSet, &TDLSQLDataSet::RecordCountArrived, this, &TOrloGridModel::OnCountArrived);
+  if (Data && Data->Active()) {
+    for (int Index = 0; Index < Data->FieldCount(); ++Index)
+      if (Data->Fields()[Index]->Visible())
+        FColumns.append(Data->Fields()[Index]);
+    FDeclared.clear();
+    for (TField *Field : std::as_const(FColumns))
+      FDeclared.append(FSQLDataSet && !FSQLDataSet->GetDeclaredType(Field).isEmpty());
+    if (FSQLDataSet)
+      StoreContainerWindow(FirstRows);
+    else
+      StoreRowsByCursor();
+    FRowCount = EndKnown() ? KnownRowCount() : KnownRowCount() + WindowSize();
+  }
+  endResetModel();
+  emit ColumnsRebuilt();
+}
+
+void TOrloGridModel::Reset() {
+  TDataSet *Data = DataSet();
+  if (!Data || !Data->Active()) {
+    RebuildColumns();
+    return;
+  }
+  QList<TField *> Visible;
+  for (int Index = 0; Index < Data->FieldCount(); ++Index)
+    if (Data->Fields()[Index]->Visible())
+      Visible.append(Data->Fields()[Index]);
+  if (Visible != FColumns) {
+    RebuildColumns();
+    return;
+  }
+  beginResetModel();
+  FWindows.clear();
+  FTargetRow = -1;
+  FEndSeen = false;
+  if (FSQLDataSet)
+    StoreContainerWindow(FirstRows);
+  else
+    StoreRowsByCursor();
+  FRowCount = EndKnown() ? KnownRowCount() : KnownRowCount() + WindowSize();
+  endResetModel();
+  if (const qint64 Row = Data->RecNo() - 1; Row >= 0 && Row < rowCount())
+    emit DataSetCursorMoved(Row);
+}
+
+void TOrloGridModel::ReadRecord(TRecordBuffer *Buffer, TRow &Row) const {
+  auto *Record = dynamic_cast<TDLRecData *>(Buffer);
+  auto *SQLRecord = dynamic_cast<TDLSQLiteRecData *>(Buffer);
+  Row.assign(size_t(FColumns.size()), TCell());
+  if (!Record)
+    return;
+  for (qsizetype Column = 0; Column < FColumns.size(); ++Column) {
+    TField *Field = FColumns[Column];
+    TCell &Cell = Row[size_t(Column)];
+    try {
+      if (IsRecNoField(Field)) {
+        Cell.Text = QString::number(Record->Index());
+        continue;
+      }
+      if (!SQLRecord) {
+        Cell.Kind = Record->GetHasData(Field) ? TCellKind::Text : TCellKind::Null;
+        continue;
+      }
+      const QVariant Value = SQLRecord->GetActualValue(Field);
+      const TFieldType Type = Field->DataType();
+      if (Value.isNull()) {
+        // A value that exists but was left out of the window (too large) is a BLOB, not a NULL.
+        Cell.Kind = IsBlobType(Type) && SQLRecord->GetHasData(Field) ? TCellKind::Blob : TCellKind::Null;
+        continue;
+      }
+      if (FDeclared.value(Column))
+        Cell.Suspicious = SQLRecord->IsSuspicious(Field);
+      if (IsBlobType(Type)) {
+        const QByteArray Bytes =
+            Value.typeId() == QMetaType::QByteArray ? Value.toByteArray() : Value.toString().toUtf8();
+        Cell.Kind = TCellKind::Blob;
+        if (FShowImages && Bytes.size() <= MaxBlobSize() && IsPictureFormat(Bytes.left(SniffBytes))) {
+          Cell.Kind = TCellKind::Picture;
+          Cell.Picture = Bytes;
+        }
+        continue;
+      }
+      if (Value.typeId() == QMetaType::QByteArray) {
+        Cell.Text = Type == ftGuid && Value.toByteArray().size() == 16 ? BytesToGUID(Value.toByteArray()).ToString()
+                                                                       : QString();
+        continue;
+      }
+      Cell.Text = StoredValueText(Value, Type);
+    } catch (const Exception &) {
+      Cell = TCell();
+    }
+  }
+}
+
+void TOrloGridModel::StoreContainerWindow(qint64 MaxRows) {
+  auto *Recs = FSQLDataSet ? dynamic_cast<TDLBufferedData *>(FSQLDataSet->Recs()) : nullptr;
+  FContainerPartial = false;
+  if (!Recs)
+    return;
+  const qint64 Size = WindowSize();
+  const qint64 First = Recs->Offset();
+  qint64 Count = Recs->LoadedCount();
+  if (MaxRows >= 0 && MaxRows < Count) {
+    // The rest of the window is taken on the next turn of the event loop, while the container still holds it.
+    Count = MaxRows;
+    FContainerPartial = true;
+    FPartialOffset = First;
+    FPartialReads = FWindowReads;
+    ScheduleStep();
+  }
+  for (qint64 Position = First; Position < First + Count; ++Position) {
+    if (!Recs->InWindow(Position))
+      break;
+    TWindow &Window = FWindows[Position / Size];
+    Window.Used = ++FUseCounter;
+    const size_t Slot = size_t(Position % Size);
+    if (Window.Rows.size() <= Slot)
+      Window.Rows.resize(Slot + 1);
+    ReadRecord(Recs->GetItems(Position), Window.Rows[Slot]);
+  }
+  Evict();
+}
+
+void TOrloGridModel::StoreRowsByCursor() {
+  TDataSet *Data = DataSet();
+  if (!Data || Data->State() != dsBrowse || Data->IsEmpty()) {
+    FEndSeen = true;
+    return;
+  }
+  FReading = true;
+  const TBookmark Position = Data->GetBookmark();
+  Data->DisableControls();
+  try {
+    const qint64 Size = WindowSize();
+    qint64 RowIndex = 0;
+    Data->First();
+    while (!Data->Eof()) {
+      TWindow &Window = FWindows[RowIndex / Size];
+      TRow Row(size_t(FColumns.size()));
+      for (qsizetype Column = 0; Column < FColumns.size(); ++Column) {
+        TField *Field = FColumns[Column];
+        TCell &Cell = Row[size_t(Column)];
+        if (Field->IsNull()) {
+          Cell.Kind = IsBlobType(Field->DataType()) ? TCellKind::Blob : TCellKind::Null;
+          if (Cell.Kind == TCellKind::Blob && !IsRecNoField(Field))
+            Cell.Kind = TCellKind::Null;
+        } else if (IsBlobType(Field->DataType())) {
+          Cell.Kind = TCellKind::Blob;
+        } else {
+          Cell.Text = Field->DisplayText();
+        }
+      }
+      Window.Rows.push_back(std::move(Row));
+      ++RowIndex;
+      Data->Next();
+    }
+    if (!Position.isEmpty())
+      Data->GotoBookmark(Position);
+  } catch (...) {
+    Data->EnableControls();
+    FReading = false;
+    throw;
+  }
+  Data->EnableControls();
+  FReading = false;
+  FEndSeen = true;
+}
+
+void TOrloGridModel::Evict() {
+  while (int(FWindows.size()) > FWindowCapacity) {
+    auto Oldest = FWindows.begin();
+    for (auto It = FWindows.begin(); It != FWindows.end(); ++It)
+      if (It->second.Used < Oldest->second.Used)
+        Oldest = It;
+    FWindows.erase(Oldest);
+  }
+}
+
+void TOrloGridModel::UpdateRowCount() {
+  const qint64 Known = KnownRowCount();
+  const qint64 Wanted = EndKnown() ? Known : Known + WindowSize();
+  const int Old = rowCount();
+  const int New = int(std::min<qint64>(Wanted, std::numeric_limits<int>::max()));
+  FRowCount = Wanted;
+  if (New > Old) {
+    // The count is stored before the rows are announced, so undo it for the moment of the announcement.
+    FRowCount = Old;
+    beginInsertRows(QModelIndex(), Old, New - 1);
+    FRowCount = Wanted;
+    endInsertRows();
+  } else if (New < Old) {
+    FRowCount = Old;
+    beginRemoveRows(QModelIndex(), New, Old - 1);
+    FRowCount = Wanted;
+    endRemoveRows();
+  }
+}
+
+void TOrloGridModel::OnCountArrived() {
+  UpdateRowCount();
+  if (FTargetRow == LastRowWish)
+    FTargetRow = std::max<qint64>(0, KnownRowCount() - 1);
+  ScheduleStep();
+}
+
+void TOrloGridModel::ReadWindow(qint64 WindowIndex) {
+  const qint64 Size = WindowSize();
+  auto *Recs = dynamic_cast<TDLBufferedData *>(FSQLDataSet->Recs());
+  if (!Recs) {
+    FTargetRow = -1;
+    return;
+  }
+  FReading = true;
+  try {
+    // The container's window is placed on the window wished, exactly as its own moves place it.
+    Recs->SetOffset(WindowIndex * Size);
+    FSQLDataSet->LoadRecords(WindowIndex * Size, Size);
+    if (Recs->LoadedCount() > 0)
+      Recs->SetLastRecNo(std::max(Recs->LastRecNo(), Recs->Offset() + Recs->LoadedCount()));
+  } catch (...) {
+    FReading = false;
+    FTargetRow = -1;
+    throw;
+  }
+  FReading = false;
+  ++FWindowReads;
+  StoreContainerWindow();
+  // A view repaints whenever rows are added: while windows stream in, the count grows a few times a second.
+  if (EndKnown() || !FRowCountClock.isValid() || FRowCountClock.elapsed() >= 100) {
+    FRowCountClock.start();
+    UpdateRowCount();
+  }
+  const qint64 First = WindowIndex * Size;
+  const qint64 Last = std::min(First + Size, KnownRowCount()) - 1;
+  if (Last >= First && columnCount() > 0 && First < rowCount())
+    emit dataChanged(index(int(First), 0), index(int(std::min<qint64>(Last, rowCount() - 1)), columnCount() - 1));
+  emit RowsArrived(First, Last);
+}
+
+bool TOrloGridModel::IsRowLoaded(qint64 Row) const {
+  const qint64 Size = WindowSize();
+  const auto It = FWindows.find(Row / Size);
+  return It != FWindows.end() && size_t(Row % Size) < It->second.Rows.size() &&
+         !It->second.Rows[size_t(Row % Size)].empty();
+}
+
+void TOrloGridModel::RequestRow(qint64 Row) {
+  if (Row < 0 || !FSQLDataSet || !FSQLDataSet->Active())
+    return;
+  if (FTargetRow == LastRowWish && Row >= KnownRowCount())
+    return;
+  if (IsRowLoaded(Row))
+    return;
+  FTargetRow = Row;
+  ScheduleStep();
+}
+
+void TOrloGridModel::RequestLastRow() {
+  if (!FSQLDataSet || !FSQLDataSet->Active())
+    return;
+  FTargetRow = EndKnown() ? std::max<qint64>(0, KnownRowCount() - 1) : LastRowWish;
+  ScheduleStep();
+}
+
+void TOrloGridModel::ScheduleStep() {
+  if (FStepQueued || (FTargetRow < 0 && !FContainerPartial))
+    return;
+  FStepQueued = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        FStepQueued = false;
+        if (Step()) {
+          ScheduleStep();
+        } else {
+          UpdateRowCount();
+          emit WishMet();
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+bool TOrloGridModel::Step() {
+  if (FContainerPartial) {
+    auto *Recs = FSQLDataSet ? dynamic_cast<TDLBufferedData *>(FSQLDataSet->Recs()) : nullptr;
+    const bool Same = Recs && FSQLDataSet->Active() && Recs->Offset() == FPartialOffset && FWindowReads == FPartialReads;
+    FContainerPartial = false;
+    if (Same) {
+      StoreContainerWindow();
+      if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+      return FTargetRow >= 0 && !IsRowLoaded(FTargetRow);
+    }
+  }
+  if (FTargetRow < 0)
+    return false;
+  if (!FSQLDataSet || !FSQLDataSet->Active() || FReading) {
+    FTargetRow = -1;
+    return false;
+  }
+  const qint64 Size = WindowSize();
+  if (FTargetRow == LastRowWish) {
+    if (EndKnown()) {
+      FTargetRow = std::max<qint64>(0, KnownRowCount() - 1);
+    } else {
+      // Onward from the last window held: the end is found only by reading up to it.
+      const qint64 Next = FWindows.empty() ? 0 : FWindows.rbegin()->first + 1;
+      ReadWindow(Next);
+      return true;
+    }
+  }
+  if (EndKnown() && FTargetRow >= KnownRowCount())
+    FTargetRow = std::max<qint64>(0, KnownRowCount() - 1);
+  if (KnownRowCount() == 0 && EndKnown()) {
+    FTargetRow = -1;
+    return false;
+  }
+  if (IsRowLoaded(FTargetRow)) {
+    FTargetRow = -1;
+    return false;
+  }
+  const qint64 Wanted = FTargetRow / Size;
+  // The nearest complete window below the wished one and the nearest one above it.
+  std::optional<qint64> Below, Above;
+  for (const auto &[Index, Window] : FWindows) {
+    if (Index < Wanted && qint64(Window.Rows.size()) == Size)
+      Below = Index;
+    if (Index > Wanted && !Above)
+      Above = Index;
+  }
+  qint64 Next = 0;
+  if (Above && *Above == Wanted + 1 && (!Below || Wanted - *Below > 8))
+    Next = Wanted; // right before a window held: one step back
+  else if (Below)
+    Next = *Below + 1;
+  else if (Above && *Above - 1 == Wanted)
+    Next = Wanted;
+  ReadWindow(Next);
+  // A read that found the end before the wished row ends the wish at the last row.
+  if (EndKnown() && FTargetRow >= KnownRowCount())
+    FTargetRow = std::max<qint64>(0, KnownRowCount() - 1);
+  if (IsRowLoaded(FTargetRow)) {
+    FTargetRow = -1;
+    return false;
+  }
+  return true;
+}
+
+bool TOrloGridModel::SyncCursor(qint64 Row) {
+  TDataSet *Data = DataSet();
+  if (!Data || !Data->Active() || Row < 0 || !IsRowLoaded(Row) || Data->State() != dsBrowse)
+    return false;
+  if (FSQLDataSet) {
+    auto *Recs = dynamic_cast<TDLBufferedData *>(FSQLDataSet->Recs());
+    // Only a record in the dataset's window, or in its first window, is reached without a jump.
+    if (!Recs || (!Recs->InWindow(Row) && Row >= WindowSize()))
+      return false;
+  }
+  if (Data->RecNo() == Row + 1)
+    return true;
+  FReading = true;
+  try {
+    Data->SetRecNo(Row + 1);
+  } catch (...) {
+    FReading = false;
+    throw;
+  }
+  FReading = false;
+  return Data->RecNo() == Row + 1;
+}
+
+void TOrloGridModel::SyncToDataSetCursor() {
+  TDataSet *Data = DataSet();
+  if (!Data || !Data->Active())
+    return;
+  if (FSQLDataSet) {
+    // The dataset's own moves bring their window in: take it, and the current record's edits.
+    const qint64 Before = KnownRowCount();
+    StoreContainerWindow();
+    if (TDLRecData *Current = FSQLDataSet->ActiveRecData()) {
+      const qint64 Row = FSQLDataSet->RecNo() - 1;
+      const qint64 Size = WindowSize();
+      if (Row >= 0 && FWindows.count(Row / Size)) {
+        TWindow &Window = FWindows[Row / Size];
+        if (Window.Rows.size() > size_t(Row % Size))
+          ReadRecord(Current, Window.Rows[size_t(Row % Size)]);
+      }
+    }
+    if (KnownRowCount() != Before || EndKnown())
+      UpdateRowCount();
+  }
+  if (rowCount() > 0 && columnCount() > 0)
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+  if (const qint64 Row = Data->RecNo() - 1; Row >= 0 && Row < rowCount())
+    emit DataSetCursorMoved(Row);
+}
+
+const TOrloGridModel::TCell *TOrloGridModel::Cell(qint64 Row, int Column) const {
+  const qint64 Size = WindowSize();
+  const auto It = FWindows.find(Row / Size);
+  if (It == FWindows.end() || size_t(Row % Size) >= It->second.Rows.size())
+    return nullptr;
+  const TRow &Cells = It->second.Rows[size_t(Row % Size)];
+  if (size_t(Column) >= Cells.size())
+    return nullptr;
+  const_cast<TWindow &>(It->second).Used = ++FUseCounter;
+  return &Cells[size_t(Column)];
+}
+
+int TOrloGridModel::rowCount(const QModelIndex &Parent) const {
+  return Parent.isValid() ? 0 : int(std::min<qint64>(FRowCount, std::numeric_limits<int>::max()));
+}
+
+int TOrloGridModel::columnCount(const QModelIndex &Parent) const {
+  return Parent.isValid() ? 0 : int(FColumns.size());
+}
+
+QVariant TOrloGridModel::data(const QModelIndex &Index, int Role) const {
+  if (!Index.isValid())
+    return QVariant();
+  const TCell *Found = Cell(Index.row(), Index.column());
+  if (!Found) {
+    if (Role == Qt::DisplayRole)
+      const_cast<TOrloGridModel *>(this)->RequestRow(Index.row());
+    return Role == LoadedRole ? QVariant(false) : QVariant();
+  }
+  switch (Role) {
+  case Qt::DisplayRole:
+    if (Found->Kind == TCellKind::Null)
+      return FNullText;
+    if (Found->Kind == TCellKind::Blob)
+      return QStringLiteral("(blob)");
+    if (Found->Kind == TCellKind::Picture)
+      return QString();
+    return CutDisplayText(Found->Text);
+  case Qt::EditRole:
+  case FullTextRole:
+    return Found->Kind == TCellKind::Text ? Found->Text : QString();
+  case CellKindRole:
+    return int(Found->Kind);
+  case SuspiciousRole:
+    return Found->Suspicious;
+  case PictureRole:
+    return Found->Picture;
+  case LoadedRole:
+    return true;
+  case Qt::TextAlignmentRole:
+    if (Found->Kind == TCellKind::Null || Found->Kind == TCellKind::Blob)
+      return int(Qt::AlignCenter);
+    return QVariant();
+  default:
+    return QVariant();
+  }
+}
+
+QVariant TOrloGridModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
+  if (Role != Qt::DisplayRole)
+    return QVariant();
+  if (Orientation == Qt::Vertical)
+    return QVariant();
+  const TField *Field = FColumns.value(Section);
+  return Field ? Field->DisplayLabel() : QVariant();
+}
+
+Qt::ItemFlags TOrloGridModel::flags(const QModelIndex &Index) const {
+  if (!Index.isValid())
+    return Qt::NoItemFlags;
+  Qt::ItemFlags Result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  const TField *Field = FColumns.value(Index.column());
+  const TDataSet *Data = DataSet();
+  if (FEditable && Field && Data && Data->CanModify() && !Field->ReadOnly() && !Field->Calculated() &&
+      !IsBlobType(Field->DataType()) && IsRowLoaded(Index.row()))
+    Result |= Qt::ItemIsEditable;
+  return Result;
+}
+
+bool TOrloGridModel::setData(const QModelIndex &Index, const QVariant &Value, int Role) {
+  if (Role != Qt::EditRole || !Index.isValid() || !(flags(Index) & Qt::ItemIsEditable))
+    return false;
+  TField *Field = FColumns.value(Index.column());
+  TDataSet *Data = DataSet();
+  const qint64 Row = Index.row();
+  if (!SyncCursor(Row)) {
+    // An edit is the user's own request: the record is fetched even when that costs a read of its window.
+    FReading = true;
+    try {
+      Data->SetRecNo(Row + 1);
+    } catch (...) {
+      FReading = false;
+      throw;
+    }
+    FReading = false;
+    if (Data->RecNo() != Row + 1)
+      return false;
+  }
+  FReading = true;
+  try {
+    Data->Edit();
+    const QString Text = Value.toString();
+    if (Text.isEmpty() && !IsTextType(Field->DataType()))
+      Field->Clear();
+    else
+      Field->SetAsString(Text);
+    Data->Post();
+  } catch (...) {
+    Data->Cancel();
+    FReading = false;
+    throw;
+  }
+  FReading = false;
+  const qint64 Size = WindowSize();
+  if (TDLRecData *Current = FSQLDataSet ? FSQLDataSet->ActiveRecData() : nullptr)
+    if (auto It = FWindows.find(Row / Size); It != FWindows.end() && It->second.Rows.size() > size_t(Row % Size))
+      ReadRecord(Current, It->second.Rows[size_t(Row % Size)]);
+  if (!FSQLDataSet)
+    Reset();
+  emit dataChanged(index(int(Row), 0), index(int(Row), columnCount() - 1));
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TOrloGridDelegate
+
+TOrloGridDelegate::TOrloGridDelegate(TOrloDBGridDX *Grid) : QStyledItemDelegate(Grid), FGrid(Grid) {}
+
+QImage TOrloGridDelegate::DecodeThumbnail(const QByteArray &Bytes, const QSize &Bounds) {
+  if (Bytes.isEmpty() || Bounds.isEmpty())
+    return QImage();
+  QByteArray Copy = Bytes;
+  QBuffer Stream(&Copy);
+  Stream.open(QIODevice::ReadOnly);
+  QImageReader Reader(&Stream);
+  Reader.setAllocationLimit(256);
+  const QSize Size = Reader.size();
+  // The declared size is checked before anything is decoded: a few bytes can declare a giant picture.
+  if (!Size.isValid() || Size.isEmpty() || qint64(Size.width()) * Size.height() > 64LL * 1024 * 1024)
+    return QImage();
+  Reader.setScaledSize(Size.scaled(Bounds, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+  return Reader.read();
+}
+
+void TOrloGridDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const {
+  QStyleOptionViewItem Opt(Option);
+  initStyleOption(&Opt, Index);
+  const bool Focused = Opt.state & QStyle::State_HasFocus;
+  Opt.state &= ~QStyle::State_HasFocus;
+  const auto Kind = TCellKind(Index.data(TOrloGridModel::CellKindRole).toInt());
+  const bool Selected = Opt.state & QStyle::State_Selected;
+  if (!Selected && FGrid->AlternateRowColor()) {
+    Opt.backgroundBrush = (Index.row() % 2) ? FGrid->OddRowColor() : FGrid->EvenRowColor();
+  }
+  if (!Selected && FGrid->HighlightSuspiciousValues() && Index.data(TOrloGridModel::SuspiciousRole).toBool()) {
+    const QPalette &Palette = Opt.palette;
+    Opt.backgroundBrush = Palette.color(QPalette::Inactive, QPalette::Mid);
+    Opt.palette.setColor(QPalette::Text, Palette.color(QPalette::Inactive, QPalette::Light));
+  }
+  if (FGrid->ShowHyperlinks() && Kind == TCellKind::Text && LooksLikeLink(Opt.text)) {
+    Opt.font.setUnderline(true);
+    Opt.palette.setColor(QPalette::Text, Opt.palette.color(QPalette::Link));
+  }
+  if (Kind == TCellKind::Picture) {
+    Opt.text.clear();
+    QStyle *Style = Opt.widget ? Opt.widget->style() : QApplication::style();
+    Style->drawControl(QStyle::CE_ItemViewItem, &Opt, Painter, Opt.widget);
+    const QByteArray Bytes = Index.data(TOrloGridModel::PictureRole).toByteArray();
+    const QRect Area = Opt.rect.adjusted(1, 1, -1, -1);
+    const QByteArray Key = Bytes.left(256) + QByteArray::number(qHash(Bytes)) + QByteArray::number(Area.width()) +
+                           'x' + QByteArray::number(Area.height());
+    auto It = FThumbnails.find(Key);
+    if (It == FThumbnails.end()) {
+      if (FThumbnails.size() > 256)
+        FThumbnails.clear();
+      It = FThumbnails.insert(Key, DecodeThumbnail(Bytes, Area.size()));
+    }
+    if (!It->isNull()) {
+      const QImage &Image = *It;
+      const QPoint At(Area.x() + (Area.width() - Image.width()) / 2, Area.y() + (Area.height() - Image.height()) / 2);
+      Painter->drawImage(At, Image);
+    }
+  } else {
+    // The text is drawn here, elided on one line by the font's metrics: the style's own text layout costs
+    // more than the rest of a cell, and a grid repaints many cells.
+    QString Text = Opt.text;
+    Opt.text.clear();
+    QStyle *Style = Opt.widget ? Opt.widget->style() : QApplication::style();
+    Style->drawPrimitive(QStyle::PE_PanelItemViewItem, &Opt, Painter, Opt.widget);
+    if (!Text.isEmpty()) {
+      const QPalette::ColorGroup Group = !(Opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                         : (Opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                               : QPalette::Inactive;
+      Painter->save();
+      Painter->setFont(Opt.font);
+      Painter->setPen(Opt.palette.color(Group, Selected ? QPalette::HighlightedText : QPalette::Text));
+      const QRect Area = Opt.rect.adjusted(3, 0, -3, 0);
+      Qt::Alignment Alignment = Kind == TCellKind::Null || Kind == TCellKind::Blob
+                                    ? Qt::Alignment(Qt::AlignCenter)
+                                    : (Opt.displayAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
+      if (FGrid->CellAutoHeight()) {
+        Painter->drawText(Area, int(Alignment) | Qt::TextWordWrap, Text);
+      } else {
+        const qsizetype Break = LineBreakAt(Text);
+        if (Break >= 0)
+          Text.truncate(Break);
+        Painter->drawText(Area, int(Alignment) | Qt::TextSingleLine,
+                          QFontMetrics(Opt.font).elidedText(Text, Qt::ElideRight, Area.width()));
+      }
+      Painter->restore();
+    }
+  }
+  if (FGrid->AdjustColumnByText() && Kind == TCellKind::Text)
+    FGrid->AdjustColumnWidth(Index.column(), Index.data(Qt::DisplayRole).toString());
+  if (Focused) {
+    Painter->save();
+    Painter->setRenderHint(QPainter::Antialiasing, false);
+    Painter->setPen(QPen(Qt::black, 0));
+    Painter->setBrush(Qt::NoBrush);
+    Painter->drawRect(Opt.rect.adjusted(0, 0, -1, -1));
+    Painter->restore();
+  }
+}
+
+QWidget *TOrloGridDelegate::createEditor(QWidget *Parent, const QStyleOptionViewItem &, const QModelIndex &) const {
+  auto *Editor = new QLineEdit(Parent);
+  Editor->setFrame(false);
+  Editor->installEventFilter(const_cast<TOrloGridDelegate *>(this));
+  return Editor;
+}
+
+void TOrloGridDelegate::setEditorData(QWidget *Editor, const QModelIndex &Index) const {
+  if (auto *Line = qobject_cast<QLineEdit *>(Editor))
+    Line->setText(Index.data(Qt::EditRole).toString());
+}
+
+bool TOrloGridDelegate::eventFilter(QObject *Object, QEvent *Event) {
+  auto *Editor = qobject_cast<QLineEdit *>(Object);
+  if (Editor && Event->type() == QEvent::KeyPress) {
+    auto *Key = static_cast<QKeyEvent *>(Event);
+    if (FGrid->AdjustColumnByText())
+      FGrid->AdjustColumnWidth(FGrid->currentIndex().column(), Editor->text() + QStringLiteral("1H"));
+    qint64 Move = 0;
+    switch (Key->key()) {
+    case Qt::Key_PageUp:
+      Move = -std::max(1, FGrid->VisibleRowCount());
+      break;
+    case Qt::Key_PageDown:
+      Move = std::max(1, FGrid->VisibleRowCount());
+      break;
+    case Qt::Key_Up:
+      Move = -1;
+      break;
+    case Qt::Key_Down:
+      Move = 1;
+      break;
+    default:
+      break;
+    }
+    if (Move != 0) {
+      // The edit is kept, the editor closed, and the record pointer moves; the key never reaches the editor.
+      emit commitData(Editor);
+      emit closeEditor(Editor, QAbstractItemDelegate::NoHint);
+      FGrid->MoveCurrentRow(Move);
+      return true;
+    }
+  }
+  return QStyledItemDelegate::eventFilter(Object, Event);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TOrloFilterRow
+
+TOrloFilterRow::TOrloFilterRow(TOrloDBGridDX *Grid) : QWidget(Grid), FGrid(Grid) {
+  FDelay.setSingleShot(true);
+  FDelay.setInterval(FilterDelayMs);
+  connect(&FDelay, &QTimer::timeout, this, &TOrloFilterRow::Apply);
+  setAutoFillBackground(true);
+  hide();
+}
+
+QString TOrloFilterRow::FilterName(const QString &FieldName) {
+  return IsSQLKeyword(FieldName) ? QuoteIdentifier(FieldName) : QuoteIdentifierIfNeeded(FieldName);
+}
+
+QString TOrloFilterRow::Condition(const QString &QuotedName, const QString &Text, bool TextColumn) {
+  const QString Trimmed = Text.trimmed();
+  if (Trimmed.isEmpty())
+    return QString();
+  auto Literal = [](const QString &Value) {
+    bool IsNumber = false;
+    Value.toDouble(&IsNumber);
+    if (IsNumber)
+      return Value;
+    return QLatin1Char('\'') + QString(Value).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+  };
+  static const char *const Operators[] = {"<=", ">=", "<>", "=", "<", ">"};
+  for (const char *Operator : Operators) {
+    const QString Op = QString::fromLatin1(Operator);
+    if (Trimmed.startsWith(Op)) {
+      const QString Rest = Trimmed.mid(Op.size()).trimmed();
+      if (Rest.isEmpty())
+        return QString();
+      return QuotedName + QLatin1Char(' ') + Op + QLatin1Char(' ') + Literal(Rest);
+    }
+  }
+  auto Quoted = [](const QString &Value) {
+    return QLatin1Char('\'') + QString(Value).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+  };
+  if (Trimmed.contains(u'%') || Trimmed.contains(u'_'))
+    return QuotedName + QStringLiteral(" like ") + Quoted(Trimmed);
+  if (TextColumn)
+    return QuotedName + QStringLiteral(" like ") + Quoted(Trimmed + QLatin1Char('%'));
+  return QuotedName + QStringLiteral(" = ") + Literal(Trimmed);
+}
+
+void TOrloFilterRow::RebuildEditors() {
+  TOrloGridModel *Model = FGrid->GridModel();
+  QStringList Names;
+  for (int Column = 0; Column < Model->columnCount(); ++Column)
+    Names.append(Model->ColumnField(Column) ? Model->ColumnField(Column)->FieldName() : QString());
+  // The same columns keep their editors: a filter being typed reopens the dataset under the editor.
+  if (Names == FNames) {
+    Relayout();
+    return;
+  }
+  for (qsizetype Column = 0; Column < FEditors.size() && Column < FNames.size(); ++Column)
+    if (FEditors[Column])
+      FTexts.insert(FNames[Column], FEditors[Column]->text());
+  for (QLineEdit *Editor : std::as_const(FEditors))
+    if (Editor) {
+      Editor->hide();
+      Editor->deleteLater();
+    }
+  FEditors.clear();
+  FNames = Names;
+  for (int Column = 0; Column < Model->columnCount(); ++Column) {
+    TField *Field = Model->ColumnField(Column);
+    // Calculated and look-up fields are not in the data, so they cannot be filtered.
+    if (!Field || Field->Calculated() || IsBlobType(Field->DataType())) {
+      FEditors.append(nullptr);
+      continue;
+    }
+    auto *Editor = new QLineEdit(this);
+    Editor->setFrame(false);
+    Editor->setText(FTexts.value(Field->FieldName()));
+    if (IsDateType(Field->DataType()))
+      connect(Editor, &QLineEdit::editingFinished, this, &TOrloFilterRow::Apply);
+    else
+      connect(Editor, &QLineEdit::textEdited, this, [this] { FDelay.start(); });
+    connect(Editor, &QLineEdit::returnPressed, this, &TOrloFilterRow::Apply);
+    Editor->show();
+    FEditors.append(Editor);
+  }
+  Relayout();
+}
+
+void TOrloFilterRow::Relayout() {
+  QHeaderView *Header = FGrid->horizontalHeader();
+  for (qsizetype Column = 0; Column < FEditors.size(); ++Column) {
+    QLineEdit *Editor = FEditors[Column];
+    if (!Editor)
+      continue;
+    const int X = Header->sectionViewportPosition(int(Column));
+    Editor->setGeometry(X, 0, Header->sectionSize(int(Column)) - 1, height() - 1);
+    Editor->setVisible(!Header->isSectionHidden(int(Column)));
+  }
+}
+
+QString TOrloFilterRow::FilterExpression() const {
+  QStringList Conditions;
+  for (qsizetype Column = 0; Column < FEditors.size(); ++Column) {
+    const QLineEdit *Editor = FEditors[Column];
+    TField *Field = FGrid->GridModel()->ColumnField(int(Column));
+    if (!Editor || !Field || Field->FieldName() != FNames.value(Column))
+      continue;
+    const QString Condition =
+        TOrloFilterRow::Condition(FilterName(Field->FieldName()), Editor->text(), IsTextType(Field->DataType()));
+    if (!Condition.isEmpty())
+      Conditions.append(Condition);
+  }
+  return Conditions.join(QStringLiteral(" and "));
+}
+
+void TOrloFilterRow::Apply() {
+  FDelay.stop();
+  FGrid->FilterChanged();
+}
+
+bool TOrloFilterRow::HasFocusedEditor() const {
+  for (const QLineEdit *Editor : FEditors)
+    if (Editor && Editor->hasFocus())
+      return true;
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TOrloDBGridDX
+
+TOrloDBGridDX::TOrloDBGridDX(QWidget *Parent) : QTableView(Parent) {
+  setHorizontalHeader(new TGridHeader(this));
+  FModel = new TOrloGridModel(this);
+  FDelegate = new TOrloGridDelegate(this);
+  setModel(FModel);
+  setItemDelegate(FDelegate);
+  FFilterRow = new TOrloFilterRow(this);
+  FOddRowColor = palette().color(QPalette::Button);
+  FEvenRowColor = palette().color(QPalette::Base);
+  FHintTimer.setSingleShot(true);
+  connect(&FHintTimer, &QTimer::timeout, this, &TOrloDBGridDX::HintTimerTick);
+  connect(FModel, &TOrloGridModel::ColumnsRebuilt, this, &TOrloDBGridDX::ColumnsRebuilt);
+  connect(FModel, &TOrloGridModel::RowsArrived, this, &TOrloDBGridDX::FollowLastRow);
+  connect(FModel, &TOrloGridModel::WishMet, this, [this] { FollowLastRow(-1, -1); });
+  connect(FModel, &TOrloGridModel::DataSetCursorMoved, this, [this](qint64 Row) {
+    // The dataset moved on its own (a search, a navigator): the current row follows it.
+    if (currentIndex().row() == Row)
+      return;
+    const QModelIndex Target = FModel->index(int(Row), std::max(0, currentIndex().column()));
+    selectionModel()->setCurrentIndex(Target, QItemSelectionModel::ClearAndSelect |
+                                                  (FCellSelect ? QItemSelectionModel::NoUpdate
+                                                               : QItemSelectionModel::Rows));
+    scrollTo(Target);
+  });
+  connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TOrloDBGridDX::HeaderClicked);
+  connect(horizontalHeader(), &QHeaderView::sectionResized, FFilterRow, &TOrloFilterRow::Relayout);
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, FFilterRow, &TOrloFilterRow::Relayout);
+  SetUpView();
+}
+
+TOrloDBGridDX::~TOrloDBGridDX() {
+  // The model outlives this object's own part while QObject frees the children: it must not call back.
+  disconnect(FModel, nullptr, this, nullptr);
+  FModel->SetDataSource(nullptr);
+}
+
+void TOrloDBGridDX::SetUpView() {
+  setSelectionBehavior(FCellSelect ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setEditTriggers(FReadOnly ? QAbstractItemView::NoEditTriggers
+                            : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                  QAbstractItemView::AnyKeyPressed);
+  setTabKeyNavigation(true);
+  setSortingEnabled(false);
+  setWordWrap(false);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  verticalHeader()->setMinimumWidth(12);
+  verticalHeader()->setFixedWidth(14);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  horizontalHeader()->setStretchLastSection(false);
+  horizontalHeader()->setSectionsClickable(true);
+  // A header that marks selected sections asks the selection about every row of a column on each paint, which
+  // a table of millions of rows cannot afford.
+  horizontalHeader()->setHighlightSections(false);
+  verticalHeader()->setHighlightSections(false);
+}
+
+void TOrloDBGridDX::SetDataSource(TDataSource *Value) {
+  FSorting = false;
+  FSortColumns.clear();
+  FModel->SetDataSource(Value);
+  SetUpView();
+}
+
+void TOrloDBGridDX::SetAlternateRowColor(bool Value) {
+  FAlternateRowColor = Value;
+  viewport()->update();
+}
+
+void TOrloDBGridDX::SetOddRowColor(const QColor &Value) {
+  FOddRowColor = Value;
+  viewport()->update();
+}
+
+void TOrloDBGridDX::SetEvenRowColor(const QColor &Value) {
+  FEvenRowColor = Value;
+  viewport()->update();
+}
+
+QString TOrloDBGridDX::ColumnFieldName(int Column) const {
+  const TField *Field = FModel->ColumnField(Column);
+  return Field ? Field->FieldName() : QString();
+}
+
+QString TOrloDBGridDX::OrderClause() const {
+  QStringList Items;
+  for (const auto &[Column, Descending] : FSortColumns) {
+    const QString Name = ColumnFieldName(Column);
+    if (Name.isEmpty())
+      continue;
+    QString Item = Name.contains(u']')
+                       ? QLatin1Char('"') + QString(Name).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+                             QLatin1Char('"')
+                       : QLatin1Char('[') + Name + QLatin1Char(']');
+    if (Descending)
+      Item += QStringLiteral(" DESC");
+    Items.append(Item);
+  }
+  const QString Clause = Items.join(QStringLiteral(", ")).trimmed();
+  return Clause.isEmpty() ? QString() : QStringLiteral("order by ") + Clause;
+}
+
+void TOrloDBGridDX::SetSortColumns(const QList<std::pair<int, bool>> &Value) {
+  FSortColumns = Value;
+  if (FSortColumns.isEmpty())
+    horizontalHeader()->setSortIndicatorShown(false);
+  else {
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(FSortColumns.first().first,
+                                         FSortColumns.first().second ? Qt::DescendingOrder : Qt::AscendingOrder);
+  }
+}
+
+void TOrloDBGridDX::HeaderClicked(int Section) {
+  if (!FSorting)
+    return;
+  QList<std::pair<int, bool>> Sort = FSortColumns;
+  qsizetype Found = -1;
+  for (qsizetype Index = 0; Index < Sort.size(); ++Index)
+    if (Sort[Index].first == Section)
+      Found = Index;
+  const bool Adding = QApplication::keyboardModifiers() & Qt::ShiftModifier;
+  if (Found < 0) {
+    if (!Adding)
+      Sort.clear();
+    Sort.append({Section, false});
+  } else if (!Sort[Found].second) {
+    Sort[Found].second = true;
+    if (!Adding)
+      Sort = {Sort[Found]};
+  } else {
+    Sort.removeAt(Found);
+    if (!Adding)
+      Sort.clear();
+  }
+  SetSortColumns(Sort);
+  ApplyGridSortOrder(this);
+}
+
+TField *TOrloDBGridDX::SelectedField() {
+  CheckSelectedField();
+  return FSelectedField;
+}
+
+void TOrloDBGridDX::CheckSelectedField() {
+  TField *Field = currentIndex().isValid() ? FModel->ColumnField(currentIndex().column()) : nullptr;
+  if (Field == FSelectedField)
+    return;
+  FSelectedField = Field;
+  OnSelectedFieldChange(this);
+}
+
+void TOrloDBGridDX::SetCellSelect(bool Value) {
+  if (FCellSelect == Value)
+    return;
+  FCellSelect = Value;
+  setSelectionBehavior(Value ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+}
+
+void TOrloDBGridDX::SetCellAutoHeight(bool Value) {
+  if (FCellAutoHeight == Value)
+    return;
+  FCellAutoHeight = Value;
+  setWordWrap(Value);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+}
+
+void TOrloDBGridDX::SetShowCellHints(bool Value) {
+  if (FShowCellHints == Value)
+    return;
+  FShowCellHints = Value;
+  setMouseTracking(Value);
+  viewport()->setMouseTracking(Value);
+}
+
+void TOrloDBGridDX::SetReadOnly(bool Value) {
+  FReadOnly = Value;
+  FModel->setEditable(!Value);
+  SetUpView();
+}
+
+void TOrloDBGridDX::SetStretchColumn(int Value) {
+  FStretchColumn = Value;
+  FColWidths.SetUpdated(true);
+  ApplyColumnWidths();
+}
+
+void TOrloDBGridDX::SetShowFilter(bool Value) {
+  if (FShowFilter == Value)
+    return;
+  FShowFilter = Value;
+  FFilterRow->setVisible(Value);
+  if (Value)
+    FFilterRow->RebuildEditors();
+  updateGeometries();
+}
+
+void TOrloDBGridDX::SetHighlightSuspiciousValues(bool Value) {
+  if (FHighlightSuspiciousValues == Value)
+    return;
+  FHighlightSuspiciousValues = Value;
+  viewport()->update();
+}
+
+void TOrloDBGridDX::SetShowNullValues(bool Value) {
+  if (ShowNullValues() == Value)
+    return;
+  FModel->SetNullText(Value ? QStringLiteral("(null)") : QString());
+  RefreshColumns();
+}
+
+void TOrloDBGridDX::SetShowHyperlinks(bool Value) {
+  if (FShowHyperlinks == Value)
+    return;
+  FShowHyperlinks = Value;
+  viewport()->update();
+}
+
+void TOrloDBGridDX::SetShowImages(bool Value) {
+  if (ShowImages() == Value)
+    return;
+  FModel->SetShowImages(Value);
+  viewport()->update();
+}
+
+void TOrloDBGridDX::SetImmediateEditor(bool Value) { FImmediateEditor = Value; }
+
+void TOrloDBGridDX::ClearSelection() { clearSelection(); }
+
+int TOrloDBGridDX::GetSelectedCount() const {
+  return selectionModel() ? int(selectionModel()->selectedRows().size()) : 0;
+}
+
+int TOrloDBGridDX::VisibleRowCount() const {
+  const int RowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+  return std::max(0, viewport()->height() / RowHeight);
+}
+
+bool TOrloDBGridDX::IsFilterRowFocused() const { return FShowFilter && FFilterRow->HasFocusedEditor(); }
+
+void TOrloDBGridDX::ShowCustomFormatDialog() {
+  MessageDlg(QStringLiteral("Conditional formatting is not offered."), mtInformation, {mbOK}, 0);
+}
+
+void TOrloDBGridDX::DeleteSelected(bool Confirm) {
+  TDataSet *Data = FModel->DataSet();
+  if (!Data || !Data->Active())
+    return;
+  if (Confirm && MessageDlg(QStringLiteral("Delete record?"), mtConfirmation, {mbYes, mbNo}, 0) != mrYes)
+    return;
+  QList<int> Rows;
+  for (const QModelIndex &Index : selectionModel()->selectedIndexes())
+    if (!Rows.contains(Index.row()))
+      Rows.append(Index.row());
+  if (Rows.isEmpty() && currentIndex().isValid())
+    Rows.append(currentIndex().row());
+  std::sort(Rows.begin(), Rows.end(), std::greater<int>());
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    for (int Row : Rows) {
+      Data->SetRecNo(Row + 1);
+      if (Data->RecNo() == Row + 1)
+        Data->Delete();
+    }
+  } catch (...) {
+    QApplication::restoreOverrideCursor();
+    throw;
+  }
+  QApplication::restoreOverrideCursor();
+}
+
+void TOrloDBGridDX::EnableEditing(bool Value) { SetReadOnly(!Value); }
+
+void TOrloDBGridDX::EditRecord() {}
+
+void TOrloDBGridDX::DoDblClick() { OnDblClick(this); }
+
+void TOrloDBGridDX::RefreshColumns() {
+  if (FFiltering || FAdjustQueued)
+    return;
+  FAdjustQueued = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        FAdjustQueued = false;
+        AdjustColumns();
+      },
+      Qt::QueuedConnection);
+}
+
+void TOrloDBGridDX::ColumnsRebuilt() {
+  if (FShowFilter && !FFiltering)
+    FFilterRow->RebuildEditors();
+  if (FModel->columnCount() == 0) {
+    FFieldsSignature.clear();
+    return;
+  }
+  // The columns are new: their widths are measured now, once the current event is done.
+  RefreshColumns();
+}
+
+void TOrloDBGridDX::AdjustColumns() {
+  if (FAdjustingColumns)
+    return;
+  FAdjustingColumns = true;
+  const QFontMetrics Metrics(font());
+  const int MinBlobWidth = 5 * Metrics.horizontalAdvance(QLatin1Char('W'));
+  const int MaxWidth = 50 * Metrics.horizontalAdvance(QLatin1Char('W'));
+  for (int Column = 0; Column < FModel->columnCount(); ++Column)
+    if (!ColumnFieldName(Column).isEmpty())
+      FColWidths.UpdateWidth(ColumnFieldName(Column), columnWidth(Column));
+  QString Signature;
+  for (int Column = 0; Column < FModel->columnCount(); ++Column)
+    if (const TField *Field = FModel->ColumnField(Column))
+      Signature += Field->FieldName() + u'\x1f' + Field->DisplayName() + u'\x1f' +
+                   QString::number(int(Field->DataType())) + u'\x1f' + QString::number(Field->Size()) + u'\x1e';
+  const bool Changed = Signature != FFieldsSignature;
+  FFieldsSignature = Signature;
+  if (Changed)
+    FColWidths.Clear();
+  for (int Column = 0; Column < FModel->columnCount(); ++Column) {
+    const TField *Field = FModel->ColumnField(Column);
+    if (!Field)
+      continue;
+    int Width = Metrics.horizontalAdvance(Field->DisplayLabel()) + 8;
+    if (!Changed)
+      Width = std::max(Width, columnWidth(Column));
+    const int Rows = std::min(FModel->rowCount(), 49);
+    for (int Row = 0; Row < Rows; ++Row) {
+      const QModelIndex Index = FModel->index(Row, Column);
+      if (!Index.data(TOrloGridModel::LoadedRole).toBool())
+        break;
+      Width = std::max(Width, Metrics.horizontalAdvance(FirstLine(Index.data().toString())) + 8);
+    }
+    if (IsBlobType(Field->DataType()))
+      Width = std::max(Width, MinBlobWidth);
+    Width = std::min(Width, MaxWidth);
+    FColWidths.UpdateWidth(Field->FieldName(), Width);
+  }
+  FColWidths.SetUpdated(true);
+  ApplyColumnWidths();
+  FAdjustingColumns = false;
+}
+
+void TOrloDBGridDX::AdjustColumnWidth(int Column, const QString &Text) {
+  const TField *Field = FModel->ColumnField(Column);
+  if (!Field || IsBlobType(Field->DataType()) || Field->DataType() == ftBoolean)
+    return;
+  const QFontMetrics Metrics(font());
+  const QString Line = FirstLine(Text);
+  int Width = Metrics.horizontalAdvance(Field->DataType() == ftCurrency ? QLatin1Char('$') + Line : Line) + 8;
+  Width = std::clamp(Width, 64, 400);
+  Width = std::max(Width, columnWidth(Column));
+  const bool WasUpdated = FColWidths.Updated();
+  FColWidths.UpdateWidth(Field->FieldName(), Width);
+  if (FColWidths.Updated() && !WasUpdated && !FApplyQueued) {
+    // Widths change while cells are drawn: they are applied once, after the current burst of drawing.
+    FApplyQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          FApplyQueued = false;
+          ApplyColumnWidths();
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+void TOrloDBGridDX::ApplyColumnWidths() {
+  if (!FColWidths.Updated())
+    return;
+  UpdateStretchColumn();
+  for (int Column = 0; Column < FModel->columnCount(); ++Column) {
+    const int Width = FColWidths.GetWidthsByName(ColumnFieldName(Column));
+    if (Width > 0 && columnWidth(Column) != Width)
+      setColumnWidth(Column, Width);
+  }
+  FColWidths.SetUpdated(false);
+  FFilterRow->Relayout();
+}
+
+void TOrloDBGridDX::UpdateStretchColumn() {
+  const int Columns = FModel->columnCount();
+  if (FStretchColumn < 0 || FStretchColumn >= Columns || FColWidths.Count() != Columns)
+    return;
+  int Others = 0;
+  for (int Column = 0; Column < Columns; ++Column)
+    if (Column != FStretchColumn && !isColumnHidden(Column))
+      Others += FColWidths.GetWidthsByName(ColumnFieldName(Column));
+  FColWidths.SetWidthsByName(ColumnFieldName(FStretchColumn), std::max(8, viewport()->width() - Others));
+}
+
+void TOrloDBGridDX::FilterChanged() {
+  TDataSet *Data = FModel->DataSet();
+  if (!Data)
+    return;
+  const QString Expression = FFilterRow->FilterExpression();
+  if (Expression == Data->Filter() && Data->Filtered() == !Expression.isEmpty())
+    return;
+  FFiltering = true;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    Data->SetFilterText(Expression);
+    Data->SetFiltered(!Expression.isEmpty());
+  } catch (...) {
+    FFiltering = false;
+    QApplication::restoreOverrideCursor();
+    throw;
+  }
+  FFiltering = false;
+  QApplication::restoreOverrideCursor();
+  if (FShowFilter)
+    FFilterRow->RebuildEditors();
+}
+
+bool TOrloDBGridDX::OpenLink(const QString &Link) {
+  const QUrl Url(Link.trimmed(), QUrl::StrictMode);
+  const QString Scheme = Url.scheme().toLower();
+  if (!Url.isValid() || (Scheme != QLatin1String("http") && Scheme != QLatin1String("https") &&
+                         Scheme != QLatin1String("mailto")))
+    return false;
+  return QDesktopServices::openUrl(Url);
+}
+
+QString TOrloDBGridDX::WrapHintText(const QString &Text, int Width) {
+  QString Result = Text;
+  int Count = 1;
+  qsizetype BreakAt = -1;
+  for (qsizetype Index = 0; Index < Result.size(); ++Index) {
+    const QChar Char = Result[Index];
+    if (Char == u'\r' || Char == u'\n') {
+      Count = 1;
+      BreakAt = -1;
+      continue;
+    }
+    if (Char == u' ') {
+      BreakAt = Index;
+      continue;
+    }
+    ++Count;
+    if (Count > Width && BreakAt >= 0) {
+      Result.replace(BreakAt, 1, QStringLiteral("\r\n"));
+      // The new line starts after the break: count what follows it up to here.
+      Index += 1;
+      Count = int(Index - (BreakAt + 1));
+      BreakAt = -1;
+    }
+  }
+  return Result;
+}
+
+QString TOrloDBGridDX::CellHint(const QModelIndex &Index) {
+  if (!Index.isValid() || Index == FLastHintCell)
+    return QString();
+  const QString Wrapped = WrapHintText(Index.data(TOrloGridModel::FullTextRole).toString(), 80);
+  if (Wrapped != FLastHintText)
+    FIsHintDataReady = false;
+  FLastHintText = Wrapped;
+  QString Result;
+  if (FIsHintDataReady) {
+    FCurrentHintCell = Index;
+    FHintTimer.setInterval(std::clamp(int(std::min<qsizetype>(Wrapped.size(), 1000000)) * 100, HintHidePause,
+                                      10 * HintHidePause));
+    Result = Wrapped;
+  } else {
+    FHintTimer.setInterval(HintPause);
+  }
+  FHintTimer.start();
+  return Result;
+}
+
+void TOrloDBGridDX::HintTimerTick() {
+  FHintTimer.stop();
+  FLastHintCell = FCurrentHintCell;
+  FIsHintDataReady = !FIsHintDataReady;
+  if (!FShowCellHints)
+    return;
+  const QPoint Where = viewport()->mapFromGlobal(QCursor::pos());
+  const QModelIndex Index = indexAt(Where);
+  const QString Hint = CellHint(Index);
+  if (Hint.isEmpty())
+    QToolTip::hideText();
+  else
+    QToolTip::showText(QCursor::pos(), Hint, viewport(), visualRect(Index), FHintTimer.interval());
+}
+
+void TOrloDBGridDX::MoveCurrentRow(qint64 Rows) {
+  const QModelIndex Current = currentIndex();
+  const int Column = Current.isValid() ? Current.column() : 0;
+  const qint64 From = Current.isValid() ? Current.row() : 0;
+  const qint64 To = std::clamp<qint64>(From + Rows, 0, std::max(0, FModel->rowCount() - 1));
+  const QModelIndex Target = FModel->index(int(To), Column);
+  setCurrentIndex(Target);
+  scrollTo(Target);
+}
+
+void TOrloDBGridDX::keyPressEvent(QKeyEvent *Event) {
+  if (OnKeyDown)
+    OnKeyDown(Event);
+  if (OnKeyPress && !Event->text().isEmpty())
+    OnKeyPress(Event);
+  const bool Control = Event->modifiers() & Qt::ControlModifier;
+  if (Control && Event->key() == Qt::Key_End) {
+    FFollowLast = true;
+    FModel->RequestLastRow();
+    MoveCurrentRow(FModel->rowCount());
+    Event->accept();
+    return;
+  }
+  FFollowLast = false;
+  QTableView::keyPressEvent(Event);
+}
+
+void TOrloDBGridDX::keyReleaseEvent(QKeyEvent *Event) {
+  if (OnKeyUp)
+    OnKeyUp(Event);
+  QTableView::keyReleaseEvent(Event);
+}
+
+void TOrloDBGridDX::FollowLastRow(qint64, qint64) {
+  // While rows stream in, the view moves on a few times a second, not after every window: each move repaints.
+  const bool Resting = FModel->PendingRow() < 0;
+  if ((FFollowScroll || FFollowLast) && !Resting && FFollowClock.isValid() && FFollowClock.elapsed() < 100)
+    return;
+  FFollowClock.start();
+  if (FFollowScroll) {
+    FFollowingScroll = true;
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    FFollowingScroll = false;
+    if (FModel->EndKnown() && FModel->PendingRow() < 0)
+      FFollowScroll = false;
+  }
+  if (FFollowLast) {
+    const QModelIndex Current = currentIndex();
+    const QModelIndex Target = FModel->index(std::max(0, int(std::min<qint64>(FModel->KnownRowCount(), INT_MAX)) - 1),
+                                             Current.isValid() ? Current.column() : 0);
+    if (Target.isValid() && Target != Current)
+      setCurrentIndex(Target);
+    scrollTo(Target);
+    if (FModel->EndKnown() && FModel->PendingRow() < 0)
+      FFollowLast = false;
+  }
+  // The dataset's record follows the current row once the reads have come to rest.
+  if (FModel->PendingRow() < 0 && currentIndex().isValid())
+    FModel->SyncCursor(currentIndex().row());
+}
+
+void TOrloDBGridDX::mousePressEvent(QMouseEvent *Event) {
+  FFollowLast = false;
+  FFollowScroll = false;
+  if (Event->button() == Qt::RightButton)
+    setFocus(Qt::MouseFocusReason);
+  const QModelIndex Hit = indexAt(Event->pos());
+  if (Event->button() == Qt::LeftButton && !Hit.isValid() && FModel->rowCount() > 0) {
+    // Below the rows: the nearest row above the click is selected, as if it had been clicked.
+    for (int Y = Event->pos().y(); Y >= 0; Y -= 4) {
+      const int Row = rowAt(Y);
+      if (Row < 0)
+        continue;
+      const int Column = columnAt(Event->pos().x()) >= 0 ? columnAt(Event->pos().x())
+                                                          : std::max(0, currentIndex().column());
+      const QModelIndex Target = FModel->index(Row, Column);
+      setCurrentIndex(Target);
+      selectionModel()->select(Target, QItemSelectionModel::ClearAndSelect |
+                                           (FCellSelect ? QItemSelectionModel::NoUpdate : QItemSelectionModel::Rows));
+      setFocus(Qt::MouseFocusReason);
+      CheckSelectedField();
+      return;
+    }
+  }
+  QTableView::mousePressEvent(Event);
+  if (Event->button() == Qt::LeftButton && FShowHyperlinks && Hit.isValid() && !IsEditing()) {
+    const QString Text = Hit.data(TOrloGridModel::FullTextRole).toString();
+    if (LooksLikeLink(Text))
+      OpenLink(Text);
+  }
+  CheckSelectedField();
+}
+
+void TOrloDBGridDX::mouseDoubleClickEvent(QMouseEvent *Event) {
+  if (!indexAt(Event->pos()).isValid() || IsFilterRowFocused()) {
+    Event->accept();
+    return;
+  }
+  if (FRecordEditorOnDblClick)
+    EditRecord();
+  else
+    DoDblClick();
+  Event->accept();
+}
+
+void TOrloDBGridDX::mouseMoveEvent(QMouseEvent *Event) {
+  QTableView::mouseMoveEvent(Event);
+  if (!FShowCellHints)
+    return;
+  const QModelIndex Index = indexAt(Event->pos());
+  const QString Hint = CellHint(Index);
+  if (!Hint.isEmpty())
+    QToolTip::showText(Event->globalPosition().toPoint(), Hint, viewport(), visualRect(Index), FHintTimer.interval());
+}
+
+bool TOrloDBGridDX::viewportEvent(QEvent *Event) {
+  // Hints follow their own timing (CellHint); the style's tool tips would show at once.
+  if (Event->type() == QEvent::ToolTip)
+    return true;
+  return QTableView::viewportEvent(Event);
+}
+
+void TOrloDBGridDX::resizeEvent(QResizeEvent *Event) {
+  QTableView::resizeEvent(Event);
+  if (FStretchColumn >= 0) {
+    FColWidths.SetUpdated(true);
+    ApplyColumnWidths();
+  }
+  RequestVisibleRows();
+}
+
+void TOrloDBGridDX::scrollContentsBy(int Dx, int Dy) {
+  QTableView::scrollContentsBy(Dx, Dy);
+  QScrollBar *Bar = verticalScrollBar();
+  if (Dy != 0 && !FFollowingScroll) {
+    // The thumb brought to the bottom while the end is unknown: the rows are read on to the end, and the view
+    // stays at the bottom as they arrive; any other scroll ends that.
+    FFollowScroll = Bar->value() == Bar->maximum() && Bar->maximum() > 0 && !FModel->EndKnown();
+    if (FFollowScroll)
+      FModel->RequestLastRow();
+  }
+  RequestVisibleRows();
+  if (Dx != 0)
+    FFilterRow->Relayout();
+}
+
+void TOrloDBGridDX::RequestVisibleRows() {
+  const int First = rowAt(0);
+  if (First < 0)
+    return;
+  int Last = rowAt(viewport()->height() - 1);
+  if (Last < 0)
+    Last = FModel->rowCount() - 1;
+  for (int Row = First; Row <= Last; ++Row)
+    if (!FModel->IsRowLoaded(Row)) {
+      FModel->RequestRow(Row);
+      return;
+    }
+}
+
+void TOrloDBGridDX::updateGeometries() {
+  QTableView::updateGeometries();
+  if (!FShowFilter || !FFilterRow)
+    return;
+  // The filter row sits between the header and the rows: the viewport moves down by its height and the
+  // headers are placed again around it.
+  const int FilterHeight = fontMetrics().height() + 8;
+  const int HeaderHeight = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height();
+  const int Left = verticalHeader()->isHidden() ? 0 : verticalHeader()->width();
+  const QMargins Margins = viewportMargins();
+  if (Margins.top() != HeaderHeight + FilterHeight || Margins.left() != Left)
+    setViewportMargins(Left, HeaderHeight + FilterHeight, Margins.right(), Margins.bottom());
+  const QRect Rows = viewport()->geometry();
+  if (!horizontalHeader()->isHidden())
+    horizontalHeader()->setGeometry(Rows.left(), Rows.top() - FilterHeight - HeaderHeight, Rows.width(), HeaderHeight);
+  FFilterRow->setGeometry(Rows.left(), Rows.top() - FilterHeight, Rows.width(), FilterHeight);
+  if (!verticalHeader()->isHidden())
+    verticalHeader()->setGeometry(Rows.left() - Left, Rows.top(), Left, Rows.height());
+  FFilterRow->Relayout();
+}
+
+void TOrloDBGridDX::currentChanged(const QModelIndex &Current, const QModelIndex &Previous) {
+  QTableView::currentChanged(Current, Previous);
+  if (Current.isValid() && Current.row() != Previous.row())
+    FModel->SyncCursor(Current.row());
+  CheckSelectedField();
+}
+
+void ApplyGridSortOrder(TOrloDBGridDX *Grid) {
+  auto *Data = qobject_cast<TDLSQLDataSet *>(Grid->GridModel()->DataSet());
+  if (!Data)
+    return;
+  try {
+    Data->SetOrderClause(Grid->OrderClause());
+    Grid->ClearSelection();
+  } catch (const std::exception &) {
+    Grid->SetSortColumns({});
+    try {
+      Data->SetOrderClause(QString());
+    } catch (const std::exception &) {
+    }
+  }
+}

@@ -1,0 +1,443 @@
+// The data grid: a table view over its own model of a data source that reads the dataset window by window,
+// a delegate that draws labels, pictures, links and suspicious values, a filter row under the header whose
+// conditions become the dataset's filter, cell hints, and sorting through the dataset's ORDER BY clause.
+#pragma once
+
+#include "Platform.DB.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLineEdit;
+class TDLSQLDataSet;
+class TOrloDBGridDX;
+
+/// The message number whose window message applied the stored column widths; here a queued call.
+inline constexpr int WM_APPLY_COLUMN_WIDTHS = 1124;
+
+/// Remembered column widths by field name. New lists start updated.
+class TColumnWidths {
+public:
+  /// Empties the list and marks it updated.
+  void Clear();
+  int Count() const { return int(FItems.size()); }
+  int GetWidths(int Index) const { return FItems.value(Index).second; }
+  void SetWidths(int Index, int Value);
+  /// The stored width of Name; 0 when absent.
+  int GetWidthsByName(const QString &Name) const;
+  /// Adds or replaces, and marks the list updated.
+  void SetWidthsByName(const QString &Name, int Value);
+  /// Stores Value only when it is larger than the stored width (or Name is new).
+  void UpdateWidth(const QString &Name, int Value);
+  bool Updated() const { return FUpdated; }
+  void SetUpdated(bool Value) { FUpdated = Value; }
+
+private:
+  int IndexOf(const QString &Name) const;
+
+  QList<std::pair<QString, int>> FItems;
+  bool FUpdated = true;
+};
+
+/// What a cell holds, as the grid draws it.
+enum class TCellKind { Text, Null, Blob, Picture };
+
+/// The rows of a data source as an item model. Rows are read from the dataset in windows of its page size;
+/// only windows next to one the model already holds are asked for (never a jump), one window per turn of the
+/// event loop, so that a far row (the last one, a dragged scroll thumb) is reached window by window while the
+/// view stays responsive; a newer wish replaces an older one. Rows not read yet are empty. The row count is
+/// the count of rows seen plus one window until the end is seen, or the dataset's count once it knows it (a
+/// count made on the query threads arrives later). A bounded number of windows is kept. Main thread.
+class TOrloGridModel : public QAbstractTableModel {
+  Q_OBJECT
+public:
+  /// Custom roles of the model.
+  enum TRole {
+    CellKindRole = Qt::UserRole + 1, ///< `TCellKind` as int
+    SuspiciousRole,                  ///< bool: the value's storage class does not fit the column
+    PictureRole,                     ///< QByteArray: the bytes of a picture cell within the size limit
+    FullTextRole,                    ///< QString: the whole text, not cut
+    LoadedRole,                      ///< bool: the row has been read
+  };
+
+  explicit TOrloGridModel(QObject *Parent = nullptr);
+  ~TOrloGridModel() override;
+
+  TDataSource *DataSource() const;
+  void SetDataSource(TDataSource *Value);
+  TDataSet *DataSet() const;
+  /// The field of a column (the visible fields in order); null for none.
+  TField *ColumnField(int Column) const { return FColumns.value(Column); }
+  int ColumnOfField(const TField *Field) const { return int(FColumns.indexOf(const_cast<TField *>(Field))); }
+  /// The number of windows kept at most (at least 4).
+  void SetWindowCapacity(int Value);
+  /// Whether NULL cells read "(null)" or nothing.
+  void SetNullText(const QString &Value);
+  const QString &NullText() const { return FNullText; }
+  /// Whether BLOB cells are sniffed for pictures.
+  void SetShowImages(bool Value);
+  bool ShowImages() const { return FShowImages; }
+
+  /// Asks for Row to be read; the newest wish wins. Row past the known rows walks on to the end.
+  void RequestRow(qint64 Row);
+  /// Walks to the last row: the model grows window by window until the end of the data is seen.
+  void RequestLastRow();
+  /// The wished row not yet reached; -1 when there is none.
+  qint64 PendingRow() const { return FTargetRow; }
+  /// True once the end of the data has been seen or counted.
+  bool EndKnown() const;
+  /// The number of rows read or counted (without the window of room left while the end is unknown).
+  qint64 KnownRowCount() const;
+  bool IsRowLoaded(qint64 Row) const;
+  /// Reads everything again (the dataset changed).
+  void Reset();
+  /// Walks one window towards the wished row; false when there was nothing to do. The event loop calls it.
+  bool Step();
+  /// The record of Row made the dataset's current one, when that costs no jump; answers whether it did.
+  bool SyncCursor(qint64 Row);
+  /// The number of windows read since the data source was set (for tools and tests).
+  qint64 WindowReads() const { return FWindowReads; }
+
+  int rowCount(const QModelIndex &Parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex &Parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex &Index, int Role = Qt::DisplayRole) const override;
+  QVariant headerData(int Section, Qt::Orientation Orientation, int Role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex &Index) const override;
+  /// Writes the text into the field of the row's record and posts; false when the row's record cannot be
+  /// reached without a jump or the dataset cannot be modified. Dataset errors pass to the caller after the edit
+  /// was cancelled.
+  bool setData(const QModelIndex &Index, const QVariant &Value, int Role = Qt::EditRole) override;
+  void setEditable(bool Value) { FEditable = Value; }
+
+signals:
+  /// The rows or columns were rebuilt (the dataset opened, closed or changed its layout).
+  void ColumnsRebuilt();
+  /// Rows were read or counted; Row is the last one of the window read.
+  void RowsArrived(qint64 First, qint64 Last);
+  /// The wished row has been read (or the wish ended at the end of the data).
+  void WishMet();
+  /// The dataset's current record moved by itself to Row.
+  void DataSetCursorMoved(qint64 Row);
+
+private:
+  class TLink;
+  struct TCell {
+    QString Text;
+    QByteArray Picture;
+    TCellKind Kind = TCellKind::Text;
+    bool Suspicious = false;
+  };
+  using TRow = std::vector<TCell>;
+  struct TWindow {
+    std::vector<TRow> Rows;
+    quint64 Used = 0;
+  };
+
+  void RebuildColumns();
+  void ScheduleStep();
+  void ReadWindow(qint64 WindowIndex);
+  /// Copies the rows the dataset's container holds (at most MaxRows of them; -1 for all).
+  void StoreContainerWindow(qint64 MaxRows = -1);
+  void StoreRowsByCursor();
+  void ReadRecord(TRecordBuffer *Record, TRow &Row) const;
+  void Evict();
+  void UpdateRowCount();
+  void OnCountArrived();
+  qint64 WindowSize() const;
+  const TCell *Cell(qint64 Row, int Column) const;
+  void SyncToDataSetCursor();
+
+  std::unique_ptr<TLink> FLink;
+  QList<TField *> FColumns;
+  // Per column: the column has a declared type, so its values can be suspicious.
+  QList<bool> FDeclared;
+  QPointer<TDLSQLDataSet> FSQLDataSet;
+  std::map<qint64, TWindow> FWindows;
+  mutable quint64 FUseCounter = 0;
+  int FWindowCapacity = 64;
+  qint64 FRowCount = 0;
+  qint64 FTargetRow = -1;
+  bool FStepQueued = false;
+  bool FReading = false;
+  bool FEndSeen = false;
+  bool FEditable = true;
+  bool FShowImages = true;
+  bool FDestroying = false;
+  quint64 FRebuilds = 0;
+  QElapsedTimer FRowCountClock;
+  // The rows first shown are copied at once, the rest of that window on the next turn.
+  static constexpr qint64 FirstRows = 64;
+  bool FContainerPartial = false;
+  qint64 FPartialOffset = 0;
+  qint64 FPartialReads = 0;
+  QString FNullText = QStringLiteral("(null)");
+  qint64 FWindowReads = 0;
+  QMetaObject::Connection FCountConnection;
+};
+
+/// Draws the grid's cells: NULL and BLOB labels centred, pictures as thumbnails, suspicious values in the
+/// palette's inactive colours, the focused cell with a solid black one-pixel frame; its editors move the
+/// record pointer with Page Up, Page Down, Up and Down. Main thread.
+class TOrloGridDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+public:
+  explicit TOrloGridDelegate(TOrloDBGridDX *Grid);
+  void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override;
+  QWidget *createEditor(QWidget *Parent, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override;
+  void setEditorData(QWidget *Editor, const QModelIndex &Index) const override;
+  /// The thumbnail of picture bytes: the size read first and checked (no picture over 64 megapixels or
+  /// 256 MB decoded), then decoded scaled to fit Bounds. Null for bytes that are no picture or too large.
+  static QImage DecodeThumbnail(const QByteArray &Bytes, const QSize &Bounds);
+
+protected:
+  bool eventFilter(QObject *Object, QEvent *Event) override;
+
+private:
+  TOrloDBGridDX *FGrid;
+  mutable QHash<QByteArray, QImage> FThumbnails;
+};
+
+/// The filter row: one editor per column under the header. A change is applied after a short pause for most
+/// columns and when the editor is left for date and time columns; the conditions become the dataset's
+/// `Filter`, `Filtered` being on exactly when there is a condition. Main thread.
+class TOrloFilterRow : public QWidget {
+  Q_OBJECT
+public:
+  explicit TOrloFilterRow(TOrloDBGridDX *Grid);
+  /// Editors made again for the grid's columns; texts of columns that remain are kept.
+  void RebuildEditors();
+  /// Editors placed under their columns.
+  void Relayout();
+  /// The editor of Column; null for none.
+  QLineEdit *Editor(int Column) const { return FEditors.value(Column); }
+  /// The filter expression of the current texts (empty without conditions).
+  QString FilterExpression() const;
+  /// Condition of one column: a text starting with =, <>, <, >, <= or >= compares; a text holding % or _ is a
+  /// LIKE pattern; any other text of a text column matches values that start with it, of other columns
+  /// equal values. Empty text gives no condition.
+  static QString Condition(const QString &QuotedName, const QString &Text, bool TextColumn);
+  /// The name as written into a filter expression: quoted when it is an SQL keyword, else when needed.
+  static QString FilterName(const QString &FieldName);
+  /// Applies the texts now.
+  void Apply();
+  bool HasFocusedEditor() const;
+
+private:
+  TOrloDBGridDX *FGrid;
+  QList<QLineEdit *> FEditors;
+  QStringList FNames;
+  QHash<QString, QString> FTexts;
+  QTimer FDelay;
+};
+
+/// The data grid of the document views, placed on a data source. Its published options are bound to the
+/// settings by the views. Main thread.
+class TOrloDBGridDX : public QTableView {
+  Q_OBJECT
+  Q_PROPERTY(bool AlternateRowColor READ AlternateRowColor WRITE SetAlternateRowColor)
+  Q_PROPERTY(QColor OddRowColor READ OddRowColor WRITE SetOddRowColor)
+  Q_PROPERTY(QColor EvenRowColor READ EvenRowColor WRITE SetEvenRowColor)
+  Q_PROPERTY(bool DynamicColumns READ DynamicColumns WRITE SetDynamicColumns)
+  Q_PROPERTY(bool AdjustColumnByText READ AdjustColumnByText WRITE SetAdjustColumnByText)
+  Q_PROPERTY(QString OrderClause READ OrderClause)
+  Q_PROPERTY(bool RecordEditorOnDblClick READ RecordEditorOnDblClick WRITE SetRecordEditorOnDblClick)
+  Q_PROPERTY(bool CellSelect READ CellSelect WRITE SetCellSelect)
+  Q_PROPERTY(bool CellAutoHeight READ CellAutoHeight WRITE SetCellAutoHeight)
+  Q_PROPERTY(bool ShowCellHints READ ShowCellHints WRITE SetShowCellHints)
+  Q_PROPERTY(bool Sorting READ Sorting WRITE SetSorting)
+  Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
+  Q_PROPERTY(int StretchColumn READ StretchColumn WRITE SetStretchColumn)
+  Q_PROPERTY(bool ShowFilter READ ShowFilter WRITE SetShowFilter)
+  Q_PROPERTY(bool HighlightSuspiciousValues READ HighlightSuspiciousValues WRITE SetHighlightSuspiciousValues)
+  Q_PROPERTY(bool ShowNullValues READ ShowNullValues WRITE SetShowNullValues)
+  Q_PROPERTY(bool ShowHyperlinks READ ShowHyperlinks WRITE SetShowHyperlinks)
+  Q_PROPERTY(bool ShowImages READ ShowImages WRITE SetShowImages)
+  Q_PROPERTY(bool ShowCalculator READ ShowCalculator WRITE SetShowCalculator)
+  Q_PROPERTY(bool ImmediateEditor READ ImmediateEditor WRITE SetImmediateEditor)
+public:
+  /// Host events.
+  TNotifyEvent OnDblClick;
+  TNotifyEvent OnSelectedFieldChange;
+  std::function<void(QKeyEvent *)> OnKeyDown;
+  std::function<void(QKeyEvent *)> OnKeyPress;
+  std::function<void(QKeyEvent *)> OnKeyUp;
+
+  explicit TOrloDBGridDX(QWidget *Parent = nullptr);
+  ~TOrloDBGridDX() override;
+
+  TDataSource *DataSource() const { return FModel->DataSource(); }
+  /// Binds the model to Value (null shows nothing), sets the view up and rebuilds the columns.
+  void SetDataSource(TDataSource *Value);
+  TOrloGridModel *GridModel() const { return FModel; }
+  TOrloFilterRow *FilterRow() const { return FFilterRow; }
+  TColumnWidths &ColumnWidths() { return FColWidths; }
+
+  bool AlternateRowColor() const { return FAlternateRowColor; }
+  void SetAlternateRowColor(bool Value);
+  QColor OddRowColor() const { return FOddRowColor; }
+  void SetOddRowColor(const QColor &Value);
+  QColor EvenRowColor() const { return FEvenRowColor; }
+  void SetEvenRowColor(const QColor &Value);
+  bool DynamicColumns() const { return FDynamicColumns; }
+  void SetDynamicColumns(bool Value) { FDynamicColumns = Value; }
+  bool AdjustColumnByText() const { return FAdjustColumnByText; }
+  void SetAdjustColumnByText(bool Value) { FAdjustColumnByText = Value; }
+  /// "order by " and the sorted columns in sort order (bracketed names, " DESC" for descending); empty
+  /// without a sorted column. A name holding "]" is written in double quotes with inner quotes doubled.
+  QString OrderClause() const;
+  bool RecordEditorOnDblClick() const { return FRecordEditorOnDblClick; }
+  void SetRecordEditorOnDblClick(bool Value) { FRecordEditorOnDblClick = Value; }
+  /// The field of the focused column (re-read on every call).
+  TField *SelectedField();
+  bool CellSelect() const { return FCellSelect; }
+  void SetCellSelect(bool Value);
+  bool CellAutoHeight() const { return FCellAutoHeight; }
+  void SetCellAutoHeight(bool Value);
+  bool ShowCellHints() const { return FShowCellHints; }
+  void SetShowCellHints(bool Value);
+  bool Sorting() const { return FSorting; }
+  void SetSorting(bool Value) { FSorting = Value; }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool Value);
+  int StretchColumn() const { return FStretchColumn; }
+  void SetStretchColumn(int Value);
+  bool ShowFilter() const { return FShowFilter; }
+  void SetShowFilter(bool Value);
+  bool HighlightSuspiciousValues() const { return FHighlightSuspiciousValues; }
+  void SetHighlightSuspiciousValues(bool Value);
+  bool ShowNullValues() const { return !FModel->NullText().isEmpty(); }
+  void SetShowNullValues(bool Value);
+  bool ShowHyperlinks() const { return FShowHyperlinks; }
+  void SetShowHyperlinks(bool Value);
+  bool ShowImages() const { return FModel->ShowImages(); }
+  void SetShowImages(bool Value);
+  bool ShowCalculator() const { return FShowCalculator; }
+  void SetShowCalculator(bool Value) { FShowCalculator = Value; }
+  bool ImmediateEditor() const { return FImmediateEditor; }
+  void SetImmediateEditor(bool Value);
+
+  /// The sort of the view: (column, descending) in sort order. Header clicks change it while `Sorting` is on.
+  const QList<std::pair<int, bool>> &SortColumns() const { return FSortColumns; }
+  void SetSortColumns(const QList<std::pair<int, bool>> &Value);
+  void ClearSelection();
+  int GetSelectedCount() const;
+  /// The number of rows the view shows now.
+  int VisibleRowCount() const;
+  bool IsFilterRowFocused() const;
+  /// Tells the user that conditional formatting is not offered.
+  void ShowCustomFormatDialog();
+  /// Deletes the records of the selected rows (with Confirm, after asking).
+  void DeleteSelected(bool Confirm);
+  void EnableEditing(bool Value);
+  /// Does nothing in this class.
+  virtual void EditRecord();
+  /// Raises `OnDblClick`.
+  virtual void DoDblClick();
+  /// Rebuilds the columns once the event loop is idle (any number of requests give one rebuild).
+  virtual void RefreshColumns();
+  /// Measures and applies the column widths now.
+  void AdjustColumns();
+  /// Raises the column's stored width to fit Text (the first line, plus padding, 64..400 pixels).
+  void AdjustColumnWidth(int Column, const QString &Text);
+  /// Applies the stored widths when they changed.
+  void ApplyColumnWidths();
+  /// True while a cell editor is open.
+  bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
+  /// Opens a link of cell text when its scheme is http, https or mailto; answers whether it did.
+  static bool OpenLink(const QString &Link);
+  /// Text wrapped at Width columns at its spaces (lines that have no space stay whole).
+  static QString WrapHintText(const QString &Text, int Width);
+  /// The hint shown for Index, or empty when none shows now (the hint timing below).
+  QString CellHint(const QModelIndex &Index);
+  /// The time the hint stays (100 ms a character, within the hide pause and ten times it).
+  int HintInterval() const { return FHintTimer.interval(); }
+  static constexpr int HintPause = 500;
+  static constexpr int HintHidePause = 2500;
+  /// The hint timer ran out (the hint rules' tick).
+  void HintTimerTick();
+  /// True while the view follows rows being read to the end (after Ctrl+End or the thumb at the bottom).
+  bool FollowingEnd() const { return FFollowLast || FFollowScroll; }
+  /// Moves the record pointer by Rows (Page Up/Down, Up/Down inside an editor), stopping at the ends.
+  void MoveCurrentRow(qint64 Rows);
+
+protected:
+  void keyPressEvent(QKeyEvent *Event) override;
+  void keyReleaseEvent(QKeyEvent *Event) override;
+  void mousePressEvent(QMouseEvent *Event) override;
+  void mouseDoubleClickEvent(QMouseEvent *Event) override;
+  void mouseMoveEvent(QMouseEvent *Event) override;
+  void resizeEvent(QResizeEvent *Event) override;
+  void scrollContentsBy(int Dx, int Dy) override;
+  void updateGeometries() override;
+  void currentChanged(const QModelIndex &Current, const QModelIndex &Previous) override;
+  bool viewportEvent(QEvent *Event) override;
+
+private:
+  friend class TOrloGridDelegate;
+  friend class TOrloFilterRow;
+  void SetUpView();
+  void ColumnsRebuilt();
+  void HeaderClicked(int Section);
+  void FilterChanged();
+  void UpdateStretchColumn();
+  void RequestVisibleRows();
+  void FollowLastRow(qint64 First, qint64 Last);
+  void CheckSelectedField();
+  QString ColumnFieldName(int Column) const;
+
+  TOrloGridModel *FModel = nullptr;
+  TOrloGridDelegate *FDelegate = nullptr;
+  TOrloFilterRow *FFilterRow = nullptr;
+  TColumnWidths FColWidths;
+  QList<std::pair<int, bool>> FSortColumns;
+  QString FFieldsSignature;
+  bool FDynamicColumns = true;
+  bool FAlternateRowColor = false;
+  QColor FOddRowColor;
+  QColor FEvenRowColor;
+  bool FAdjustColumnByText = false;
+  bool FRecordEditorOnDblClick = false;
+  bool FCellSelect = false;
+  bool FCellAutoHeight = false;
+  bool FShowCellHints = false;
+  bool FSorting = false;
+  bool FReadOnly = false;
+  int FStretchColumn = -1;
+  bool FShowFilter = false;
+  bool FHighlightSuspiciousValues = true;
+  bool FShowHyperlinks = false;
+  bool FShowCalculator = false;
+  bool FImmediateEditor = true;
+  bool FAdjustingColumns = false;
+  bool FAdjustQueued = false;
+  bool FApplyQueued = false;
+  bool FFiltering = false;
+  bool FFollowLast = false;
+  bool FFollowScroll = false;
+  bool FFollowingScroll = false;
+  QElapsedTimer FFollowClock;
+  TField *FSelectedField = nullptr;
+  // Hint state.
+  QTimer FHintTimer;
+  bool FIsHintDataReady = false;
+  QString FLastHintText;
+  QPersistentModelIndex FCurrentHintCell;
+  QPersistentModelIndex FLastHintCell;
+};
+
+/// The grid's sort becomes the dataset's ORDER BY (a `TDLSQLDataSet`); the selection is cleared. A failure
+/// clears the grid's sort and the dataset's clause and is not passed on.
+void ApplyGridSortOrder(TOrloDBGridDX *Grid);

@@ -1,0 +1,5 @@
+#include "Orlo.DBGrid.h"
+
+TOrloDBGrid::TOrloDBGrid(QWidget *Parent) : TOrloDBGridDX(Parent) {}
+
+TOrloDBGrid::~TOrloDBGrid() = default;

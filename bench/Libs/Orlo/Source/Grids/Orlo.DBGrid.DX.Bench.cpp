@@ -1,0 +1,263 @@
+// The data grid on an X server over a 10,000,000-row table t(id INTEGER PRIMARY KEY, name TEXT, amount REAL,
+// note TEXT): its first rows shown against the table dataset's own open-to-first-window time in the same run;
+// the way to the last row by Ctrl+End and by the scroll thumb dragged to the bottom, with the longest gap a
+// 10 ms main-thread timer sees on the way, the time to the last row and the resident memory above idle.
+// Run by hand under Xvfb: xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb OrloGridsBench
+#include "Orlo.Binding.Registration.h"
+#include "Orlo.DBGrid.h"
+#include "Orlo.Data.Registration.h"
+#include "Orlo.SQLite3.DataSet.h"
+#include "Orlo.SQLite3.Driver.h"
+#include "Orlo.System.Registration.h"
+#include "Orlo.UI.Application.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 RowCount = 10000000;
+
+TSQLite3Driver &Driver() {
+  static TSQLite3Driver Instance;
+  if (!Instance.DriverLoaded())
+    Instance.sqlite3drv_load_library(DefaultSQLite3LibraryName());
+  return Instance;
+}
+
+double ResidentMB() {
+  QFile Statm(QStringLiteral("/proc/self/statm"));
+  if (!Statm.open(QIODevice::ReadOnly))
+    return 0;
+  const QList<QByteArray> Parts = Statm.readAll().split(' ');
+  return Parts.size() > 1 ? double(Parts[1].toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+double Median(std::vector<double> Values) {
+  std::sort(Values.begin(), Values.end());
+  return Values.empty() ? 0 : Values[Values.size() / 2];
+}
+
+// The table, built once: kept beside the dataset bench's table (TM_BENCH_TABLE_FILE) as "<name>.grid.db",
+// since that file holds a table t of another shape.
+struct TFixture {
+  QTemporaryDir Dir;
+  QString FileName;
+  std::unique_ptr<TDLSQLiteDatabase> Db;
+
+  TFixture() {
+    const QString Kept = qEnvironmentVariable("TM_BENCH_TABLE_FILE");
+    FileName = Kept.isEmpty() ? Dir.filePath(QStringLiteral("grid.db")) : Kept + QStringLiteral(".grid.db");
+    Db = std::make_unique<TDLSQLiteDatabase>();
+    Db->SetSQLite3Driver(&Driver());
+    Db->SetFileName(FileName);
+    if (QFile::exists(FileName)) {
+      Db->SetConnected(true);
+      return;
+    }
+    Db->CreateDatabase(0, 4096, QStringLiteral("UTF-8"), QByteArray());
+    Db->Execute(QStringLiteral("pragma journal_mode = off; pragma synchronous = off;"
+                               "create table t (id integer primary key, name text, amount real, note text);"
+                               "with recursive n(x) as (select 1 union all select x + 1 from n where x < %1)"
+                               " insert into t select x, 'name ' || x, x * 0.25, 'note of row ' || x from n;")
+                    .arg(RowCount));
+  }
+};
+
+TFixture &Fixture() {
+  static TFixture Instance;
+  return Instance;
+}
+
+// Records the longest gap between the ticks of a 10 ms timer and the peak resident memory.
+struct TGapWatch {
+  QTimer Timer;
+  QElapsedTimer Clock;
+  qint64 Last = 0;
+  qint64 Longest = 0;
+  double PeakMB = 0;
+  int Ticks = 0;
+
+  TGapWatch() {
+    Timer.setInterval(10);
+    Timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&Timer, &QTimer::timeout, [this] {
+      const qint64 Now = Clock.elapsed();
+      Longest = std::max(Longest, Now - Last);
+      Last = Now;
+      if (++Ticks % 10 == 0)
+        PeakMB = std::max(PeakMB, ResidentMB());
+    });
+  }
+  void Start() {
+    Clock.start();
+    Last = 0;
+    Longest = 0;
+    PeakMB = ResidentMB();
+    Timer.start();
+  }
+  void Stop() {
+    Timer.stop();
+    Longest = std::max(Longest, Clock.elapsed() - Last);
+    PeakMB = std::max(PeakMB, ResidentMB());
+  }
+};
+
+struct TShown {
+  TDLTable Table;
+  TDataSource Source;
+  TOrloDBGrid Grid;
+
+  TShown() {
+    Table.SetDatabase(Fixture().Db.get());
+    Table.SetTableName(QStringLiteral("t"));
+    Source.SetDataSet(&Table);
+    Grid.resize(1000, 700);
+    Grid.show();
+    QCoreApplication::processEvents();
+  }
+};
+
+void FirstRowsShown(benchmark::State &State) {
+  TFixture &F = Fixture();
+  for (auto _ : State) {
+    std::vector<double> Grid, Dataset;
+    for (int Round = 0; Round < 15; ++Round) {
+      for (int Side = 0; Side < 2; ++Side) {
+        const bool GridNow = (Side == 0) == (Round % 2 == 0);
+        QElapsedTimer Clock;
+        if (GridNow) {
+          TShown Shown;
+          Clock.start();
+          Shown.Table.Open();
+          Shown.Grid.SetDataSource(&Shown.Source);
+          Shown.Grid.viewport()->repaint();
+          Grid.push_back(double(Clock.nsecsElapsed()) / 1000.0);
+          benchmark::DoNotOptimize(Shown.Grid.GridModel()->index(0, 1).data().toString());
+        } else {
+          TDLTable Table;
+          Table.SetDatabase(F.Db.get());
+          Table.SetTableName(QStringLiteral("t"));
+          Clock.start();
+          Table.Open();
+          benchmark::DoNotOptimize(Table.FieldByName(QStringLiteral("name"))->AsString());
+          Dataset.push_back(double(Clock.nsecsElapsed()) / 1000.0);
+        }
+      }
+    }
+    const double Ratio = Median(Grid) / Median(Dataset);
+    State.counters["grid_us"] = Median(Grid);
+    State.counters["dataset_us"] = Median(Dataset);
+    State.counters["ratio"] = Ratio;
+    State.counters["target"] = 2.0;
+    State.counters["met"] = Ratio <= 2.0 ? 1 : 0;
+  }
+}
+
+// Runs the event loop until the grid stands at the last row of the whole table.
+template <typename Arrived> void RunUntil(Arrived &&Done) {
+  while (!Done())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+void ReportWayToTheEnd(benchmark::State &State, const TGapWatch &Watch, double IdleMB, double Seconds,
+                       const TShown &Shown) {
+  State.counters["seconds_to_last_row"] = Seconds;
+  State.counters["longest_gap_ms"] = double(Watch.Longest);
+  State.counters["gap_target_ms"] = 100;
+  State.counters["rss_idle_mb"] = IdleMB;
+  State.counters["rss_above_idle_mb"] = Watch.PeakMB - IdleMB;
+  State.counters["rss_target_mb"] = 50;
+  State.counters["windows"] = double(Shown.Grid.GridModel()->WindowReads());
+  State.counters["key_windows"] = Shown.Table.KeyWindowCount();
+  State.counters["met"] = Watch.Longest <= 100 && Watch.PeakMB - IdleMB <= 50 ? 1 : 0;
+}
+
+void LastRowByCtrlEnd(benchmark::State &State) {
+  Fixture();
+  for (auto _ : State) {
+    TShown Shown;
+    Shown.Table.Open();
+    Shown.Grid.SetDataSource(&Shown.Source);
+    QCoreApplication::processEvents();
+    const double IdleMB = ResidentMB();
+    TGapWatch Watch;
+    Watch.Start();
+    QElapsedTimer Clock;
+    Clock.start();
+    QKeyEvent Press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&Shown.Grid, &Press);
+    TOrloGridModel *Model = Shown.Grid.GridModel();
+    RunUntil([&] {
+      return Model->EndKnown() && Model->PendingRow() < 0 && Shown.Grid.currentIndex().row() == RowCount - 1;
+    });
+    const double Seconds = double(Clock.nsecsElapsed()) / 1e9;
+    Watch.Stop();
+    ReportWayToTheEnd(State, Watch, IdleMB, Seconds, Shown);
+  }
+}
+
+void LastRowByThumb(benchmark::State &State) {
+  Fixture();
+  for (auto _ : State) {
+    TShown Shown;
+    Shown.Table.Open();
+    Shown.Grid.SetDataSource(&Shown.Source);
+    QCoreApplication::processEvents();
+    const double IdleMB = ResidentMB();
+    TGapWatch Watch;
+    Watch.Start();
+    QElapsedTimer Clock;
+    Clock.start();
+    // The thumb is taken and put down at the bottom, as a drag does.
+    QScrollBar *Bar = Shown.Grid.verticalScrollBar();
+    Bar->setSliderDown(true);
+    Bar->setSliderPosition(Bar->maximum());
+    Bar->setSliderDown(false);
+    TOrloGridModel *Model = Shown.Grid.GridModel();
+    RunUntil([&] {
+      return Model->EndKnown() && Model->PendingRow() < 0 && Bar->value() == Bar->maximum() &&
+             Shown.Grid.rowAt(Shown.Grid.viewport()->height() - 1) == RowCount - 1;
+    });
+    const double Seconds = double(Clock.nsecsElapsed()) / 1e9;
+    Watch.Stop();
+    ReportWayToTheEnd(State, Watch, IdleMB, Seconds, Shown);
+  }
+}
+
+} // namespace
+
+BENCHMARK(FirstRowsShown)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(LastRowByCtrlEnd)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(LastRowByThumb)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "xcb");
+  TOrloApplication App(argc, argv);
+  RegisterOrloSystem();
+  RegisterOrloBinding();
+  InitializeUiFramework();
+  RegisterOrloData();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  FinalizeUiFramework();
+  UnregisterOrloBinding();
+  UnregisterOrloSystem();
+  return 0;
+}

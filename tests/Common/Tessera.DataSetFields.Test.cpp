@@ -1,0 +1,130 @@
+// The fields a result or table gets before it is shown, on real tables: the record-number column, a stored
+// column order with hidden key fields, a stale layout ignored, number formats from declared scales.
+#include "Tessera.DataSetFields.h"
+
+#include "Orlo.Data.FloatField.h"
+#include "Orlo.DataSet.Data.h"
+#include "Orlo.SQLite3.DataSet.h"
+#include "Orlo.SQLite3.Driver.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class DataSetFieldsTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    TSQLite3Driver *Driver = SQLite3DriverList().SQLite3Driver();
+    if (!Driver->sqlite3drv_driver_present()) {
+      ASSERT_TRUE(Driver->sqlite3drv_load_library(QStringLiteral("libsqlite3.so.0")));
+    }
+  }
+  void SetUp() override {
+    ASSERT_TRUE(Dir.isValid());
+    Db = std::make_unique<TDLSQLiteDatabase>();
+    Db->SetSQLite3Driver(SQLite3DriverList().SQLite3Driver());
+    Db->SetFileName(Dir.filePath(QStringLiteral("fields.db")));
+    Db->CreateDatabase(0, 4096, QStringLiteral("UTF-8"), QByteArray());
+    Db->Execute(QStringLiteral("create table t (id integer primary key, name text, price numeric(10, 2),"
+                               " ratio real, amount decimal(8, 0));"
+                               "insert into t values (1, 'a', 2.5, 0.125, 7), (2, 'b', 3, 1, 8);"));
+    Table = std::make_unique<TDLTable>();
+    Table->SetDatabase(Db.get());
+    Table->SetTableName(QStringLiteral("t"));
+  }
+  void TearDown() override {
+    Table.reset();
+    Db.reset();
+  }
+
+  // The visible fields' names, in order (the record number as "RecNo").
+  QStringList Visible() const {
+    QStringList Result;
+    for (int Index = 0; Index < Table->FieldCount(); ++Index)
+      if (TField *Field = Table->Fields()[Index]; Field->Visible())
+        Result.append(Field->FieldName() == RecordNumberFieldName ? Field->DisplayLabel() : Field->FieldName());
+    return Result;
+  }
+
+  QTemporaryDir Dir;
+  std::unique_ptr<TDLSQLiteDatabase> Db;
+  std::unique_ptr<TDLTable> Table;
+};
+
+TEST_F(DataSetFieldsTest, LayoutsKeysAndRecordNumbers) {
+  struct Case {
+    const char *Name;
+    std::optional<QStringList> Layout;
+    QString Keys;
+    bool RecordNumbers;
+    QStringList Visible;
+    QStringList Hidden;
+  };
+  const QString RecNo = RecordNumberFieldName;
+  const Case Cases[] = {
+      {"NoLayoutWithRecordNumbers", std::nullopt, QString(), true,
+       {"RecNo", "id", "name", "price", "ratio", "amount"}, {}},
+      {"NoLayout", std::nullopt, QString(), false, {"id", "name", "price", "ratio", "amount"}, {}},
+      {"EmptyLayout", QStringList(), QString(), false, {"id", "name", "price", "ratio", "amount"}, {}},
+      {"LayoutWithoutKey", QStringList{"ratio", "name"}, QStringLiteral("[id]"), true, {"ratio", "name"}, {"id"}},
+      {"LayoutWithRecordNumber", QStringList{"name", RecNo}, QString(), false, {"name", "RecNo"}, {}},
+      {"StaleLayout", QStringList{"name", "dropped"}, QStringLiteral("id"), false,
+       {"id", "name", "price", "ratio", "amount"}, {}},
+      {"RecordNumberNameMustMatchExactly", QStringList{"name", RecNo.toLower()}, QString(), false,
+       {"id", "name", "price", "ratio", "amount"}, {}},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    CreateDataSetFields(Table.get(), C.Layout ? &*C.Layout : nullptr, C.Keys, C.RecordNumbers);
+    ASSERT_TRUE(Table->Active());
+    EXPECT_EQ(Visible(), C.Visible);
+    for (const QString &Name : C.Hidden) {
+      TField *Field = Table->FindField(Name);
+      ASSERT_NE(Field, nullptr) << Name.toStdString();
+      EXPECT_FALSE(Field->Visible());
+    }
+    EXPECT_EQ(Table->RecNo(), 1);
+    EXPECT_EQ(Table->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("a"));
+    if (TField *Number = Table->FindField(RecNo)) {
+      EXPECT_EQ(Number->DisplayLabel(), QStringLiteral("RecNo"));
+      EXPECT_TRUE(Number->ReadOnly());
+      EXPECT_EQ(Number->FieldKind(), fkCalculated);
+      EXPECT_EQ(Number->AsString(), QStringLiteral("1"));
+    }
+  }
+}
+
+TEST_F(DataSetFieldsTest, DeclaredScalesGiveFormats) {
+  CreateDataSetFields(Table.get(), nullptr, QString(), false);
+  struct Case {
+    const char *Name;
+    QString Format;
+  };
+  const Case Cases[] = {{"price", QStringLiteral("0.00")}, {"ratio", QString()}, {"amount", QString()}};
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TField *Field = Table->FieldByName(QString::fromLatin1(C.Name));
+    if (!qobject_cast<TFloatField *>(Field))
+      continue; // a column the type mapping shows as another type has no number format
+    EXPECT_EQ(Field->DisplayFormat(), C.Format);
+  }
+  auto *Price = qobject_cast<TDLFloatField *>(Table->FieldByName(QStringLiteral("price")));
+  ASSERT_NE(Price, nullptr) << "numeric(10, 2) is a floating-point column";
+  EXPECT_EQ(Price->Scale(), 2);
+}
+
+TEST_F(DataSetFieldsTest, ABrokenOpenFallsBackToTheDataSetsOwnFields) {
+  // A key name the table lacks cannot be found as a definition: the call raises, and the dataset is usable
+  // again with its own fields on the next call without a layout.
+  EXPECT_THROW(CreateDataSetFields(Table.get(), nullptr, QStringLiteral("missing"), false), std::exception);
+  EXPECT_FALSE(Table->ControlsDisabled());
+  CreateDataSetFields(Table.get(), nullptr, QString(), false);
+  EXPECT_TRUE(Table->Active());
+  EXPECT_EQ(Visible(), (QStringList{"id", "name", "price", "ratio", "amount"}));
+}
+
+} // namespace

@@ -1,0 +1,503 @@
+// The data grid over real tables of Debian's SQLite, offscreen: cell texts and labels, pictures, suspicious
+// values, ORDER BY clauses, windows read one at a time towards a far row, the count of the query threads, the
+// filter row, keys inside editors, the empty area below the rows, hints and their wrapping, widths, links.
+#include "Orlo.DBGrid.DX.h"
+#include "Orlo.DBGrid.h"
+
+#include "Orlo.Data.Utils.h"
+#include "Orlo.SQLite3.DataSet.h"
+#include "Orlo.SQLite3.DatabaseExt.h"
+#include "Orlo.SQLite3.Driver.h"
+#include "GridTestSupport.h"
+
+#include "TestSupport.DialogAnswerer.h"
+
+#include <QBuffer>
+#include <QHeaderView>
+#include <QImage>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QByteArray PngBytes(int Width, int Height) {
+  QImage Image(Width, Height, QImage::Format_RGB32);
+  Image.fill(Qt::red);
+  QByteArray Bytes;
+  QBuffer Buffer(&Bytes);
+  Buffer.open(QIODevice::WriteOnly);
+  Image.save(&Buffer, "PNG");
+  return Bytes;
+}
+
+// PNG's CRC-32 of a chunk's type and data.
+quint32 Crc32(const QByteArray &Data) {
+  quint32 Crc = 0xFFFFFFFFu;
+  for (const char Byte : Data) {
+    Crc ^= quint8(Byte);
+    for (int Bit = 0; Bit < 8; ++Bit)
+      Crc = (Crc >> 1) ^ (0xEDB88320u & (0u - (Crc & 1u)));
+  }
+  return ~Crc;
+}
+
+class GridTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(Dir.isValid());
+    Db = std::make_unique<TDLSQLiteDatabase>();
+    Db->SetSQLite3Driver(&::GridTest::SharedDriver());
+    Db->SetFileName(Dir.filePath(QStringLiteral("grid.db")));
+    Db->CreateDatabase(0, 4096, QStringLiteral("UTF-8"), QByteArray());
+  }
+  void TearDown() override {
+    Grid.reset();
+    Source.reset();
+    Table.reset();
+    Db.reset();
+  }
+
+  // Opens Name in a table dataset shown by a new grid of 600 x 300 pixels.
+  void Show(const QString &Name, TDLSQLiteDatabase *On = nullptr) {
+    Table = std::make_unique<TDLTable>();
+    Table->SetDatabase(On ? On : Db.get());
+    Table->SetTableName(Name);
+    Table->Open();
+    Source = std::make_unique<TDataSource>();
+    Source->SetDataSet(Table.get());
+    Grid = std::make_unique<TOrloDBGrid>();
+    Grid->resize(600, 300);
+    Grid->SetDataSource(Source.get());
+    Grid->show();
+    QCoreApplication::processEvents();
+  }
+
+  // The open cell editor (closed ones wait hidden for their deletion).
+  QLineEdit *OpenEditor() {
+    Grid->edit(Grid->currentIndex());
+    for (QLineEdit *Editor : Grid->viewport()->findChildren<QLineEdit *>())
+      if (Editor->isVisible())
+        return Editor;
+    return nullptr;
+  }
+
+  QString Text(int Row, int Column) const { return Grid->GridModel()->index(Row, Column).data().toString(); }
+  QVariant Role(int Row, int Column, int Role) const { return Grid->GridModel()->index(Row, Column).data(Role); }
+
+  // Runs the model's queued reads until its wish is met.
+  void Settle() {
+    for (int Turn = 0; Turn < 100000 && Grid->GridModel()->PendingRow() >= 0; ++Turn)
+      QCoreApplication::processEvents();
+  }
+
+  QTemporaryDir Dir;
+  std::unique_ptr<TDLSQLiteDatabase> Db;
+  std::unique_ptr<TDLTable> Table;
+  std::unique_ptr<TDataSource> Source;
+  std::unique_ptr<TOrloDBGrid> Grid;
+};
+
+TEST_F(GridTest, CellTextsLabelsAndPictures) {
+  Db->Execute(QStringLiteral("create table t (id integer primary key, name string, data blob, note text)"));
+  const QByteArray Png = PngBytes(40, 20);
+  QByteArray Large = PngBytes(8, 8);
+  Large.append(QByteArray(MaxBlobSize() + 10, '\0'));
+  const QString Word = QString(2000, u'x');
+  const QString Broken = QString(10, u'y') + QLatin1Char('\n') + QString(1990, u'y');
+  auto Literal = [](const QVariant &Value) -> QString {
+    if (Value.isNull())
+      return QStringLiteral("null");
+    if (Value.typeId() == QMetaType::QByteArray)
+      return QStringLiteral("x'") + QString::fromLatin1(Value.toByteArray().toHex()) + QLatin1Char('\'');
+    if (Value.typeId() == QMetaType::LongLong)
+      return Value.toString();
+    return QLatin1Char('\'') + Value.toString().replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+  };
+  auto Insert = [&](qint64 Id, const QVariant &Name, const QVariant &Data, const QVariant &Note) {
+    Db->Execute(QStringLiteral("insert into t values (%1, %2, %3, %4)")
+                    .arg(Id)
+                    .arg(Literal(Name), Literal(Data), Literal(Note)));
+  };
+  Insert(1, QStringLiteral("plain"), QVariant(), Word);
+  Insert(2, QVariant(), QByteArray("not a picture"), Broken);
+  Insert(3, QVariant(qint64(42)), Png, QStringLiteral("http://example.org/"));
+  Insert(4, QStringLiteral("big"), Large, QVariant());
+  Show(QStringLiteral("t"));
+  ASSERT_EQ(Grid->GridModel()->columnCount(), 4);
+
+  struct Case {
+    const char *Name;
+    int Row, Column;
+    QString Text;
+    TCellKind Kind;
+  };
+  const Case Cases[] = {
+      {"Text", 0, 1, QStringLiteral("plain"), TCellKind::Text},
+      {"NullBlob", 0, 2, QStringLiteral("(null)"), TCellKind::Null},
+      {"NullText", 1, 1, QStringLiteral("(null)"), TCellKind::Null},
+      {"BytesThatAreNoPicture", 1, 2, QStringLiteral("(blob)"), TCellKind::Blob},
+      {"Picture", 2, 2, QString(), TCellKind::Picture},
+      {"PictureOverTheLimit", 3, 2, QStringLiteral("(blob)"), TCellKind::Blob},
+      {"LongWordCut", 0, 3, QString(1024, u'x') + QStringLiteral("(...)"), TCellKind::Text},
+      {"LongTextWithBreakWhole", 1, 3, Broken, TCellKind::Text},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(Text(C.Row, C.Column), C.Text);
+    EXPECT_EQ(TCellKind(Role(C.Row, C.Column, TOrloGridModel::CellKindRole).toInt()), C.Kind);
+  }
+  EXPECT_EQ(Role(2, 2, TOrloGridModel::PictureRole).toByteArray(), Png);
+  const QImage Thumbnail = TOrloGridDelegate::DecodeThumbnail(Png, QSize(20, 20));
+  EXPECT_EQ(Thumbnail.size(), QSize(20, 10));
+  // A picture that declares a giant size is not decoded.
+  QByteArray Bomb = PngBytes(1, 1);
+  Bomb[16] = 0x00, Bomb[17] = 0x01, Bomb[18] = 0x00, Bomb[19] = 0x00; // width 65536
+  Bomb[20] = 0x00, Bomb[21] = 0x01, Bomb[22] = 0x00, Bomb[23] = 0x00; // height 65536
+  const quint32 Crc = Crc32(Bomb.mid(12, 17));
+  for (int Byte = 0; Byte < 4; ++Byte)
+    Bomb[29 + Byte] = char((Crc >> (24 - 8 * Byte)) & 0xFF);
+  {
+    QByteArray Copy = Bomb;
+    QBuffer Stream(&Copy);
+    Stream.open(QIODevice::ReadOnly);
+    EXPECT_EQ(QImageReader(&Stream).size(), QSize(65536, 65536)) << "the header is well formed";
+  }
+  EXPECT_TRUE(TOrloGridDelegate::DecodeThumbnail(Bomb, QSize(20, 20)).isNull());
+
+  // A text column holding an integer is suspicious; the text holding text is not.
+  EXPECT_TRUE(Role(2, 1, TOrloGridModel::SuspiciousRole).toBool());
+  EXPECT_FALSE(Role(0, 1, TOrloGridModel::SuspiciousRole).toBool());
+
+  Grid->SetShowNullValues(false);
+  EXPECT_EQ(Text(1, 1), QString());
+  Grid->SetShowImages(false);
+  EXPECT_EQ(Text(2, 2), QStringLiteral("(blob)"));
+}
+
+TEST_F(GridTest, OrderClausesAndServerSort) {
+  Db->Execute(QStringLiteral("create table t (\"Order\" integer, A integer, B integer, \"a]b\" text, \"x\"\"]y\" text);"
+                             "insert into t values (2, 1, 1, 'q', 'r'), (1, 2, 2, 'p', 's'), (3, 1, 3, 'o', 't');"));
+  Show(QStringLiteral("t"));
+  struct Case {
+    const char *Name;
+    QList<std::pair<int, bool>> Sort;
+    QString Clause;
+    QString FirstOrder;
+  };
+  const Case Cases[] = {
+      {"None", {}, QString(), QStringLiteral("2")},
+      {"Keyword", {{0, false}}, QStringLiteral("order by [Order]"), QStringLiteral("1")},
+      {"TwoColumns", {{1, false}, {2, true}}, QStringLiteral("order by [A], [B] DESC"), QStringLiteral("3")},
+      {"ClosingBracket", {{3, false}}, QStringLiteral("order by \"a]b\""), QStringLiteral("3")},
+      {"QuoteAndBracket", {{4, true}}, QStringLiteral("order by \"x\"\"]y\" DESC"), QStringLiteral("3")},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Grid->SetSortColumns(C.Sort);
+    EXPECT_EQ(Grid->OrderClause(), C.Clause);
+    ApplyGridSortOrder(Grid.get());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Table->OrderClause(), C.Clause);
+    EXPECT_EQ(Text(0, 0), C.FirstOrder);
+  }
+  // Header clicks sort only while sorting is on.
+  Grid->SetSortColumns({});
+  Grid->horizontalHeader()->sectionClicked(1);
+  EXPECT_TRUE(Grid->SortColumns().isEmpty());
+  Grid->SetSorting(true);
+  Grid->horizontalHeader()->sectionClicked(0);
+  EXPECT_EQ(Table->OrderClause(), QStringLiteral("order by [Order]"));
+  Grid->horizontalHeader()->sectionClicked(0);
+  EXPECT_EQ(Table->OrderClause(), QStringLiteral("order by [Order] DESC"));
+}
+
+TEST_F(GridTest, FarRowsAreReachedWindowByWindow) {
+  Db->Execute(QStringLiteral("create table t (id integer primary key, name text);"
+                             "with recursive n(x) as (select 1 union all select x + 1 from n where x < 5000)"
+                             " insert into t select x, 'row ' || x from n;"));
+  Show(QStringLiteral("t"));
+  TOrloGridModel *Model = Grid->GridModel();
+  EXPECT_FALSE(Model->EndKnown());
+  const qint64 Known = Model->KnownRowCount();
+  ASSERT_GT(Known, 0);
+  ASSERT_LT(Known, 5000);
+  EXPECT_GT(Model->rowCount(), Known) << "room to scroll on while the end is unknown";
+  const qint64 ReadsBefore = Model->WindowReads();
+  const int KeyWindowsBefore = Table->KeyWindowCount();
+
+  // A wish reads nothing at once; each step reads exactly one window next to one the model holds.
+  Model->RequestLastRow();
+  EXPECT_EQ(Model->WindowReads(), ReadsBefore);
+  EXPECT_FALSE(Model->IsRowLoaded(4999));
+  ASSERT_TRUE(Model->Step());
+  EXPECT_EQ(Model->WindowReads(), ReadsBefore + 1);
+  EXPECT_EQ(Model->KnownRowCount(), Known + 512);
+  Settle();
+  EXPECT_TRUE(Model->EndKnown());
+  EXPECT_EQ(Model->rowCount(), 5000);
+  EXPECT_EQ(Text(4999, 1), QStringLiteral("row 5000"));
+  // Every window after the first one continued from the key before it.
+  EXPECT_EQ(Table->KeyWindowCount() - KeyWindowsBefore, Model->WindowReads() - ReadsBefore);
+
+  // Windows fall out of the cache; a row far back is read again, the newest wish winning.
+  Model->SetWindowCapacity(4);
+  Model->RequestRow(0);
+  Settle();
+  const qint64 ReadsAtStart = Model->WindowReads();
+  Model->RequestRow(4000);
+  Model->RequestRow(2600);
+  Settle();
+  EXPECT_EQ(Text(2600, 1), QStringLiteral("row 2601"));
+  EXPECT_EQ(Model->WindowReads() - ReadsAtStart, 5) << "windows 1 to 5, from the first window on";
+
+  // Ctrl+End in the view walks to the end and follows it with the current row.
+  Grid->SetDataSource(nullptr);
+  Grid->SetDataSource(Source.get());
+  Grid->setFocus();
+  QTest::keyClick(Grid.get(), Qt::Key_End, Qt::ControlModifier);
+  Settle();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Grid->currentIndex().row(), 4999);
+  EXPECT_EQ(Table->RecNo(), 5000) << "the dataset's record follows the current row once it is read";
+}
+
+TEST_F(GridTest, CountFromTheQueryThreadsArrivesLater) {
+  Db->Execute(QStringLiteral("create table t (id integer primary key, name text);"
+                             "with recursive n(x) as (select 1 union all select x + 1 from n where x < 3000)"
+                             " insert into t select x, 'row ' || x from n;"));
+  const QString File = Db->FileName();
+  Db.reset();
+  auto Ext = std::make_unique<TDLSQLiteDatabaseExt>();
+  Ext->SetSQLite3Driver(&::GridTest::SharedDriver());
+  Ext->SetFileName(File);
+  Ext->SetConnected(true);
+  Table = std::make_unique<TDLTable>();
+  Table->SetDatabase(Ext.get());
+  Table->SetTableName(QStringLiteral("t"));
+  Table->SetRecordCounting(true);
+  Table->Open();
+  EXPECT_FALSE(Table->EofReached()) << "the count is not made on the main thread";
+  EXPECT_TRUE(Table->CountPending());
+  Source = std::make_unique<TDataSource>();
+  Source->SetDataSet(Table.get());
+  Grid = std::make_unique<TOrloDBGrid>();
+  Grid->SetDataSource(Source.get());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Table->EofReached(); }, 10000));
+  EXPECT_EQ(Grid->GridModel()->rowCount(), 3000);
+  // The rows between are empty until read; a wish for one far row reads only up to it.
+  EXPECT_EQ(Text(2000, 1), QString());
+  Settle();
+  EXPECT_EQ(Text(2000, 1), QStringLiteral("row 2001"));
+  EXPECT_FALSE(Grid->GridModel()->IsRowLoaded(2999));
+  Grid.reset();
+  Source.reset();
+  Table.reset();
+  Ext.reset();
+}
+
+TEST_F(GridTest, FilterRowBecomesTheDataSetFilter) {
+  Db->Execute(QStringLiteral("create table t (\"order\" text, name text, born date);"
+                             "insert into t values ('apple', 'x', '2020-01-02'), ('avocado', 'y', '2021-05-06'),"
+                             " ('banana', 'z', '2020-01-02');"));
+  Show(QStringLiteral("t"));
+  Grid->SetShowFilter(true);
+  ASSERT_TRUE(Grid->FilterRow()->isVisible());
+  QLineEdit *Order = Grid->FilterRow()->Editor(0);
+  ASSERT_NE(Order, nullptr);
+  int KeysSeen = 0;
+  Grid->OnKeyDown = [&](QKeyEvent *) { ++KeysSeen; };
+  Order->setFocus();
+  QTest::keyClicks(Order, QStringLiteral("a"));
+  EXPECT_TRUE(Grid->IsFilterRowFocused());
+  // A text column applies after a short pause while typing.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Table->Filtered(); }, 5000));
+  EXPECT_EQ(Table->Filter(), QStringLiteral("[order] like 'a%'"));
+  EXPECT_EQ(KeysSeen, 0) << "keys of the filter row reach no host event";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Grid->GridModel()->rowCount(), 2);
+
+  // A date column applies when its editor is left.
+  QLineEdit *Born = Grid->FilterRow()->Editor(2);
+  ASSERT_NE(Born, nullptr);
+  Born->setText(QStringLiteral("2020-01-02"));
+  emit Born->editingFinished();
+  EXPECT_EQ(Table->Filter(), QStringLiteral("[order] like 'a%' and born = '2020-01-02'"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Grid->GridModel()->rowCount(), 1);
+
+  // No condition left: the dataset is no longer filtered.
+  Order->clear();
+  Born->clear();
+  Grid->FilterRow()->Apply();
+  EXPECT_FALSE(Table->Filtered());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Grid->GridModel()->rowCount(), 3);
+
+  struct Case {
+    const char *Name;
+    QString Text;
+    bool TextColumn;
+    QString Condition;
+  };
+  const Case Cases[] = {
+      {"Empty", QStringLiteral("  "), true, QString()},
+      {"Prefix", QStringLiteral("it's"), true, QStringLiteral("c like 'it''s%'")},
+      {"Pattern", QStringLiteral("%an_"), true, QStringLiteral("c like '%an_'")},
+      {"Number", QStringLiteral("12"), false, QStringLiteral("c = 12")},
+      {"Operator", QStringLiteral(">= 5"), false, QStringLiteral("c >= 5")},
+      {"OperatorText", QStringLiteral("<>x"), true, QStringLiteral("c <> 'x'")},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(TOrloFilterRow::Condition(QStringLiteral("c"), C.Text, C.TextColumn), C.Condition);
+  }
+  EXPECT_EQ(TOrloFilterRow::FilterName(QStringLiteral("select")), QStringLiteral("[select]"));
+  EXPECT_EQ(TOrloFilterRow::FilterName(QStringLiteral("two words")), QStringLiteral("[two words]"));
+  EXPECT_EQ(TOrloFilterRow::FilterName(QStringLiteral("plain")), QStringLiteral("plain"));
+}
+
+TEST_F(GridTest, KeysInsideEditorsMoveTheRecord) {
+  Db->Execute(QStringLiteral("create table t (id integer primary key, name text);"
+                             "with recursive n(x) as (select 1 union all select x + 1 from n where x < 100)"
+                             " insert into t select x, 'row ' || x from n;"));
+  Show(QStringLiteral("t"));
+  const int Page = Grid->VisibleRowCount();
+  ASSERT_GT(Page, 2);
+  Grid->setCurrentIndex(Grid->GridModel()->index(0, 1));
+  QLineEdit *Editor = OpenEditor();
+  ASSERT_NE(Editor, nullptr);
+  ASSERT_TRUE(Grid->IsEditing());
+  QTest::keyClick(Editor, Qt::Key_PageDown);
+  EXPECT_EQ(Grid->currentIndex().row(), Page);
+  EXPECT_EQ(Table->RecNo(), Page + 1);
+  Editor = OpenEditor();
+  ASSERT_NE(Editor, nullptr);
+  Editor->setText(QStringLiteral("changed"));
+  QTest::keyClick(Editor, Qt::Key_Down);
+  EXPECT_EQ(Grid->currentIndex().row(), Page + 1);
+  QCoreApplication::processEvents();
+  // The edit was posted, not typed over by the key.
+  EXPECT_EQ(Db->GetStringValue(QStringLiteral("select name from t where id = %1").arg(Page + 1)),
+            QStringLiteral("changed"));
+  Editor = OpenEditor();
+  ASSERT_NE(Editor, nullptr);
+  QTest::keyClick(Editor, Qt::Key_PageUp);
+  EXPECT_EQ(Grid->currentIndex().row(), 1);
+  QTest::keyClick(Grid.get(), Qt::Key_Up);
+  EXPECT_EQ(Grid->currentIndex().row(), 0);
+}
+
+TEST_F(GridTest, CurrentRowFollowsTheDataSet) {
+  Db->Execute(QStringLiteral("create table t (id integer primary key, name text);"
+                             "with recursive n(x) as (select 1 union all select x + 1 from n where x < 100)"
+                             " insert into t select x, 'row ' || x from n;"));
+  Show(QStringLiteral("t"));
+  Table->SetRecNo(50);
+  EXPECT_EQ(Grid->currentIndex().row(), 49);
+  Grid->setCurrentIndex(Grid->GridModel()->index(10, 1));
+  EXPECT_EQ(Table->RecNo(), 11);
+  // The selected field follows the focused column.
+  TField *Seen = nullptr;
+  Grid->OnSelectedFieldChange = TNotifyEvent(Grid.get(), &Seen, [&](QObject *) { Seen = Grid->SelectedField(); });
+  Grid->setCurrentIndex(Grid->GridModel()->index(10, 0));
+  EXPECT_EQ(Seen, Table->FieldByName(QStringLiteral("id")));
+}
+
+TEST_F(GridTest, ClickBelowTheRowsSelectsTheLastRow) {
+  Db->Execute(QStringLiteral("create table t (id integer primary key, name text);"
+                             "insert into t values (1, 'a'), (2, 'b'), (3, 'c');"));
+  Show(QStringLiteral("t"));
+  // Three rows and the end known: nothing below but empty area.
+  ASSERT_TRUE(Grid->GridModel()->EndKnown());
+  const QPoint Below(30, Grid->viewport()->height() - 5);
+  ASSERT_FALSE(Grid->indexAt(Below).isValid());
+  QTest::mouseClick(Grid->viewport(), Qt::LeftButton, Qt::NoModifier, Below);
+  EXPECT_EQ(Grid->currentIndex().row(), 2);
+  EXPECT_EQ(Table->RecNo(), 3);
+}
+
+TEST_F(GridTest, HintsWrapAndFollowTheirTiming) {
+  QString Long;
+  for (int Word = 0; Word < 50; ++Word)
+    Long += QStringLiteral("word%1 ").arg(Word, 2, 10, QLatin1Char('0'));
+  const QString Wrapped = TOrloDBGridDX::WrapHintText(Long, 80);
+  for (const QString &Line : Wrapped.split(QStringLiteral("\r\n")))
+    EXPECT_LT(QString(Line).remove(u' ').size(), 80) << Line.toStdString();
+  EXPECT_EQ(QString(Wrapped).remove(QStringLiteral("\r\n")).remove(u' '), QString(Long).remove(u' '));
+  EXPECT_EQ(TOrloDBGridDX::WrapHintText(QString(120, u'x'), 80), QString(120, u'x')) << "no space: no break";
+  EXPECT_EQ(TOrloDBGridDX::WrapHintText(QStringLiteral("ab\ncd"), 80), QStringLiteral("ab\ncd"));
+
+  Db->Execute(QStringLiteral("create table t (a text, b text); insert into t values ('%1', 'other');").arg(Long));
+  Show(QStringLiteral("t"));
+  Grid->SetShowCellHints(true);
+  const QModelIndex Cell = Grid->GridModel()->index(0, 0);
+  // First the hint pause, then the hint for a time that grows with its length, then not again for that cell.
+  EXPECT_EQ(Grid->CellHint(Cell), QString());
+  EXPECT_EQ(Grid->HintInterval(), TOrloDBGridDX::HintPause);
+  Grid->HintTimerTick();
+  EXPECT_EQ(Grid->CellHint(Cell), Wrapped);
+  EXPECT_EQ(Grid->HintInterval(), std::clamp(int(Wrapped.size()) * 100, TOrloDBGridDX::HintHidePause,
+                                             10 * TOrloDBGridDX::HintHidePause));
+  Grid->HintTimerTick();
+  EXPECT_EQ(Grid->CellHint(Cell), QString());
+  EXPECT_EQ(Grid->CellHint(Cell), QString());
+  // Another cell starts over.
+  const QModelIndex Other = Grid->GridModel()->index(0, 1);
+  EXPECT_EQ(Grid->CellHint(Other), QString());
+  Grid->HintTimerTick();
+  EXPECT_EQ(Grid->CellHint(Other), QStringLiteral("other"));
+  EXPECT_EQ(Grid->HintInterval(), TOrloDBGridDX::HintHidePause);
+}
+
+TEST_F(GridTest, ColumnWidthsFollowTheData) {
+  Db->Execute(QStringLiteral("create table t (id integer, name text, data blob);"
+                             "insert into t values (1, 'a rather long name to measure', x'00');"));
+  Show(QStringLiteral("t"));
+  QCoreApplication::processEvents();
+  const QFontMetrics Metrics(Grid->font());
+  EXPECT_GE(Grid->columnWidth(1), Metrics.horizontalAdvance(QStringLiteral("a rather long name to measure")) + 8);
+  EXPECT_GE(Grid->columnWidth(2), 5 * Metrics.horizontalAdvance(QLatin1Char('W')));
+  EXPECT_EQ(Grid->ColumnWidths().GetWidthsByName(QStringLiteral("name")), Grid->columnWidth(1));
+
+  // Widths only grow by typed or drawn text, within 64 .. 400 pixels.
+  const int Before = Grid->columnWidth(0);
+  Grid->AdjustColumnWidth(0, QStringLiteral("1"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Grid->columnWidth(0), std::max(Before, 64));
+  Grid->AdjustColumnWidth(0, QString(500, u'9'));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Grid->columnWidth(0), 400);
+
+  // The stretch column takes up what the others leave.
+  Grid->SetStretchColumn(1);
+  const int Others = Grid->columnWidth(0) + Grid->columnWidth(2);
+  EXPECT_EQ(Grid->columnWidth(1), Grid->viewport()->width() - Others);
+
+  // A closed dataset leaves no columns; opening it again measures again.
+  Table->Close();
+  EXPECT_EQ(Grid->GridModel()->columnCount(), 0);
+  Table->Open();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Grid->GridModel()->columnCount(), 3);
+  EXPECT_GE(Grid->columnWidth(1), Metrics.horizontalAdvance(QStringLiteral("a rather long name to measure")) + 8);
+}
+
+TEST_F(GridTest, LinksAndTheConditionalFormattingNotice) {
+  for (const char *Refused : {"file:///etc/passwd", "smb://host/share", "javascript:alert(1)", "x-custom:run",
+                              "not a link"})
+    EXPECT_FALSE(TOrloDBGridDX::OpenLink(QString::fromLatin1(Refused))) << Refused;
+  TestSupport::TDialogAnswerer Answerer;
+  Answerer.AnswerMessage(mrOk);
+  TOrloDBGridDX Grid;
+  Grid.ShowCustomFormatDialog();
+  ASSERT_EQ(Answerer.Questions.size(), 1u);
+  EXPECT_EQ(Answerer.Questions[0].Text, QStringLiteral("Conditional formatting is not offered."));
+}
+
+} // namespace
