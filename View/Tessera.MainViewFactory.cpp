@@ -150,7 +150,13 @@ void BindMainViewModel(TTesseraMainViewPanel *Panel, TTesseraMainViewModel *VM) 
   BindProperty(Panel, "CurrentField", VM, "CurrentField");                                 // 33
   BindProperty(Panel, "CurrentGrid", VM, "CurrentGrid");                                   // 34
   BindProperty(Panel, "IsGridEditing", VM, "IsGridEditing");                               // 35
-  BindProperty(Panel, "Selection", VM, "Selection");                                       // 36
+  // 36: the tree announces a new content of the same list object, which a property binding would not pass on.
+  VM->SetSelection(Panel->Selection());
+  Panel->AddObserver(TPropertyChangedEvent(
+      VM, Panel, [Target = QPointer<TTesseraMainViewModel>(VM), Panel](QObject *, const QString &PropertyName) {
+        if (Target && PropertyName.compare(QLatin1String("Selection"), Qt::CaseInsensitive) == 0)
+          Target->SetSelection(Panel->Selection());
+      }));
   BindProperty(Panel, "ActiveControl", VM, "ActiveControl");                               // 37
   BindProperty(Panel, "LastPopupTab", VM, "LastPopupTab");                                 // 38
   // 39: the main window itself keeps its menu bar and popup menus in the menu font.

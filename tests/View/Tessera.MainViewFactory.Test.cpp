@@ -241,7 +241,7 @@ TEST_F(MainViewFactory, StatusTextsReachTheWindow) {
   EXPECT_TRUE(QTest::qWaitFor([this] { return Panel->ItemLabelCaption() == QStringLiteral("View: v1"); }, 2000));
 }
 
-TEST_F(MainViewFactory, CurrentItemAndCellSelectGoBothWays) {
+TEST_F(MainViewFactory, CurrentItemSelectionAndCellSelectGoBothWays) {
   MakeWindow();
   TDLSQLiteMetadata *Metadata = OpenFixture();
   QObject *T1 = Named(Metadata->Tables(), "t1");
@@ -251,6 +251,19 @@ TEST_F(MainViewFactory, CurrentItemAndCellSelectGoBothWays) {
   Panel->SetCurrentItem(T2);
   EXPECT_EQ(ViewModel->MetadataList()->CurrentItem(), T2);
   EXPECT_EQ(ViewModel->CurrentObject(), T2);
+
+  // The tree's selection: the same list object with new content, announced by the window.
+  auto *Selected = qobject_cast<TOrloObjectListBase *>(Panel->Selection());
+  ASSERT_TRUE(Selected);
+  Selected->Add(T1);
+  Selected->Add(T2);
+  Panel->NotifyPropertyChanged(Panel, QStringLiteral("Selection"));
+  EXPECT_EQ(ViewModel->SelectedTableCount(), 2);
+  RunDeferredCalls();
+  EXPECT_EQ(Action("acReindexTable")->Caption(), QStringLiteral("Reindex Selected Tables"));
+  Selected->Clear();
+  Panel->NotifyPropertyChanged(Panel, QStringLiteral("Selection"));
+  EXPECT_EQ(ViewModel->SelectedTableCount(), 0);
 
   Settings->SetCellSelect(true);
   EXPECT_TRUE(ViewModel->CellSelect());
