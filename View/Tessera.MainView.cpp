@@ -2,6 +2,7 @@
 
 #include "Tessera.FileLabel.h"
 #include "Tessera.LookAndFeel.h"
+#include "Tessera.ObjectTree.h"
 #include "Tessera.SettingsViewHook.h"
 #include "Tessera.UISettings.Intf.h"
 
@@ -17,7 +18,6 @@
 #include "Orlo.System.Collections.h"
 #include "Orlo.System.Logging.h"
 #include "Orlo.System.NotifyProperty.h"
-#include "Orlo.TreeList.h"
 #include "Orlo.UI.DX.h"
 #include "Orlo.UI.DragDrop.h"
 #include "Orlo.UI.Scaling.h"
@@ -101,7 +101,6 @@ TTesseraMainViewPanel::TTesseraMainViewPanel(QWidget *Form) : QObject(Form), FFo
   setObjectName(QStringLiteral("MainViewPanel"));
   NativeStyleName();
   FAsync = CreateAsync();
-  FSelection = std::make_unique<TOrloObjectListBase>(false);
 
   UxGuide()->SetMainForm(Form);
   PanelInstance() = this;
@@ -202,12 +201,22 @@ void TTesseraMainViewPanel::BuildControls() {
   FLeftSplitter->setObjectName(QStringLiteral("LeftSplitter"));
   FLeftSplitter->setOrientation(Qt::Horizontal);
   FLeftSplitter->setChildrenCollapsible(false);
-  FTreeView = new TOrloTreeList(FLeftSplitter);
+  FTreeView = new TTesseraObjectTree(FLeftSplitter);
   FTreeView->setObjectName(QStringLiteral("TreeView"));
   FTreeView->setHeaderHidden(true);
-  FTreeView->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(FTreeView, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint &Pos) { FTreePopupMenu->popup(FTreeView->viewport()->mapToGlobal(Pos)); });
+  FTreeView->SetPopupMenu(FTreePopupMenu);
+  FTreeView->SetOnCopyObjects(TCopyObjectsEvent(
+      this, FTreeView, [this](QObject *, const QList<QObject *> &Selection, QObject *Source, QObject *Target) {
+        if (FOnCopyObjects)
+          FOnCopyObjects(this, Selection, Source, Target);
+      }));
+  // The tree announces its current item and selection once per burst; the panel passes both on.
+  FTreeView->AddObserver(TPropertyChangedEvent(this, FTreeView, [this](QObject *, const QString &PropertyName) {
+    if (PropertyName == QLatin1String("CurrentItem"))
+      SetCurrentItem(FTreeView->CurrentItem());
+    else if (PropertyName == QLatin1String("Selection"))
+      NotifyPropertyChanged(this, QStringLiteral("Selection"));
+  }));
   FLeftSplitter->addWidget(FTreeView);
 
   FPageControl = MakePageControl(FLeftSplitter);
@@ -436,8 +445,7 @@ void TTesseraMainViewPanel::SetTreeWidth(int Width) {
 }
 
 void TTesseraMainViewPanel::LoadLayout() {
-  if (FTreeView->topLevelItemCount() > 0)
-    FTreeView->scrollToItem(FTreeView->topLevelItem(0), QAbstractItemView::PositionAtTop);
+  FTreeView->scrollToTop();
   if (const auto Values = FindService<IKeyValueSettings>()) {
     bool Ok = false;
     const int Width = Values->GetValues(QStringLiteral("TreeWidth")).toInt(&Ok);
@@ -549,6 +557,8 @@ void TTesseraMainViewPanel::SetCurrentItem(QObject *Value) {
   if (FCurrentItem == Value)
     return;
   FCurrentItem = Value;
+  if (FTreeView->CurrentItem() != Value)
+    FTreeView->SetCurrentItem(Value);
   NotifyPropertyChanged(this, QStringLiteral("CurrentItem"));
 }
 
@@ -558,6 +568,10 @@ void TTesseraMainViewPanel::SetTreeViewAdapter(QObject *Value) {
   FTreeViewAdapter = Value;
   if (FTreeViewAdapterShare.get() != Value)
     FTreeViewAdapterShare.reset();
+  if (FTreeViewAdapterShare)
+    FTreeView->SetTreeViewAdapterShare(FTreeViewAdapterShare);
+  else
+    FTreeView->SetTreeViewAdapter(Value);
   NotifyPropertyChanged(this, QStringLiteral("TreeViewAdapter"));
 }
 
@@ -566,13 +580,9 @@ void TTesseraMainViewPanel::SetTreeViewAdapterShare(const std::shared_ptr<QObjec
   SetTreeViewAdapter(Value.get());
 }
 
-QObject *TTesseraMainViewPanel::Selection() const { return FSelection.get(); }
+QObject *TTesseraMainViewPanel::Selection() const { return FTreeView->Selection(); }
 
-void TTesseraMainViewPanel::RefreshTree() {
-  // SEAM: the plain tree list here is still to be replaced by the object tree (`TTesseraObjectTree`), which
-  // then takes `TreeViewAdapter` (with the share), publishes `Selection` and `CurrentItem` for this panel and
-  // rebuilds here. Until then there is nothing to rebuild.
-}
+void TTesseraMainViewPanel::RefreshTree() { FTreeView->RefreshTree(); }
 
 void TTesseraMainViewPanel::SetActiveControl(QWidget *Value) {
   if (FActiveControl == Value)

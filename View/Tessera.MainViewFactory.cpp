@@ -14,7 +14,7 @@
 #include "Orlo.System.Logging.h"
 #include "Orlo.System.Rtti.h"
 #include "Orlo.System.Services.h"
-#include "Orlo.TreeList.h"
+#include "Tessera.ObjectTree.h"
 #include "Orlo.UI.DX.h"
 #include "Orlo.UI.Menus.h"
 #include "Orlo.UI.UxGuide.Intf.h"

@@ -22,7 +22,7 @@
 #include "Orlo.System.Collections.h"
 #include "Orlo.System.Rtti.h"
 #include "Orlo.System.Services.Testing.h"
-#include "Orlo.TreeList.h"
+#include "Tessera.ObjectTree.h"
 #include "Orlo.UI.Actions.h"
 #include "Orlo.UI.ViewForm.Vcl.h"
 #include "Orlo.UI.ViewFactory.h"
@@ -255,6 +255,7 @@ TEST_F(MainViewFactory, CurrentItemSelectionAndCellSelectGoBothWays) {
   // The tree's selection: the same list object with new content, announced by the window.
   auto *Selected = qobject_cast<TOrloObjectListBase *>(Panel->Selection());
   ASSERT_TRUE(Selected);
+  Selected->Clear();
   Selected->Add(T1);
   Selected->Add(T2);
   Panel->NotifyPropertyChanged(Panel, QStringLiteral("Selection"));
@@ -418,18 +419,24 @@ struct TStateCase {
 };
 
 void SelectObjects(TStateContext &C, std::initializer_list<const char *> Names, const char *Current) {
+  QList<QObject *> Found;
   for (const char *Name : Names) {
-    QObject *Found = nullptr;
+    QObject *Item = nullptr;
     for (TOrloObjectListBase *List : {static_cast<TOrloObjectListBase *>(C.Metadata->Tables()),
                                       static_cast<TOrloObjectListBase *>(C.Metadata->Views())})
-      for (int Index = 0; Index < List->Count() && !Found; ++Index)
+      for (int Index = 0; Index < List->Count() && !Item; ++Index)
         if (qobject_cast<TMetadataBaseItem *>(List->GetItem(Index))->Name() == QLatin1String(Name))
-          Found = List->GetItem(Index);
-    ASSERT_TRUE(Found) << Name;
-    C.Selection->Add(Found);
+          Item = List->GetItem(Index);
+    ASSERT_TRUE(Item) << Name;
+    Found << Item;
     if (Current && QLatin1String(Name) == QLatin1String(Current))
-      C.VM->MetadataList()->SetCurrentItem(Found);
+      C.VM->MetadataList()->SetCurrentItem(Item);
   }
+  // The object tree answers a new current item with its own selection from the event loop; the selection of
+  // the case is given after that.
+  RunDeferredCalls();
+  for (QObject *Item : Found)
+    C.Selection->Add(Item);
   C.VM->SetSelection(C.Selection);
 }
 
@@ -610,7 +617,7 @@ TEST_F(MainViewFactory, ABurstOfChangesMakesOnePass) {
   for (int Change = 0; Change < 50; ++Change) {
     switch (Change % 5) {
     case 0:
-      ViewModel->MetadataList()->SetCurrentItem(Change % 2 ? T1 : T2);
+      ViewModel->SetCurrentExtension(Change % 2 ? T1 : T2);
       break;
     case 1:
       ViewModel->SetSelectedSQL(QStringLiteral("select %1").arg(Change));

@@ -18,7 +18,7 @@
 #include "Orlo.StatusBar.h"
 #include "Orlo.System.Async.h"
 #include "Orlo.System.Services.Testing.h"
-#include "Orlo.TreeList.h"
+#include "Tessera.ObjectTree.h"
 #include "Orlo.UI.DX.h"
 #include "Orlo.UI.Menus.h"
 #include "Orlo.UI.Scaling.h"
@@ -716,7 +716,6 @@ TEST_F(MainViewPanel, MainWindowShowsDrivesAndCaptures) {
     Editors.append(new QPlainTextEdit(View));
     (new QVBoxLayout(View))->addWidget(Editors.back());
   }
-  Panel->TreeView()->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("shop")}));
   Panel->SetDatabaseLabelCaption(QStringLiteral("shop"));
   Panel->SetDriverLabelCaption(QStringLiteral("SQLite 3.40.1"));
   Panel->SetFileDescription(QStringLiteral("/home/tessera/data/shop.db"));

@@ -16,8 +16,9 @@
 #include "Orlo.System.Collections.h"
 #include "Orlo.System.Rtti.h"
 #include "Orlo.System.Services.Testing.h"
-#include "Orlo.TreeList.h"
+#include "Tessera.ObjectTree.h"
 #include "Orlo.UI.Actions.h"
+#include "Orlo.UI.DX.h"
 #include "Orlo.UI.ViewFactory.h"
 
 #include <QApplication>
@@ -149,10 +150,14 @@ TEST_F(MainWindowScreen, SharedKeysFireTheCommandOfTheFocusedPart) {
   ViewModel->MetadataList()->SetCurrentItem(T1);
   ViewModel->SetSelection(&Selection);
 
-  // The tree: Del deletes the selected object.
+  // The tree: Del deletes the selected object. The tree answers focus and current item with its own
+  // selection from the event loop; the test's selection comes after that.
   Panel->TreeView()->setFocus();
   ASSERT_TRUE(QTest::qWaitFor([this] { return ViewModel->ActiveControl() == Panel->TreeView(); }, 2000));
   RunDeferredCalls();
+  ViewModel->SetSelection(&Selection);
+  RunDeferredCalls();
+  ASSERT_TRUE(FindBarAction(Form, QStringLiteral("acDeleteItem"))->isEnabled());
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
   EXPECT_EQ(Executed, QStringList{QStringLiteral("acDeleteItem")});
 
