@@ -24,6 +24,7 @@
 #include "Tessera.MainViewModel.h"
 #include "Tessera.Registration.h"
 #include "Tessera.MainView.h"
+#include "Tessera.MainViewFactory.h"
 #include "Tessera.Settings.h"
 #include "Tessera.SettingsFile.h"
 #include "Tessera.SettingsViewHook.h"
@@ -186,10 +187,12 @@ void InitializeProgram() {
   RegisterOrloObjectEditor();
   RegisterDatabaseDialogs();
   RegisterTesseraMainView();
+  InitializeMainViewFactory();
   RegisterMainFormFactoryIfMissing();
 }
 
 void FinalizeProgram() {
+  FinalizeMainViewFactory();
   UnregisterOrloObjectEditor();
   UnregisterOrloDialogs();
   UnregisterOrloSynEdit();

@@ -1,5 +1,7 @@
 #include "Tessera.CompletionProposal.h"
 
+#include "Orlo.Graphics.Font.h"
+
 #include <memory>
 
 namespace {
@@ -11,7 +13,12 @@ std::unique_ptr<TCompletionProposal> &Instance() {
 
 } // namespace
 
-TCompletionProposal::TCompletionProposal(QObject *Parent) : QObject(Parent) {}
+TCompletionProposal::TCompletionProposal(QObject *Parent) : QObject(Parent), FFont(std::make_unique<TFont>()) {}
+
+void TCompletionProposal::SetFont(const TFont *Value) {
+  if (Value && Value != FFont.get())
+    FFont->Assign(*Value);
+}
 
 TCompletionProposal::~TCompletionProposal() = default;
 

@@ -4,8 +4,10 @@
 #include "Platform.Events.h"
 
 #include <QObject>
+#include <memory>
 #include <QString>
 
+class TFont;
 class TStringList;
 
 /// Fills Values with names (schemas, savepoints, collations, tables, views, indexes or triggers).
@@ -20,6 +22,8 @@ class TCompletionProposal : public QObject {
   Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
   Q_PROPERTY(bool AutoInvoke READ AutoInvoke WRITE SetAutoInvoke)
   Q_PROPERTY(int TimerInterval READ TimerInterval WRITE SetTimerInterval)
+  Q_PROPERTY(TFont *Font READ Font WRITE SetFont)
+  Q_MOC_INCLUDE("Orlo.Graphics.Font.h")
   Q_PROPERTY(TStringsEvent OnGetDatabases READ OnGetDatabases WRITE SetOnGetDatabases)
   Q_PROPERTY(TStringsEvent OnGetSavepoints READ OnGetSavepoints WRITE SetOnGetSavepoints)
   Q_PROPERTY(TStringsEvent OnGetCollations READ OnGetCollations WRITE SetOnGetCollations)
@@ -38,6 +42,9 @@ public:
   void SetAutoInvoke(bool Value) { FAutoInvoke = Value; }
   int TimerInterval() const { return FTimerInterval; }
   void SetTimerInterval(int Value) { FTimerInterval = Value; }
+  /// The font of the proposal list (owned); writing copies Value's attributes, a null Value changes nothing.
+  TFont *Font() const { return FFont.get(); }
+  void SetFont(const TFont *Value);
 
   TStringsEvent OnGetDatabases() const { return FOnGetDatabases; }
   void SetOnGetDatabases(const TStringsEvent &Value) { FOnGetDatabases = Value; }
@@ -57,6 +64,7 @@ public:
   void SetOnGetTriggerNames(const TStringsEvent &Value) { FOnGetTriggerNames = Value; }
 
 private:
+  std::unique_ptr<TFont> FFont;
   bool FEnabled = true;
   bool FAutoInvoke = true;
   int FTimerInterval = 1000;

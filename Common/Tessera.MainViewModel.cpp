@@ -29,6 +29,7 @@
 
 #include "Orlo.Binding.Properties.h"
 #include "Orlo.Data.Utils.h"
+#include "Orlo.DbCommon.TypeMapping.h"
 #include "Orlo.DbCommon.TypeMappingExt.h"
 #include "Orlo.KeyValueSettings.Intf.h"
 #include "Orlo.Localization.h"
@@ -36,14 +37,18 @@
 #include "Orlo.SQLite3.DatabaseExt.h"
 #include "Orlo.SQLite3.Driver.Hack.Extensions.h"
 #include "Orlo.SQLite3.Driver.h"
+#include "Orlo.SQLite3.DataSet.h"
 #include "Orlo.SQLite3.Extensions.h"
 #include "Orlo.SQLite3.Metadata.h"
+#include "Orlo.SQLite3.MetadataInfo.h"
 #include "Orlo.SQLite3.RecordSet.h"
+#include "Orlo.SQLite3.SQLClasses.h"
 #include "Orlo.SQLite3.Types.h"
 #include "Orlo.System.Async.h"
 #include "Orlo.System.Logging.h"
 #include "Orlo.System.Rtti.h"
 #include "Orlo.System.Services.h"
+#include "Orlo.System.ValidObject.h"
 #include "Orlo.UI.Actions.h"
 #include "Orlo.UI.Dialogs.Intf.h"
 #include "Orlo.UI.Menus.h"
@@ -52,6 +57,7 @@
 #include "Platform.Classes.h"
 #include "Platform.DB.h"
 #include "Platform.OneInstance.h"
+#include "Platform.SysUtils.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -60,7 +66,9 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QScopeGuard>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -147,6 +155,10 @@ QString ExceptionText(std::exception_ptr Error) {
 TTesseraMainViewModel::TTesseraMainViewModel(QObject *Parent) : TViewModel(Parent) {
   // 1. Deferred calls of this view model.
   FAsync = CreateAsync();
+  FDescriptionTimer = std::make_unique<QTimer>();
+  FDescriptionTimer->setSingleShot(true);
+  FDescriptionTimer->setInterval(100);
+  QObject::connect(FDescriptionTimer.get(), &QTimer::timeout, this, [this] { UpdateDescriptions(); });
   FSettingsService = GetService(ITesseraBaseSettings::IID);
   FSettings = dynamic_cast<QObject *>(FSettingsService.get());
   if (!FSettings)
@@ -210,10 +222,14 @@ TTesseraMainViewModel::TTesseraMainViewModel(QObject *Parent) : TViewModel(Paren
 
   // 18. The Scripting tab's language and file.
   RestoreScript();
+
+  // The header tells "No database" from the start.
+  RequestDescriptions();
 }
 
 TTesseraMainViewModel::~TTesseraMainViewModel() {
   FAsync.reset();
+  FDescriptionTimer.reset();
   UnwireCompletionProposal();
   try {
     KeyValueSettings()->SetValues(QStringLiteral("LastUpdateCheck"), FormatLastUpdateCheck(LastUpdateCheck()));
@@ -229,17 +245,21 @@ TTesseraMainViewModel::~TTesseraMainViewModel() {
   } catch (const std::exception &E) {
     TLogging::Log(QStringLiteral("Open databases not stored: ") + QString::fromUtf8(E.what()));
   }
-  if (FCurrentDataSet) {
-    FCurrentDataSet->AfterOpen = {};
-    FCurrentDataSet->AfterClose = {};
-    FCurrentDataSet->AfterPost = {};
-    FCurrentDataSet->AfterRefresh = {};
-  }
+  HookDataSet(FCurrentDataSet, false);
   // The tree model may outlive the list (the main window holds the other share): it lets go of the open
-  // databases, and its record counter with it, before the list is freed.
-  if (auto *TreeModel = qobject_cast<TTreeViewAdapterSQLiteMetadata *>(FTreeViewAdapter.get()))
-    TreeModel->SetMetadataList(nullptr);
+  // databases, and its record counter with it, before the list is freed. The main window lets go of its share
+  // when it learns that the model is gone.
+  if (auto *Adapter = qobject_cast<TTreeViewAdapterSQLiteMetadata *>(FTreeViewAdapter.get()))
+    Adapter->SetMetadataList(nullptr);
+  const std::weak_ptr<QObject> TreeModel = FTreeViewAdapter;
   FTreeViewAdapter.reset();
+  try {
+    NotifyPropertyChanged(QStringLiteral("TreeViewAdapter"));
+  } catch (const std::exception &E) {
+    TLogging::Log(QStringLiteral("Tree model not released by the main window: ") + QString::fromUtf8(E.what()));
+  }
+  if (!TreeModel.expired())
+    TLogging::Log(QStringLiteral("The schema tree model outlives the main view model"));
   FMetadataList.reset();
   FActions.reset();
   FMainMenu.reset();
@@ -1298,65 +1318,299 @@ void TTesseraMainViewModel::SetRecordNumberStatus(const QString &Value) {
 void TTesseraMainViewModel::SetRowsAffectedStatus(const QString &Value) {
   SetTextField(FRowsAffectedStatus, Value, "RowsAffectedStatus");
 }
-void TTesseraMainViewModel::SetSelection(QObject *Value) { SetTextField(FSelection, Value, "Selection"); }
+void TTesseraMainViewModel::SetSelection(QObject *Value) {
+  // The tree hands the same list object each time with new content: always a pass, never an announcement.
+  FSelection = Value;
+  EnableActionsAsync();
+}
+
 void TTesseraMainViewModel::SetCurrentMetadata(TDLSQLiteMetadata *Value) {
-  SetTextField(FCurrentMetadata, Value, "CurrentMetadata");
+  if (!AssignField(FCurrentMetadata, Value))
+    return;
+  NotifyPropertyChanged(QStringLiteral("CurrentMetadata"));
+  EnableActionsAsync();
+  RequestDescriptions();
 }
-void TTesseraMainViewModel::SetCurrentObject(QObject *Value) { SetTextField(FCurrentObject, Value, "CurrentObject"); }
+
+void TTesseraMainViewModel::SetCurrentObject(QObject *Value) {
+  if (!AssignField(FCurrentObject, Value))
+    return;
+  NotifyPropertyChanged(QStringLiteral("CurrentObject"));
+  EnableActionsAsync();
+  RequestDescriptions();
+}
+
 void TTesseraMainViewModel::SetCurrentGrid(QObject *Value) { SetTextField(FCurrentGrid, Value, "CurrentGrid"); }
-void TTesseraMainViewModel::SetIsGridEditing(bool Value) { SetTextField(FIsGridEditing, Value, "IsGridEditing"); }
+
+void TTesseraMainViewModel::SetIsGridEditing(bool Value) {
+  if (!AssignField(FIsGridEditing, Value))
+    return;
+  NotifyPropertyChanged(QStringLiteral("IsGridEditing"));
+  EnableActionsAsync();
+}
+
 void TTesseraMainViewModel::SetSelectedViewModel(TViewModel *Value) {
-  SetTextField(FSelectedViewModel, Value, "SelectedViewModel");
+  if (!AssignField(FSelectedViewModel, Value))
+    return;
+  NotifyPropertyChanged(QStringLiteral("SelectedViewModel"));
+  if (InheritsClass(Value, "TTesseraSQLViewModel")) {
+    SetSQL(ReadProperty(Value, "SQL").toString());
+    SetSelectedSQL(ReadProperty(Value, "SelectedSQL").toString());
+    SetCurrentSQLLine(ReadProperty(Value, "CurrentSQLLine").toString());
+  } else {
+    SetSQL(QString());
+    SetSelectedSQL(QString());
+    SetCurrentSQLLine(QString());
+  }
+  UpdateSaveShortcuts();
+  EnableActionsAsync();
 }
+
+void TTesseraMainViewModel::HookDataSet(TDataSet *DataSet, bool Hook) {
+  if (!DataSet)
+    return;
+  const bool SQLDataSet = qobject_cast<TDLSQLDataSet *>(DataSet) != nullptr;
+  TDataSetNotifyEvent Handler;
+  if (Hook)
+    Handler = TDataSetNotifyEvent(this, &TTesseraMainViewModel::DataSetChanged);
+  DataSet->AfterOpen = Handler;
+  DataSet->AfterClose = Handler;
+  DataSet->AfterPost = Handler;
+  DataSet->AfterRefresh = Handler;
+  if (SQLDataSet)
+    DataSet->AfterScroll = Handler;
+}
+
 void TTesseraMainViewModel::SetCurrentDataSet(TDataSet *Value) {
-  SetTextField(FCurrentDataSet, Value, "CurrentDataSet");
+  if (FCurrentDataSet == Value)
+    return;
+  HookDataSet(FCurrentDataSet, false);
+  FCurrentDataSet = Value;
+  HookDataSet(FCurrentDataSet, true);
+  NotifyPropertyChanged(QStringLiteral("CurrentDataSet"));
+  EnableActionsAsync();
+  FAsync->DoLater(this, &TTesseraMainViewModel::UpdateRecordNumberStatus, toIfNotQueued);
 }
-void TTesseraMainViewModel::SetCurrentField(TField *Value) { SetTextField(FCurrentField, Value, "CurrentField"); }
+
+void TTesseraMainViewModel::DataSetChanged(TDataSet *) {
+  try {
+    EnableActionsAsync();
+    FAsync->DoLater(this, &TTesseraMainViewModel::UpdateRecordNumberStatus, toIfNotQueued);
+  } catch (...) {
+    // A dataset event must never fail the dataset operation that raised it.
+  }
+}
+
+void TTesseraMainViewModel::SetCurrentField(TField *Value) {
+  if (!AssignField(FCurrentField, Value))
+    return;
+  NotifyPropertyChanged(QStringLiteral("CurrentField"));
+  EnableActionsAsync();
+}
+
 void TTesseraMainViewModel::SetCurrentExtension(QObject *Value) {
-  SetTextField(FCurrentExtension, Value, "CurrentExtension");
+  if (!AssignField(FCurrentExtension, Value))
+    return;
+  NotifyPropertyChanged(QStringLiteral("CurrentExtension"));
+  EnableActionsAsync();
 }
-void TTesseraMainViewModel::SetSQL(const QString &Value) { SetTextField(FSQL, Value, "SQL"); }
-void TTesseraMainViewModel::SetSelectedSQL(const QString &Value) { SetTextField(FSelectedSQL, Value, "SelectedSQL"); }
+
+void TTesseraMainViewModel::SetSQL(const QString &Value) {
+  if (!AssignField(FSQL, Value))
+    return;
+  NotifyPropertyChanged(QStringLiteral("SQL"));
+  EnableActionsAsync();
+}
+
+void TTesseraMainViewModel::SetSelectedSQL(const QString &Value) {
+  if (!AssignField(FSelectedSQL, Value))
+    return;
+  NotifyPropertyChanged(QStringLiteral("SelectedSQL"));
+  EnableActionsAsync();
+}
+
 void TTesseraMainViewModel::SetCurrentSQLLine(const QString &Value) {
-  SetTextField(FCurrentSQLLine, Value, "CurrentSQLLine");
+  if (!AssignField(FCurrentSQLLine, Value))
+    return;
+  NotifyPropertyChanged(QStringLiteral("CurrentSQLLine"));
+  EnableActionsAsync();
 }
-void TTesseraMainViewModel::SetDesignModified(bool Value) { SetTextField(FDesignModified, Value, "DesignModified"); }
-void TTesseraMainViewModel::SetActiveControl(QObject *Value) { SetTextField(FActiveControl, Value, "ActiveControl"); }
-void TTesseraMainViewModel::SetLastPopupTab(QObject *Value) { SetTextField(FLastPopupTab, Value, "LastPopupTab"); }
-void TTesseraMainViewModel::SetScript(const QString &Value) { SetTextField(FScript, Value, "Script"); }
+
+void TTesseraMainViewModel::SetDesignModified(bool Value) {
+  if (!AssignField(FDesignModified, Value))
+    return;
+  NotifyPropertyChanged(QStringLiteral("DesignModified"));
+  if (Value)
+    SetQueryStatus(Res(QStringLiteral("Modified - click apply to save changes.")));
+  else
+    ResetQueryStatus();
+  EnableActionsAsync();
+}
+
+void TTesseraMainViewModel::SetActiveControl(QObject *Value) {
+  if (!AssignField(FActiveControl, Value))
+    return;
+  NotifyPropertyChanged(QStringLiteral("ActiveControl"));
+  EnableActionsAsync();
+}
+
+void TTesseraMainViewModel::SetLastPopupTab(QObject *Value) {
+  if (!AssignField(FLastPopupTab, Value))
+    return;
+  NotifyPropertyChanged(QStringLiteral("LastPopupTab"));
+  EnableActions();
+}
+
+void TTesseraMainViewModel::SetScript(const QString &Value) {
+  if (!AssignField(FScript, Value))
+    return;
+  NotifyPropertyChanged(QStringLiteral("Script"));
+  EnableActions();
+}
+
 void TTesseraMainViewModel::SetScriptLanguage(const QString &Value) {
-  SetTextField(FScriptLanguage, Value, "ScriptLanguage");
+  if (!AssignField(FScriptLanguage, Value))
+    return;
+  NotifyPropertyChanged(QStringLiteral("ScriptLanguage"));
+  EnableActions();
 }
+
+void TTesseraMainViewModel::SetClipboardHasObjects(bool Value) {
+  if (!AssignField(FClipboardHasObjects, Value))
+    return;
+  NotifyPropertyChanged(QStringLiteral("ClipboardHasObjects"));
+  EnableActionsAsync();
+}
+
 void TTesseraMainViewModel::SetDblClickOpensRecordEditor(bool Value) {
   SetTextField(FDblClickOpensRecordEditor, Value, "DblClickOpensRecordEditor");
 }
+
 void TTesseraMainViewModel::SetSQLiteLibrary(const QString &Value) {
   if (Value == FSQLiteLibrary || !IsTrustedLibrary(Value))
     return;
   SwitchSQLiteLibrary(Value);
 }
-void TTesseraMainViewModel::SetSortDatabases(bool Value) { SetTextField(FSortDatabases, Value, "SortDatabases"); }
-void TTesseraMainViewModel::SetCellSelect(bool Value) { SetTextField(FCellSelect, Value, "CellSelect"); }
-void TTesseraMainViewModel::SetShowImages(bool Value) { SetTextField(FShowImages, Value, "ShowImages"); }
-void TTesseraMainViewModel::SetMaxBlobSize(int Value) { SetTextField(FMaxBlobSize, Value, "MaxBlobSize"); }
-void TTesseraMainViewModel::SetThumbTracking(bool Value) { SetTextField(FThumbTracking, Value, "ThumbTracking"); }
-void TTesseraMainViewModel::SetTabWidth(int Value) { SetTextField(FTabWidth, Value, "TabWidth"); }
-void TTesseraMainViewModel::SetCapitalization(TCapitalization Value) {
-  SetTextField(FCapitalization, Value, "Capitalization");
+
+void TTesseraMainViewModel::SetSortDatabases(bool Value) {
+  if (FSortDatabases == Value)
+    return;
+  FSortDatabases = Value;
+  if (Value && FMetadataList)
+    FMetadataList->AlphaSort();
 }
-void TTesseraMainViewModel::SetQuoteChars(TQuoteChars Value) { SetTextField(FQuoteChars, Value, "QuoteChars"); }
-void TTesseraMainViewModel::SetTimeType(TTimeType Value) { SetTextField(FTimeType, Value, "TimeType"); }
-void TTesseraMainViewModel::SetNumTimeType(TNumTimeType Value) { SetTextField(FNumTimeType, Value, "NumTimeType"); }
-void TTesseraMainViewModel::SetGuidType(TGuidType Value) { SetTextField(FGuidType, Value, "GuidType"); }
+
+void TTesseraMainViewModel::SetCellSelect(bool Value) {
+  if (!AssignField(FCellSelect, Value))
+    return;
+  NotifyPropertyChanged(QStringLiteral("CellSelect"));
+  SetActionCaption("acToggleCellSelect", Value ? Res(QStringLiteral("Switch to Row Select Mode"))
+                                                : Res(QStringLiteral("Switch to Cell Select Mode")));
+}
+
+void TTesseraMainViewModel::SetShowImages(bool Value) { SetTextField(FShowImages, Value, "ShowImages"); }
+
+int TTesseraMainViewModel::MaxBlobSize() const { return ::MaxBlobSize(); }
+
+void TTesseraMainViewModel::SetMaxBlobSize(int Value) {
+  if (::MaxBlobSize() == Value)
+    return;
+  ::SetMaxBlobSize(Value);
+  NotifyPropertyChanged(QStringLiteral("MaxBlobSize"));
+}
+
+bool TTesseraMainViewModel::ThumbTracking() const { return GridThumbTracking(); }
+
+void TTesseraMainViewModel::SetThumbTracking(bool Value) {
+  if (GridThumbTracking() == Value)
+    return;
+  SetGridThumbTracking(Value);
+  NotifyPropertyChanged(QStringLiteral("ThumbTracking"));
+}
+
+int TTesseraMainViewModel::TabWidth() const { return SQLFormatOptions().Indent; }
+
+void TTesseraMainViewModel::SetTabWidth(int Value) {
+  if (SQLFormatOptions().Indent == Value)
+    return;
+  SQLFormatOptions().Indent = Value;
+  NotifyPropertyChanged(QStringLiteral("TabWidth"));
+}
+
+void TTesseraMainViewModel::SetCapitalization(TCapitalization Value) {
+  FCapitalization = Value;
+  const TSQLLetterCase Case = Value == cpLowerCase ? lcLowerCase : lcUpperCase;
+  SQLFormatOptions().KeywordCase = Case;
+  SQLFormatOptions().FunctionCase = Case;
+}
+
+void TTesseraMainViewModel::SetQuoteChars(TQuoteChars Value) {
+  FQuoteChars = Value;
+  SetIdentifierQuoteChars(Value == qcBrackets ? QStringLiteral("[]") : QStringLiteral("\"\""));
+}
+
+TTimeType TTesseraMainViewModel::TimeType() const { return StorageOptions().TimeType; }
+
+void TTesseraMainViewModel::SetTimeType(TTimeType Value) {
+  if (StorageOptions().TimeType == Value)
+    return;
+  StorageOptions().TimeType = Value;
+  NotifyPropertyChanged(QStringLiteral("TimeType"));
+}
+
+TNumTimeType TTesseraMainViewModel::NumTimeType() const { return StorageOptions().NumTimeType; }
+
+void TTesseraMainViewModel::SetNumTimeType(TNumTimeType Value) {
+  if (StorageOptions().NumTimeType == Value)
+    return;
+  StorageOptions().NumTimeType = Value;
+  NotifyPropertyChanged(QStringLiteral("NumTimeType"));
+}
+
+TGuidType TTesseraMainViewModel::GuidType() const { return StorageOptions().GuidType; }
+
+void TTesseraMainViewModel::SetGuidType(TGuidType Value) {
+  if (StorageOptions().GuidType == Value)
+    return;
+  StorageOptions().GuidType = Value;
+  NotifyPropertyChanged(QStringLiteral("GuidType"));
+}
+
 void TTesseraMainViewModel::SetCanSetEncryptionKey(bool Value) {
   SetTextField(FCanSetEncryptionKey, Value, "CanSetEncryptionKey");
 }
 
 void TTesseraMainViewModel::SetTypeMappings(TDLTypeMappingsExt *Value) {
-  if (!Value || Value == FTypeMappings.get())
+  if (!Value || Value == FTypeMappings.get() || SameObject(Value, FTypeMappings.get()))
     return;
-  FTypeMappings->Assign(*Value);
+  FTypeMappings->BeginUpdate();
+  try {
+    FTypeMappings->Assign(*Value);
+    FTypeMappings->Sort();
+  } catch (...) {
+    FTypeMappings->EndUpdate();
+    throw;
+  }
+  FTypeMappings->EndUpdate();
   NotifyPropertyChanged(QStringLiteral("TypeMappings"));
+  // Every open connection reads declared types through its own copy; the schema models are read again, and
+  // the tree keeps the item it showed.
+  QString AliasName;
+  QString ItemName;
+  FMetadataList->GetCurrentItemName(AliasName, ItemName);
+  TDLTypeMappings Mappings;
+  FTypeMappings->AssignTo(Mappings);
+  for (TDLSQLiteMetadata *Metadata : *FMetadataList) {
+    if (!Metadata->Database())
+      continue;
+    Metadata->Database()->SetTypeMappings(Mappings);
+    if (Metadata->Database()->GetConnected())
+      Metadata->Refresh();
+  }
+  if (!AliasName.isEmpty())
+    FMetadataList->SelectItem(AliasName, ItemName);
+  if (FOnTypeMappingsChanged)
+    FOnTypeMappingsChanged(this);
 }
 
 void TTesseraMainViewModel::SetFileAssociations(TFileAssociationList *Value) {
@@ -1365,6 +1619,451 @@ void TTesseraMainViewModel::SetFileAssociations(TFileAssociationList *Value) {
   FFileAssociations->CopyFrom(*Value);
   NotifyPropertyChanged(QStringLiteral("FileAssociations"));
 }
+
+// --- command state ---------------------------------------------------------------------------------------
+
+struct TTesseraMainViewModel::TConditions {
+  bool FilterRow = false;
+  bool SQLEditorFocus = false;
+  bool SQLEditorReadOnly = false;
+  bool RichTextFocus = false;
+  bool TextFocus = false;
+  bool TreeFocus = false;
+  bool Db = false;
+  bool Memory = false;
+  bool InTransaction = false;
+  bool NotInTransaction = false;
+  bool Savepoints = false;
+  bool Attached = false;
+  bool SQLText = false;
+  bool SQLLine = false;
+  bool SQLTab = false;
+  bool ScriptingTab = false;
+  int T = 0;
+  int V = 0;
+  int W = 0;
+  bool CurTable = false;
+  bool CurObject = false;
+  bool DsActive = false;
+  bool DsRows = false;
+  bool DsModify = false;
+  bool DsRowsModify = false;
+  bool DsEditing = false;
+  bool HasExtension = false;
+  bool ImageField = false;
+  bool ScriptReady = false;
+  bool EditorSearched = false;
+  bool RichTextSearched = false;
+  bool DataSearched = false;
+  bool PopupTabIsSQL = false;
+  int SQLTabCount = 0;
+  bool CopyOK = false;
+  bool PasteOK = false;
+};
+
+namespace {
+
+constexpr TShortCut KeyDelete = 0x2E;
+constexpr TShortCut KeyCtrlC = ScCtrl | 'C';
+constexpr TShortCut KeyCtrlV = ScCtrl | 'V';
+constexpr TShortCut KeyCtrlX = ScCtrl | 'X';
+constexpr TShortCut KeyCtrlS = ScCtrl | 'S';
+
+bool IsTable(const QObject *Obj) { return qobject_cast<const TSQLiteTableInfo *>(Obj) != nullptr; }
+bool IsView(const QObject *Obj) { return qobject_cast<const TSQLiteViewInfo *>(Obj) != nullptr; }
+bool IsVirtualTable(const QObject *Obj) { return qobject_cast<const TSQLiteVirtualTableInfo *>(Obj) != nullptr; }
+
+QList<QObject *> SelectedItems(const QObject *Selection) {
+  QList<QObject *> Items;
+  if (const auto *List = qobject_cast<const TOrloObjectListBase *>(Selection))
+    for (int Index = 0; Index < List->Count(); ++Index)
+      Items << List->GetItem(Index);
+  return Items;
+}
+
+QString ObjectName(const QObject *Obj) {
+  const auto *Item = qobject_cast<const TMetadataBaseItem *>(Obj);
+  return Item ? Item->Name() : QString();
+}
+
+// A search object remembers a previous search when it publishes a non-empty "SearchText".
+bool HasPreviousSearch(const QObject *Search) {
+  return Search && !Search->property("SearchText").toString().isEmpty();
+}
+
+} // namespace
+
+int TTesseraMainViewModel::SelectedTableCount() const {
+  const QList<QObject *> Items = SelectedItems(FSelection);
+  return static_cast<int>(std::count_if(Items.begin(), Items.end(), IsTable));
+}
+
+int TTesseraMainViewModel::SelectedVirtualTableCount() const {
+  const QList<QObject *> Items = SelectedItems(FSelection);
+  return static_cast<int>(std::count_if(Items.begin(), Items.end(), IsVirtualTable));
+}
+
+int TTesseraMainViewModel::SelectedViewCount() const {
+  const QList<QObject *> Items = SelectedItems(FSelection);
+  return static_cast<int>(std::count_if(Items.begin(), Items.end(), IsView));
+}
+
+int TTesseraMainViewModel::SelectedObjectCount() const {
+  return SelectedTableCount() + SelectedVirtualTableCount() + SelectedViewCount();
+}
+
+const QObject *TTesseraMainViewModel::DatabaseOf(const QObject *Item) const {
+  // Columns, indexes and triggers lead up to their table through their owners; tables, views and virtual
+  // tables are found in the lists of the open database that holds them.
+  for (int Depth = 0; Item && Depth < 16; ++Depth) {
+    if (qobject_cast<const TDLSQLiteMetadata *>(Item))
+      return Item;
+    if (FMetadataList)
+      for (const TDLSQLiteMetadata *Metadata : *FMetadataList)
+        if (Metadata->Tables()->IndexOf(Item) >= 0 || Metadata->Views()->IndexOf(Item) >= 0 ||
+            Metadata->VirtualTables()->IndexOf(Item) >= 0)
+          return Metadata;
+    const auto *Cloneable = qobject_cast<const TCloneableItem *>(Item);
+    Item = Cloneable ? Cloneable->Owner() : Item->parent();
+  }
+  return nullptr;
+}
+
+bool TTesseraMainViewModel::SelectionFromOneDatabase() const {
+  const QObject *First = nullptr;
+  for (const QObject *Item : SelectedItems(FSelection)) {
+    if (!qobject_cast<const TMetadataBaseItem *>(Item))
+      continue;
+    const QObject *Database = DatabaseOf(Item);
+    if (!First)
+      First = Database;
+    else if (Database != First)
+      return false;
+  }
+  return true;
+}
+
+void TTesseraMainViewModel::EnableActionsAsync() {
+  if (FAsyncEnableActionsPending || !FAsync)
+    return;
+  FAsyncEnableActionsPending = true;
+  FAsync->DoLater(this, &TTesseraMainViewModel::EnableActions, toIfNotQueued);
+}
+
+void TTesseraMainViewModel::EnsureValidMetadata() {
+  if (!FCurrentMetadata)
+    return;
+  TDLSQLiteDatabase *Database = FCurrentMetadata->Database();
+  if (!Database || !IsValidObject(Database, QStringLiteral("TDLSQLiteDatabase"),
+                                  QStringLiteral("TTesseraMainViewModel.EnsureValidMetadata")) ||
+      Database->property("Destroying").toBool())
+    SetCurrentMetadata(nullptr);
+}
+
+TTesseraMainViewModel::TConditions TTesseraMainViewModel::Conditions() const {
+  TConditions C;
+  C.FilterRow = FCurrentGrid && FCurrentGrid->property("FilterRowFocused").toBool();
+  C.SQLEditorFocus = InheritsClass(FActiveControl, "QPlainTextEdit");
+  C.SQLEditorReadOnly = C.SQLEditorFocus && FActiveControl->property("readOnly").toBool();
+  C.RichTextFocus = InheritsClass(FActiveControl, "QTextEdit");
+  // A line edit inside a grid is the grid's cell or filter editor, not a text editor control.
+  const bool InnerEdit = InheritsClass(FActiveControl, "QLineEdit") && !FIsGridEditing && !C.FilterRow;
+  C.TextFocus = C.SQLEditorFocus || C.RichTextFocus || InnerEdit;
+  C.TreeFocus = InheritsClass(FActiveControl, "QTreeView") || InheritsClass(FActiveControl, "TOrloTreeList");
+
+  TDLSQLiteDatabase *Database = FCurrentMetadata ? FCurrentMetadata->Database() : nullptr;
+  C.Db = Database && Database->GetConnected();
+  if (C.Db) {
+    C.Memory = Database->FileName().compare(QStringLiteral(":memory:"), Qt::CaseInsensitive) == 0;
+    C.InTransaction = Database->InTransaction();
+    C.NotInTransaction = !C.InTransaction;
+    C.Savepoints = Database->SavepointCount() > 0;
+    C.Attached = CountAttachedSchemas(Database) > 0;
+    C.SQLText = !FSelectedSQL.trimmed().isEmpty();
+    C.SQLLine = !FCurrentSQLLine.trimmed().isEmpty();
+  }
+  C.SQLTab = InheritsClass(FSelectedViewModel, "TTesseraSQLViewModel");
+  C.ScriptingTab = InheritsClass(FSelectedViewModel, "TTesseraScriptingViewModel");
+
+  C.T = SelectedTableCount();
+  C.V = SelectedVirtualTableCount();
+  C.W = SelectedViewCount();
+  C.CurTable = IsTable(FCurrentObject) || IsVirtualTable(FCurrentObject);
+  C.CurObject = C.CurTable || IsView(FCurrentObject);
+
+  if (FCurrentDataSet) {
+    C.DsActive = FCurrentDataSet->Active();
+    C.DsRows = C.DsActive && !FCurrentDataSet->IsEmpty();
+    C.DsModify = C.DsActive && FCurrentDataSet->CanModify();
+    C.DsRowsModify = C.DsRows && C.DsModify;
+    C.DsEditing = C.DsActive && (FCurrentDataSet->State() == dsEdit || FCurrentDataSet->State() == dsInsert);
+  }
+  C.HasExtension = FCurrentExtension != nullptr;
+  C.ImageField = FCurrentField && (FCurrentField->DataType() == ftBlob || FCurrentField->DataType() == ftGraphic);
+  C.ScriptReady = !FScript.trimmed().isEmpty() && !FScriptLanguage.trimmed().isEmpty();
+  C.EditorSearched = HasPreviousSearch(FSynSearch.get());
+  C.RichTextSearched = C.RichTextFocus && !FActiveControl->property("FindText").toString().isEmpty();
+  C.DataSearched = HasPreviousSearch(FDataSearch.get());
+
+  if (FViewModels) {
+    for (TViewModel *ViewModel : *FViewModels) {
+      if (!InheritsClass(ViewModel, "TTesseraSQLViewModel"))
+        continue;
+      ++C.SQLTabCount;
+      if (FLastPopupTab && ViewModel->FViewContainer == FLastPopupTab)
+        C.PopupTabIsSQL = true;
+    }
+  }
+
+  const QList<QObject *> Items = SelectedItems(FSelection);
+  const bool AllObjects = std::all_of(Items.begin(), Items.end(), [](const QObject *Item) {
+    return IsTable(Item) || IsView(Item) || IsVirtualTable(Item);
+  });
+  C.CopyOK = !Items.isEmpty() && AllObjects && !FDesignModified && SelectionFromOneDatabase() && !C.TextFocus;
+  C.PasteOK = FClipboardHasObjects && !FDesignModified && !C.TextFocus;
+  return C;
+}
+
+TOrloAction *TTesseraMainViewModel::Action(const char *Name) const {
+  return FActions ? FActions->GetItemByName(QLatin1String(Name)) : nullptr;
+}
+
+void TTesseraMainViewModel::SetActionEnabled(const char *Name, bool Value) {
+  if (TOrloAction *Found = Action(Name))
+    // A command without a handler would do nothing when chosen.
+    Found->SetEnabled(Value && static_cast<bool>(Found->OnExecute()));
+}
+
+void TTesseraMainViewModel::SetActionVisible(const char *Name, bool Value) {
+  if (TOrloAction *Found = Action(Name))
+    Found->SetVisible(Value);
+}
+
+void TTesseraMainViewModel::SetActionCaption(const char *Name, const QString &Value) {
+  if (TOrloAction *Found = Action(Name))
+    Found->SetCaption(Value);
+}
+
+void TTesseraMainViewModel::SetActionShortcut(const char *Name, TShortCut Value) {
+  if (TOrloAction *Found = Action(Name))
+    Found->SetShortcut(Value);
+}
+
+void TTesseraMainViewModel::EnableActions() {
+  EnsureValidMetadata();
+  FAsyncEnableActionsPending = false;
+  ++FEnableActionsCount;
+  const TConditions C = Conditions();
+  UpdateEncryptionSupport();
+  SetCanSetEncryptionKey(FSupportsEncryption && C.Db);
+  UpdateActionCaptions();
+  ApplyRules(C);
+  ApplyShortcuts(C.FilterRow || FIsGridEditing);
+}
+
+void TTesseraMainViewModel::ApplyRules(const TConditions &C) {
+  const bool DM = FDesignModified;
+  const auto Enable = [this](std::initializer_list<const char *> Names, bool Value) {
+    for (const char *Name : Names)
+      SetActionEnabled(Name, Value);
+  };
+  Enable({"acIntegrityCheck", "acVacuum", "acReindexAllTables", "acDatabaseRefresh"}, C.Db && !DM);
+  Enable({"acRepair", "acBackup"}, C.Db && !C.Memory && !DM);
+  Enable({"acCopyItem"}, C.CopyOK);
+  Enable({"acPasteItem"}, C.PasteOK);
+  Enable({"acFileOpen", "acFileNew", "acFileOpenDemo", "acLoadExtension", "acNewSQLTab", "acOpenSQLScript",
+          "acSaveSQLScript", "acSaveSQLScriptAs", "acBuildSQL", "acBuildAndExecuteSQL", "acNewScript",
+          "acOpenScript", "acCloseSQLTabFromTab"},
+         !DM);
+  Enable({"acFileClose", "acFileCloseAll", "acFileRenameAlias", "acFileAttach", "acDataTransferWizard",
+          "acImportTextFile", "acNewTable", "acNewView", "acNewVirtualTable", "acSavepoint"},
+         C.Db && !DM);
+  Enable({"acFileDetach"}, C.Attached && !DM);
+  Enable({"acBeginTransaction"}, C.NotInTransaction && !DM);
+  Enable({"acCommit", "acRollback"}, C.InTransaction && !DM);
+  Enable({"acReleaseSavepoint", "acRollbackToSavepoint"}, C.Savepoints && !DM);
+  Enable({"acRenameTable"}, C.CurTable && !DM);
+  Enable({"acReindexTable"}, C.T > 0 && !DM);
+  Enable({"acEmptyTable"}, C.T + C.V > 0 && !DM);
+  const bool Deletable = C.T + C.V + C.W > 0 && C.CurObject && !DM;
+  Enable({"acDeleteItem"}, Deletable && (C.TreeFocus || FTreePopupMenuVisible));
+  Enable({"acDeleteItem_Menu"}, Deletable);
+  Enable({"acCutText", "acCopyText", "acPasteText", "acSelectAllText", "acDeleteText"}, C.TextFocus);
+  Enable({"acFind"}, C.SQLEditorFocus || C.RichTextFocus || (C.DsRows && !DM && !C.FilterRow));
+  Enable({"acFindNext"}, (C.SQLEditorFocus && C.EditorSearched) || C.RichTextSearched ||
+                             (C.DsRows && !DM && !C.FilterRow && C.DataSearched));
+  Enable({"acFindPrev"},
+         (C.SQLEditorFocus && C.EditorSearched) || (C.DsRows && !DM && !C.FilterRow && C.DataSearched));
+  Enable({"acReplace"}, C.SQLEditorFocus && !C.SQLEditorReadOnly);
+  Enable({"acFormatSQL", "acExecuteSQL", "acExecuteCurrentSQLStatement", "acLoadIntoSQLBuilder"}, C.SQLText && !DM);
+  Enable({"acExecuteCurrentSQLLine"}, C.SQLLine && !DM);
+  Enable({"acGenerateSelectStatementToClipboard", "acGenerateInsertStatementToClipboard",
+          "acGenerateUpdateStatementToClipboard", "acGenerateDeleteStatementToClipboard", "acGenerateRandomData"},
+         C.DsModify && !DM);
+  Enable({"acExecuteScript"}, C.ScriptReady && !DM);
+  Enable({"acSaveScript", "acSaveScriptAs"}, C.ScriptingTab && !DM);
+  const bool RecordEditing = (C.DsRows || C.DsEditing) && !DM && !C.FilterRow;
+  Enable({"acRecordEditor", "acTextEditor", "acHexEditor"}, RecordEditing);
+  Enable({"acImageEditor"}, RecordEditing && C.ImageField);
+  Enable({"acSetCellsToValue", "acSetCellsToNull", "acDeleteSelectedRows", "acCloneRecord"},
+         C.DsRowsModify && !DM && !C.FilterRow);
+  Enable({"acSelectColumns"}, C.DsActive && !DM);
+  Enable({"acShowCustomFormatDialog"}, C.DsActive && !DM && !C.FilterRow);
+  Enable({"acCopyRecords"}, C.DsRows && !DM && !C.FilterRow && !FIsGridEditing);
+  Enable({"acPasteRecords"}, C.DsModify && !DM && !C.FilterRow && !FIsGridEditing);
+  Enable({"acExportToHTML", "acExportToXML", "acExportToJSON", "acExportToExcel", "acExportToODS",
+          "acExportToTextFile", "acExportToSQL"},
+         C.DsRows && !C.FilterRow);
+  Enable({"acFileSetEncryptionKey"}, FCanSetEncryptionKey && !DM);
+  Enable({"acRunAnalyzer"}, C.Db && !C.Memory);
+  Enable({"acUnloadExtension"}, C.HasExtension && !DM);
+  Enable({"acCloseSQLTab"}, C.SQLTab && !DM);
+  Enable({"acCloseOtherSQLTabsFromTab"}, C.PopupTabIsSQL && C.SQLTabCount > 1 && !DM);
+
+  for (const char *Name : {"acRecordEditor", "acTextEditor", "acImageEditor", "acHexEditor", "acSetCellsToValue",
+                           "acSetCellsToNull", "acDeleteSelectedRows", "acGenerateRandomData", "acPasteRecords",
+                           "acCopyRecords", "acCloneRecord"})
+    SetActionVisible(Name, !C.FilterRow);
+  SetActionVisible("acFileSetEncryptionKey", FSupportsEncryption && !DM);
+  SetActionVisible("acFileSetDefaultEncryptionKey", FSupportsEncryption && !DM);
+}
+
+void TTesseraMainViewModel::ApplyShortcuts(bool Suppress) {
+  const auto Assign = [this, Suppress](std::initializer_list<const char *> Names, TShortCut Key) {
+    for (const char *Name : Names)
+      SetActionShortcut(Name, Suppress ? TShortCut(0) : Key);
+  };
+  Assign({"acDeleteSelectedRows", "acDeleteItem", "acDeleteText"}, KeyDelete);
+  Assign({"acCopyRecords", "acCopyText", "acCopyItem"}, KeyCtrlC);
+  Assign({"acPasteRecords", "acPasteText", "acPasteItem"}, KeyCtrlV);
+  Assign({"acCutText"}, KeyCtrlX);
+}
+
+void TTesseraMainViewModel::UpdateActionCaptions() {
+  ORLO_ASSERT(FActions && FActions->Count() > 0);
+  const QString Name = ObjectName(FCurrentObject);
+  const bool CurTable = IsTable(FCurrentObject) || IsVirtualTable(FCurrentObject);
+  const auto Named = [&Name](const QString &Caption) { return Caption + QLatin1Char(' ') + Name; };
+
+  const QString Rename = Res(QStringLiteral("Rename Table"));
+  SetActionCaption("acRenameTable", CurTable ? Named(Rename) : Rename);
+
+  const int Tables = SelectedTableCount();
+  const QString Reindex = Res(QStringLiteral("Reindex Table"));
+  const QString Empty = Res(QStringLiteral("Empty Table"));
+  if (Tables > 1) {
+    SetActionCaption("acReindexTable", Res(QStringLiteral("Reindex Selected Tables")));
+    SetActionCaption("acEmptyTable", Res(QStringLiteral("Empty Selected Tables")));
+  } else {
+    SetActionCaption("acReindexTable", Tables == 1 && CurTable ? Named(Reindex) : Reindex);
+    SetActionCaption("acEmptyTable", Tables == 1 && CurTable ? Named(Empty) : Empty);
+  }
+
+  const int Objects = SelectedObjectCount();
+  QString Delete = Res(QStringLiteral("Delete"));
+  if (Objects > 1)
+    Delete = Res(QStringLiteral("Delete Selected Objects"));
+  else if (Objects == 1 && CurTable)
+    Delete = Named(Res(QStringLiteral("Delete Table")));
+  else if (Objects == 1 && IsView(FCurrentObject))
+    Delete = Named(Res(QStringLiteral("Delete View")));
+  SetActionCaption("acDeleteItem", Delete);
+  SetActionCaption("acDeleteItem_Menu", Delete);
+
+  if (TOrloAction *Key = Action("acFileSetEncryptionKey")) {
+    TDLSQLiteDatabase *Database = FCurrentMetadata ? FCurrentMetadata->Database() : nullptr;
+    const bool Open = Database && Database->GetConnected();
+    Key->SetCaption(Key->Enabled() && Open ? Res(QStringLiteral("Set/Modify Encryption Key"))
+                                           : Res(QStringLiteral("Enter Encryption Key")));
+  }
+  const auto *BaseSettings = dynamic_cast<const ITesseraBaseSettings *>(FSettingsService.get());
+  const bool DefaultKey = BaseSettings && !BaseSettings->DefaultEncryptionKey().isEmpty();
+  SetActionCaption("acFileSetDefaultEncryptionKey", DefaultKey ? Res(QStringLiteral("Modify Default Encryption Key"))
+                                                               : Res(QStringLiteral("Set Default Encryption Key")));
+}
+
+void TTesseraMainViewModel::UpdateSaveShortcuts() {
+  SetActionShortcut("acSaveSQLScript", InheritsClass(FSelectedViewModel, "TTesseraSQLViewModel") ? KeyCtrlS : 0);
+  SetActionShortcut("acSaveScript", InheritsClass(FSelectedViewModel, "TTesseraScriptingViewModel") ? KeyCtrlS : 0);
+}
+
+void TTesseraMainViewModel::RequestDescriptions() {
+  if (FDescriptionTimer)
+    FDescriptionTimer->start();
+}
+
+void TTesseraMainViewModel::UpdateDescriptions() {
+  QString Item;
+  if (FCurrentObject) {
+    const QString Name = ObjectName(FCurrentObject);
+    if (IsTable(FCurrentObject))
+      Item = Res(QStringLiteral("Table")) + QStringLiteral(": ") + Name;
+    else if (IsView(FCurrentObject))
+      Item = Res(QStringLiteral("View")) + QStringLiteral(": ") + Name;
+    else if (IsVirtualTable(FCurrentObject))
+      Item = Res(QStringLiteral("Virtual Table")) + QStringLiteral(": ") + Name;
+  }
+  SetItemDescription(Item);
+
+  TDLSQLiteDatabase *Database = FCurrentMetadata ? FCurrentMetadata->Database() : nullptr;
+  if (!FCurrentMetadata || !Database) {
+    SetDatabaseDescription(Res(QStringLiteral("No database")));
+    SetFileDescription(QString());
+    return;
+  }
+  QString Text = Res(QStringLiteral("Database")) + QStringLiteral(": ") + FCurrentMetadata->AliasName();
+  if (Database->GetConnected() && Database->DatabaseReadOnly(QStringLiteral("main")))
+    Text += Res(QStringLiteral(" (read-only)"));
+  SetDatabaseDescription(Text);
+  const QString FileName = Database->FileName();
+  SetFileDescription(Res(QStringLiteral("File")) + QStringLiteral(": ") +
+                     (FileName.compare(QStringLiteral(":memory:"), Qt::CaseInsensitive) == 0
+                          ? Res(QStringLiteral("<none>"))
+                          : FileName));
+}
+
+void TTesseraMainViewModel::UpdateRecordNumberStatus() {
+  auto *DataSet = qobject_cast<TDLSQLDataSet *>(FCurrentDataSet);
+  if (!DataSet)
+    return;
+  // Settings without the results switch show results as a grid.
+  const QVariant ShowResults = FSettings->property("ShowResults");
+  const bool AsGrid = !ShowResults.isValid() || ShowResults.toInt() == 0;
+  if (!DataSet->Active() || !AsGrid) {
+    SetRecordNumberStatus(QString());
+    return;
+  }
+  const QString Format = DataSet->ValidRecordCount() ? Res(QStringLiteral("Record %1 of %2"))
+                                                     : Res(QStringLiteral("Record %1 of at least %2"));
+  SetRecordNumberStatus(Format.arg(DataSet->RecNo()).arg(DataSet->RecordCount()));
+}
+
+void TTesseraMainViewModel::ResetQueryStatus() { SetQueryStatus(Res(QStringLiteral("Ready"))); }
+
+void TTesseraMainViewModel::TreePopupMenuPopup(QObject *) {
+  FTreePopupMenuVisible = true;
+  EnableActions();
+}
+
+void TTesseraMainViewModel::TreePopupMenuCloseUp(QObject *) { FTreePopupMenuVisible = false; }
+
+void TTesseraMainViewModel::DropFile(QObject *, const QString &FileName) {
+  TLogging::Log(QStringLiteral("Dropped file not handled yet: ") + FileName);
+}
+
+void TTesseraMainViewModel::OpenRecentSQLScript(QObject *, const QString &FileName) {
+  TLogging::Log(QStringLiteral("Recent SQL script not opened yet: ") + FileName);
+}
+
+void TTesseraMainViewModel::OpenRecentScript(QObject *, const QString &FileName) {
+  TLogging::Log(QStringLiteral("Recent script not opened yet: ") + FileName);
+}
+
+void TTesseraMainViewModel::CopyObjects(QObject *, const QList<QObject *> &Selection, QObject *, QObject *) {
+  TLogging::Log(QStringLiteral("Copying %1 objects is not available yet").arg(Selection.size()));
+}
+
+void TTesseraMainViewModel::AfterExecuteSQL(QObject *, const QString &) { EnableActionsAsync(); }
 
 void InitializeMainViewModel() {
   RegisterClass<TTesseraMainViewModel>();

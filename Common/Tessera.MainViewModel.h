@@ -4,6 +4,7 @@
 #include "Orlo.SQLite3.DataTypes.Storage.h"
 #include "Orlo.SQLite3.Database.h"
 #include "Tessera.BaseSettings.Intf.h"
+#include "Orlo.UI.Actions.h"
 #include "Orlo.UI.ViewModel.h"
 
 #include "Platform.Events.h"
@@ -34,6 +35,7 @@ class TMetadataList;
 class TOrloMenu;
 class TStringList;
 class TSynSearch;
+class QTimer;
 
 /// The main window's view model. It owns the list of open databases, the action list, the eleven menu
 /// declarations, the tab view models, the search objects, the type mappings and the file associations, and it
@@ -92,6 +94,7 @@ class TTesseraMainViewModel : public TViewModel {
   Q_PROPERTY(QObject *LastPopupTab READ LastPopupTab WRITE SetLastPopupTab)
   Q_PROPERTY(QString Script READ Script WRITE SetScript)
   Q_PROPERTY(QString ScriptLanguage READ ScriptLanguage WRITE SetScriptLanguage)
+  Q_PROPERTY(bool ClipboardHasObjects READ ClipboardHasObjects WRITE SetClipboardHasObjects)
   // settings mirrored from the settings object
   Q_PROPERTY(bool DblClickOpensRecordEditor READ DblClickOpensRecordEditor WRITE SetDblClickOpensRecordEditor)
   Q_PROPERTY(QString SQLiteLibrary READ SQLiteLibrary WRITE SetSQLiteLibrary)
@@ -216,6 +219,10 @@ public:
   void SetScript(const QString &Value);
   const QString &ScriptLanguage() const { return FScriptLanguage; }
   void SetScriptLanguage(const QString &Value);
+  /// Whether the clipboard holds objects copied from the object tree. The main window keeps it current from
+  /// the clipboard's change signal, so a command-state pass never reads the clipboard itself.
+  bool ClipboardHasObjects() const { return FClipboardHasObjects; }
+  void SetClipboardHasObjects(bool Value);
 
   // --- settings mirrored -------------------------------------------------------------------------------
   bool DblClickOpensRecordEditor() const { return FDblClickOpensRecordEditor; }
@@ -233,27 +240,33 @@ public:
   void SetCellSelect(bool Value);
   bool ShowImages() const { return FShowImages; }
   void SetShowImages(bool Value);
-  int MaxBlobSize() const { return FMaxBlobSize; }
+  /// The process-wide maximum BLOB size of the data layer.
+  int MaxBlobSize() const;
   void SetMaxBlobSize(int Value);
-  bool ThumbTracking() const { return FThumbTracking; }
+  /// The process-wide thumb-tracking switch of the grids' scroll bars.
+  bool ThumbTracking() const;
   void SetThumbTracking(bool Value);
-  int TabWidth() const { return FTabWidth; }
+  /// The process-wide indentation width of generated SQL text.
+  int TabWidth() const;
   void SetTabWidth(int Value);
-  /// Stored as given; what the keyword case, quote pair and storage formats do to the rest of the program comes
-  /// with command state.
+  /// Always acts: `cpLowerCase` switches keywords and function names of generated SQL to lower case.
   TCapitalization Capitalization() const { return FCapitalization; }
   void SetCapitalization(TCapitalization Value);
   TQuoteChars QuoteChars() const { return FQuoteChars; }
+  /// Always acts: sets the identifier quote pair of generated SQL ("[]" or a pair of double quotes).
   void SetQuoteChars(TQuoteChars Value);
-  TTimeType TimeType() const { return FTimeType; }
+  /// The process-wide storage formats of dates, times and GUIDs.
+  TTimeType TimeType() const;
   void SetTimeType(TTimeType Value);
-  TNumTimeType NumTimeType() const { return FNumTimeType; }
+  TNumTimeType NumTimeType() const;
   void SetNumTimeType(TNumTimeType Value);
-  TGuidType GuidType() const { return FGuidType; }
+  TGuidType GuidType() const;
   void SetGuidType(TGuidType Value);
   /// The view model's own copy of the declared-type mappings (owned).
   TDLTypeMappingsExt *TypeMappings() const { return FTypeMappings.get(); }
-  /// Copies Value's mappings into the own copy; a null Value changes nothing.
+  /// Nothing for null or a table equal to the own copy. Otherwise the own copy takes Value's rows, sorted; every
+  /// open connection gets a copy and its schema model is read again; the current tree item is selected again;
+  /// `OnTypeMappingsChanged` fires.
   void SetTypeMappings(TDLTypeMappingsExt *Value);
   /// The view model's own copy of the file associations (owned).
   TFileAssociationList *FileAssociations() const { return FFileAssociations.get(); }
@@ -299,6 +312,57 @@ public:
   Q_INVOKABLE void BuildSettingsEditorView();
   /// The number of schemas of Database other than "main" and "temp" (compared as SQL names); 0 for null.
   Q_INVOKABLE int CountAttachedSchemas(TDLSQLiteDatabase *Database) const;
+
+  // --- command state -----------------------------------------------------------------------------------
+  /// Queues one command-state pass on the main thread unless one is pending already, so that a burst of
+  /// changes costs one pass.
+  void EnableActionsAsync();
+  /// The command-state pass: works out the conditions from the current state, rewrites the captions that name
+  /// the current object, sets every rule-governed action's enabled and visible state and moves the Del,
+  /// Ctrl+C, Ctrl+V and Ctrl+X shortcuts. An action without a handler stays disabled whatever its rule says.
+  Q_INVOKABLE void EnableActions();
+  /// How many passes have run (for diagnostics and tests).
+  int EnableActionsCount() const { return FEnableActionsCount; }
+  /// The object tree's popup menu opens: remembered, then a pass runs at once.
+  Q_INVOKABLE void TreePopupMenuPopup(QObject *Sender);
+  /// The object tree's popup menu closed.
+  Q_INVOKABLE void TreePopupMenuCloseUp(QObject *Sender);
+  /// Drops `CurrentMetadata` when its connection is no longer a live database or is being destroyed.
+  void EnsureValidMetadata();
+  /// The captions that name the current object or selection.
+  void UpdateActionCaptions();
+  /// Ctrl+S goes to the save command of the selected document tab (SQL or Scripting), to none otherwise.
+  void UpdateSaveShortcuts();
+  /// `ItemDescription`, `DatabaseDescription` and `FileDescription` from the current object and database; runs
+  /// 100 ms after the last change of either.
+  void UpdateDescriptions();
+  /// "Record n of m" (or "of at least m" while the rows are still loading) for an open SQL dataset shown as a
+  /// grid; empty otherwise.
+  void UpdateRecordNumberStatus();
+  /// `QueryStatus` becomes "Ready".
+  void ResetQueryStatus();
+  /// The hook on the current dataset's open, close, post, refresh (and scroll) events: a deferred pass and a
+  /// deferred record-number status. Never raises.
+  void DataSetChanged(TDataSet *DataSet);
+
+  /// The numbers of tables, virtual tables and views in `Selection`.
+  int SelectedTableCount() const;
+  int SelectedVirtualTableCount() const;
+  int SelectedViewCount() const;
+  int SelectedObjectCount() const;
+  /// True when every selected schema item belongs to one database (also for a selection without schema items).
+  bool SelectionFromOneDatabase() const;
+
+  // --- handlers bound by the main window; the commands behind them come with their own features ---------
+  /// A file dropped on the main window.
+  Q_INVOKABLE void DropFile(QObject *Sender, const QString &FileName);
+  /// An entry of a recent-files list.
+  Q_INVOKABLE void OpenRecentSQLScript(QObject *Sender, const QString &FileName);
+  Q_INVOKABLE void OpenRecentScript(QObject *Sender, const QString &FileName);
+  /// Objects of the tree dropped on a database of the tree.
+  Q_INVOKABLE void CopyObjects(QObject *Sender, const QList<QObject *> &Selection, QObject *Source, QObject *Target);
+  /// SQL run through the list of open databases.
+  Q_INVOKABLE void AfterExecuteSQL(QObject *Sender, const QString &SQL);
 
   // --- database commands ---------------------------------------------------------------------------------
   /// Opens FileName under Alias (asked for when empty: always for ":memory:", otherwise only when no open
@@ -448,6 +512,19 @@ private:
   void GetIndexNames(QObject *Sender, TStringList *Values);
   void GetTriggerNames(QObject *Sender, TStringList *Values);
 
+  struct TConditions;
+  TConditions Conditions() const;
+  void ApplyRules(const TConditions &C);
+  void ApplyShortcuts(bool Suppress);
+  void SetActionEnabled(const char *Name, bool Value);
+  void SetActionVisible(const char *Name, bool Value);
+  void SetActionCaption(const char *Name, const QString &Value);
+  void SetActionShortcut(const char *Name, TShortCut Value);
+  TOrloAction *Action(const char *Name) const;
+  const QObject *DatabaseOf(const QObject *Item) const;
+  void HookDataSet(TDataSet *DataSet, bool Hook);
+  void RequestDescriptions();
+
   QVariant Setting(const char *Name) const;
   void SetSetting(const char *Name, const QVariant &Value);
   template <typename T> void SetTextField(T &Field, const T &Value, const char *Name);
@@ -508,16 +585,13 @@ private:
   bool FIsGridEditing = false;
   bool FAsyncEnableActionsPending = false;
   bool FTreePopupMenuVisible = false;
+  bool FClipboardHasObjects = false;
+  int FEnableActionsCount = 0;
+  std::unique_ptr<QTimer> FDescriptionTimer;
   bool FSortDatabases = false;
   bool FCanSetEncryptionKey = false;
-  bool FThumbTracking = false;
-  int FMaxBlobSize = 0;
-  int FTabWidth = 0;
   TCapitalization FCapitalization = cpUpperCase;
   TQuoteChars FQuoteChars = qcBrackets;
-  TTimeType FTimeType = ttText;
-  TNumTimeType FNumTimeType = ntJulianDay;
-  TGuidType FGuidType = gtBlob;
   QString FSavedAliasName;
   QString FSavedItemName;
   // Keys of every schema, by alias and schema name, carried across a repair or a library switch only.

@@ -2,6 +2,7 @@
 
 #include "Tessera.FileLabel.h"
 #include "Tessera.LookAndFeel.h"
+#include "Tessera.ObjectTree.h"
 #include "Tessera.SettingsViewHook.h"
 #include "Tessera.UISettings.Intf.h"
 
@@ -14,9 +15,9 @@
 #include "Orlo.Splitter.h"
 #include "Orlo.StatusBar.h"
 #include "Orlo.System.Async.h"
+#include "Orlo.System.Collections.h"
 #include "Orlo.System.Logging.h"
 #include "Orlo.System.NotifyProperty.h"
-#include "Orlo.TreeList.h"
 #include "Orlo.UI.DX.h"
 #include "Orlo.UI.DragDrop.h"
 #include "Orlo.UI.Scaling.h"
@@ -200,12 +201,22 @@ void TTesseraMainViewPanel::BuildControls() {
   FLeftSplitter->setObjectName(QStringLiteral("LeftSplitter"));
   FLeftSplitter->setOrientation(Qt::Horizontal);
   FLeftSplitter->setChildrenCollapsible(false);
-  FTreeView = new TOrloTreeList(FLeftSplitter);
+  FTreeView = new TTesseraObjectTree(FLeftSplitter);
   FTreeView->setObjectName(QStringLiteral("TreeView"));
   FTreeView->setHeaderHidden(true);
-  FTreeView->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(FTreeView, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint &Pos) { FTreePopupMenu->popup(FTreeView->viewport()->mapToGlobal(Pos)); });
+  FTreeView->SetPopupMenu(FTreePopupMenu);
+  FTreeView->SetOnCopyObjects(TCopyObjectsEvent(
+      this, FTreeView, [this](QObject *, const QList<QObject *> &Selection, QObject *Source, QObject *Target) {
+        if (FOnCopyObjects)
+          FOnCopyObjects(this, Selection, Source, Target);
+      }));
+  // The tree announces its current item and selection once per burst; the panel passes both on.
+  FTreeView->AddObserver(TPropertyChangedEvent(this, FTreeView, [this](QObject *, const QString &PropertyName) {
+    if (PropertyName == QLatin1String("CurrentItem"))
+      SetCurrentItem(FTreeView->CurrentItem());
+    else if (PropertyName == QLatin1String("Selection"))
+      NotifyPropertyChanged(this, QStringLiteral("Selection"));
+  }));
   FLeftSplitter->addWidget(FTreeView);
 
   FPageControl = MakePageControl(FLeftSplitter);
@@ -434,8 +445,7 @@ void TTesseraMainViewPanel::SetTreeWidth(int Width) {
 }
 
 void TTesseraMainViewPanel::LoadLayout() {
-  if (FTreeView->topLevelItemCount() > 0)
-    FTreeView->scrollToItem(FTreeView->topLevelItem(0), QAbstractItemView::PositionAtTop);
+  FTreeView->scrollToTop();
   if (const auto Values = FindService<IKeyValueSettings>()) {
     bool Ok = false;
     const int Width = Values->GetValues(QStringLiteral("TreeWidth")).toInt(&Ok);
@@ -547,8 +557,32 @@ void TTesseraMainViewPanel::SetCurrentItem(QObject *Value) {
   if (FCurrentItem == Value)
     return;
   FCurrentItem = Value;
+  if (FTreeView->CurrentItem() != Value)
+    FTreeView->SetCurrentItem(Value);
   NotifyPropertyChanged(this, QStringLiteral("CurrentItem"));
 }
+
+void TTesseraMainViewPanel::SetTreeViewAdapter(QObject *Value) {
+  if (FTreeViewAdapter == Value && (!Value || !FTreeViewAdapterShare || FTreeViewAdapterShare.get() == Value))
+    return;
+  FTreeViewAdapter = Value;
+  if (FTreeViewAdapterShare.get() != Value)
+    FTreeViewAdapterShare.reset();
+  if (FTreeViewAdapterShare)
+    FTreeView->SetTreeViewAdapterShare(FTreeViewAdapterShare);
+  else
+    FTreeView->SetTreeViewAdapter(Value);
+  NotifyPropertyChanged(this, QStringLiteral("TreeViewAdapter"));
+}
+
+void TTesseraMainViewPanel::SetTreeViewAdapterShare(const std::shared_ptr<QObject> &Value) {
+  FTreeViewAdapterShare = Value;
+  SetTreeViewAdapter(Value.get());
+}
+
+QObject *TTesseraMainViewPanel::Selection() const { return FTreeView->Selection(); }
+
+void TTesseraMainViewPanel::RefreshTree() { FTreeView->RefreshTree(); }
 
 void TTesseraMainViewPanel::SetActiveControl(QWidget *Value) {
   if (FActiveControl == Value)

@@ -35,7 +35,7 @@ class TNotifyPropertyChanged;
 class TOrloPageControl;
 class TOrloSplitter;
 class TOrloStatusBar;
-class TOrloTreeList;
+class TTesseraObjectTree;
 
 /// A file named by the user interface: (the sender, the file name).
 using TFileEvent = TMethod<void(QObject *Sender, const QString &FileName)>;
@@ -93,6 +93,8 @@ class TTesseraMainViewPanel : public QObject,
                               public INotifyPropertyChanged {
   Q_OBJECT
   Q_PROPERTY(QObject *CurrentItem READ CurrentItem WRITE SetCurrentItem)
+  Q_PROPERTY(QObject *TreeViewAdapter READ TreeViewAdapter WRITE SetTreeViewAdapter)
+  Q_PROPERTY(QObject *Selection READ Selection)
   Q_PROPERTY(QString FileDescription READ FileDescription WRITE SetFileDescription)
   Q_PROPERTY(QString QueryStatus READ QueryStatus WRITE SetQueryStatus)
   Q_PROPERTY(QString RecordNumberStatus READ RecordNumberStatus WRITE SetRecordNumberStatus)
@@ -145,6 +147,18 @@ public:
 
   QObject *CurrentItem() const { return FCurrentItem; }
   void SetCurrentItem(QObject *Value);
+  /// The schema tree model the object tree shows, or null. Writing another object (or null) lets go of the
+  /// share kept so far, hands the model to the object tree and announces "TreeViewAdapter".
+  QObject *TreeViewAdapter() const { return FTreeViewAdapter; }
+  void SetTreeViewAdapter(QObject *Value);
+  /// As `SetTreeViewAdapter`, keeping a share of the model until another model (or none) is set, so that the
+  /// model lives as long as the window shows it.
+  void SetTreeViewAdapterShare(const std::shared_ptr<QObject> &Value);
+  /// The objects selected in the object tree (its list, which owns none of them); announced as "Selection"
+  /// whenever the tree announces it.
+  QObject *Selection() const;
+  /// Rebuilds the object tree from the tree model.
+  Q_INVOKABLE void RefreshTree();
   QString FileDescription() const { return FFileDescription; }
   /// A different value is stored and the header labels are laid out again.
   void SetFileDescription(const QString &Value);
@@ -267,7 +281,7 @@ public:
   QLabel *ItemLabel() const { return FItemLabel; }
   QLabel *FileLabel() const { return FFileLabel; }
   QLabel *DriverLabel() const { return FDriverLabel; }
-  TOrloTreeList *TreeView() const { return FTreeView; }
+  TTesseraObjectTree *TreeView() const { return FTreeView; }
   TOrloSplitter *LeftSplitter() const { return FLeftSplitter; }
   TOrloPageControl *PageControl() const { return FPageControl; }
   QComboBox *StylesCombo() const { return FStylesCombo; }
@@ -314,7 +328,7 @@ private:
   QLabel *FItemLabel = nullptr;
   QLabel *FFileLabel = nullptr;
   QLabel *FDriverLabel = nullptr;
-  TOrloTreeList *FTreeView = nullptr;
+  TTesseraObjectTree *FTreeView = nullptr;
   TOrloSplitter *FLeftSplitter = nullptr;
   TOrloPageControl *FPageControl = nullptr;
   QString FFileDescription;
@@ -338,6 +352,8 @@ private:
   TFileEvent FOnDropFile;
   TNotifyEvent FOnViewClose;
   QPointer<QObject> FCurrentItem;
+  QPointer<QObject> FTreeViewAdapter;
+  std::shared_ptr<QObject> FTreeViewAdapterShare;
   quint32 FLastProgressUpdate = 0;
   bool FProgressShown = false;
   TCopyObjectsEvent FOnCopyObjects;

@@ -6,16 +6,19 @@
 #include "Tessera.FileLabel.h"
 #include "Tessera.LookAndFeel.h"
 #include "Tessera.MainView.h"
+#include "Tessera.MainViewFactory.h"
+#include "Tessera.Registration.h"
 #include "Tessera.Settings.h"
 
 #include "Orlo.Controls.Registration.h"
+#include "Orlo.Data.Registration.h"
 #include "Orlo.DbCommon.TypeMapping.h"
 #include "Orlo.PageControl.h"
 #include "Orlo.Splitter.h"
 #include "Orlo.StatusBar.h"
 #include "Orlo.System.Async.h"
 #include "Orlo.System.Services.Testing.h"
-#include "Orlo.TreeList.h"
+#include "Tessera.ObjectTree.h"
 #include "Orlo.UI.DX.h"
 #include "Orlo.UI.Menus.h"
 #include "Orlo.UI.Scaling.h"
@@ -713,7 +716,6 @@ TEST_F(MainViewPanel, MainWindowShowsDrivesAndCaptures) {
     Editors.append(new QPlainTextEdit(View));
     (new QVBoxLayout(View))->addWidget(Editors.back());
   }
-  Panel->TreeView()->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("shop")}));
   Panel->SetDatabaseLabelCaption(QStringLiteral("shop"));
   Panel->SetDriverLabelCaption(QStringLiteral("SQLite 3.40.1"));
   Panel->SetFileDescription(QStringLiteral("/home/tessera/data/shop.db"));
@@ -781,7 +783,10 @@ TEST_F(MainViewPanel, MainWindowShowsDrivesAndCaptures) {
 
 int main(int argc, char **argv) {
   return UITestSupport::RunAllWidgetTests(argc, argv, [] {
+    RegisterOrloData();
+    RegisterTesseraCommon();
     RegisterOrloControls();
     RegisterTesseraMainView();
+    InitializeMainViewFactory();
   });
 }

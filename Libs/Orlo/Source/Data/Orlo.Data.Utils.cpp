@@ -1146,8 +1146,16 @@ std::atomic<int> &MaxBlobSizeValue() {
   static std::atomic<int> Value{100000};
   return Value;
 }
+std::atomic<bool> &GridThumbTrackingValue() {
+  static std::atomic<bool> Value{true};
+  return Value;
+}
 } // namespace
 
 int MaxBlobSize() { return MaxBlobSizeValue().load(std::memory_order_relaxed); }
 
 void SetMaxBlobSize(int Value) { MaxBlobSizeValue().store(Value, std::memory_order_relaxed); }
+
+bool GridThumbTracking() { return GridThumbTrackingValue().load(std::memory_order_relaxed); }
+
+void SetGridThumbTracking(bool Value) { GridThumbTrackingValue().store(Value, std::memory_order_relaxed); }

@@ -258,3 +258,7 @@ QString FloatToSQLText(double Value);
 int MaxBlobSize();
 /// Replaces `MaxBlobSize` (written by the application's settings).
 void SetMaxBlobSize(int Value);
+/// Whether the data grids' scroll bars move the rows while the thumb is dragged; on at start. Any thread.
+bool GridThumbTracking();
+/// Replaces `GridThumbTracking` (written by the application's settings).
+void SetGridThumbTracking(bool Value);

@@ -29,6 +29,9 @@ private:
   QString FDatabaseAlias;
 };
 
+/// The clipboard format (a MIME type) under which copied objects travel, as the text `ClipObjectsToText` writes.
+inline constexpr char ClipObjectsMimeType[] = "application/x-tessera-objects";
+
 /// The largest clipboard content `ClipObjectsFromText` reads, and the most items it accepts.
 inline constexpr qsizetype MaxClipObjectsText = 1024 * 1024;
 inline constexpr qsizetype MaxClipObjectsItems = 100000;

@@ -27,7 +27,8 @@ class TMainFormWatcher : public QObject {
 public:
   using QObject::QObject;
   bool eventFilter(QObject *Watched, QEvent *Event) override {
-    if (Event->type() == QEvent::Close && Watched == MainForm().data())
+    // A filter installed later may take the close event for itself; the form is hidden all the same.
+    if ((Event->type() == QEvent::Close || Event->type() == QEvent::Hide) && Watched == MainForm().data())
       QMetaObject::invokeMethod(
           qApp,
           [Form = QPointer<QWidget>(MainForm().data())] {

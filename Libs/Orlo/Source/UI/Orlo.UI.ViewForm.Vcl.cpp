@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -66,6 +67,17 @@ void TViewForm::keyPressEvent(QKeyEvent *Event) {
       return;
     }
   Event->ignore();
+}
+
+void TViewForm::closeEvent(QCloseEvent *Event) {
+  bool CanClose = true;
+  if (FOnCloseQuery)
+    FOnCloseQuery(this, CanClose);
+  if (!CanClose) {
+    Event->ignore();
+    return;
+  }
+  TOrloForm::closeEvent(Event);
 }
 
 void TViewForm::resizeEvent(QResizeEvent *Event) {

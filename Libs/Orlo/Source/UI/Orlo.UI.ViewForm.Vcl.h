@@ -10,6 +10,9 @@
 
 class QSizeGrip;
 
+/// The close query of a form: (the form, may it close). The same event kind the binding library registers.
+using TCloseQueryEvent = TMethod<void(QObject *Sender, bool &CanClose)>;
+
 /// The base form of every window and dialog. A new form takes 50 × 5 base units when the layout-metrics service
 /// knows a main form, else 4/5 of the primary screen (the main window itself). `Selected` follows the input
 /// focus (true while the focus is on the form or inside it). Esc clicks the visible, enabled button whose
@@ -21,6 +24,7 @@ class TViewForm : public TOrloForm {
   Q_PROPERTY(bool Selected READ Selected WRITE SetSelected)
   Q_PROPERTY(TNotifyEvent OnSelectedChanged READ OnSelectedChanged WRITE SetOnSelectedChanged)
   Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+  Q_PROPERTY(TCloseQueryEvent OnCloseQuery READ OnCloseQuery WRITE SetOnCloseQuery)
 public:
   explicit TViewForm(QWidget *Parent = nullptr);
   ~TViewForm() override;
@@ -33,6 +37,10 @@ public:
   void SetSelected(bool Value);
   const TNotifyEvent &OnSelectedChanged() const { return FOnSelectedChanged; }
   void SetOnSelectedChanged(const TNotifyEvent &Value) { FOnSelectedChanged = Value; }
+  /// Asked before the form closes (from the close box, `close()` or the window system); a handler that sets
+  /// CanClose to false keeps the form open.
+  const TCloseQueryEvent &OnCloseQuery() const { return FOnCloseQuery; }
+  void SetOnCloseQuery(const TCloseQueryEvent &Value) { FOnCloseQuery = Value; }
   QString Caption() const { return windowTitle(); }
   void SetCaption(const QString &Value) { setWindowTitle(Value); }
 
@@ -45,12 +53,14 @@ public:
 protected:
   void keyPressEvent(QKeyEvent *Event) override;
   void resizeEvent(QResizeEvent *Event) override;
+  void closeEvent(QCloseEvent *Event) override;
 
 private:
   void FocusChanged(QWidget *Old, QWidget *Now);
 
   bool FHideBorder = false;
   TNotifyEvent FOnSelectedChanged;
+  TCloseQueryEvent FOnCloseQuery;
   bool FSelected = false;
   QSizeGrip *FSizeGrip = nullptr;
 };
