@@ -1,5 +1,8 @@
 #include "Tessera.Folders.h"
 
+#include "Tessera.ColumnsCache.h"
+#include "Tessera.DbCache.h"
+#include "Tessera.MainViewModel.h"
 #include "Tessera.Registration.h"
 
 #include "Orlo.System.Exceptions.h"
@@ -145,6 +148,10 @@ TEST_F(TesseraFolders, StartupWithLogSwitchWritesRunLogInUserDataFolder) {
     TLogging::SetLoggingReady(true);
     TLogging::Log(QStringLiteral("dpr start"));
     UnregisterTesseraCommon();
+    // The test program's own start-up registered these classes; later tests in this process still need them.
+    InitializeDbCache();
+    InitializeColumnsCache();
+    InitializeMainViewModel();
 
     if (C.LogFolder.isEmpty()) {
       EXPECT_FALSE(QDir(FRoot + QStringLiteral("/data")).exists());
