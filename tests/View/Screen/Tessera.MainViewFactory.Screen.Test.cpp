@@ -1,5 +1,8 @@
 // The main window as the main view factory makes it, on an X server: title, menus, toolbars, header and status
-// bar, and the keys shared by several commands firing by focus. Saved as TesseraMainViewFactory.png.
+// bar, and the keys shared by several commands firing by focus. Saved as TesseraMainViewFactory.png. Files that
+// do not open through File > Open are reported and left as they were; a window with an open database, an
+// attached schema and record counts is saved as TesseraMainViewDatabases.png.
+#include "Tessera.DatabaseDialogs.Intf.h"
 #include "Tessera.MainView.h"
 #include "Tessera.MainViewFactory.h"
 #include "Tessera.MainViewModel.h"
@@ -19,10 +22,20 @@
 #include "Tessera.ObjectTree.h"
 #include "Orlo.UI.Actions.h"
 #include "Orlo.UI.DX.h"
+#include "Orlo.UI.OpenDialog.Intf.h"
 #include "Orlo.UI.ViewFactory.h"
+#include "Orlo.System.AppException.h"
+#include "Orlo.MessageDlg.Intf.h"
+#include "TestSupport.DialogAnswerer.h"
+#include "TestSupport.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
+#include <QMenu>
+#include <QProcess>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -34,6 +47,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -66,6 +80,144 @@ void RunDeferredCalls() {
     QCoreApplication::processEvents();
 }
 
+
+/// A file dialog that answers the queued file names in turn (an empty name cancels).
+class TQueuedOpenDialog : public IInterface, public IOpenDialog {
+public:
+  TQueuedOpenDialog()
+      : FOverride(IID, std::shared_ptr<IInterface>(static_cast<IInterface *>(this), [](IInterface *) {})) {}
+  ~TQueuedOpenDialog() override { EXPECT_TRUE(Files.empty()) << Files.size() << " file answers unused"; }
+
+  QString GetDefaultExt() override { return FDefaultExt; }
+  QString GetFileName() override { return FFileName; }
+  QString GetFilter() override { return FFilter; }
+  QString GetInitialDir() override { return FInitialDir; }
+  TOpenOptions GetOptions() override { return FOptions; }
+  QString GetTitle() override { return QString(); }
+  void SetDefaultExt(const QString &Value) override { FDefaultExt = Value; }
+  void SetFileName(const QString &Value) override { FFileName = Value; }
+  void SetFilter(const QString &Value) override { FFilter = Value; }
+  void SetInitialDir(const QString &Value) override { FInitialDir = Value; }
+  void SetOptions(TOpenOptions Value) override { FOptions = Value; }
+  void SetTitle(const QString &) override {}
+  bool GetIsSaveDialog() override { return false; }
+  void SetIsSaveDialog(bool) override {}
+  TOpenOptionsEx GetOptionsEx() override { return {}; }
+  void SetOptionsEx(TOpenOptionsEx) override {}
+  bool Execute() override {
+    EXPECT_FALSE(Files.empty()) << "unexpected file dialog";
+    if (Files.empty())
+      return false;
+    FFileName = Files.front();
+    Files.pop_front();
+    return !FFileName.isEmpty();
+  }
+
+  std::deque<QString> Files;
+
+private:
+  QString FDefaultExt, FFileName, FFilter, FInitialDir;
+  TOpenOptions FOptions;
+  TServiceOverride FOverride;
+};
+
+/// The database dialogs answering every key prompt with Key and refusing anything else.
+class TKeyAnsweringDialogs : public IInterface, public ITesseraDatabaseDialogs {
+public:
+  explicit TKeyAnsweringDialogs(const QString &Key)
+      : FKey(Key),
+        FOverride(IID, std::shared_ptr<IInterface>(static_cast<IInterface *>(this), [](IInterface *) {})) {}
+  bool InputGenericText(const QString &, const QString &, const QStringList *, QString &) override {
+    return Refuse("InputGenericText");
+  }
+  bool InputPassword(const QString &Caption, const QString &, const QString &, QString &Password, bool) override {
+    Captions << Caption;
+    Password = FKey;
+    return true;
+  }
+  bool InputAliasPassword(const QString &, const QString &, const QString &, const QString &, const QStringList &,
+                          QString &, QString &, bool) override {
+    return Refuse("InputAliasPassword");
+  }
+  bool PickAlias(const QStringList &, const QString &, QString &) override { return Refuse("PickAlias"); }
+  bool SelectAttachedDatabase(const QStringList &, QString &) override { return Refuse("SelectAttachedDatabase"); }
+  bool EditExtensionOptions(TExtensionOptions &) override { return Refuse("EditExtensionOptions"); }
+
+  QStringList Captions;
+
+private:
+  static bool Refuse(const char *Dialog) {
+    ADD_FAILURE() << "unexpected dialog " << Dialog;
+    return false;
+  }
+  QString FKey;
+  TServiceOverride FOverride;
+};
+
+/// Shows a command's error as the program does: in an error message box.
+class TErrorMessages {
+public:
+  TErrorMessages()
+      : FPrevious(SetApplicationExceptionHook(
+            [](const std::exception_ptr &Error) { MessageDlg(ExceptionMessage(Error), mtError, {mbOK}, 0); })) {}
+  ~TErrorMessages() { SetApplicationExceptionHook(FPrevious); }
+  TErrorMessages(const TErrorMessages &) = delete;
+  TErrorMessages &operator=(const TErrorMessages &) = delete;
+
+private:
+  TApplicationExceptionHook FPrevious;
+};
+
+/// Runs sqlite3 on File with Script on its standard input; its standard output.
+QString RunSQLite3(const QString &File, const QString &Script) {
+  QProcess Process;
+  Process.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), File});
+  Process.write(Script.toUtf8());
+  Process.closeWriteChannel();
+  Process.waitForFinished(30000);
+  return QString::fromUtf8(Process.readAllStandardOutput()).trimmed();
+}
+
+QByteArray Digest(const QString &File) {
+  QFile F(File);
+  if (!F.open(QIODevice::ReadOnly))
+    return QByteArray();
+  return QCryptographicHash::hash(F.readAll(), QCryptographicHash::Sha256);
+}
+
+/// Every text of the tree's model, depth first.
+QStringList TreeTexts(const QAbstractItemModel *Model, const QModelIndex &Parent = QModelIndex()) {
+  QStringList Result;
+  if (!Model)
+    return Result;
+  for (int Row = 0; Row < Model->rowCount(Parent); ++Row) {
+    const QModelIndex Index = Model->index(Row, 0, Parent);
+    Result << Index.data().toString();
+    Result << TreeTexts(Model, Index);
+  }
+  return Result;
+}
+
+/// The File menu's item of the named command.
+QAction *FileMenuItem(QWidget *Form, const QString &ActionName) {
+  QAction *Command = FindBarAction(Form, ActionName);
+  if (!Command)
+    return nullptr;
+  for (QMenu *Menu : Form->findChildren<QMenu *>())
+    for (QAction *Item : Menu->actions())
+      if (auto *Entry = qobject_cast<TBarItem *>(Item); Entry && Entry->Action() == Command)
+        return Item;
+  return nullptr;
+}
+
+QString SQLCipher4() {
+#if defined(TM_SQLCIPHER4_PATH)
+  return QStringLiteral(TM_SQLCIPHER4_PATH);
+#else
+  return QString();
+#endif
+}
+
 class MainWindowScreen : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -78,8 +230,13 @@ protected:
     Settings->SetSQLiteLibrary(QStringLiteral("libsqlite3.so.0"));
     const std::shared_ptr<IInterface> Served(std::shared_ptr<IInterface>(), static_cast<IInterface *>(Settings.get()));
     for (const TGUID &IID : {ITesseraBaseSettings::IID, IUISettings::IID, ITesseraUISettings::IID,
-                             IKeyValueSettings::IID, IPlacementSettings::IID})
+                             IKeyValueSettings::IID, IPlacementSettings::IID, ITesseraDbCacheSettings::IID})
       Overrides.push_back(std::make_unique<TServiceOverride>(IID, Served));
+    MakeWindow();
+  }
+
+  /// The view model and its window, shown and active.
+  void MakeWindow() {
     ViewModel = new TTesseraMainViewModel();
     for (TOrloAction *Action : *ViewModel->Actions())
       if (!Action->OnExecute())
@@ -96,9 +253,15 @@ protected:
     RunDeferredCalls();
   }
 
-  void TearDown() override {
+  /// Frees the window and its view model (closing their databases).
+  void FreeWindow() {
     delete ViewModel.data();
     delete Form.data();
+    Panel = nullptr;
+  }
+
+  void TearDown() override {
+    FreeWindow();
     Overrides.clear();
     Settings.reset();
     UnregisterClass(&TTesseraDesignViewModel::staticMetaObject);
@@ -194,6 +357,155 @@ TEST_F(MainWindowScreen, SharedKeysFireTheCommandOfTheFocusedPart) {
   ViewModel->SetCurrentDataSet(nullptr);
   DataSet.Close();
   ViewModel->SetSelection(nullptr);
+}
+
+/// Opens File through the File menu's "Open Database" item, as a click would (from the event loop), and waits
+/// for the error message box; the message it showed.
+QString OpenThroughMenuExpectingError(QWidget *Form, const QString &File) {
+  TestSupport::TDialogAnswerer Answerer;
+  TQueuedOpenDialog FileDialog;
+  FileDialog.Files = {File};
+  Answerer.AnswerMessage(mrOk);
+  QAction *Item = FileMenuItem(Form, QStringLiteral("acFileOpen"));
+  EXPECT_TRUE(Item);
+  if (!Item)
+    return QString();
+  EXPECT_TRUE(Item->isEnabled());
+  QMetaObject::invokeMethod(Item, &QAction::trigger, Qt::QueuedConnection);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !Answerer.Questions.empty(); }, 30000));
+  if (Answerer.Questions.empty())
+    return QString();
+  EXPECT_EQ(Answerer.Questions.front().Kind, mtError);
+  return Answerer.Questions.front().Text;
+}
+
+TEST_F(MainWindowScreen, FilesThatDoNotOpenAreReportedByNameAndLeftAsTheyWere) {
+  TErrorMessages Errors;
+  Settings->SetUseDefaultAlias(true);
+  const QString NotADatabase = Work.filePath(QStringLiteral("notes.db"));
+  ASSERT_TRUE(TestSupport::WriteFile(NotADatabase, QByteArray("Plain text, not a database.\n").repeated(64)));
+  const QString Locked = Work.filePath(QStringLiteral("locked.db"));
+  RunSQLite3(Locked, QStringLiteral("create table t(id integer primary key, name text);"
+                                    "insert into t(name) values ('one'),('two');"));
+  const QByteArray TextBefore = Digest(NotADatabase);
+  const QByteArray LockedBefore = Digest(Locked);
+
+  const QString Message = OpenThroughMenuExpectingError(Form, NotADatabase);
+  EXPECT_TRUE(Message.contains(NotADatabase)) << Message.toStdString();
+  EXPECT_TRUE(Message.contains(QStringLiteral("not a database"))) << Message.toStdString();
+  RunDeferredCalls();
+  EXPECT_EQ(ViewModel->MetadataList()->Count(), 0);
+  EXPECT_FALSE(TreeTexts(Panel->TreeView()->model()).join(QLatin1Char('\n')).contains(QStringLiteral("notes")));
+
+  QProcess Holder;
+  Holder.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), Locked});
+  ASSERT_TRUE(Holder.waitForStarted());
+  Holder.write("begin exclusive; select 'held';\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Holder.canReadLine() || Holder.waitForReadyRead(100); }, 30000));
+  ASSERT_EQ(Holder.readAllStandardOutput().trimmed(), QByteArray("held"));
+  const QString LockedMessage = OpenThroughMenuExpectingError(Form, Locked);
+  EXPECT_TRUE(LockedMessage.contains(Locked)) << LockedMessage.toStdString();
+  EXPECT_TRUE(LockedMessage.contains(QStringLiteral("locked"))) << LockedMessage.toStdString();
+  RunDeferredCalls();
+  EXPECT_EQ(ViewModel->MetadataList()->Count(), 0);
+  EXPECT_FALSE(TreeTexts(Panel->TreeView()->model()).join(QLatin1Char('\n')).contains(QStringLiteral("locked")));
+  Holder.write("rollback;\n.quit\n");
+  Holder.closeWriteChannel();
+  EXPECT_TRUE(Holder.waitForFinished(30000));
+
+  EXPECT_EQ(Digest(NotADatabase), TextBefore);
+  EXPECT_EQ(Digest(Locked), LockedBefore);
+  EXPECT_EQ(QDir(Work.path()).entryList({QStringLiteral("*-journal"), QStringLiteral("*-wal")}, QDir::Files),
+            QStringList());
+}
+
+TEST_F(MainWindowScreen, AnEncryptedFileWithAWrongKeyIsReportedByNameAndLeftAsItWas) {
+  if (SQLCipher4().isEmpty())
+    GTEST_SKIP() << "the build has no SQLCipher 4";
+  TErrorMessages Errors;
+  FreeWindow();
+  Settings->SetUseDefaultAlias(true);
+  Settings->SetSQLiteLibrary(SQLCipher4());
+  MakeWindow();
+  ASSERT_TRUE(ViewModel->SupportsEncryption());
+  const QString Secret = Work.filePath(QStringLiteral("secret.db"));
+  ASSERT_TRUE(TestSupport::WriteFile(Secret, QByteArray()));
+  ViewModel->MetadataList()->OpenDatabase(Secret, QStringLiteral("secret"), false, QByteArray("right key"));
+  ViewModel->CurrentMetadata()->Database()->Execute(QStringLiteral("create table t(id integer primary key, a)"));
+  ViewModel->CurrentMetadata()->Database()->Execute(QStringLiteral("insert into t(a) values (1), (2)"));
+  ViewModel->acFileCloseAllExecute(nullptr);
+  RunDeferredCalls();
+  ASSERT_EQ(ViewModel->MetadataList()->Count(), 0);
+  const QByteArray Before = Digest(Secret);
+  ASSERT_GT(QFileInfo(Secret).size(), 0);
+  // Without its key the file reads as no database at all.
+  EXPECT_EQ(RunSQLite3(Secret, QStringLiteral("select count(*) from sqlite_master;")), QString());
+
+  TKeyAnsweringDialogs Dialogs(QStringLiteral("wrong key"));
+  const QString Message = OpenThroughMenuExpectingError(Form, Secret);
+  EXPECT_EQ(Dialogs.Captions, QStringList{QStringLiteral("Enter Encryption Key to access the database")});
+  EXPECT_TRUE(Message.contains(Secret)) << Message.toStdString();
+  EXPECT_TRUE(Message.contains(QStringLiteral("encryption key does not match"))) << Message.toStdString();
+  RunDeferredCalls();
+  EXPECT_EQ(ViewModel->MetadataList()->Count(), 0);
+  EXPECT_FALSE(TreeTexts(Panel->TreeView()->model()).join(QLatin1Char('\n')).contains(QStringLiteral("secret")));
+  EXPECT_EQ(Digest(Secret), Before);
+  EXPECT_EQ(QDir(Work.path()).entryList({QStringLiteral("*-journal"), QStringLiteral("*-wal")}, QDir::Files),
+            QStringList());
+
+  FreeWindow();
+  Settings->SetSQLiteLibrary(QStringLiteral("libsqlite3.so.0"));
+}
+
+TEST_F(MainWindowScreen, AReadOnlyDatabaseIsMarkedInTheHeader) {
+  Settings->SetUseDefaultAlias(true);
+  const QString File = Work.filePath(QStringLiteral("kept.db"));
+  RunSQLite3(File, QStringLiteral("create table t(id integer primary key);"));
+  const QByteArray Before = Digest(File);
+  ViewModel->OpenDatabase(File, QStringLiteral("kept"), true);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [this] { return ViewModel->DatabaseDescription() == QStringLiteral("Database: kept (read-only)"); }, 30000))
+      << ViewModel->DatabaseDescription().toStdString();
+  ViewModel->acFileCloseAllExecute(nullptr);
+  ViewModel->OpenDatabase(File, QStringLiteral("kept"), false);
+  ASSERT_TRUE(
+      QTest::qWaitFor([this] { return ViewModel->DatabaseDescription() == QStringLiteral("Database: kept"); }, 30000))
+      << ViewModel->DatabaseDescription().toStdString();
+  ViewModel->acFileCloseAllExecute(nullptr);
+  EXPECT_EQ(Digest(File), Before);
+}
+
+TEST_F(MainWindowScreen, TreeShowsAnOpenDatabaseItsAttachedSchemaAndRecordCounts) {
+  Settings->SetUseDefaultAlias(true);
+  Settings->SetShowRecordCounts(true);
+  const QString Main = Work.filePath(QStringLiteral("shop.db"));
+  const QString Extra = Work.filePath(QStringLiteral("archive.db"));
+  RunSQLite3(Main, QStringLiteral("create table customers(id integer primary key, name text);"
+                                  "insert into customers(name) values ('Ann'),('Bob'),('Cid');"
+                                  "create view named as select name from customers;"));
+  RunSQLite3(Extra, QStringLiteral("create table orders(id integer primary key, total real);"
+                                   "insert into orders(total) values (1.5),(2.5),(3.5),(4.5),(5.5);"));
+  ViewModel->OpenDatabase(Main, QStringLiteral("shop"), false);
+  ViewModel->AttachDatabase(Extra);
+  ViewModel->CurrentMetadata()->Refresh();
+  Panel->TreeView()->expandAll();
+  const auto Texts = [this] { return TreeTexts(Panel->TreeView()->model()).join(QLatin1Char('\n')); };
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        Panel->TreeView()->expandAll();
+        return Texts().contains(QStringLiteral("archive.orders (5)")) &&
+               Texts().contains(QStringLiteral("customers (3)"));
+      },
+      30000))
+      << Texts().toStdString();
+  EXPECT_TRUE(Texts().contains(QStringLiteral("named (3)"))) << Texts().toStdString();
+  RunDeferredCalls();
+
+  const QImage Shot = Form->grab().toImage();
+  ASSERT_FALSE(Shot.isNull());
+  QFile::remove(QStringLiteral(TM_DATABASES_SCREENSHOT_PATH));
+  EXPECT_TRUE(Shot.save(QStringLiteral(TM_DATABASES_SCREENSHOT_PATH)));
+  ViewModel->acFileCloseAllExecute(nullptr);
 }
 
 } // namespace

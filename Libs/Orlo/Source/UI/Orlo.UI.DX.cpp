@@ -6,6 +6,7 @@
 
 #include "Orlo.Binding.Properties.h"
 #include "Orlo.Localization.h"
+#include "Orlo.System.AppException.h"
 #include "Orlo.System.Services.h"
 #include "Orlo.UI.Menus.h"
 #include "Platform.SysUtils.h"
@@ -145,7 +146,15 @@ void BuildActions(TOrloActionList *Actions, QWidget *Owner) {
     Action->setObjectName(A->Name());
     if (!A->ImageName().isEmpty())
       Action->setIcon(LoadItemIcon(A->ImageName()));
-    QObject::connect(Action, &QAction::triggered, A, [A] { A->OnExecute()(A); });
+    // A command's error is reported here: it must not unwind through Qt's activation code, which leaves its
+    // guards behind.
+    QObject::connect(Action, &QAction::triggered, A, [A] {
+      try {
+        A->OnExecute()(A);
+      } catch (...) {
+        HandleApplicationException();
+      }
+    });
     PropertyBinding().Add(A, QStringLiteral("Caption"), Action, QStringLiteral("Caption"));
     PropertyBinding().Add(A, QStringLiteral("Caption"), Action, QStringLiteral("Hint"));
     PropertyBinding().Add(A, QStringLiteral("Enabled"), Action, QStringLiteral("Enabled"));
