@@ -464,13 +464,13 @@ TEST_F(MainWindowScreen, AReadOnlyDatabaseIsMarkedInTheHeader) {
   const QByteArray Before = Digest(File);
   ViewModel->OpenDatabase(File, QStringLiteral("kept"), true);
   ASSERT_TRUE(QTest::qWaitFor(
-      [this] { return ViewModel->DatabaseDescription() == QStringLiteral("Database: kept (read-only)"); }, 30000))
-      << ViewModel->DatabaseDescription().toStdString();
+      [this] { return Panel->DatabaseLabelCaption() == QStringLiteral("Database: kept (read-only)"); }, 30000))
+      << Panel->DatabaseLabelCaption().toStdString();
   ViewModel->acFileCloseAllExecute(nullptr);
   ViewModel->OpenDatabase(File, QStringLiteral("kept"), false);
   ASSERT_TRUE(
-      QTest::qWaitFor([this] { return ViewModel->DatabaseDescription() == QStringLiteral("Database: kept"); }, 30000))
-      << ViewModel->DatabaseDescription().toStdString();
+      QTest::qWaitFor([this] { return Panel->DatabaseLabelCaption() == QStringLiteral("Database: kept"); }, 30000))
+      << Panel->DatabaseLabelCaption().toStdString();
   ViewModel->acFileCloseAllExecute(nullptr);
   EXPECT_EQ(Digest(File), Before);
 }
