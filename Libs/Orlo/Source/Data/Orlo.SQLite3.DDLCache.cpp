@@ -113,15 +113,24 @@ std::unique_ptr<TDDLItem> TDDLItem::CloneRow() const {
 // --- TDatabaseDDL ---------------------------------------------------------------------------------------
 
 QString TDatabaseDDL::Key(const QString &ItemType, const QString &ItemName) {
-  return AsciiLowerCase(ItemType + QLatin1Char('|') + ItemName);
+  // Built lowered in place: one allocation per key, as every item of a large schema passes here.
+  QString Result(ItemType.size() + 1 + ItemName.size(), Qt::Uninitialized);
+  QChar *Out = Result.data();
+  for (const QChar C : ItemType)
+    *Out++ = QChar(AsciiLowerChar(C.unicode()));
+  *Out++ = QLatin1Char('|');
+  for (const QChar C : ItemName)
+    *Out++ = QChar(AsciiLowerChar(C.unicode()));
+  return Result;
 }
 
 TDDLItem *TDatabaseDDL::Add(const QString &ItemName, std::unique_ptr<TDDLItem> Item) {
-  const QString ItemKey = Key(Item->ItemType(), ItemName);
-  if (FIndex.contains(ItemKey))
-    throw EListError(QStringLiteral("Duplicate key"));
   TDDLItem *Result = Item.get();
-  FIndex.insert(ItemKey, Result);
+  // One lookup: the slot is null only when the key is new, as no null item is ever stored.
+  TDDLItem *&Slot = FIndex[Key(Item->ItemType(), ItemName)];
+  if (Slot != nullptr)
+    throw EListError(QStringLiteral("Duplicate key"));
+  Slot = Result;
   FItems.push_back(std::move(Item));
   return Result;
 }

@@ -233,3 +233,23 @@ TEST_F(DDLCacheTest, ChangesThatKeepTheNumberOfRowsAreFound) {
   EXPECT_EQ(Keys(Cache.Deleted()), QSet<QString>{QStringLiteral("aux.x")});
   EXPECT_EQ(Keys(Cache.Added()), QSet<QString>{QStringLiteral("aux.w")});
 }
+
+TEST(DatabaseDDLTest, KeysFoldAsciiCaseOnlyAndADuplicateLeavesTheFirstItem) {
+  TDatabaseDDL Schema(nullptr);
+  const auto MakeItem = [](const QString &Type, const QString &Name) {
+    auto Item = std::make_unique<TDDLItem>();
+    Item->SetItemType(Type);
+    Item->SetName(Name);
+    return Item;
+  };
+  EXPECT_EQ(TDatabaseDDL::Key(QStringLiteral("Table"), QStringLiteral("MyÄ_t")), QStringLiteral("table|myÄ_t"));
+  TDDLItem *First = Schema.Add(QStringLiteral("Ab"), MakeItem(QStringLiteral("table"), QStringLiteral("Ab")));
+  TDDLItem *Other = Schema.Add(QStringLiteral("Äb"), MakeItem(QStringLiteral("table"), QStringLiteral("Äb")));
+  TDDLItem *Index = Schema.Add(QStringLiteral("ab"), MakeItem(QStringLiteral("index"), QStringLiteral("ab")));
+  EXPECT_ANY_THROW(Schema.Add(QStringLiteral("aB"), MakeItem(QStringLiteral("TABLE"), QStringLiteral("aB"))));
+  EXPECT_EQ(Schema.Items().size(), 3u);
+  EXPECT_EQ(Schema.Find(QStringLiteral("table"), QStringLiteral("AB")), First);
+  EXPECT_EQ(Schema.Find(QStringLiteral("table"), QStringLiteral("äb")), nullptr);
+  EXPECT_EQ(Schema.Find(QStringLiteral("TABLE"), QStringLiteral("Äb")), Other);
+  EXPECT_EQ(Schema.Find(QStringLiteral("index"), QStringLiteral("Ab")), Index);
+}
