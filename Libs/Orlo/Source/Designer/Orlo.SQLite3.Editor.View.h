@@ -6,19 +6,16 @@
 
 #include "Orlo.SQLite3.MetadataInfo.h"
 
-#include <QPointer>
 #include <QStringList>
 
 #include <memory>
-
-class IAsync;
 
 /// Watches an edited copy of a view (the destination) against the view in the database (the source). Every
 /// change of the destination's generated DDL queues one script update on the main thread: the change script
 /// goes into the destination's `ChangeScript` and `Modified` becomes "source and destination differ". Source
 /// and destination are not owned; the editor forgets either when it is destroyed and stops observing the
 /// destination when the editor itself goes. Main thread.
-class TSQLiteViewEditor : public TSQLiteBaseEditor {
+class TSQLiteViewEditor : public TSQLiteObjectEditor {
   Q_OBJECT
   Q_PROPERTY(TSQLiteViewInfo *DestViewInfo READ DestViewInfo WRITE SetDestViewInfo)
   Q_PROPERTY(TSQLiteViewInfo *SourceViewInfo READ SourceViewInfo WRITE SetSourceViewInfo)
@@ -31,12 +28,12 @@ public:
   ~TSQLiteViewEditor() override;
 
   /// The edited copy, or nullptr.
-  TSQLiteViewInfo *DestViewInfo() const { return FDestViewInfo.data(); }
+  TSQLiteViewInfo *DestViewInfo() const { return static_cast<TSQLiteViewInfo *>(DestObject()); }
   /// Detaches from the former destination, observes Value and announces "DestViewInfo" when Value differs;
   /// in every case queues a script update.
   void SetDestViewInfo(TSQLiteViewInfo *Value);
   /// The view in the database; nullptr for a new view.
-  TSQLiteViewInfo *SourceViewInfo() const { return FSourceViewInfo.data(); }
+  TSQLiteViewInfo *SourceViewInfo() const { return static_cast<TSQLiteViewInfo *>(SourceObject()); }
   /// Assigns and announces "SourceViewInfo" when Value differs; nothing else.
   void SetSourceViewInfo(TSQLiteViewInfo *Value);
 
@@ -50,15 +47,5 @@ public:
   void GetSQL(QStringList &SQL) override;
   /// Writes the change script into the destination's `ChangeScript`, then sets `Modified`. Run by the queued
   /// update; on an error of the SQL generation both keep their values and the error passes on.
-  void UpdateChangeScript();
-
-private:
-  void DestPropertyChanged(QObject *Sender, const QString &PropertyName);
-  void ObjectDestroyed(QObject *Sender);
-  void DetachDestination();
-  void QueueUpdate();
-
-  QPointer<TSQLiteViewInfo> FDestViewInfo;
-  QPointer<TSQLiteViewInfo> FSourceViewInfo;
-  std::shared_ptr<IAsync> FAsync;
+  void UpdateChangeScript() override;
 };

@@ -4,9 +4,7 @@
 #include "Orlo.SQLite3.Database.h"
 #include "Orlo.SQLite3.Metadata.h"
 #include "Orlo.SQLite3.SQLGen.h"
-#include "Orlo.System.Async.h"
 #include "Orlo.System.Rtti.h"
-#include "Orlo.System.SmartReferences.h"
 
 #include "Platform.SysUtils.h"
 
@@ -38,76 +36,26 @@ QString TSQLiteVirtualTableEditor::CopyCommentLine() {
   return QStringLiteral("-- Prompt for column mapping and then copy data from old table\r\n");
 }
 
-TSQLiteVirtualTableEditor::TSQLiteVirtualTableEditor(QObject *Parent)
-    : TSQLiteBaseEditor(Parent), FAsync(CreateAsync()) {
-  AddDestroyListener(TNotifyEvent(this, &TSQLiteVirtualTableEditor::ObjectDestroyed));
-}
+TSQLiteVirtualTableEditor::TSQLiteVirtualTableEditor(QObject *Parent) : TSQLiteObjectEditor(Parent) {}
 
-TSQLiteVirtualTableEditor::~TSQLiteVirtualTableEditor() {
-  RemoveDestroyListener(TNotifyEvent(this, &TSQLiteVirtualTableEditor::ObjectDestroyed));
-  DetachDestination();
-  FAsync.reset();
-}
+TSQLiteVirtualTableEditor::~TSQLiteVirtualTableEditor() = default;
 
 void TSQLiteVirtualTableEditor::SetSourceTableInfo(TSQLiteVirtualTableInfo *Value) {
-  if (FSourceTableInfo.data() == Value)
-    return;
-  FSourceTableInfo = Value;
-  NotifyPropertyChanged(QStringLiteral("SourceTableInfo"));
+  AssignSource(Value, QStringLiteral("SourceTableInfo"));
 }
 
 void TSQLiteVirtualTableEditor::SetDestTableInfo(TSQLiteVirtualTableInfo *Value) {
-  if (FDestTableInfo.data() != Value) {
-    if (FDestTableInfo && IsValidObject(FDestTableInfo.data(), QStringLiteral("TSQLiteVirtualTableInfo"),
-                                        QStringLiteral("TSQLiteVirtualTableEditor.SetDestTableInfo")))
-      DetachDestination();
-    FDestTableInfo = Value;
-    if (Value)
-      Value->AddObserver(TPropertyChangedEvent(this, &TSQLiteVirtualTableEditor::DestPropertyChanged));
-    NotifyPropertyChanged(QStringLiteral("DestTableInfo"));
-  }
-  QueueUpdate();
-}
-
-void TSQLiteVirtualTableEditor::DetachDestination() {
-  if (!FDestTableInfo)
-    return;
-  try {
-    FDestTableInfo->RemoveObserver(TPropertyChangedEvent(this, &TSQLiteVirtualTableEditor::DestPropertyChanged));
-  } catch (const Exception &) {
-    // A destination on its way out may refuse; the editor lets go of it either way.
-  }
-}
-
-void TSQLiteVirtualTableEditor::QueueUpdate() {
-  if (FAsync)
-    FAsync->DoLater(this, &TSQLiteVirtualTableEditor::UpdateChangeScript, toIfNotQueued);
-}
-
-void TSQLiteVirtualTableEditor::DestPropertyChanged(QObject *Sender, const QString &PropertyName) {
-  Q_UNUSED(Sender);
-  if (SameTextAscii(PropertyName, u"GeneratedSQL"))
-    QueueUpdate();
-}
-
-void TSQLiteVirtualTableEditor::ObjectDestroyed(QObject *Sender) {
-  if (Sender == nullptr)
-    return;
-  if (Sender == FSourceTableInfo.data())
-    FSourceTableInfo = nullptr;
-  // The destination reports from the end of its destructor: its observer list is gone with it already, so it
-  // is only forgotten here.
-  if (Sender == FDestTableInfo.data())
-    FDestTableInfo = nullptr;
+  AssignDest(Value, QStringLiteral("TSQLiteVirtualTableInfo"),
+             QStringLiteral("TSQLiteVirtualTableEditor.SetDestTableInfo"), QStringLiteral("DestTableInfo"));
 }
 
 int TSQLiteVirtualTableEditor::GetChangeKind() const {
-  if (!FDestTableInfo)
+  if (!DestTableInfo())
     return ckNone;
-  if (!FSourceTableInfo)
+  if (!SourceTableInfo())
     return ckNew;
   QStringList Names;
-  GetDifferentProperties(FSourceTableInfo.data(), FDestTableInfo.data(), Names);
+  GetDifferentProperties(SourceTableInfo(), DestTableInfo(), Names);
   int Kind = ckNone;
   for (const QString &Name : Names) {
     if (Name == QLatin1String("TableName"))
@@ -122,8 +70,8 @@ void TSQLiteVirtualTableEditor::GetSplitSQL(QStringList &SQL1, QStringList &SQL2
   SourceTableName.clear();
   if (GetChangeKind() == ckNone)
     return;
-  const TSQLiteVirtualTableInfo *Dest = FDestTableInfo.data();
-  const TSQLiteVirtualTableInfo *Source = FSourceTableInfo.data();
+  const TSQLiteVirtualTableInfo *Dest = DestTableInfo();
+  const TSQLiteVirtualTableInfo *Source = SourceTableInfo();
   QString Schema;
   QString Name;
   SplitObjectName(Dest->TableName(), Schema, Name);
@@ -152,7 +100,7 @@ void TSQLiteVirtualTableEditor::GetSplitSQL(QStringList &SQL1, QStringList &SQL2
 }
 
 void TSQLiteVirtualTableEditor::GetSQL(QStringList &SQL) {
-  if (!FDestTableInfo)
+  if (!DestTableInfo())
     return;
   QStringList First;
   QStringList Second;
@@ -163,18 +111,18 @@ void TSQLiteVirtualTableEditor::GetSQL(QStringList &SQL) {
 }
 
 void TSQLiteVirtualTableEditor::UpdateChangeScript() {
-  if (FDestTableInfo) {
+  if (DestTableInfo()) {
     QStringList Whole;
     GetSQL(Whole);
     QStringList First;
     QStringList Second;
     QString OldTableName;
     GetSplitSQL(First, Second, OldTableName);
-    TSQLiteVirtualTableInfo *Dest = FDestTableInfo.data();
+    TSQLiteVirtualTableInfo *Dest = DestTableInfo();
     Dest->SetChangeScript(ScriptText(Whole));
     Dest->SetChangeScript1(ScriptText(First));
     Dest->SetChangeScript2(ScriptText(Second));
     Dest->SetOldTableName(OldTableName);
   }
-  SetModified(!SameObject(FSourceTableInfo.data(), FDestTableInfo.data()));
+  SetModified(!SameObject(SourceTableInfo(), DestTableInfo()));
 }

@@ -7,12 +7,9 @@
 
 #include "Orlo.SQLite3.MetadataInfo.h"
 
-#include <QPointer>
 #include <QStringList>
 
 #include <memory>
-
-class IAsync;
 
 /// Watches an edited copy of a virtual table (the destination) against the virtual table in the database (the
 /// source). Every change of the destination's generated DDL queues one script update on the main thread: the
@@ -20,7 +17,7 @@ class IAsync;
 /// `ChangeScript2`, the name of the moved-aside old table into `OldTableName`, and `Modified` becomes "source
 /// and destination differ". Source and destination are not owned; the editor forgets either when it is
 /// destroyed and stops observing the destination when the editor itself goes. Main thread.
-class TSQLiteVirtualTableEditor : public TSQLiteBaseEditor {
+class TSQLiteVirtualTableEditor : public TSQLiteObjectEditor {
   Q_OBJECT
   Q_PROPERTY(TSQLiteVirtualTableInfo *DestTableInfo READ DestTableInfo WRITE SetDestTableInfo)
   Q_PROPERTY(TSQLiteVirtualTableInfo *SourceTableInfo READ SourceTableInfo WRITE SetSourceTableInfo)
@@ -36,12 +33,12 @@ public:
   ~TSQLiteVirtualTableEditor() override;
 
   /// The edited copy, or nullptr.
-  TSQLiteVirtualTableInfo *DestTableInfo() const { return FDestTableInfo.data(); }
+  TSQLiteVirtualTableInfo *DestTableInfo() const { return static_cast<TSQLiteVirtualTableInfo *>(DestObject()); }
   /// Detaches from the former destination, observes Value and announces "DestTableInfo" when Value differs;
   /// in every case queues a script update.
   void SetDestTableInfo(TSQLiteVirtualTableInfo *Value);
   /// The virtual table in the database; nullptr for a new one.
-  TSQLiteVirtualTableInfo *SourceTableInfo() const { return FSourceTableInfo.data(); }
+  TSQLiteVirtualTableInfo *SourceTableInfo() const { return static_cast<TSQLiteVirtualTableInfo *>(SourceObject()); }
   /// Assigns and announces "SourceTableInfo" when Value differs; nothing else.
   void SetSourceTableInfo(TSQLiteVirtualTableInfo *Value);
 
@@ -60,15 +57,5 @@ public:
   void GetSQL(QStringList &SQL) override;
   /// Writes `ChangeScript`, `ChangeScript1`, `ChangeScript2` and `OldTableName` of the destination, then sets
   /// `Modified`. Run by the queued update; on an error all keep their values and the error passes on.
-  void UpdateChangeScript();
-
-private:
-  void DestPropertyChanged(QObject *Sender, const QString &PropertyName);
-  void ObjectDestroyed(QObject *Sender);
-  void DetachDestination();
-  void QueueUpdate();
-
-  QPointer<TSQLiteVirtualTableInfo> FDestTableInfo;
-  QPointer<TSQLiteVirtualTableInfo> FSourceTableInfo;
-  std::shared_ptr<IAsync> FAsync;
+  void UpdateChangeScript() override;
 };
