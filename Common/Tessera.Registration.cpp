@@ -8,9 +8,11 @@
 #include "Tessera.Folders.h"
 #include "Tessera.MetadataList.h"
 #include "Tessera.PickAlias.h"
+#include "Tessera.SQLViewModel.h"
 #include "Tessera.SelectAttachedDatabase.h"
 #include "Tessera.TreeViewAdapter.SQLiteMetadata.h"
 
+#include "Orlo.Binding.Action.h"
 #include "Orlo.Profiler.h"
 #include "Orlo.System.Logging.LogFile.h"
 
@@ -27,6 +29,8 @@ void RegisterTesseraCommon() {
   RegisterPickAlias();
   RegisterSelectAttachedDatabase();
   RegisterExtensionOptions();
+  ActionBinding().RegisterEventHandler<TGetSQLEvent>(QStringLiteral("TGetSQLEvent"),
+                                                    QStringLiteral("TGetSQLEventSourceInfo"));
 }
 
 void UnregisterTesseraCommon() {

@@ -441,8 +441,8 @@ bool TTesseraSQLViewModel::CanClose() {
 }
 
 void TTesseraSQLViewModel::ShowSQLResults() {
-  if (OnShowSQLResults)
-    OnShowSQLResults(this);
+  if (FOnShowSQLResults)
+    FOnShowSQLResults(this);
 }
 
 void TTesseraSQLViewModel::DropFile(QObject *, const QString &FileName) { Open(FileName); }
@@ -700,4 +700,25 @@ void TTesseraSQLViewModel::ExecuteDotCommand(const QString &Line, TParams &RunPa
     AssignParamValue(Value->FValue, *Param);
   else
     Param->SetAsFloat(Negative ? -Number : Number);
+}
+
+// The run itself comes next; until then a run only announces its start and stop.
+void TTesseraSQLViewModel::ExecuteSQL() { ExecuteScript(FSelectedSQL); }
+
+void TTesseraSQLViewModel::ExecuteSQLCurrentLine() { ExecuteScript(FCurrentSQLLine); }
+
+void TTesseraSQLViewModel::ExecuteSQLCurrentStatement() { ExecuteScript(GetCurrentSQLStatement()); }
+
+QString TTesseraSQLViewModel::GetCurrentSQLStatement() {
+  QString SQL;
+  if (FOnGetCurrentSQLStatement)
+    FOnGetCurrentSQLStatement(this, SQL);
+  return SQL;
+}
+
+void TTesseraSQLViewModel::ExecuteScript(const QString &) {
+  if (FOnQueryStarted)
+    FOnQueryStarted(this);
+  if (FOnQueryStopped)
+    FOnQueryStopped(this);
 }

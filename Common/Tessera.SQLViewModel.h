@@ -21,6 +21,9 @@ class TEncoding;
 class TParam;
 class TParams;
 
+/// Asks a view for a text of SQL, such as the statement at the caret: procedure(Sender; var SQL).
+using TGetSQLEvent = TMethod<void(QObject *, QString &)>;
+
 /// What the SQL tab asks of the main window before it re-runs a result on its own: whether the main window is
 /// the active window, and whether the user is editing a cell of a result grid. The main window serves it;
 /// without the service the tab never refreshes by itself. Main thread.
@@ -61,6 +64,10 @@ class TTesseraSQLViewModel : public TViewModel {
   Q_PROPERTY(QString RowsAffectedStatus READ RowsAffectedStatus WRITE SetRowsAffectedStatus)
   Q_PROPERTY(bool ShowRecordNumbers READ ShowRecordNumbers WRITE SetShowRecordNumbers)
   Q_PROPERTY(bool ShowRecordCount READ ShowRecordCount WRITE SetShowRecordCount)
+  Q_PROPERTY(TNotifyEvent OnShowSQLResults READ OnShowSQLResults WRITE SetOnShowSQLResults)
+  Q_PROPERTY(TNotifyEvent OnQueryStarted READ OnQueryStarted WRITE SetOnQueryStarted)
+  Q_PROPERTY(TNotifyEvent OnQueryStopped READ OnQueryStopped WRITE SetOnQueryStopped)
+  Q_PROPERTY(TGetSQLEvent OnGetCurrentSQLStatement READ OnGetCurrentSQLStatement WRITE SetOnGetCurrentSQLStatement)
   Q_MOC_INCLUDE("Orlo.SQLite3.Metadata.h")
   Q_MOC_INCLUDE("Platform.DB.h")
 public:
@@ -204,9 +211,35 @@ public:
   /// syntax error" for any other line, and `EConvertError` for a number that does not read.
   static void ExecuteDotCommand(const QString &Line, TParams &RunParams);
 
-  TNotifyEvent OnShowSQLResults;
+  // --- running SQL ---------------------------------------------------------------------------------------
+  /// Runs `SelectedSQL` (the selection, or the whole text).
+  Q_INVOKABLE void ExecuteSQL();
+  /// Runs `CurrentSQLLine`.
+  Q_INVOKABLE void ExecuteSQLCurrentLine();
+  /// Runs the statement at the caret (`GetCurrentSQLStatement`).
+  Q_INVOKABLE void ExecuteSQLCurrentStatement();
+  /// The statement at the caret as the view tells it through `OnGetCurrentSQLStatement`; empty without one.
+  QString GetCurrentSQLStatement();
+  /// Runs Text: its statements and dot-command lines in order on the current database, the last statement
+  /// that returns rows becoming the result. `OnQueryStarted` fires first and `OnQueryStopped` last, also for
+  /// an empty text and when the run raises.
+  void ExecuteScript(const QString &Text);
+
+  TNotifyEvent OnShowSQLResults() const { return FOnShowSQLResults; }
+  void SetOnShowSQLResults(const TNotifyEvent &Value) { FOnShowSQLResults = Value; }
+  TNotifyEvent OnQueryStarted() const { return FOnQueryStarted; }
+  void SetOnQueryStarted(const TNotifyEvent &Value) { FOnQueryStarted = Value; }
+  TNotifyEvent OnQueryStopped() const { return FOnQueryStopped; }
+  void SetOnQueryStopped(const TNotifyEvent &Value) { FOnQueryStopped = Value; }
+  TGetSQLEvent OnGetCurrentSQLStatement() const { return FOnGetCurrentSQLStatement; }
+  void SetOnGetCurrentSQLStatement(const TGetSQLEvent &Value) { FOnGetCurrentSQLStatement = Value; }
 
 private:
+  TNotifyEvent FOnShowSQLResults;
+  TNotifyEvent FOnQueryStarted;
+  TNotifyEvent FOnQueryStopped;
+  TGetSQLEvent FOnGetCurrentSQLStatement;
+
   bool IsMainWindowActive() const;
   static bool AutoRefreshData();
   bool QueryInBrowseState() const;
