@@ -256,6 +256,18 @@ struct TGridRow {
   QStringList Values;
 };
 
+/// True once the grid shows a first row that has been read (the grid reads its rows in windows, from the event
+/// loop, as they come into view).
+bool FirstRowShown(QAbstractItemView *Grid) {
+  QAbstractItemModel *Model = Grid ? Grid->model() : nullptr;
+  if (!Model || Model->rowCount() == 0 || Model->columnCount() == 0)
+    return false;
+  const QModelIndex First = Model->index(0, 0);
+  // Asking for the text asks for the row to be read.
+  First.data(Qt::DisplayRole);
+  return First.data(TOrloGridModel::LoadedRole).toBool();
+}
+
 TGridRow FirstGridRow(QAbstractItemView *Grid) {
   TGridRow Row;
   QAbstractItemModel *Model = Grid->model();
@@ -346,8 +358,11 @@ private:
     return false;
   }
 
-  /// Opens the main menu's item Title with a click, then clicks its entry Entry.
-  bool ClickMenu(QWidget *Form, const QString &Title, const QString &Entry) {
+  /// Opens the main menu's item Title with a click, then clicks its entry Entry. InDialog, when given, runs from
+  /// the event loop of the modal dialog the entry opens (the click returns only when that dialog closes); a
+  /// click that opens no dialog never runs it.
+  bool ClickMenu(QWidget *Form, const QString &Title, const QString &Entry,
+                 const std::function<void()> &InDialog = {}) {
     auto *Bar = Form->findChild<QMenuBar *>(QStringLiteral("bar_MainMenu"));
     if (!Bar) {
       ADD_FAILURE() << "no main menu";
@@ -381,6 +396,17 @@ private:
       QTest::keyClick(Menu, Qt::Key_Escape);
       return false;
     }
+    QTimer DialogStep;
+    DialogStep.setSingleShot(true);
+    if (InDialog) {
+      QObject::connect(&DialogStep, &QTimer::timeout, &DialogStep, [InDialog] {
+        if (QApplication::activeModalWidget())
+          InDialog();
+        else
+          ADD_FAILURE() << "the menu entry opened no dialog";
+      });
+      DialogStep.start(0);
+    }
     Click(Menu, Menu->actionGeometry(Item).center());
     return true;
   }
@@ -390,9 +416,7 @@ private:
   bool OpenThroughFileMenu(QWidget *Form) {
     Steps << QStringLiteral("File > Open");
     bool Typed = false;
-    // The dialog runs its own event loop inside the menu click: it is answered from that loop.
-    QTimer::singleShot(0, Form, [this, &Typed] { Typed = FillFileDialog(); });
-    if (!ClickMenu(Form, QStringLiteral("File"), QStringLiteral("Open Database")))
+    if (!ClickMenu(Form, QStringLiteral("File"), QStringLiteral("Open Database"), [this, &Typed] { Typed = FillFileDialog(); }))
       return false;
     if (!Typed)
       return false;
@@ -405,10 +429,6 @@ private:
   }
 
   bool FillFileDialog() {
-    if (!WaitUntil([] { return QApplication::activeModalWidget() != nullptr; })) {
-      ADD_FAILURE() << "no file dialog";
-      return false;
-    }
     auto *Dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
     if (!Dialog) {
       ADD_FAILURE() << "the modal window is a " << QApplication::activeModalWidget()->metaObject()->className();
@@ -550,7 +570,7 @@ private:
     TSQLiteDBGrid *Grid = nullptr;
     if (!WaitUntil([&] {
           Grid = VisibleChild<TSQLiteDBGrid>(Page);
-          return Grid && Grid->model() && Grid->model()->rowCount() > 0;
+          return FirstRowShown(Grid);
         })) {
       ADD_FAILURE() << "the Data tab shows no rows";
       return false;
@@ -592,8 +612,7 @@ private:
     TSQLiteDBGrid *Grid = nullptr;
     if (!WaitUntil([&] {
           Grid = VisibleChild<TSQLiteDBGrid>(Page);
-          return Grid && Grid->model() && Grid->model()->rowCount() > 0 &&
-                 FirstGridRow(Grid).Columns.contains(QStringLiteral("Revenue")) &&
+          return FirstRowShown(Grid) && FirstGridRow(Grid).Columns.contains(QStringLiteral("Revenue")) &&
                  Status->PanelText(0).startsWith(QStringLiteral("Query "));
         })) {
       ADD_FAILURE() << "F5 showed no result; the status reads " << Status->PanelText(0).toStdString();
