@@ -151,12 +151,11 @@ struct TSqliteAnswer {
   QList<QStringList> Rows;
 };
 
-/// Runs the sqlite3 program on Database with Arguments before it and Input on its standard input.
-QProcess *StartSqlite3(QProcess &Process, const QStringList &Arguments) {
+/// Starts the sqlite3 program with Arguments (an argument list: no shell) in Process.
+void StartSqlite3(QProcess &Process, const QStringList &Arguments) {
   Process.setProgram(Sqlite3Program);
   Process.setArguments(Arguments);
   Process.start();
-  return &Process;
 }
 
 /// Asks the sqlite3 program, on Database opened read-only, for the rows of SQL.
