@@ -19,7 +19,9 @@
 #include "Orlo.SQLite3.Driver.h"
 #include "Orlo.SQLite3.Metadata.h"
 #include "Orlo.SQLite3.MetadataInfo.h"
+#include "Orlo.Graphics.Font.h"
 #include "Orlo.System.Services.Testing.h"
+#include "Orlo.UI.UxGuide.Intf.h"
 #include "Orlo.UI.ViewModel.h"
 
 #include "Platform.Classes.h"
@@ -192,6 +194,13 @@ TEST_F(DataView, TheSelectedTableShowsAndTheRowidFollowsTheSetting) {
   EXPECT_FALSE(DataSet()->FieldByName(QStringLiteral("rowid"))->Visible());
   ASSERT_TRUE(QTest::qWaitFor([this] { return GridColumns().size() == 3; }, 2000)) << GridColumns().join(u',').toStdString();
 
+  TFont Font;
+  Font.SetName(QStringLiteral("DejaVu Sans Mono"));
+  Font.SetSize(13);
+  Settings->SetEditorFont(&Font);
+  EXPECT_EQ(View->TextResults()->font().family(), QStringLiteral("DejaVu Sans Mono"));
+  EXPECT_EQ(View->TextResults()->font().pointSize(), 13);
+
   for (const bool Value : {false, true}) {
     Settings->SetShowFilter(Value);
     Settings->SetCellSelect(Value);
@@ -200,6 +209,24 @@ TEST_F(DataView, TheSelectedTableShowsAndTheRowidFollowsTheSetting) {
     EXPECT_EQ(View->Grid()->CellSelect(), Value);
     EXPECT_EQ(View->Grid()->ShowNullValues(), Value);
   }
+}
+
+// The bar is a command button high plus the smallest vertical spacing above and below; the grid keeps the
+// smallest horizontal spacing on either side.
+TEST_F(DataView, TheBarAndTheGridFollowTheLayoutMetrics) {
+  const std::shared_ptr<IUxGuide> Guide = UxGuide();
+  const int H = Guide->GetSpacingSmallestSpaceBetweenControlsHorz();
+  const int V = Guide->GetSpacingSmallestSpaceBetweenControlsVert();
+  Container->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Container.get()));
+  EXPECT_EQ(View->TopPanel()->height(), Guide->GetCommandButtonHeight() + 2 * V);
+  EXPECT_EQ(View->RefreshButton()->height(), Guide->GetCommandButtonHeight());
+  EXPECT_EQ(View->RefreshButton()->y(), V);
+  const QRect GridBox = View->Grid()->geometry();
+  EXPECT_EQ(GridBox.left(), H);
+  EXPECT_EQ(View->GridResultsPanel()->width() - GridBox.right() - 1, H);
+  EXPECT_EQ(View->GridResultsPanel()->height() - GridBox.bottom() - 1, V);
+  EXPECT_EQ(GridBox.top(), View->TopPanel()->height());
 }
 
 TEST_F(DataView, RefreshWithAutomaticRefreshingOffOpensTheTable) {

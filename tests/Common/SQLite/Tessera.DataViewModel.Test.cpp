@@ -204,4 +204,11 @@ TEST_F(DataViewModelTest, InactiveWindowsDatabaseNodesAndNoObject) {
   EXPECT_EQ(DataSet()->TableName(), TableName());
   Model().SetCurrentObject(nullptr);
   EXPECT_FALSE(DataSet()->Active());
+
+  // Without a main window to ask, nothing is read.
+  const TServiceOverride NoWindow(ITesseraWindowState::IID, nullptr);
+  Model().SetCurrentObject(Table);
+  ASSERT_TRUE(DesignTest::Settle());
+  Model().Refresh();
+  EXPECT_FALSE(DataSet()->Active());
 }
