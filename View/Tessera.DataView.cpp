@@ -123,8 +123,7 @@ TTesseraDataView::~TTesseraDataView() {
   if (FObservingUxGuide)
     if (INotifyPropertyChanged *Notifier = LayoutMetricsNotifier())
       Notifier->RemoveObserver(TPropertyChangedEvent(this, &TTesseraDataView::UxGuideChanged));
-  delete FResults;
-  FResults = nullptr;
+  FResults.reset();
 }
 
 void TTesseraDataView::BuildDataViewControls() {
@@ -176,7 +175,7 @@ void TTesseraDataView::BuildDataViewControls() {
   FTextResults = TTesseraTextResults::CreateTextBox(this);
   FTextResults->setObjectName(QStringLiteral("TextResults"));
   ViewBox->addWidget(FTextResults);
-  FResults = new TTesseraTextResults(FDataSource, FTextResults, {FGridResultsPanel});
+  FResults = std::make_unique<TTesseraTextResults>(FDataSource, FTextResults, QList<QWidget *>{FGridResultsPanel});
 }
 
 void TTesseraDataView::ApplyLayoutMetrics() {

@@ -115,7 +115,7 @@ private:
   TDataSource *FDataSource = nullptr;
   TNotifyEvent FOnGridDblClick;
   TOrloButton *FRefreshButton = nullptr;
-  TTesseraTextResults *FResults = nullptr;
+  std::unique_ptr<TTesseraTextResults> FResults;
   bool FObservingUxGuide = false;
 };
 
