@@ -404,6 +404,16 @@ void TDLSQLDataSet::InternalOpen() {
   SetKeepOrderClause(false);
 }
 
+void TDLSQLDataSet::InternalRefresh() {
+  // A statement that runs once (one that writes) gave its rows when it was opened: running it again to
+  // refresh them would repeat its changes.
+  if (FRunMode == TRunMode::Once) {
+    CheckActive();
+    return;
+  }
+  TDLDataSet::InternalRefresh();
+}
+
 void TDLSQLDataSet::InternalClose() {
   TDLDataSet::InternalClose();
   FEofReached = false;
