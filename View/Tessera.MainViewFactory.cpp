@@ -5,6 +5,7 @@
 #include "Tessera.MainView.h"
 #include "Tessera.MainViewModel.h"
 #include "Tessera.MetadataList.h"
+#include "Tessera.SQLView.h"
 #include "Tessera.SQLViewModel.h"
 
 #include "Orlo.Binding.Action.h"
@@ -280,6 +281,7 @@ void InitializeMainViewFactory() {
   ViewModelEventsInstance() = std::make_unique<TViewModelEvents>();
   if (!TViewFactory::GetViewFactoryClass(&TTesseraMainViewModel::staticMetaObject))
     TViewFactory::RegisterViewFactoryClass(TTesseraMainViewFactory::Class());
+  RegisterSQLViewFactory();
 }
 
 void FinalizeMainViewFactory() { ViewModelEventsInstance().reset(); }
