@@ -243,7 +243,7 @@ void TTesseraDataViewModel::TypeMappingsChanged(QObject *) {
 }
 
 void TTesseraDataViewModel::CheckForRefresh() {
-  if (!IsMainWindowActive() || !AutoRefreshData() || FRefreshPending || !IsBrowsing())
+  if (!IsMainWindowActive() || !AutoRefreshData() || FRefreshPending || !IsBrowsing() || DatabaseBusy())
     return;
   const TDLSQLiteDatabase *Database = FDataSet->Database();
   const bool Moved = Database->SchemaVersion() != FLastSchemaVersion ||
@@ -265,11 +265,16 @@ void TTesseraDataViewModel::ScheduleRefreshIfBrowsing() {
 void TTesseraDataViewModel::RunScheduledRefresh() {
   // Skipped while another window is active: the mark is cleared so that the next check, once the main window is
   // active again, queues a new refresh.
-  if (!IsMainWindowActive()) {
+  if (!IsMainWindowActive() || DatabaseBusy()) {
     FRefreshPending = false;
     return;
   }
   Refresh(nullptr);
+}
+
+bool TTesseraDataViewModel::DatabaseBusy() const {
+  const TDLSQLiteDatabase *Database = FDataSet->Database();
+  return Database && Database->Busy();
 }
 
 bool TTesseraDataViewModel::IsGridEditorActive() const {

@@ -6,6 +6,7 @@
 #include "Tessera.MainView.h"
 #include "Tessera.MainViewModel.h"
 #include "Tessera.MetadataList.h"
+#include "Tessera.SQLView.h"
 #include "Tessera.SQLViewModel.h"
 
 #include "Orlo.Binding.Action.h"
@@ -282,6 +283,7 @@ void InitializeMainViewFactory() {
   if (!TViewFactory::GetViewFactoryClass(&TTesseraMainViewModel::staticMetaObject))
     TViewFactory::RegisterViewFactoryClass(TTesseraMainViewFactory::Class());
   RegisterTesseraDataView();
+  RegisterSQLViewFactory();
 }
 
 void FinalizeMainViewFactory() { ViewModelEventsInstance().reset(); }

@@ -212,3 +212,25 @@ TEST_F(DataViewModelTest, InactiveWindowsDatabaseNodesAndNoObject) {
   Model().Refresh();
   EXPECT_FALSE(DataSet()->Active());
 }
+
+// The SQL tab's run marks the connection busy; messages handled during it must not reload the rows from it.
+TEST_F(DataViewModelTest, NothingIsReloadedWhileTheUsersSQLRunsOnTheConnection) {
+  Model().SetCurrentObject(Table);
+  ASSERT_TRUE(DesignTest::Settle());
+  Db->Db->Execute(QStringLiteral("update t set name = 'changed' where id = 1"));
+  Db->Db->CheckForChanges();
+  Model().CheckForRefresh();
+  ASSERT_TRUE(Model().RefreshPending());
+  // The refresh queued before the run comes due during it, and so do the checks.
+  Db->Db->SetBusy(true);
+  DesignTest::Settle();
+  NoticeChanges();
+  EXPECT_FALSE(Model().RefreshPending());
+  DataSet()->First();
+  EXPECT_EQ(Current("name"), QStringLiteral("one"));
+  // After the run the change is seen.
+  Db->Db->SetBusy(false);
+  NoticeChanges();
+  DataSet()->First();
+  EXPECT_EQ(Current("name"), QStringLiteral("changed"));
+}
