@@ -2068,11 +2068,14 @@ bool HasMethod(const QObject *Obj, const char *Name) {
   return Obj && FindPublishedMethod(Obj->metaObject(), QString::fromLatin1(Name)).has_value();
 }
 
-// An SQL editor is the program's syntax memo with an SQL highlighter; the script editors use other highlighters.
-bool IsSQLEditor(const QObject *Control) {
-  if (!InheritsClass(Control, "TOrloSynMemo"))
-    return false;
-  return InheritsClass(ReadProperty(Control, "Highlighter").value<QObject *>(), "TOrloSynSQLSyn");
+// The SQL editor that Control is or belongs to (the focus may rest on an editor's viewport), or null. An SQL
+// editor is the program's syntax memo with an SQL highlighter; the script editors use other highlighters.
+QObject *SQLEditorOf(QObject *Control) {
+  for (QObject *Candidate : {Control, Control ? Control->parent() : nullptr})
+    if (InheritsClass(Candidate, "TOrloSynMemo"))
+      return InheritsClass(ReadProperty(Candidate, "Highlighter").value<QObject *>(), "TOrloSynSQLSyn") ? Candidate
+                                                                                                       : nullptr;
+  return nullptr;
 }
 
 } // namespace
@@ -2476,8 +2479,8 @@ void TTesseraMainViewModel::acExecuteScriptExecute(QObject *) {
 // --- editing ---
 
 void TTesseraMainViewModel::acCommentTextExecute(QObject *) {
-  if (IsSQLEditor(FActiveControl))
-    QMetaObject::invokeMethod(FActiveControl, "ToggleLinePrefix", Q_ARG(QString, QStringLiteral("--")));
+  if (QObject *Editor = SQLEditorOf(FActiveControl))
+    QMetaObject::invokeMethod(Editor, "ToggleLinePrefix", Q_ARG(QString, QStringLiteral("--")));
 }
 
 // --- transactions and savepoints ---

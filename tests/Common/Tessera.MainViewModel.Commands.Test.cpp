@@ -568,6 +568,11 @@ TEST_F(MainViewModelCommands, CommentTextGoesToAFocusedSQLEditorOnly) {
   ViewModel.SetActiveControl(&SQLEditor);
   Run(ViewModel, "acCommentText");
   EXPECT_EQ(SQLEditor.Toggled, QStringList{QStringLiteral("--")});
+  // The focus may rest on the editor's viewport.
+  QObject Viewport(&SQLEditor);
+  ViewModel.SetActiveControl(&Viewport);
+  Run(ViewModel, "acCommentText");
+  EXPECT_EQ(SQLEditor.Toggled.size(), 2);
 }
 
 // Column names for completion come from preparing "select * from" the name quoted as one name: a view is not
