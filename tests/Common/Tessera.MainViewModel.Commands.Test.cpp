@@ -206,6 +206,45 @@ TEST_F(MainViewModelCommands, TabHelpersFindShowAndCreateTabs) {
   EXPECT_EQ(Tabs->Count(), 10);
 }
 
+// The run, format and results commands act on the selected SQL tab and on no other.
+TEST_F(MainViewModelCommands, RunCommandsGoToTheSelectedSQLTabOnly) {
+  TTesseraMainViewModel ViewModel;
+  ASSERT_NE(OpenDatabase(ViewModel, QStringLiteral("create table t(a)")), nullptr);
+  TTesseraSQLViewModel *First = SQLTabs(ViewModel).first();
+  TTesseraSQLViewModel *Second = ViewModel.NewSQLTab();
+  QList<QObject *> Started;
+  QList<QObject *> Shown;
+  for (TTesseraSQLViewModel *Tab : {First, Second}) {
+    Tab->SetMetadata(ViewModel.CurrentMetadata());
+    Tab->SetSQL(QStringLiteral("select a from t"));
+    Tab->SetCurrentSQLLine(QStringLiteral("select a from t"));
+    Tab->SetOnGetCurrentSQLStatement(
+        TGetSQLEvent(nullptr, Tab, [](QObject *, QString &SQL) { SQL = QStringLiteral("select a from t"); }));
+    Tab->SetOnQueryStarted(TNotifyEvent(nullptr, Tab, [&Started](QObject *Sender) { Started << Sender; }));
+    Tab->SetOnShowSQLResults(TNotifyEvent(nullptr, Tab, [&Shown](QObject *Sender) { Shown << Sender; }));
+  }
+  for (const char *Action : {"acExecuteSQL", "acExecuteCurrentSQLLine", "acExecuteCurrentSQLStatement"}) {
+    SCOPED_TRACE(Action);
+    Started.clear();
+    ViewModel.ViewModels()->SetSelected(TabOf(ViewModel, "TTesseraSchemaViewModel"));
+    Run(ViewModel, Action);
+    EXPECT_TRUE(Started.isEmpty());
+    ViewModel.ViewModels()->SetSelected(Second);
+    Run(ViewModel, Action);
+    EXPECT_EQ(Started, QList<QObject *>{Second});
+  }
+
+  Run(ViewModel, "acFormatSQL");
+  EXPECT_NE(Second->SQL(), QStringLiteral("select a from t"));
+  EXPECT_EQ(First->SQL(), QStringLiteral("select a from t"));
+
+  // Show Results brings the first SQL tab forward when another kind of tab is selected.
+  ViewModel.ViewModels()->SetSelected(TabOf(ViewModel, "TTesseraScriptingViewModel"));
+  Run(ViewModel, "acViewSQLResults");
+  EXPECT_EQ(ViewModel.ViewModels()->Selected(), First);
+  EXPECT_EQ(Shown, QList<QObject *>{First});
+}
+
 // Files are the same file only by their canonical path, letter case counting; an open file's tab is selected
 // instead of opening the file twice; another file takes the last empty SQL tab before a new one is made.
 TEST_F(MainViewModelCommands, SQLFilesReuseTheirTabOrTheLastEmptyOne) {
@@ -538,15 +577,17 @@ TEST_F(MainViewModelCommands, SQLFilesAndScriptSurviveTheRun) {
     EXPECT_EQ(Tabs[0]->FileName(), First);
     EXPECT_EQ(Tabs[1]->FileName(), Second);
 
+    // At close the untitled script is kept in the settings folder and remembered there.
     ASSERT_TRUE(QFile::remove(Second));
     Scripting->SetScriptLanguage(QStringLiteral("Pascal"));
     Scripting->New();
-    ViewModel.StoreSQLFiles();
-    ViewModel.StoreScript();
+    bool CanClose = true;
+    ViewModel.ViewCloseQuery(nullptr, CanClose);
+    EXPECT_TRUE(CanClose);
   }
   EXPECT_EQ(Settings.FSQLFiles.Lines(), QStringList{First});
   EXPECT_EQ(Settings.FScriptLanguage, QStringLiteral("Pascal"));
-  EXPECT_TRUE(Settings.FScriptFile.isEmpty());
+  EXPECT_EQ(Settings.FScriptFile, GetUserDataFolder() + QStringLiteral("Settings/Script.script"));
 }
 
 // The comment command reaches the focused editor only when it is an SQL editor.
