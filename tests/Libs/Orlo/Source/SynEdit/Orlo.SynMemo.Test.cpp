@@ -1,6 +1,7 @@
 #include "Orlo.SynMemo.h"
 
 #include "Orlo.SynEdit.Hooks.h"
+#include "Orlo.SynHighlighterSQLite.h"
 
 #include "Orlo.UI.ColorTools.h"
 #include "Orlo.UI.EditorThemes.h"
@@ -334,6 +335,13 @@ TEST(SynMemoTest, LinePrefixTogglesOnTheSelectedLinesAsOneUndoStep) {
     Memo.undo();
     EXPECT_EQ(Memo.Text(), C.Text) << "one undo step restores the text";
   }
+
+  // The comment command finds SQL editors by the highlighter the memo publishes by name.
+  TOrloSynMemo WithHighlighter;
+  auto *Highlighter = new TOrloSynSQLiteSyn(&WithHighlighter);
+  WithHighlighter.SetHighlighter(Highlighter);
+  EXPECT_EQ(WithHighlighter.property("Highlighter").value<QObject *>(), Highlighter);
+  EXPECT_TRUE(QMetaObject::invokeMethod(&WithHighlighter, "ToggleLinePrefix", Q_ARG(QString, QStringLiteral("--"))));
 
   TOrloSynMemo ReadOnly;
   ReadOnly.SetText(QStringLiteral("a\n"));
