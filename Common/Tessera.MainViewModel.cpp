@@ -1756,8 +1756,13 @@ void TTesseraMainViewModel::EnsureValidMetadata() {
 TTesseraMainViewModel::TConditions TTesseraMainViewModel::Conditions() const {
   TConditions C;
   C.FilterRow = FCurrentGrid && FCurrentGrid->property("FilterRowFocused").toBool();
-  C.SQLEditorFocus = InheritsClass(FActiveControl, "QPlainTextEdit");
-  C.SQLEditorReadOnly = C.SQLEditorFocus && FActiveControl->property("readOnly").toBool();
+  // A QScintilla editor takes the focus on its viewport, so its parent counts as well.
+  const QObject *EditorParent = FActiveControl ? FActiveControl->parent() : nullptr;
+  C.SQLEditorFocus = InheritsClass(FActiveControl, "QPlainTextEdit") || InheritsClass(FActiveControl, "QsciScintilla") ||
+                     InheritsClass(EditorParent, "QsciScintilla");
+  const QObject *Editor = InheritsClass(EditorParent, "QsciScintilla") ? EditorParent : FActiveControl;
+  C.SQLEditorReadOnly =
+      C.SQLEditorFocus && (Editor->property("readOnly").toBool() || Editor->property("ReadOnly").toBool());
   C.RichTextFocus = InheritsClass(FActiveControl, "QTextEdit");
   // A line edit inside a grid is the grid's cell or filter editor, not a text editor control.
   const bool InnerEdit = InheritsClass(FActiveControl, "QLineEdit") && !FIsGridEditing && !C.FilterRow;
