@@ -4,6 +4,7 @@
 
 #include "Tessera.DataPopup.Intf.h"
 #include "Tessera.MainDataPopup.Intf.h"
+#include "Tessera.SQLViewModel.h"
 #include "Tessera.TextPopup.Intf.h"
 
 #include "Orlo.System.NotifyProperty.Intf.h"
@@ -76,7 +77,8 @@ protected:
 };
 
 /// The content of the main window, built in code on the form given at construction (which owns it). It is the
-/// global progress sink, serves the text, data and main-data popup menus, makes the tab sheets the view
+/// global progress sink, serves the text, data and main-data popup menus and the window state the tabs ask
+/// before refreshing on their own (`ITesseraWindowState`), makes the tab sheets the view
 /// factories build in, and publishes the focused grid, its data set and field and the focused control. The
 /// main view factory binds its properties and events to the main view model by name.
 ///
@@ -90,6 +92,7 @@ class TTesseraMainViewPanel : public QObject,
                               public TTextPopupBridge,
                               public TDataPopupBridge,
                               public TMainDataPopupBridge,
+                              public ITesseraWindowState,
                               public INotifyPropertyChanged {
   Q_OBJECT
   Q_PROPERTY(QObject *CurrentItem READ CurrentItem WRITE SetCurrentItem)
@@ -258,6 +261,12 @@ public:
   void PopupMainDataMenu() override;
   QMenu *DataMenu() const override { return FDataPopupMenu; }
   QMenu *MainDataMenu() const override { return FMainDataPopupMenu; }
+  // ITesseraWindowState, the tabs' question before they refresh on their own.
+  /// True while the form is the active window.
+  bool IsMainWindowActive() override;
+  /// True while a data grid of the form is editing a cell, or a widget inside a grid's viewport (a cell editor)
+  /// has the focus; the filter row's editors do not count.
+  bool IsGridEditorActive() override;
 
   // INotifyPropertyChanged, delegated to the panel's notifier; the panel is the sender of what it announces.
   void NotifyPropertyChanged(QObject *Sender, const QString &PropertyName) override;
@@ -379,8 +388,9 @@ private:
   QPointer<QObject> FObservedSettings;
 };
 
-/// The popup service factory: its class is `TTesseraMainViewPanel` with the three popup interfaces, its service
-/// the living panel (not owned by the answered reference, which must not be kept), or empty.
+/// The popup service factory: its class is `TTesseraMainViewPanel` with the three popup interfaces and the
+/// window-state question, its service the living panel (not owned by the answered reference, which must not be
+/// kept), or empty.
 class TTesseraTextPopupServiceFactory : public TServiceFactory {
 public:
   std::shared_ptr<IInterface> CreateService() const override;
