@@ -36,7 +36,6 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -231,11 +230,11 @@ bool MakeActive(QWidget *Window) {
 
 void Click(QWidget *Widget, const QPoint &At) { QTest::mouseClick(Widget, Qt::LeftButton, Qt::NoModifier, At); }
 
-/// The first visible widget of class T inside Parent (Parent itself not counted), or null.
-template <typename T> T *VisibleChild(QWidget *Parent) {
+/// The first visible widget of class T named Name inside Parent (Parent itself not counted), or null.
+template <typename T> T *VisibleChild(QWidget *Parent, const QString &Name) {
   if (!Parent)
     return nullptr;
-  for (T *Child : Parent->findChildren<T *>())
+  for (T *Child : Parent->findChildren<T *>(Name))
     if (Child->isVisible())
       return Child;
   return nullptr;
@@ -279,20 +278,46 @@ TGridRow FirstGridRow(QAbstractItemView *Grid) {
   return Row;
 }
 
-/// Compares what a grid shows in its first row with the sqlite3 program's first row, column by column name; the
-/// grid may show columns of its own (a record number) besides.
-void ExpectRowMatches(const TGridRow &Shown, const TSqliteAnswer &Expected, const char *What) {
+/// The storage classes (typeof) of the first row of the query SQL, by the sqlite3 program, for its Columns.
+QStringList AskSqlite3Types(const QString &Database, QString SQL, const QStringList &Columns) {
+  SQL = SQL.trimmed();
+  if (SQL.endsWith(QLatin1Char(';')))
+    SQL.chop(1);
+  QStringList Types;
+  for (const QString &Column : Columns)
+    Types << QStringLiteral("typeof(\"%1\")").arg(QString(Column).replace(QLatin1Char('"'), QStringLiteral("\"\"")));
+  const TSqliteAnswer Answer =
+      AskSqlite3(Database, QStringLiteral("select %1 from (%2) limit 1;").arg(Types.join(u','), SQL));
+  return Answer.Rows.value(0);
+}
+
+/// Compares what a grid shows in its first row with the sqlite3 program's first row of SQL, column by column
+/// name; the grid may show columns of its own (a record number) besides. Texts, integers and NULLs must read as
+/// the sqlite3 program prints them; a floating-point value must read as the same number (the program prints
+/// 117.0 where the grid shows 117).
+void ExpectRowMatches(const TGridRow &Shown, const QString &Database, const QString &SQL, const char *What) {
   SCOPED_TRACE(What);
+  const TSqliteAnswer Expected = AskSqlite3(Database, SQL);
   ASSERT_TRUE(Expected.Ok) << Expected.Error.toStdString();
   ASSERT_FALSE(Expected.Rows.isEmpty());
+  const QStringList Types = AskSqlite3Types(Database, SQL, Expected.Columns);
+  ASSERT_EQ(Types.size(), Expected.Columns.size());
   ASSERT_FALSE(Shown.Columns.isEmpty()) << "the grid shows no row";
   for (int Column = 0; Column < Expected.Columns.size(); ++Column) {
     const QString &Name = Expected.Columns[Column];
+    const QString Want = Expected.Rows.first().value(Column);
     const qsizetype At = Shown.Columns.indexOf(Name);
     EXPECT_GE(At, 0) << "no column " << Name.toStdString() << " among " << Shown.Columns.join(u',').toStdString();
-    if (At >= 0) {
-      EXPECT_EQ(Shown.Values[At].toStdString(), Expected.Rows.first().value(Column).toStdString())
-          << "column " << Name.toStdString();
+    if (At < 0)
+      continue;
+    const QString &Got = Shown.Values[At];
+    if (Types[Column] == QLatin1String("real")) {
+      bool GotNumber = false;
+      const double GotValue = Got.toDouble(&GotNumber);
+      EXPECT_TRUE(GotNumber && GotValue == Want.toDouble())
+          << "column " << Name.toStdString() << ": " << Got.toStdString() << " for " << Want.toStdString();
+    } else {
+      EXPECT_EQ(Got.toStdString(), Want.toStdString()) << "column " << Name.toStdString();
     }
   }
 }
@@ -311,7 +336,7 @@ public:
   QString QueryStatus;
   QString RowsAffectedStatus;
   bool WindowClosed = false;
-  /// How the window was closed: "File > Exit", or "close box" while that command is not there.
+  /// How the window was closed: "File > Exit", or "close box" when that command was not offered.
   QString ClosedBy;
   /// Each step reached, in order; a step that failed is the last one named.
   QStringList Steps;
@@ -333,7 +358,8 @@ public:
       ClosedBy = QStringLiteral("File > Exit");
       ClickMenu(Form, QStringLiteral("File"), QStringLiteral("Exit"));
     } else {
-      // Without its command the window is closed as its close box closes it (no window manager draws one).
+      // The loop must end all the same: the window is closed as its close box closes it.
+      ADD_FAILURE() << "File > Exit is not enabled";
       ClosedBy = QStringLiteral("close box");
       Form->close();
     }
@@ -419,6 +445,11 @@ private:
       return false;
     if (!Typed)
       return false;
+    // The dialog has closed: the main window gets back the activation a window manager would give it.
+    if (!MakeActive(Form)) {
+      ADD_FAILURE() << "the main window never became active again";
+      return false;
+    }
     auto *Tree = Form->findChild<QTreeView *>(QStringLiteral("TreeView"));
     if (!Tree || !WaitUntil([Tree] { return Tree->model() && Tree->model()->rowCount() > 0; })) {
       ADD_FAILURE() << "the object tree shows no database";
@@ -568,10 +599,12 @@ private:
       return false;
     TSQLiteDBGrid *Grid = nullptr;
     if (!WaitUntil([&] {
-          Grid = VisibleChild<TSQLiteDBGrid>(Page);
+          Grid = VisibleChild<TSQLiteDBGrid>(VisibleChild<QWidget>(Page, QStringLiteral("DataView")),
+                                             QStringLiteral("Grid"));
           return FirstRowShown(Grid);
         })) {
-      ADD_FAILURE() << "the Data tab shows no rows";
+      ADD_FAILURE() << "the Data tab shows no rows; the main window is " << (Form->isActiveWindow() ? "" : "not ")
+                    << "active";
       return false;
     }
     DataRow = FirstGridRow(Grid);
@@ -588,13 +621,19 @@ private:
     if (!Page)
       return false;
     // The SQL tabs are pages of their own page control inside the "SQL" tab; the current one is used.
+    QWidget *View = nullptr;
     TOrloSynMemo *Editor = nullptr;
-    if (!WaitUntil([&] { return (Editor = VisibleChild<TOrloSynMemo>(Page)) != nullptr; })) {
+    if (!WaitUntil([&] {
+          View = VisibleChild<QWidget>(Page, QStringLiteral("SQLView"));
+          return (Editor = VisibleChild<TOrloSynMemo>(View, QStringLiteral("SynMemo"))) != nullptr;
+        })) {
       ADD_FAILURE() << "the SQL tab shows no editor";
       return false;
     }
-    Click(Editor, Editor->rect().center());
+    // A click into the text, then everything in the editor replaced by the query.
+    Click(Editor->viewport(), QPoint(40, 10));
     QTest::keyClick(Editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(Editor, Qt::Key_Delete);
     QTest::keyClicks(Editor, RevenueQuery);
     EditorText = Editor->Text();
     if (EditorText != RevenueQuery) {
@@ -606,11 +645,16 @@ private:
       ADD_FAILURE() << "no status bar";
       return false;
     }
+    // The command follows the focus and the editor's text from the event loop: F5 once the menu offers it.
+    if (!WaitUntil([Form] { return MenuEntryEnabled(Form, QStringLiteral("SQL"), QStringLiteral("Execute SQL")); })) {
+      ADD_FAILURE() << "SQL > Execute SQL stays disabled";
+      return false;
+    }
     QTest::keyClick(Editor, Qt::Key_F5);
     // The run is over when the result's columns are shown and the status tells the time.
     TSQLiteDBGrid *Grid = nullptr;
     if (!WaitUntil([&] {
-          Grid = VisibleChild<TSQLiteDBGrid>(Page);
+          Grid = VisibleChild<TSQLiteDBGrid>(View, QStringLiteral("Grid"));
           return FirstRowShown(Grid) && FirstGridRow(Grid).Columns.contains(QStringLiteral("Revenue")) &&
                  Status->PanelText(0).startsWith(QStringLiteral("Query "));
         })) {
@@ -697,8 +741,7 @@ TEST(MusicStoreEndToEnd, OpenBrowseQueryAndCloseMatchSqlite3AndLeaveTheFileUntou
 
   EXPECT_EQ(ExitStatus, 0);
   EXPECT_TRUE(Session.WindowClosed);
-  if (Session.ClosedBy != QStringLiteral("File > Exit"))
-    std::printf("note: File > Exit is not enabled; the window was closed by its %s\n", qPrintable(Session.ClosedBy));
+  EXPECT_EQ(Session.ClosedBy, QStringLiteral("File > Exit"));
   EXPECT_TRUE(Session.FileDialogIsWidget) << "the program's file dialog is Qt's own under test";
   EXPECT_EQ(Session.Steps.value(Session.Steps.size() - 1), QStringLiteral("Exit")) << Session.Steps.join(u',').toStdString();
 
@@ -710,11 +753,11 @@ TEST(MusicStoreEndToEnd, OpenBrowseQueryAndCloseMatchSqlite3AndLeaveTheFileUntou
               BrowsedTable + QStringLiteral(" (") + TableCount.Rows.value(0).value(0) + QLatin1Char(')'));
   }
 
-  ExpectRowMatches(Session.DataRow,
-                   AskSqlite3(Database, QStringLiteral("select * from ") + BrowsedTable + QStringLiteral(" order by rowid limit 1;")),
+  ExpectRowMatches(Session.DataRow, Database,
+                   QStringLiteral("select * from ") + BrowsedTable + QStringLiteral(" order by rowid limit 1;"),
                    "Data tab");
   EXPECT_EQ(Session.EditorText, RevenueQuery);
-  ExpectRowMatches(Session.ResultRow, AskSqlite3(Database, RevenueQuery), "SQL tab");
+  ExpectRowMatches(Session.ResultRow, Database, RevenueQuery, "SQL tab");
 
   // The status bar: the run's time, and the changes the statement made on the program's connection, which the
   // sqlite3 program counts the same way on its own fresh connection.
