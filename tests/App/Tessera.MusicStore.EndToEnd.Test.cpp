@@ -723,6 +723,9 @@ TEST(MusicStoreEndToEnd, OpenBrowseQueryAndCloseMatchSqlite3AndLeaveTheFileUntou
   const TSqliteAnswer Keys = AskSqlite3(Database, QStringLiteral("pragma foreign_key_check;"));
   ASSERT_TRUE(Keys.Ok) << Keys.Error.toStdString();
   EXPECT_TRUE(Keys.Rows.isEmpty());
+  const TSqliteAnswer Integrity = AskSqlite3(Database, QStringLiteral("pragma integrity_check;"));
+  ASSERT_TRUE(Integrity.Ok) << Integrity.Error.toStdString();
+  EXPECT_EQ(Integrity.Rows.value(0), QStringList{QStringLiteral("ok")});
   const QByteArray HashBefore = FileHash(Database);
   const qint64 SizeBefore = QFileInfo(Database).size();
   ASSERT_FALSE(HashBefore.isEmpty());
