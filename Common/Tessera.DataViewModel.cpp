@@ -5,6 +5,7 @@
 #include "Tessera.DataSetFields.h"
 #include "Tessera.DbCacheSettings.Intf.h"
 #include "Tessera.MetadataList.h"
+#include "Tessera.SQLViewModel.h"
 
 #include "Orlo.Data.Tools.h"
 #include "Orlo.Data.Utils.h"
@@ -24,12 +25,10 @@ namespace {
 
 constexpr int CheckInterval = 100;
 
-std::function<bool()> &MainWindowActiveCheck() {
-  static std::function<bool()> Check;
-  return Check;
+bool IsMainWindowActive() {
+  const std::shared_ptr<ITesseraWindowState> State = FindService<ITesseraWindowState>();
+  return State && State->IsMainWindowActive();
 }
-
-bool IsMainWindowActive() { return !MainWindowActiveCheck() || MainWindowActiveCheck()(); }
 
 bool AutoRefreshData() {
   const std::shared_ptr<ITesseraBaseSettings> Settings = FindService<ITesseraBaseSettings>();
@@ -94,10 +93,6 @@ TTesseraDataViewModel::TTesseraDataViewModel(QObject *Parent)
 TTesseraDataViewModel::~TTesseraDataViewModel() {
   FAsync.reset();
   FDataSet.reset();
-}
-
-void TTesseraDataViewModel::SetMainWindowActiveCheck(std::function<bool()> Check) {
-  MainWindowActiveCheck() = std::move(Check);
 }
 
 void TTesseraDataViewModel::SetCurrentObject(QObject *Value) {
@@ -282,7 +277,10 @@ bool TTesseraDataViewModel::DatabaseBusy() const {
   return Database && Database->Busy();
 }
 
-bool TTesseraDataViewModel::IsGridEditorActive() const { return FGridEditingCheck && FGridEditingCheck(); }
+bool TTesseraDataViewModel::IsGridEditorActive() const {
+  const std::shared_ptr<ITesseraWindowState> State = FindService<ITesseraWindowState>();
+  return State && State->IsGridEditorActive();
+}
 
 bool TTesseraDataViewModel::IsBrowsing() const {
   return FDataSet->Active() && FDataSet->State() == dsBrowse && FDataSet->Database();

@@ -1341,6 +1341,7 @@ private:
 /// passes its data events to its data links. Main thread.
 class TDataSource : public QObject {
   Q_OBJECT
+  Q_PROPERTY(TDataSet *DataSet READ DataSet WRITE SetDataSet)
   Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
   Q_PROPERTY(bool AutoEdit READ AutoEdit WRITE SetAutoEdit)
 public:

@@ -2,9 +2,11 @@
 
 #include "Tessera.BaseSettings.Intf.h"
 #include "Tessera.CompletionProposal.h"
+#include "Tessera.DataView.h"
 #include "Tessera.MainView.h"
 #include "Tessera.MainViewModel.h"
 #include "Tessera.MetadataList.h"
+#include "Tessera.SQLView.h"
 #include "Tessera.SQLViewModel.h"
 
 #include "Orlo.Binding.Action.h"
@@ -280,6 +282,8 @@ void InitializeMainViewFactory() {
   ViewModelEventsInstance() = std::make_unique<TViewModelEvents>();
   if (!TViewFactory::GetViewFactoryClass(&TTesseraMainViewModel::staticMetaObject))
     TViewFactory::RegisterViewFactoryClass(TTesseraMainViewFactory::Class());
+  RegisterTesseraDataView();
+  RegisterSQLViewFactory();
 }
 
 void FinalizeMainViewFactory() { ViewModelEventsInstance().reset(); }

@@ -1,0 +1,371 @@
+// The SQL tab in the real main window on an X server (Xvfb), driven by keys and the mouse: a query typed and
+// run with F5, its first row read from the grid and compared with the sqlite3 program, the grid and the text
+// results saved as TesseraSQLViewGrid.png and TesseraSQLViewText.png in the build folder for review; a long
+// statement stopped with the Stop button and its question; an INSERT into a database opened read-only.
+#include "Tessera.SQLView.h"
+
+#include "Tessera.DBGrid.h"
+#include "Tessera.DbCacheSettings.Intf.h"
+#include "Tessera.MainView.h"
+#include "Tessera.MainViewFactory.h"
+#include "Tessera.MainViewModel.h"
+#include "Tessera.MetadataList.h"
+#include "Tessera.Registration.h"
+#include "Tessera.SQLViewModel.h"
+#include "Tessera.Settings.h"
+
+#include "Orlo.Button.h"
+#include "Orlo.Controls.Registration.h"
+#include "Orlo.Data.Registration.h"
+#include "Orlo.DbCommon.TypeMapping.h"
+#include "Orlo.Dialogs.Registration.h"
+#include "Orlo.MessageDlg.Intf.h"
+#include "Orlo.RichEdit.h"
+#include "Orlo.SQLite3.DataSet.h"
+#include "Orlo.SQLite3.Database.h"
+#include "Orlo.SQLite3.Metadata.h"
+#include "Orlo.SynMemo.h"
+#include "Orlo.System.AppException.h"
+#include "Orlo.System.Async.h"
+#include "Orlo.System.Rtti.h"
+#include "Orlo.System.Services.Testing.h"
+#include "Orlo.UI.Actions.h"
+#include "Orlo.UI.DX.h"
+#include "Orlo.UI.ViewFactory.h"
+
+#include "Platform.DB.h"
+
+#include "UITestSupport.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace SQLViewScreenStandIns {
+
+/// The Design tab's view model: its real class lives in a library above the views.
+class TTesseraDesignViewModel : public TViewModel {
+  Q_OBJECT
+public:
+  Q_INVOKABLE explicit TTesseraDesignViewModel(QObject *Parent = nullptr) : TViewModel(Parent) {}
+};
+
+} // namespace SQLViewScreenStandIns
+
+using namespace SQLViewScreenStandIns;
+
+namespace {
+
+void RunDeferredCalls() {
+  for (int Round = 0; Round < 5; ++Round)
+    QCoreApplication::processEvents();
+}
+
+/// Runs sqlite3 on File with Script on its standard input; its standard output.
+QString RunSQLite3(const QString &File, const QString &Script) {
+  QProcess Process;
+  Process.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), File});
+  Process.write(Script.toUtf8());
+  Process.closeWriteChannel();
+  Process.waitForFinished(30000);
+  return QString::fromUtf8(Process.readAllStandardOutput()).trimmed();
+}
+
+QByteArray Digest(const QString &File) {
+  QFile F(File);
+  if (!F.open(QIODevice::ReadOnly))
+    return QByteArray();
+  return QCryptographicHash::hash(F.readAll(), QCryptographicHash::Sha256);
+}
+
+/// Calls Answer with the message box the program shows next (once it is up), from the event loop.
+void WhenAMessageBoxShows(std::function<void(QWidget *Box)> Answer) {
+  auto *Poll = new QTimer(qApp);
+  Poll->setInterval(50);
+  QObject::connect(Poll, &QTimer::timeout, Poll, [Poll, Answer = std::move(Answer)] {
+    QWidget *Box = QApplication::activeModalWidget();
+    if (!Box || !Box->isVisible())
+      return;
+    Poll->stop();
+    Poll->deleteLater();
+    Answer(Box);
+  });
+  Poll->start();
+}
+
+/// The text of a message box.
+QString MessageText(QWidget *Box) {
+  const auto *Label = Box->findChild<QLabel *>(QStringLiteral("Message"));
+  return Label ? Label->text() : QString();
+}
+
+const QString LongStatement = QStringLiteral(
+    "with recursive c(x) as (select 1 union all select x + 1 from c limit 1000000000000) select count(*) from c");
+
+class SQLViewScreen : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    ASSERT_TRUE(Work.isValid());
+    InitializeTypeMappings();
+    RegisterClass<TTesseraDesignViewModel>();
+    Settings = std::make_unique<TTesseraSettings>();
+    Settings->SetSQLiteLibrary(QStringLiteral("libsqlite3.so.0"));
+    const std::shared_ptr<IInterface> Served(std::shared_ptr<IInterface>(), static_cast<IInterface *>(Settings.get()));
+    for (const TGUID &IID : {ITesseraBaseSettings::IID, IUISettings::IID, ITesseraUISettings::IID,
+                             IKeyValueSettings::IID, IPlacementSettings::IID, ITesseraDbCacheSettings::IID})
+      Overrides.push_back(std::make_unique<TServiceOverride>(IID, Served));
+    // A command's error shows as the program shows it: in an error message box.
+    PreviousHook = SetApplicationExceptionHook(
+        [](const std::exception_ptr &Error) { MessageDlg(ExceptionMessage(Error), mtError, {mbOK}, 0); });
+
+    ViewModel = new TTesseraMainViewModel();
+    Form = qobject_cast<QWidget *>(TViewFactory::CreateView(ViewModel));
+    ASSERT_TRUE(Form);
+    Form->resize(1100, 760);
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.data()));
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.data()));
+    RunDeferredCalls();
+    for (TViewModel *Tab : *ViewModel->ViewModels())
+      if (auto *SQL = qobject_cast<TTesseraSQLViewModel *>(Tab); SQL && !SQLTab)
+        SQLTab = SQL;
+    ASSERT_TRUE(SQLTab);
+    View = qobject_cast<QWidget *>(SQLTab->FViewContainer)->findChild<TTesseraSQLView *>();
+    ASSERT_TRUE(View);
+    SQLTab->SetSelected(true);
+    RunDeferredCalls();
+    ASSERT_TRUE(View->isVisible());
+
+    // Until the tab's own run is wired to the command, F5 runs the selected SQL here the way the tab runs it:
+    // between its start and stop events, a SELECT into the tab's result dataset, anything else on the
+    // connection, a failure reported as the program reports one.
+    TOrloAction *Execute = ViewModel->Actions()->GetItemByName(QStringLiteral("acExecuteSQL"));
+    ASSERT_TRUE(Execute);
+    if (!Execute->OnExecute())
+      Execute->SetOnExecute(TNotifyEvent(this, Execute, [this](QObject *) { RunSelectedSQL(); }));
+  }
+
+  void TearDown() override {
+    delete ViewModel.data();
+    delete Form.data();
+    SetApplicationExceptionHook(PreviousHook);
+    Overrides.clear();
+    Settings.reset();
+    UnregisterClass(&TTesseraDesignViewModel::staticMetaObject);
+    SetAsyncShutdown(false);
+    FinalizeTypeMappings();
+  }
+
+  void RunSelectedSQL() {
+    const QString Text = SQLTab->SelectedSQL();
+    SQLTab->OnQueryStarted()(SQLTab);
+    try {
+      TDLSQLiteDatabase *Db = SQLTab->Metadata()->Database();
+      if (Text.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive)) {
+        TDLQuery *Query = SQLTab->Query();
+        Query->Close();
+        Query->SetDatabase(Db);
+        Query->SetSQL({Text});
+        Query->Open();
+      } else {
+        Db->Execute(Text);
+      }
+    } catch (...) {
+      SQLTab->OnQueryStopped()(SQLTab);
+      HandleApplicationException();
+      return;
+    }
+    SQLTab->OnQueryStopped()(SQLTab);
+  }
+
+  /// A music-store file made by the sqlite3 program: artists and their albums.
+  QString MakeFixture() {
+    const QString File = Work.filePath(QStringLiteral("music.db"));
+    RunSQLite3(File, QStringLiteral(
+                         "create table artists(id integer primary key, name text not null);"
+                         "create table albums(id integer primary key, artist integer references artists(id), "
+                         "title text);"
+                         "insert into artists(name) values ('Queen'), ('AC/DC'), ('Björk'), ('Led Zeppelin');"
+                         "insert into albums(artist, title) values (1, 'Jazz'), (2, 'Powerage'), (3, 'Post'), "
+                         "(4, 'IV'), (1, 'Innuendo');"));
+    return File;
+  }
+
+  /// Types Text into the editor (emptied first) by key events.
+  void TypeQuery(const QString &Text) {
+    TOrloSynMemo *Memo = View->SynMemo();
+    QTest::mouseClick(Memo->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 10));
+    QTest::keyClick(Memo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(Memo, Qt::Key_Delete);
+    QTest::keyClicks(Memo, Text);
+    RunDeferredCalls();
+  }
+
+  /// Presses F5 once the command is enabled.
+  void PressF5() {
+    QAction *Execute = FindBarAction(Form, QStringLiteral("acExecuteSQL"));
+    ASSERT_TRUE(Execute);
+    ASSERT_TRUE(QTest::qWaitFor([Execute] { return Execute->isEnabled(); }, 3000));
+    QTest::keyClick(View->SynMemo(), Qt::Key_F5);
+    RunDeferredCalls();
+  }
+
+  void Save(const char *Name) {
+    RunDeferredCalls();
+    const QImage Shot = Form->grab().toImage();
+    ASSERT_FALSE(Shot.isNull());
+    const QString Path = QStringLiteral(TM_SCREENSHOT_DIR "/") + QLatin1String(Name);
+    QFile::remove(Path);
+    EXPECT_TRUE(Shot.save(Path)) << Name;
+  }
+
+  QTemporaryDir Work;
+  std::unique_ptr<TTesseraSettings> Settings;
+  std::vector<std::unique_ptr<TServiceOverride>> Overrides;
+  TApplicationExceptionHook PreviousHook;
+  QPointer<TTesseraMainViewModel> ViewModel;
+  QPointer<QWidget> Form;
+  TTesseraSQLViewModel *SQLTab = nullptr;
+  TTesseraSQLView *View = nullptr;
+};
+
+} // namespace
+
+TEST_F(SQLViewScreen, AQueryTypedAndRunWithF5ShowsItsRowsInTheGridAndAsText) {
+  const QString File = MakeFixture();
+  const QByteArray Before = Digest(File);
+  ViewModel->OpenDatabase(File, QStringLiteral("music"), false);
+  RunDeferredCalls();
+  const QString Query = QStringLiteral("select a.name, count(*) as albums from artists a join albums b on "
+                                       "b.artist = a.id group by a.id order by a.name;");
+  TypeQuery(Query);
+  EXPECT_EQ(View->SQL(), Query);
+  EXPECT_EQ(SQLTab->SQL(), Query);
+  PressF5();
+
+  // The grid's first row, as sqlite3 answers it.
+  QAbstractItemModel *Model = View->Grid()->model();
+  ASSERT_TRUE(QTest::qWaitFor([Model] { return Model->rowCount() > 0; }, 3000));
+  QStringList FirstRow;
+  for (int Column = 0; Column < Model->columnCount(); ++Column)
+    FirstRow << Model->index(0, Column).data().toString();
+  EXPECT_EQ(FirstRow.join(QLatin1Char('|')), RunSQLite3(File, Query.chopped(1) + QStringLiteral(" limit 1;")));
+  EXPECT_EQ(Model->rowCount(), 4);
+  EXPECT_GE(View->BottomPanel()->height(), View->height() / 2 - 2) << "the results got room";
+  EXPECT_TRUE(View->SynMemo()->hasFocus()) << "the editor has the focus back";
+  Save("TesseraSQLViewGrid.png");
+
+  // The same result as a text table.
+  Settings->SetShowResults(srText);
+  RunDeferredCalls();
+  ASSERT_TRUE(View->TextResults()->isVisible());
+  EXPECT_FALSE(View->Grid()->isVisible());
+  const QStringList Lines = View->TextResults()->toPlainText().split(QLatin1Char('\n'));
+  ASSERT_GE(Lines.size(), 3);
+  EXPECT_TRUE(Lines[0].startsWith(QLatin1String("name"))) << Lines[0].toStdString();
+  EXPECT_TRUE(Lines[2].startsWith(QLatin1String("AC/DC"))) << Lines[2].toStdString();
+  Save("TesseraSQLViewText.png");
+  Settings->SetShowResults(srGrid);
+
+  ViewModel->MetadataList()->CloseAllDatabases();
+  EXPECT_EQ(Digest(File), Before) << "a SELECT leaves the file as it was";
+}
+
+TEST_F(SQLViewScreen, StopIsOfferedAfterThreeSecondsAndAYesInterruptsTheStatement) {
+  const QString File = MakeFixture();
+  ViewModel->OpenDatabase(File, QStringLiteral("music"), false);
+  RunDeferredCalls();
+  TypeQuery(QStringLiteral("select 1;"));
+  TDLSQLiteDatabase *Db = ViewModel->CurrentMetadata()->Database();
+
+  QElapsedTimer Since;
+  qint64 FirstEnabled = -1;
+  QString Question;
+  bool Clicked = false;
+  // Runs whenever the statement lets events through: keys for the editor wait, the Stop button takes a click,
+  // and its question is answered with the keyboard.
+  QTimer Poll;
+  Poll.setInterval(100);
+  QObject::connect(&Poll, &QTimer::timeout, &Poll, [&] {
+    QTest::keyClicks(View->SynMemo(), QStringLiteral("zz"));
+    if (Clicked || !View->StopButton()->isEnabled())
+      return;
+    Clicked = true;
+    FirstEnabled = Since.elapsed();
+    WhenAMessageBoxShows([&Question](QWidget *Box) {
+      Question = MessageText(Box);
+      QTest::keyClick(Box->focusWidget() ? Box->focusWidget() : Box, Qt::Key_Return);
+    });
+    QTest::mouseClick(View->StopButton(), Qt::LeftButton);
+  });
+
+  SQLTab->OnQueryStarted()(SQLTab);
+  EXPECT_FALSE(View->StopButton()->isEnabled()) << "not offered at the start";
+  Poll.start();
+  Since.start();
+  QString Error;
+  try {
+    Db->Execute(LongStatement);
+  } catch (const std::exception &E) {
+    Error = QString::fromUtf8(E.what());
+  }
+  Poll.stop();
+  SQLTab->OnQueryStopped()(SQLTab);
+
+  EXPECT_TRUE(Error.contains(QStringLiteral("interrupt"), Qt::CaseInsensitive)) << Error.toStdString();
+  EXPECT_TRUE(Clicked);
+  EXPECT_GE(FirstEnabled, View->StopOfferDelay) << "offered only after 3 s";
+  EXPECT_EQ(Question, QStringLiteral("Stop query execution?"));
+  EXPECT_FALSE(View->StopButton()->isEnabled());
+  EXPECT_EQ(View->SQL(), QStringLiteral("select 1;")) << "the keys typed during the statement were held back";
+  EXPECT_EQ(RunSQLite3(File, QStringLiteral("select count(*) from artists;")), QStringLiteral("4"));
+}
+
+TEST_F(SQLViewScreen, AnInsertIntoAReadOnlyDatabaseShowsTheEnginesErrorAndLeavesTheFile) {
+  const QString File = MakeFixture();
+  const QByteArray Before = Digest(File);
+  ViewModel->OpenDatabase(File, QStringLiteral("music"), true);
+  RunDeferredCalls();
+  TypeQuery(QStringLiteral("insert into artists(name) values ('Nobody');"));
+  QString Shown;
+  WhenAMessageBoxShows([&Shown](QWidget *Box) {
+    Shown = MessageText(Box);
+    QTest::keyClick(Box->focusWidget() ? Box->focusWidget() : Box, Qt::Key_Return);
+  });
+  PressF5();
+  ASSERT_TRUE(QTest::qWaitFor([&Shown] { return !Shown.isEmpty(); }, 5000));
+  EXPECT_TRUE(Shown.contains(QStringLiteral("attempt to write a readonly database"))) << Shown.toStdString();
+  EXPECT_FALSE(View->StopButton()->isEnabled());
+
+  ViewModel->MetadataList()->CloseAllDatabases();
+  RunDeferredCalls();
+  EXPECT_EQ(Digest(File), Before);
+  EXPECT_EQ(RunSQLite3(File, QStringLiteral("select count(*) from artists;")), QStringLiteral("4"));
+}
+
+int main(int argc, char **argv) {
+  return UITestSupport::RunAllWidgetTests(argc, argv, [] {
+    RegisterOrloData();
+    RegisterTesseraCommon();
+    RegisterOrloControls();
+    RegisterOrloDialogs();
+    RegisterTesseraMainView();
+    InitializeMainViewFactory();
+  });
+}
+
+#include "Tessera.SQLView.Screen.Test.moc"
