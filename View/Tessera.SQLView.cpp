@@ -96,7 +96,6 @@ bool IsInputEvent(QEvent::Type Type) {
   case QEvent::DragEnter:
   case QEvent::DragMove:
   case QEvent::Drop:
-  case QEvent::Close:
     return true;
   default:
     return false;
@@ -530,7 +529,9 @@ bool TTesseraSQLView::PassesStopFilter(QObject *Receiver) const {
 }
 
 bool TTesseraSQLView::eventFilter(QObject *Watched, QEvent *Event) {
-  if (FFiltering && IsInputEvent(Event->type()) && !PassesStopFilter(Watched)) {
+  // A window closed by the program itself is no input; one the user closes is.
+  const bool Input = Event->type() == QEvent::Close ? Event->spontaneous() : IsInputEvent(Event->type());
+  if (FFiltering && Input && !PassesStopFilter(Watched)) {
     Event->ignore();
     return true;
   }
@@ -571,22 +572,32 @@ void TTesseraSQLView::SplitTextAtCaret(const QStringList &Lines, int Line, int C
 }
 
 void TTesseraSQLView::TrimToStatement(QString &Before, QString &After) {
+  // The splitter's pieces are parts of the text, but not always all of it: in a script with a trigger they
+  // start at their first token and blanks between them come apart. So the pieces only mark where statements
+  // end, and the text is cut at those places.
   QStringList Statements;
   SplitSQLScript(Before, Statements);
-  Before = Statements.isEmpty() ? QString() : Statements.last();
-  // The caret stands after a finished statement: the statement that follows is meant.
-  if (Before.endsWith(QLatin1Char(';')))
-    Before.clear();
+  qsizetype Position = 0;
+  qsizetype FinishedEnd = 0;
+  for (const QString &Statement : Statements) {
+    const qsizetype Start = Before.indexOf(Statement, Position);
+    if (Start < 0)
+      break;
+    Position = Start + Statement.size();
+    if (Statement.trimmed().endsWith(QLatin1Char(';')))
+      FinishedEnd = Position;
+  }
+  // From the end of the last finished statement: empty when the caret stands right after one.
+  Before = Before.mid(FinishedEnd);
   const QString Whole = Before + After;
   SplitSQLScript(Whole, Statements);
-  if (Statements.isEmpty()) {
-    After.clear();
-    return;
-  }
-  // A piece is a part of the text; where it ends in the text tells how much of After it takes.
-  const QString &First = Statements.first();
-  const qsizetype Start = Whole.indexOf(First);
-  const qsizetype End = Start < 0 ? Whole.size() : Start + First.size();
+  qsizetype End = -1;
+  for (const QString &Statement : Statements)
+    if (!Statement.trimmed().isEmpty() || Statements.size() == 1) {
+      const qsizetype Start = Whole.indexOf(Statement);
+      End = Start < 0 ? Whole.size() : Start + Statement.size();
+      break;
+    }
   After = End > Before.size() ? Whole.mid(Before.size(), End - Before.size()) : QString();
 }
 

@@ -183,8 +183,9 @@ public:
   /// The text before a caret at (Line, Column) (the lines above joined by line feeds, and the caret line up to
   /// Column) and the text from it on.
   static void SplitTextAtCaret(const QStringList &Lines, int Line, int Column, QString &Before, QString &After);
-  /// Narrows Before to the unfinished statement it ends with (empty after a finished one) and After to the rest
-  /// of that statement.
+  /// Narrows Before to the text after the last finished statement in it (empty when it ends with one) and After
+  /// to the rest of the statement that text begins: up to its ";" or the text's end, comments and blanks
+  /// before it included.
   static void TrimToStatement(QString &Before, QString &After);
 
   /// Places the controls by the layout metrics.

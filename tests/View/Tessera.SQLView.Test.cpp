@@ -132,8 +132,12 @@ TEST_F(SQLView, TheStatementAtTheCaretIsTheWholeStatementAroundIt) {
     qsizetype Caret;
     QString Expected;
   };
+  const QString Trigger =
+      QStringLiteral("create trigger tr after insert on t begin select 1; end;\n-- next\nselect 2;");
   const std::vector<TCase> Cases = {
       {"empty editor", QString(), 0, QString()},
+      {"inside a trigger's body", Trigger, Trigger.indexOf(QStringLiteral("1;")), Trigger.left(Trigger.indexOf(u'\n'))},
+      {"after a trigger", Trigger, Trigger.indexOf(QStringLiteral("2;")), QStringLiteral("\n-- next\nselect 2;")},
       {"caret at the start", Three, 0, QStringLiteral("select 1;")},
       {"inside the second of three, with the comment before it", Three, Three.indexOf(QStringLiteral("2 from")),
        QStringLiteral("\n-- the second\nselect 2 from t;")},
