@@ -27,7 +27,6 @@
 #include "Orlo.System.NotifyProperty.Intf.h"
 #include "Orlo.System.Services.h"
 #include "Orlo.UI.DX.h"
-#include "Orlo.UI.DragDrop.h"
 #include "Orlo.UI.UxGuide.Intf.h"
 #include "Orlo.UI.ViewModel.h"
 
@@ -329,11 +328,8 @@ void TTesseraSQLView::BuildSQLViewControls() {
   FFileNameLabel->setMinimumWidth(1);
   FButtonsBox->addWidget(FFileNameLabel, 1);
 
-  // 15. Files dropped on the editor (its viewport receives the drops).
-  FFileDragDrop = new TDragDrop(this);
-  FFileDragDrop->SetDropTarget(FSynMemo->viewport());
-  FFileDragDrop->SetAcceptDrag(true);
-  FFileDragDrop->SetOnDrop(TDropEvent(this, &TTesseraSQLView::FileDrop));
+  // 15. Files dropped on the editor. The editor takes them itself, so that text dragged within it still moves.
+  FSynMemo->SetOnDropFiles(TDropFilesEvent(this, &TTesseraSQLView::FileDrop));
   // 16. The resize runs ViewResize (resizeEvent).
 }
 
@@ -683,7 +679,7 @@ void TTesseraSQLView::UxGuideChanged(QObject *, const QString &PropertyName) {
     ApplyLayoutMetrics();
 }
 
-void TTesseraSQLView::FileDrop(QObject *, QPoint &, const QStringList &Files) {
+void TTesseraSQLView::FileDrop(QObject *, int, int, const QStringList &Files) {
   if (Files.size() == 1)
     FOnDropFile(this, Files.first());
 }

@@ -22,7 +22,6 @@ class QFrame;
 class QMenu;
 class TDataSource;
 class TDLSQLiteDatabase;
-class TDragDrop;
 class TMetadataList;
 class TOrloButton;
 class TOrloLabel;
@@ -215,7 +214,7 @@ private:
   void BuildSQLViewControls();
   void EditorChanged();
   void UxGuideChanged(QObject *Sender, const QString &PropertyName);
-  void FileDrop(QObject *Sender, QPoint &Pos, const QStringList &Files);
+  void FileDrop(QObject *Sender, int X, int Y, const QStringList &Files);
   void UnhookConnection();
   bool PassesStopFilter(QObject *Receiver) const;
   static qint64 Now();
@@ -235,7 +234,6 @@ private:
   TOrloLabel *FFileNameLabel = nullptr;
   QMenu *FSQLPopupMenu = nullptr;
   TOrloRichEdit *FTextResults = nullptr;
-  TDragDrop *FFileDragDrop = nullptr;
   QBoxLayout *FMemoBox = nullptr;
   QBoxLayout *FButtonsBox = nullptr;
   QBoxLayout *FBottomBox = nullptr;
