@@ -5,6 +5,7 @@
 #include "Tessera.DataSetFields.h"
 #include "Tessera.DbCacheSettings.Intf.h"
 #include "Tessera.MetadataList.h"
+#include "Tessera.SQLViewModel.h"
 
 #include "Orlo.Data.Tools.h"
 #include "Orlo.Data.Utils.h"
@@ -24,12 +25,10 @@ namespace {
 
 constexpr int CheckInterval = 100;
 
-std::function<bool()> &MainWindowActiveCheck() {
-  static std::function<bool()> Check;
-  return Check;
+bool IsMainWindowActive() {
+  const std::shared_ptr<ITesseraWindowState> State = FindService<ITesseraWindowState>();
+  return State && State->IsMainWindowActive();
 }
-
-bool IsMainWindowActive() { return !MainWindowActiveCheck() || MainWindowActiveCheck()(); }
 
 bool AutoRefreshData() {
   const std::shared_ptr<ITesseraBaseSettings> Settings = FindService<ITesseraBaseSettings>();
@@ -94,10 +93,6 @@ TTesseraDataViewModel::TTesseraDataViewModel(QObject *Parent)
 TTesseraDataViewModel::~TTesseraDataViewModel() {
   FAsync.reset();
   FDataSet.reset();
-}
-
-void TTesseraDataViewModel::SetMainWindowActiveCheck(std::function<bool()> Check) {
-  MainWindowActiveCheck() = std::move(Check);
 }
 
 void TTesseraDataViewModel::SetCurrentObject(QObject *Value) {
@@ -248,7 +243,7 @@ void TTesseraDataViewModel::TypeMappingsChanged(QObject *) {
 }
 
 void TTesseraDataViewModel::CheckForRefresh() {
-  if (!IsMainWindowActive() || !AutoRefreshData() || FRefreshPending || !IsBrowsing())
+  if (!IsMainWindowActive() || !AutoRefreshData() || FRefreshPending || !IsBrowsing() || DatabaseBusy())
     return;
   const TDLSQLiteDatabase *Database = FDataSet->Database();
   const bool Moved = Database->SchemaVersion() != FLastSchemaVersion ||
@@ -270,14 +265,22 @@ void TTesseraDataViewModel::ScheduleRefreshIfBrowsing() {
 void TTesseraDataViewModel::RunScheduledRefresh() {
   // Skipped while another window is active: the mark is cleared so that the next check, once the main window is
   // active again, queues a new refresh.
-  if (!IsMainWindowActive()) {
+  if (!IsMainWindowActive() || DatabaseBusy()) {
     FRefreshPending = false;
     return;
   }
   Refresh(nullptr);
 }
 
-bool TTesseraDataViewModel::IsGridEditorActive() const { return FGridEditingCheck && FGridEditingCheck(); }
+bool TTesseraDataViewModel::DatabaseBusy() const {
+  const TDLSQLiteDatabase *Database = FDataSet->Database();
+  return Database && Database->Busy();
+}
+
+bool TTesseraDataViewModel::IsGridEditorActive() const {
+  const std::shared_ptr<ITesseraWindowState> State = FindService<ITesseraWindowState>();
+  return State && State->IsGridEditorActive();
+}
 
 bool TTesseraDataViewModel::IsBrowsing() const {
   return FDataSet->Active() && FDataSet->State() == dsBrowse && FDataSet->Database();

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 class IAsync;
@@ -23,7 +22,9 @@ class TDLTable;
 /// `AutoRefreshData` is on, the main window is active, the dataset is open in browse state and no grid cell is
 /// being edited. With `AutoRefreshData` off a new selection stays closed until `Refresh`. Settings are read
 /// through the service registry (`ITesseraBaseSettings`, `ITesseraDbCacheSettings`); missing services count as
-/// `AutoRefreshData` on and no stored layouts. Registered for creation by name. Main thread.
+/// `AutoRefreshData` on and no stored layouts. Whether the main window is active and a grid cell is being edited
+/// is asked of the main window (`ITesseraWindowState`); without that service the main window counts as inactive,
+/// so nothing is read. Registered for creation by name. Main thread.
 class TTesseraDataViewModel : public TViewModel {
   Q_OBJECT
   Q_PROPERTY(TDLTable *DataSet READ DataSet)
@@ -81,13 +82,6 @@ public:
   /// True while a queued refresh has not run yet.
   bool RefreshPending() const { return FRefreshPending; }
 
-  /// Answers whether a cell of the tab's grid is being edited; the Data view installs its grid's answer. Empty
-  /// (the default): no cell is being edited.
-  void SetGridEditingCheck(std::function<bool()> Check) { FGridEditingCheck = std::move(Check); }
-  /// Answers whether the program's main window is the active window, for every Data tab; the main window
-  /// installs the real answer. Empty (the default, and headless tests): the main window counts as active.
-  static void SetMainWindowActiveCheck(std::function<bool()> Check);
-
 private:
   void ApplyCurrentObject();
   void ApplyColumnLayout();
@@ -96,13 +90,14 @@ private:
   void RunScheduledRefresh();
   bool IsGridEditorActive() const;
   bool IsBrowsing() const;
+  /// The user's SQL runs on the tab's connection: checks and queued refreshes wait until it ends.
+  bool DatabaseBusy() const;
   void TakeBaseline();
 
   std::shared_ptr<IAsync> FAsync;
   std::unique_ptr<TDLTable> FDataSet;
   QPointer<QObject> FCurrentObject;
   QObject *FMetadataList = nullptr;
-  std::function<bool()> FGridEditingCheck;
   QString FLastSchemaVersion;
   QString FLastDataVersion;
   qint32 FLastChanges = 0;

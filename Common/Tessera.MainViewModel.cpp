@@ -74,6 +74,9 @@
 
 namespace {
 
+// How long a deferred pass that needs a busy connection waits before it looks again.
+constexpr int BusyRetryMs = 100;
+
 // The tab view models in tab order, created by their registered names: the Design tab's class lives in a
 // library above this one.
 const char *const ChildViewModelClasses[] = {
@@ -1851,6 +1854,13 @@ void TTesseraMainViewModel::SetActionShortcut(const char *Name, TShortCut Value)
 
 void TTesseraMainViewModel::EnableActions() {
   EnsureValidMetadata();
+  // Command state asks the connection (its attached schemas): while the user's SQL runs on it, the pass
+  // waits for the run to end.
+  if (FCurrentMetadata && FCurrentMetadata->Database() && FCurrentMetadata->Database()->Busy() && FAsync) {
+    FAsyncEnableActionsPending = true;
+    FAsync->DoAfter(this, &TTesseraMainViewModel::EnableActions, BusyRetryMs, toIfNotQueued);
+    return;
+  }
   FAsyncEnableActionsPending = false;
   ++FEnableActionsCount;
   const TConditions C = Conditions();
@@ -2026,6 +2036,11 @@ void TTesseraMainViewModel::UpdateRecordNumberStatus() {
   auto *DataSet = qobject_cast<TDLSQLDataSet *>(FCurrentDataSet);
   if (!DataSet)
     return;
+  // Counting may run SQL on the dataset's connection: not while the user's SQL runs there.
+  if (DataSet->Database() && DataSet->Database()->Busy()) {
+    FAsync->DoAfter(this, &TTesseraMainViewModel::UpdateRecordNumberStatus, BusyRetryMs, toIfNotQueued);
+    return;
+  }
   // Settings without the results switch show results as a grid.
   const QVariant ShowResults = FSettings->property("ShowResults");
   const bool AsGrid = !ShowResults.isValid() || ShowResults.toInt() == 0;

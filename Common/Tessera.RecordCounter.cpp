@@ -151,8 +151,10 @@ bool TRecordCounter::Tick() {
     FMetadataTasks.clear();
   try {
     for (;;) {
+      // A database the user's SQL runs on is counted after the run: its task stays.
       const auto Due = std::find_if(FMetadataTasks.rbegin(), FMetadataTasks.rend(), [](const TMetadataTask &Task) {
-        return Task.LastModified.hasExpired(QuietPeriodMs);
+        const TDLSQLiteDatabase *Database = Task.Metadata ? Task.Metadata->Database() : nullptr;
+        return Task.LastModified.hasExpired(QuietPeriodMs) && !(Database && Database->Busy());
       });
       if (Due == FMetadataTasks.rend())
         break;

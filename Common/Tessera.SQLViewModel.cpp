@@ -6,12 +6,14 @@
 #include "Tessera.Tools.h"
 
 #include "Orlo.Data.Utils.h"
+#include "Orlo.InputQuery.Intf.h"
 #include "Orlo.KeyValueSettings.Intf.h"
 #include "Orlo.Localization.h"
 #include "Orlo.MessageDlg.Intf.h"
 #include "Orlo.SQLite3.DataSet.h"
 #include "Orlo.SQLite3.Database.h"
 #include "Orlo.SQLite3.Metadata.h"
+#include "Orlo.SQLite3.Parser.h"
 #include "Orlo.SQLite3.ParserTools.h"
 #include "Orlo.SQLite3.TinyParser.h"
 #include "Orlo.System.Async.h"
@@ -30,10 +32,12 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -142,6 +146,33 @@ void AppendStatements(const QStringList &Lines, QStringList &Items) {
   SplitSQLScript(Lines.join(QLatin1Char('\n')), Statements);
   Items << Statements;
 }
+
+// The cache key of a parameter name: names compare without regard to ASCII case.
+QString FoldParamName(const QString &Name) {
+  QString Result = Name;
+  for (QChar &Ch : Result)
+    if (Ch >= QLatin1Char('A') && Ch <= QLatin1Char('Z'))
+      Ch = QChar(Ch.unicode() + 32);
+  return Result;
+}
+
+// Marks a connection busy for the life of the mark and restores what it was (runs may nest).
+class TBusyMark {
+public:
+  explicit TBusyMark(TDLSQLiteDatabase *Database) : FDatabase(Database), FWasBusy(Database->Busy()) {
+    Database->SetBusy(true);
+  }
+  ~TBusyMark() {
+    if (FDatabase)
+      FDatabase->SetBusy(FWasBusy);
+  }
+  TBusyMark(const TBusyMark &) = delete;
+  TBusyMark &operator=(const TBusyMark &) = delete;
+
+private:
+  QPointer<TDLSQLiteDatabase> FDatabase;
+  bool FWasBusy;
+};
 
 bool SameWord(const TToken *Token, const char *Word) {
   return Token->FTokenType == ttUnknown && !Token->FIsIdent &&
@@ -495,8 +526,15 @@ void TTesseraSQLViewModel::TakeBaseline() {
   FLastChanges = Database->TotalChanges();
 }
 
+bool TTesseraSQLViewModel::QueryDatabaseBusy() const {
+  const TDLSQLiteDatabase *Database = FQuery->Database();
+  return Database && Database->Busy();
+}
+
 void TTesseraSQLViewModel::CheckForRefresh() {
-  if (!IsMainWindowActive() || !AutoRefreshData() || FRefreshPending || !ResultIsRefreshable())
+  // While a run executes the check waits: the baseline stays, so the first check after the run sees the change.
+  if (QueryDatabaseBusy() || !IsMainWindowActive() || !AutoRefreshData() || FRefreshPending ||
+      !ResultIsRefreshable())
     return;
   TDLSQLiteDatabase *Database = FQuery->Database();
   const bool Moved = Database->SchemaVersion() != FLastSchemaVersion || Database->DataVersion() != FLastDataVersion ||
@@ -532,7 +570,8 @@ void TTesseraSQLViewModel::RefreshResults() {
   TDLSQLiteDatabase *Database = FQuery->Database();
   // A refresh that comes due while another window is active is dropped; the baseline stays old, so the first
   // check once the main window is active again schedules it anew.
-  if (!IsMainWindowActive() || !Database) {
+  // So is one that comes due while the user's SQL runs on the connection.
+  if (!IsMainWindowActive() || !Database || Database->Busy()) {
     FRefreshPending = false;
     return;
   }
@@ -702,7 +741,6 @@ void TTesseraSQLViewModel::ExecuteDotCommand(const QString &Line, TParams &RunPa
     Param->SetAsFloat(Negative ? -Number : Number);
 }
 
-// The run itself comes next; until then a run only announces its start and stop.
 void TTesseraSQLViewModel::ExecuteSQL() { ExecuteScript(FSelectedSQL); }
 
 void TTesseraSQLViewModel::ExecuteSQLCurrentLine() { ExecuteScript(FCurrentSQLLine); }
@@ -716,9 +754,145 @@ QString TTesseraSQLViewModel::GetCurrentSQLStatement() {
   return SQL;
 }
 
-void TTesseraSQLViewModel::ExecuteScript(const QString &) {
-  if (FOnQueryStarted)
-    FOnQueryStarted(this);
-  if (FOnQueryStopped)
-    FOnQueryStopped(this);
+void TTesseraSQLViewModel::ExecuteScript(const QString &Text) {
+  const auto Stopped = [this] {
+    if (FOnQueryStopped)
+      FOnQueryStopped(this);
+  };
+  try {
+    if (FOnQueryStarted)
+      FOnQueryStarted(this);
+    QPointer<TDLSQLiteMetadata> Model = FMetadata;
+    QPointer<TDLSQLiteDatabase> Database = Model ? Model->Database() : nullptr;
+    if (Text.isEmpty() || !Model || !Database) {
+      Stopped();
+      return;
+    }
+    Model->BeginUpdate();
+    SetQueryStatus(QStringLiteral("Executing query..."));
+    FTimer.Start();
+    const qint32 Changes0 = Database->GetTotalChanges();
+    std::exception_ptr Error;
+    bool ResultOpened = false;
+    {
+      const TBusyMark Busy(Database.data());
+      try {
+        RunScript(Text, *Database, ResultOpened);
+      } catch (...) {
+        Error = std::current_exception();
+      }
+    }
+    // A run that opened no result says nothing of how an earlier result ended.
+    ShowElapsedStatus(FTimer.TotalElapsed(), ResultOpened && FQuery->Aborted());
+    if (Database) {
+      const qint32 Changes1 = Database->GetTotalChanges();
+      const qint32 Diff = static_cast<qint32>(static_cast<quint32>(Changes1) - static_cast<quint32>(Changes0));
+      SetRowsAffectedStatus((Diff == 1 ? QStringLiteral("%1 row affected, %2 total")
+                                       : QStringLiteral("%1 rows affected, %2 total"))
+                                .arg(Diff)
+                                .arg(Changes1));
+    }
+    if (Model) {
+      try {
+        Model->EndUpdate();
+      } catch (...) {
+        if (!Error)
+          Error = std::current_exception();
+      }
+    }
+    if (Error)
+      std::rethrow_exception(Error);
+  } catch (...) {
+    Stopped();
+    throw;
+  }
+  Stopped();
+}
+
+void TTesseraSQLViewModel::RunScript(const QString &Text, TDLSQLiteDatabase &Database, bool &ResultOpened) {
+  FQuery->SetDatabase(&Database);
+  QStringList Items;
+  SplitScriptItems(Text, Items);
+  for (QString &Item : Items)
+    Item = Item.trimmed();
+  Items.removeAll(QString());
+  // The result is chosen before anything runs: the last statement that gives rows.
+  qsizetype ResultIndex = -1;
+  for (qsizetype Index = Items.size() - 1; Index >= 0; --Index) {
+    if (IsSQLItem(Items[Index]) && ReturnsRows(Database, Items[Index])) {
+      ResultIndex = Index;
+      break;
+    }
+  }
+  TParams RunParams;
+  for (qsizetype Index = 0; Index < Items.size(); ++Index) {
+    if (!IsSQLItem(Items[Index])) {
+      ExecuteDotCommand(Items[Index], RunParams);
+      continue;
+    }
+    bool Cancelled = false;
+    ExecuteStatement(Items[Index], RunParams, Index == ResultIndex, Cancelled);
+    // A cancelled prompt ends the run as a stop does: later statements may rely on the one left out.
+    if (Cancelled)
+      return;
+    if (Index == ResultIndex)
+      ResultOpened = true;
+  }
+}
+
+bool TTesseraSQLViewModel::ReturnsRows(TDLSQLiteDatabase &Database, const QString &Item) {
+  return Database.HasSQLCursor(Item) || Database.ReturnsRowsOnce(Item);
+}
+
+QString TTesseraSQLViewModel::CachedParamValue(const QString &Name) const {
+  return FParamCache.value(FoldParamName(Name));
+}
+
+void TTesseraSQLViewModel::ExecuteStatement(const QString &SQL, TParams &RunParams, bool IsResult, bool &Cancelled) {
+  TDLSQLiteDatabase *Database = FQuery->Database();
+  ORLO_ASSERT(Database);
+  TParams Params;
+  Database->CreateParams(SQL, Params);
+  for (int Index = 0; Index < Params.Count(); ++Index) {
+    TParam *Param = Params.Items(Index);
+    if (const TParam *Given = RunParams.FindParam(Param->Name())) {
+      Param->SetDataType(Given->DataType());
+      Param->SetValue(Given->Value());
+    }
+  }
+  if (!TSQLiteParser::GetParser(SQL)->IsExplainSQL()) {
+    for (int Index = 0; Index < Params.Count(); ++Index) {
+      TParam *Param = Params.Items(Index);
+      if (Param->Bound())
+        continue;
+      // The time the user spends answering is not the statement's.
+      FTimer.Pause();
+      const auto Resume = qScopeGuard([this] { FTimer.Resume(); });
+      QString Value = CachedParamValue(Param->Name());
+      const bool Accepted = GetService<IInputQuery>()->InputQuery(
+          QStringLiteral("Missing parameter value"),
+          QStringLiteral("Please enter the value for ") + Param->Name() + QStringLiteral(":"), Value, Value, true,
+          false, true);
+      if (!Accepted) {
+        Cancelled = true;
+        return;
+      }
+      AssignParamValue(Value, *Param);
+      FParamCache.insert(FoldParamName(Param->Name()), Value);
+    }
+  }
+  if (!IsResult) {
+    Database->Execute(SQL, &Params);
+    return;
+  }
+  FQuery->SetFilterText(QString());
+  FQuery->SetFiltered(false);
+  FQuery->SetSQL(QStringList{SQL});
+  FQuery->Params().Assign(Params);
+  OpenResultDataSet();
+}
+
+void TTesseraSQLViewModel::ShowElapsedStatus(qint64 Milliseconds, bool Aborted) {
+  SetQueryStatus((Aborted ? QStringLiteral("Query aborted after ") : QStringLiteral("Query executed in ")) +
+                 FormatMilliseconds(Milliseconds));
 }

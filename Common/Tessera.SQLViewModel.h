@@ -2,12 +2,14 @@
 #pragma once
 
 #include "Orlo.SQLite3.DataTypes.Storage.h"
+#include "Orlo.System.Timers.h"
 #include "Orlo.UI.ViewModel.h"
 
 #include "Platform.Events.h"
 #include "Platform.Interfaces.h"
 #include "Platform.Types.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QString>
 
@@ -16,6 +18,7 @@
 class IAsync;
 class TDataSet;
 class TDLQuery;
+class TDLSQLiteDatabase;
 class TDLSQLiteMetadata;
 class TEncoding;
 class TParam;
@@ -221,9 +224,29 @@ public:
   /// The statement at the caret as the view tells it through `OnGetCurrentSQLStatement`; empty without one.
   QString GetCurrentSQLStatement();
   /// Runs Text: its statements and dot-command lines in order on the current database, the last statement
-  /// that returns rows becoming the result. `OnQueryStarted` fires first and `OnQueryStopped` last, also for
-  /// an empty text and when the run raises.
+  /// that returns rows becoming the result (chosen before anything runs). `OnQueryStarted` fires first and
+  /// `OnQueryStopped` last, also for an empty text, without a database and when the run raises. With a text
+  /// and a database, `QueryStatus` reads "Executing query..." during the run and then the time it took
+  /// (prompts left out), and `RowsAffectedStatus` the rows it changed and the connection's total, also after
+  /// a failure; the schema model is refreshed once at the end when the schema changed. The connection is
+  /// marked `Busy` meanwhile. A statement that fails ends the run there (the statements before stay done) and
+  /// its error goes on to the caller; a cancelled parameter prompt ends it there without an error.
   void ExecuteScript(const QString &Text);
+  /// Runs one SQL statement of a run with its own parameters: values of RunParams (same name, any case)
+  /// first, then, unless it is an EXPLAIN, the user's answer to "Missing parameter value" for each one still
+  /// without a value (the last answer for that name offered). A row-returning result statement (IsResult)
+  /// becomes the tab's result dataset; one that writes is stepped once and its rows kept. Any other
+  /// statement runs by its own execution. Cancelled is set when the user cancels a prompt: the statement
+  /// then does not run. Raises the engine's error.
+  void ExecuteStatement(const QString &SQL, TParams &RunParams, bool IsResult, bool &Cancelled);
+  /// `QueryStatus` := "Query aborted after " (Aborted) or "Query executed in ", then the milliseconds.
+  void ShowElapsedStatus(qint64 Milliseconds, bool Aborted);
+  /// Whether Item, run on Database, would give rows to show: a statement that only reads and returns rows,
+  /// or one that writes and returns rows (RETURNING). Raises the engine's error for a statement of unknown
+  /// kind that does not prepare.
+  static bool ReturnsRows(TDLSQLiteDatabase &Database, const QString &Item);
+  /// The text last typed for the parameter Name (any case); empty when none.
+  QString CachedParamValue(const QString &Name) const;
 
   TNotifyEvent OnShowSQLResults() const { return FOnShowSQLResults; }
   void SetOnShowSQLResults(const TNotifyEvent &Value) { FOnShowSQLResults = Value; }
@@ -240,6 +263,9 @@ private:
   TNotifyEvent FOnQueryStopped;
   TGetSQLEvent FOnGetCurrentSQLStatement;
 
+  void RunScript(const QString &Text, TDLSQLiteDatabase &Database, bool &ResultOpened);
+  /// The result's connection runs the user's SQL: periodic work on it waits.
+  bool QueryDatabaseBusy() const;
   bool IsMainWindowActive() const;
   static bool AutoRefreshData();
   bool QueryInBrowseState() const;
@@ -271,4 +297,7 @@ private:
   QString FLastSchemaVersion;
   QString FLastDataVersion;
   qint32 FLastChanges = 0;
+  THiresTimer FTimer;
+  // The last text typed for each parameter, by name folded to lower case; kept for the life of the tab.
+  QHash<QString, QString> FParamCache;
 };

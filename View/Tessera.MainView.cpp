@@ -8,6 +8,7 @@
 
 #include "Orlo.Binding.Action.h"
 #include "Orlo.Binding.Properties.h"
+#include "Orlo.DBGrid.DX.h"
 #include "Orlo.Graphics.Font.h"
 #include "Orlo.KeyValueSettings.Intf.h"
 #include "Orlo.Localization.h"
@@ -42,6 +43,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -792,6 +794,20 @@ void TTesseraMainViewPanel::PopupTextMenu() { FTextPopupMenu->popup(QCursor::pos
 void TTesseraMainViewPanel::PopupDataMenu() { FDataPopupMenu->popup(QCursor::pos()); }
 void TTesseraMainViewPanel::PopupMainDataMenu() { FMainDataPopupMenu->popup(QCursor::pos()); }
 
+bool TTesseraMainViewPanel::IsMainWindowActive() { return FForm && FForm->isActiveWindow(); }
+
+bool TTesseraMainViewPanel::IsGridEditorActive() {
+  // A cell editor lives in the grid's viewport; the filter row's editors sit beside it and edit no cell.
+  QWidget *Focus = QApplication::focusWidget();
+  for (QWidget *W = Focus; W; W = W->parentWidget())
+    if (auto *Grid = qobject_cast<TOrloDBGridDX *>(W))
+      return Grid->IsEditing() || (Focus != Grid->viewport() && Grid->viewport()->isAncestorOf(Focus));
+  if (!FForm)
+    return false;
+  const QList<TOrloDBGridDX *> Grids = FForm->findChildren<TOrloDBGridDX *>();
+  return std::any_of(Grids.begin(), Grids.end(), [](const TOrloDBGridDX *Grid) { return Grid->IsEditing(); });
+}
+
 void TTesseraMainViewPanel::NotifyPropertyChanged(QObject *, const QString &PropertyName) {
   FNotifier->NotifyPropertyChanged(this, PropertyName);
 }
@@ -809,7 +825,8 @@ std::shared_ptr<IInterface> TTesseraTextPopupServiceFactory::CreateService() con
 }
 
 TServiceClass TTesseraTextPopupServiceFactory::ClassType() const {
-  return TServiceClass::Of<TTesseraMainViewPanel, ITesseraTextPopup, ITesseraDataPopup, ITesseraMainDataPopup>();
+  return TServiceClass::Of<TTesseraMainViewPanel, ITesseraTextPopup, ITesseraDataPopup, ITesseraMainDataPopup,
+                           ITesseraWindowState>();
 }
 
 void RegisterTesseraMainView() {

@@ -4,6 +4,7 @@
 
 #include "Tessera.DataPopup.Intf.h"
 #include "Tessera.MainDataPopup.Intf.h"
+#include "Tessera.SQLViewModel.h"
 #include "Tessera.TextPopup.Intf.h"
 
 #include "Orlo.System.NotifyProperty.Intf.h"
@@ -90,6 +91,7 @@ class TTesseraMainViewPanel : public QObject,
                               public TTextPopupBridge,
                               public TDataPopupBridge,
                               public TMainDataPopupBridge,
+                              public ITesseraWindowState,
                               public INotifyPropertyChanged {
   Q_OBJECT
   Q_PROPERTY(QObject *CurrentItem READ CurrentItem WRITE SetCurrentItem)
@@ -258,6 +260,12 @@ public:
   void PopupMainDataMenu() override;
   QMenu *DataMenu() const override { return FDataPopupMenu; }
   QMenu *MainDataMenu() const override { return FMainDataPopupMenu; }
+  // ITesseraWindowState, the tabs' question before they refresh on their own.
+  /// True while the form is the active window.
+  bool IsMainWindowActive() override;
+  /// True while a data grid of the form is editing a cell, or a widget inside a grid (its cell editor) has the
+  /// focus.
+  bool IsGridEditorActive() override;
 
   // INotifyPropertyChanged, delegated to the panel's notifier; the panel is the sender of what it announces.
   void NotifyPropertyChanged(QObject *Sender, const QString &PropertyName) override;
@@ -379,8 +387,9 @@ private:
   QPointer<QObject> FObservedSettings;
 };
 
-/// The popup service factory: its class is `TTesseraMainViewPanel` with the three popup interfaces, its service
-/// the living panel (not owned by the answered reference, which must not be kept), or empty.
+/// The popup service factory: its class is `TTesseraMainViewPanel` with the three popup interfaces and the
+/// window-state question, its service the living panel (not owned by the answered reference, which must not be
+/// kept), or empty.
 class TTesseraTextPopupServiceFactory : public TServiceFactory {
 public:
   std::shared_ptr<IInterface> CreateService() const override;

@@ -2,6 +2,7 @@
 
 #include "Tessera.BaseSettings.Intf.h"
 #include "Tessera.CompletionProposal.h"
+#include "Tessera.DataView.h"
 #include "Tessera.MainView.h"
 #include "Tessera.MainViewModel.h"
 #include "Tessera.MetadataList.h"
@@ -281,6 +282,7 @@ void InitializeMainViewFactory() {
   ViewModelEventsInstance() = std::make_unique<TViewModelEvents>();
   if (!TViewFactory::GetViewFactoryClass(&TTesseraMainViewModel::staticMetaObject))
     TViewFactory::RegisterViewFactoryClass(TTesseraMainViewFactory::Class());
+  RegisterTesseraDataView();
   RegisterSQLViewFactory();
 }
 

@@ -34,6 +34,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -1133,4 +1134,24 @@ TEST_F(MainViewModelDatabases, ALibraryThatDoesNotLoadLeavesThePreviousOneWithEv
   ViewModel.SetSQLiteLibrary(NotALibrary);
   EXPECT_EQ(Answerer.Questions.size(), 1u);
   EXPECT_EQ(Aliases(ViewModel), QStringList{QStringLiteral("kept")});
+}
+
+// Command state reads the connection; while the SQL tab runs the user's SQL on it, the pass waits for the run.
+TEST_F(MainViewModelDatabases, CommandStateWaitsWhileTheUsersSQLRuns) {
+  TTesseraMainViewModel ViewModel;
+  TScriptedDatabaseDialogs Dialogs;
+  Dialogs.AcceptAlias();
+  ViewModel.OpenDatabase(MakeDatabase(QStringLiteral("busy.db")), QString(), false);
+  TDLSQLiteDatabase *Database = Current(ViewModel);
+  ASSERT_NE(Database, nullptr);
+  QTest::qWait(50);
+  const int Before = ViewModel.EnableActionsCount();
+  Database->SetBusy(true);
+  ViewModel.EnableActions();
+  ViewModel.EnableActionsAsync();
+  QTest::qWait(300);
+  EXPECT_EQ(ViewModel.EnableActionsCount(), Before);
+  Database->SetBusy(false);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ViewModel.EnableActionsCount() > Before; }, 2000))
+      << "the pass runs once the run has ended";
 }

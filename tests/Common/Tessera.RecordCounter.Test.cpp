@@ -274,4 +274,21 @@ TEST_F(RecordCounterTest, ClosedDatabasesAndADisabledCounterCountNothing) {
   EXPECT_TRUE(Recorder.Counts.empty());
 }
 
+TEST_F(RecordCounterTest, ADatabaseIsCountedOnlyAfterTheUsersSQLHasRunOnIt) {
+  TDLSQLiteMetadata *Memory = Open(QStringLiteral(":memory:"), QStringLiteral("Memory"));
+  ASSERT_NE(Memory, nullptr);
+  Memory->Database()->Execute(QStringLiteral("create table t(a); insert into t values (1), (2)"));
+  Memory->Refresh();
+  // A run of the SQL tab marks the connection; its progress handling may let the counter's tick through.
+  Memory->Database()->SetBusy(true);
+  Counter->SetMetadataList(List.get());
+  Counter->SetEnabled(true);
+  QTest::qWait(3 * TRecordCounter::QuietPeriodMs);
+  EXPECT_TRUE(Recorder.Counts.empty());
+  EXPECT_EQ(Counter->PendingCount(), 1) << "the count waits, it is not dropped";
+  Memory->Database()->SetBusy(false);
+  ASSERT_TRUE(RunUntil([this] { return !Recorder.Of(QStringLiteral("t")).isEmpty(); }));
+  EXPECT_EQ(Recorder.Of(QStringLiteral("t")), QList<qint64>({2}));
+}
+
 #include "Tessera.RecordCounter.Test.moc"

@@ -9,10 +9,12 @@
 #include "TestSupport.DialogAnswerer.h"
 #include "TestSupport.h"
 
+#include "Orlo.InputQuery.Intf.h"
 #include "Orlo.SQLite3.DataSet.h"
 #include "Orlo.SQLite3.DatabaseExt.h"
 #include "Orlo.SQLite3.Driver.h"
 #include "Orlo.SQLite3.Metadata.h"
+#include "Orlo.SQLite3.Types.h"
 #include "Orlo.System.Services.Testing.h"
 #include "Orlo.UI.OpenDialog.Intf.h"
 
@@ -29,7 +31,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 
 using TestSupport::TDialogAnswerer;
 
@@ -82,6 +86,39 @@ public:
   bool Editing = false;
 };
 
+/// The parameter prompt: answers the queued texts in turn (an empty optional cancels) and keeps what it was
+/// asked; OnAsk runs inside each prompt, as the user's time in a modal window.
+class TScriptedInputQuery : public IInterface, public IInputQuery {
+public:
+  struct TQuestion {
+    QString Caption;
+    QString Prompt;
+    QString Value;
+    QString DefaultValue;
+    bool AcceptSameValue;
+    bool ShowGutter;
+    bool Multiline;
+  };
+  bool InputQuery(const QString &Caption, const QString &Prompt, QString &Value, const QString &DefaultValue,
+                  bool AcceptSameValue, bool ShowGutter, bool Multiline) override {
+    Questions.push_back({Caption, Prompt, Value, DefaultValue, AcceptSameValue, ShowGutter, Multiline});
+    if (OnAsk)
+      OnAsk();
+    if (Answers.empty()) {
+      ADD_FAILURE() << "unexpected question: " << Prompt.toStdString();
+      return false;
+    }
+    const std::optional<QString> Answer = Answers.front();
+    Answers.pop_front();
+    if (Answer)
+      Value = *Answer;
+    return Answer.has_value();
+  }
+  std::deque<std::optional<QString>> Answers;
+  std::vector<TQuestion> Questions;
+  std::function<void()> OnAsk;
+};
+
 class SQLViewModel : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -98,6 +135,7 @@ protected:
     Overrides.push_back(std::make_unique<TServiceOverride>(ITesseraBaseSettings::IID, Served));
     Overrides.push_back(std::make_unique<TServiceOverride>(IKeyValueSettings::IID, Served));
     Overrides.push_back(std::make_unique<TServiceOverride>(ITesseraWindowState::IID, Window));
+    Overrides.push_back(std::make_unique<TServiceOverride>(IInputQuery::IID, Prompt));
   }
   void TearDown() override {
     Overrides.clear();
@@ -135,8 +173,25 @@ protected:
 
   static void RunEvents(int Milliseconds) { QTest::qWait(Milliseconds); }
 
+  /// The values of the result's first column, joined with ",".
+  static QString ResultColumn(TTesseraSQLViewModel &Tab) {
+    QStringList Values;
+    TDLQuery *Query = Tab.Query();
+    if (!Query->Active())
+      return QStringLiteral("<closed>");
+    for (Query->First(); !Query->Eof(); Query->Next())
+      Values << Query->Fields()[0]->AsString();
+    return Values.join(QLatin1Char(','));
+  }
+
+  /// A tab on a database with t(a, b) holding (1, 'x') and (2, 'y'), counting its events.
+  TDLSQLiteMetadata *OpenSample() {
+    return OpenDatabase(QStringLiteral("create table t(a integer primary key, b); insert into t values (1, 'x'), (2, 'y');"));
+  }
+
   TFakeMainSettings Settings;
   std::shared_ptr<TFakeWindowState> Window = std::make_shared<TFakeWindowState>();
+  std::shared_ptr<TScriptedInputQuery> Prompt = std::make_shared<TScriptedInputQuery>();
   QTemporaryDir Work;
   QTemporaryDir Data;
   std::unique_ptr<TestSupport::TScopedEnv> DataHome;
@@ -506,4 +561,240 @@ TEST_F(SQLViewModel, DotCommandsSetAndResetTheRunsParameters) {
   }
   TTesseraSQLViewModel::ExecuteDotCommand(QStringLiteral(".reset params"), Params);
   EXPECT_EQ(Params.Count(), 0);
+}
+
+TEST_F(SQLViewModel, ARunRunsItsItemsInOrderAndShowsTheLastStatementThatGivesRows) {
+  struct Case {
+    const char *Name;
+    QString Script;
+    QString Result; // the result's first column after the run
+    QString Table;  // group_concat(b) of t after the run
+    int Changed;
+  };
+  const Case Cases[] = {
+      {"SetParamBetweenTwoSelects", QStringLiteral("select 1;\n.set param :a = 5\nselect :a;"), QStringLiteral("5"),
+       QStringLiteral("x,y"), 0},
+      // The SELECT is opened at its place, before the UPDATE runs.
+      {"SelectThenUpdate", QStringLiteral("select b from t order by a;\nupdate t set b = 'z';"),
+       QStringLiteral("x,y"), QStringLiteral("z,z"), 2},
+      {"OneChangedRow", QStringLiteral("update t set b = 'q' where a = 1"), QStringLiteral("<closed>"),
+       QStringLiteral("q,y"), 1},
+      {"DotCommandsOnly", QStringLiteral(".set param :a = 1\n  .reset params"), QStringLiteral("<closed>"),
+       QStringLiteral("x,y"), 0},
+      {"InsertReturningAfterASelect", QStringLiteral("select 1; insert into t(b) values ('n') returning b;"),
+       QStringLiteral("n"), QStringLiteral("x,y,n"), 1},
+      {"TableMadeInTheSameScript",
+       QStringLiteral("create table u(c); insert into u values (7) returning c * 2; select 1 where 0;"),
+       QStringLiteral(""), QStringLiteral("x,y"), 1},
+      {"CommentedOutDotCommandAndDelete", QStringLiteral("/*\n.reset params\nDELETE FROM t; */"),
+       QStringLiteral("<closed>"), QStringLiteral("x,y"), 0},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TDLSQLiteMetadata *Model = OpenSample();
+    TDLSQLiteDatabase *Database = Model->Database();
+    Database->Execute(QStringLiteral("update t set a = a")); // a total that differs from the run's changes
+    TTesseraSQLViewModel Tab;
+    Tab.SetMetadata(Model);
+    Tab.ExecuteScript(C.Script);
+    EXPECT_TRUE(Prompt->Questions.empty());
+    EXPECT_EQ(ResultColumn(Tab), C.Result);
+    EXPECT_EQ(Database->GetStringValue(QStringLiteral("select group_concat(b) from t")), C.Table);
+    EXPECT_TRUE(Tab.QueryStatus().startsWith(QStringLiteral("Query executed in "))) << Tab.QueryStatus().toStdString();
+    EXPECT_TRUE(Tab.QueryStatus().endsWith(QStringLiteral(" ms")));
+    const QString Form = C.Changed == 1 ? QStringLiteral("%1 row affected, %2 total") : QStringLiteral("%1 rows affected, %2 total");
+    EXPECT_EQ(Tab.RowsAffectedStatus(), Form.arg(C.Changed).arg(C.Changed + 2));
+    EXPECT_EQ(Model->LockCount(), 0);
+    EXPECT_FALSE(Database->Busy());
+    List.reset();
+  }
+}
+
+TEST_F(SQLViewModel, ASetParamNumberIsAFloatTheStatementIsNotAskedFor) {
+  TTesseraSQLViewModel Tab;
+  Tab.SetMetadata(OpenSample());
+  Prompt->Answers = {QStringLiteral("0")};
+  Tab.ExecuteScript(QStringLiteral("select :a;\n.set param :a = 5\nselect typeof(:A), :a;"));
+  ASSERT_EQ(Prompt->Questions.size(), 1u) << "only the first statement asks";
+  EXPECT_EQ(Prompt->Questions[0].Prompt, QStringLiteral("Please enter the value for :a:"));
+  EXPECT_EQ(Tab.Query()->Fields()[0]->AsString(), QStringLiteral("real"));
+  EXPECT_EQ(Tab.Query()->Fields()[1]->AsFloat(), 5.0);
+}
+
+TEST_F(SQLViewModel, EveryRunIsFramedByItsStartAndStopEvents) {
+  struct Case {
+    const char *Name;
+    bool WithDatabase;
+    QString Script;
+    bool Raises;
+    QString Table;
+    QString RowsAffected; // empty: the status texts stay as they were
+  };
+  const Case Cases[] = {
+      {"EmptyText", true, QString(), false, QStringLiteral("1,2"), QString()},
+      {"NoDatabase", false, QStringLiteral("delete from t"), false, QStringLiteral("1,2"), QString()},
+      // The statements before the failing one stay done; the ones after it are not run.
+      {"FailsAtTheThirdStatement", true,
+       QStringLiteral("insert into t values (10, 'a');\ninsert into t values (11, 'b');\ninsert into t values (10, 'c');\n"
+                      "insert into t values (12, 'd');"),
+       true, QStringLiteral("1,2,10,11"), QStringLiteral("2 rows affected, 2 total")},
+      {"MalformedDotCommand", true, QStringLiteral("delete from t where a = 1;\n.reset\ndelete from t;"), true,
+       QStringLiteral("2"), QStringLiteral("1 row affected, 1 total")},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TDLSQLiteMetadata *Model = OpenSample();
+    TTesseraSQLViewModel Tab;
+    if (C.WithDatabase)
+      Tab.SetMetadata(Model);
+    Tab.SetQueryStatus(QStringLiteral("before"));
+    Tab.SetRowsAffectedStatus(QStringLiteral("before"));
+    QStringList Events;
+    static const int Key = 0;
+    Tab.SetOnQueryStarted(TNotifyEvent(this, &Key, [&](QObject *) { Events << QStringLiteral("started"); }));
+    Tab.SetOnQueryStopped(TNotifyEvent(this, &Key, [&](QObject *) {
+      Events << QStringLiteral("stopped");
+      EXPECT_EQ(Model->LockCount(), 0) << "the schema model's update ends before the stop";
+      EXPECT_FALSE(Model->Database()->Busy());
+    }));
+    bool Raised = false;
+    try {
+      Tab.ExecuteScript(C.Script);
+    } catch (const Exception &) {
+      Raised = true;
+    }
+    EXPECT_EQ(Raised, C.Raises);
+    EXPECT_EQ(Events, (QStringList{QStringLiteral("started"), QStringLiteral("stopped")}));
+    EXPECT_EQ(Model->Database()->GetStringValue(QStringLiteral("select group_concat(a) from t")), C.Table);
+    if (C.RowsAffected.isEmpty()) {
+      EXPECT_EQ(Tab.QueryStatus(), QStringLiteral("before"));
+      EXPECT_EQ(Tab.RowsAffectedStatus(), QStringLiteral("before"));
+    } else {
+      EXPECT_TRUE(Tab.QueryStatus().startsWith(QStringLiteral("Query executed in ")));
+      EXPECT_EQ(Tab.RowsAffectedStatus(), C.RowsAffected);
+    }
+    List.reset();
+  }
+  // The engine's error reaches the caller as it is.
+  TTesseraSQLViewModel Tab;
+  Tab.SetMetadata(OpenSample());
+  EXPECT_THROW(Tab.ExecuteScript(QStringLiteral("insert into nothing values (1)")), ESQLiteException);
+}
+
+TEST_F(SQLViewModel, MissingParametersAreAskedForWithTheLastAnswerOffered) {
+  TDLSQLiteMetadata *Model = OpenSample();
+  TTesseraSQLViewModel Tab;
+  Tab.SetMetadata(Model);
+
+  Prompt->Answers = {QStringLiteral("7")};
+  Tab.ExecuteScript(QStringLiteral("select :p + 1;"));
+  ASSERT_EQ(Prompt->Questions.size(), 1u);
+  const TScriptedInputQuery::TQuestion &First = Prompt->Questions[0];
+  EXPECT_EQ(First.Caption, QStringLiteral("Missing parameter value"));
+  EXPECT_EQ(First.Prompt, QStringLiteral("Please enter the value for :p:"));
+  EXPECT_EQ(First.Value, QString());
+  EXPECT_TRUE(First.AcceptSameValue);
+  EXPECT_FALSE(First.ShowGutter);
+  EXPECT_TRUE(First.Multiline);
+  EXPECT_EQ(ResultColumn(Tab), QStringLiteral("8"));
+
+  // A value set by a dot command is not asked for; after RESET PARAMS it is, with the last answer offered.
+  Prompt->Answers = {QStringLiteral("'it''s'")};
+  Tab.ExecuteScript(QStringLiteral(".set param :P = 1\nselect :p;\n.reset params\nselect :p;"));
+  ASSERT_EQ(Prompt->Questions.size(), 2u);
+  EXPECT_EQ(Prompt->Questions[1].Value, QStringLiteral("7")) << "names compare in any case";
+  EXPECT_EQ(Prompt->Questions[1].DefaultValue, QStringLiteral("7"));
+  EXPECT_EQ(ResultColumn(Tab), QStringLiteral("it's"));
+
+  // An EXPLAIN never asks; its parameters stay without a value.
+  Tab.ExecuteScript(QStringLiteral("explain select :never;"));
+  EXPECT_EQ(Prompt->Questions.size(), 2u);
+  EXPECT_TRUE(Tab.Query()->Active());
+
+  // A cancelled prompt ends the run there without an error: the statement and the ones after it do not run.
+  Prompt->Answers = {std::nullopt};
+  QStringList Events;
+  static const int Key = 0;
+  Tab.SetOnQueryStopped(TNotifyEvent(this, &Key, [&](QObject *) { Events << QStringLiteral("stopped"); }));
+  EXPECT_NO_THROW(Tab.ExecuteScript(
+      QStringLiteral("insert into t values (20, 'a');\ninsert into t values (21, :b);\ninsert into t values (22, 'c');")));
+  EXPECT_EQ(Model->Database()->GetStringValue(QStringLiteral("select group_concat(a) from t")), QStringLiteral("1,2,20"));
+  EXPECT_EQ(Events, QStringList{QStringLiteral("stopped")});
+  EXPECT_TRUE(Tab.QueryStatus().startsWith(QStringLiteral("Query executed in ")));
+  EXPECT_EQ(Tab.RowsAffectedStatus(), QStringLiteral("1 row affected, 1 total"));
+  EXPECT_EQ(Tab.CachedParamValue(QStringLiteral(":b")), QString()) << "a cancelled answer is not remembered";
+}
+
+TEST_F(SQLViewModel, AResultThatWritesRunsOnceAndIsNeverRunAgain) {
+  struct Case {
+    const char *Name;
+    QString Script;
+    std::optional<QString> Answer;
+    QString Result;
+  };
+  const Case Cases[] = {
+      {"InsertReturning", QStringLiteral("insert into t(b) values ('new') returning b;"), std::nullopt,
+       QStringLiteral("new")},
+      {"WithAParameter", QStringLiteral("insert into t(b) values (:v) returning b;"), QStringLiteral("'p'"),
+       QStringLiteral("p")},
+      {"LedByWith", QStringLiteral("with n(v) as (select 'w') insert into t(b) select v from n returning b;"),
+       std::nullopt, QStringLiteral("w")},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TDLSQLiteMetadata *Model = OpenSample();
+    Settings.SetAutoRefreshData(true);
+    Window->Active = true;
+    TTesseraSQLViewModel Tab;
+    Tab.SetMetadata(Model);
+    Tab.SetShowRecordCount(true);
+    Tab.SetSelected(true);
+    if (C.Answer)
+      Prompt->Answers = {*C.Answer};
+    Tab.ExecuteScript(C.Script);
+    EXPECT_EQ(ResultColumn(Tab), C.Result);
+    RunEvents(1000);
+    // Scrolling, counting, sorting and the display options read what the one run gave.
+    Tab.Query()->Last();
+    EXPECT_EQ(Tab.Query()->RecordCount(), 1);
+    Tab.Query()->SetOrderClause(QStringLiteral("order by 1 desc"));
+    Tab.SetShowRecordNumbers(true);
+    Tab.SetMaxBlobSize(7);
+    RunEvents(200);
+    EXPECT_EQ(Count(Model, QStringLiteral("t")), 3);
+    EXPECT_EQ(ResultColumn(Tab), C.Result);
+    Tab.SetSelected(false);
+    List.reset();
+  }
+}
+
+TEST_F(SQLViewModel, PeriodicWorkOnTheConnectionWaitsWhileARunExecutes) {
+  TDLSQLiteMetadata *Model = OpenSample();
+  TDLSQLiteDatabase *Database = Model->Database();
+  Settings.SetAutoRefreshData(true);
+  Window->Active = true;
+  // A second tab shows the table and follows its changes.
+  TTesseraSQLViewModel Viewer;
+  ShowResult(Viewer, Model, QStringLiteral("select a from t order by a desc"));
+  Viewer.SetSelected(true);
+  TTesseraSQLViewModel Runner;
+  Runner.SetMetadata(Model);
+  bool BusyWhileAsking = false;
+  QString ShownWhileAsking;
+  Prompt->Answers = {QStringLiteral("1")};
+  Prompt->OnAsk = [&] {
+    BusyWhileAsking = Database->Busy();
+    // Messages are handled while the run goes on (the prompt here, the stop button's progress elsewhere).
+    RunEvents(400);
+    Viewer.Query()->First();
+    ShownWhileAsking = Viewer.Query()->Fields()[0]->AsString();
+  };
+  Runner.ExecuteScript(QStringLiteral("insert into t values (3, 'z');\nselect :x;"));
+  EXPECT_TRUE(BusyWhileAsking);
+  EXPECT_EQ(ShownWhileAsking, QStringLiteral("2")) << "the other tab did not refresh during the run";
+  EXPECT_FALSE(Database->Busy());
+  RunEvents(400);
+  Viewer.Query()->First();
+  EXPECT_EQ(Viewer.Query()->Fields()[0]->AsString(), QStringLiteral("3")) << "it refreshes once the run has ended";
+  Viewer.SetSelected(false);
 }

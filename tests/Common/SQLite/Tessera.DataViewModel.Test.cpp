@@ -1,15 +1,17 @@
 // The Data tab's view model on a real database file: opening in the saved column order, refreshing in place
 // after another connection's change, rebuilding after a schema change, forgetting a broken layout, and the
-// AutoRefreshData switch.
+// AutoRefreshData switch; the main window's state as the tab asks it.
 #include "Tessera.DataViewModel.h"
 
 #include "DesignViewModel.TestSupport.h"
 #include "Tessera.ColumnsCache.h"
+#include "Tessera.SQLViewModel.h"
 #include "Tessera.Settings.h"
 
 #include "Orlo.Data.Utils.h"
 #include "Orlo.DataSet.Data.h"
 #include "Orlo.SQLite3.DataSet.h"
+#include "Orlo.System.Services.Testing.h"
 
 #include "Platform.Classes.h"
 #include "Platform.DB.h"
@@ -17,6 +19,15 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+/// The main window as the tab asks it.
+class TFakeWindowState : public IInterface, public ITesseraWindowState {
+public:
+  bool IsMainWindowActive() override { return Active; }
+  bool IsGridEditorActive() override { return Editing; }
+  bool Active = true;
+  bool Editing = false;
+};
 
 class DataViewModelTest : public ::testing::Test {
 protected:
@@ -37,7 +48,6 @@ protected:
     Table = Info;
   }
   void TearDown() override {
-    TTesseraDataViewModel::SetMainWindowActiveCheck({});
     ViewModel.reset();
     Db.reset();
     FinalizeTesseraSettings();
@@ -69,6 +79,8 @@ protected:
     DesignTest::Settle();
   }
 
+  std::shared_ptr<TFakeWindowState> Window = std::make_shared<TFakeWindowState>();
+  TServiceOverride WindowOverride{ITesseraWindowState::IID, Window};
   TTesseraSettings *Settings = nullptr;
   TColumnsCache *Cache = nullptr;
   std::unique_ptr<DesignTest::TDesignDb> Db;
@@ -113,13 +125,12 @@ TEST_F(DataViewModelTest, AnotherConnectionsUpdateRefreshesInPlaceOnTheSameKey) 
   Other.SetConnected(true);
   Other.Execute(QStringLiteral("update t set name = 'changed' where id = 2; insert into t values (0, 'zero', 0)"));
 
-  bool Editing = true;
-  Model().SetGridEditingCheck([&Editing] { return Editing; });
+  Window->Editing = true;
   NoticeChanges();
   EXPECT_FALSE(Model().RefreshPending());
   EXPECT_EQ(Current("name"), QStringLiteral("two")) << "not reloaded while a cell is edited";
 
-  Editing = false;
+  Window->Editing = false;
   NoticeChanges();
   ASSERT_TRUE(DataSet()->Active());
   EXPECT_EQ(DataSet()->FieldByName(QStringLiteral("name")), NameField) << "refreshed in place, fields kept";
@@ -178,12 +189,13 @@ TEST_F(DataViewModelTest, WithAutoRefreshDataOffNothingOpensUntilRefresh) {
 // A refresh asked while another window is active does nothing; a database node keeps the table shown; no object
 // closes the dataset.
 TEST_F(DataViewModelTest, InactiveWindowsDatabaseNodesAndNoObject) {
-  bool Active = false;
-  TTesseraDataViewModel::SetMainWindowActiveCheck([&Active] { return Active; });
+  Window->Active = false;
   Model().SetCurrentObject(Table);
   ASSERT_TRUE(DesignTest::Settle());
   EXPECT_FALSE(DataSet()->Active());
-  Active = true;
+  Model().Refresh();
+  EXPECT_FALSE(DataSet()->Active()) << "nor by the button while another window is active";
+  Window->Active = true;
   Model().Refresh();
   ASSERT_TRUE(DataSet()->Active());
 
@@ -192,4 +204,33 @@ TEST_F(DataViewModelTest, InactiveWindowsDatabaseNodesAndNoObject) {
   EXPECT_EQ(DataSet()->TableName(), TableName());
   Model().SetCurrentObject(nullptr);
   EXPECT_FALSE(DataSet()->Active());
+
+  // Without a main window to ask, nothing is read.
+  const TServiceOverride NoWindow(ITesseraWindowState::IID, nullptr);
+  Model().SetCurrentObject(Table);
+  ASSERT_TRUE(DesignTest::Settle());
+  Model().Refresh();
+  EXPECT_FALSE(DataSet()->Active());
+}
+
+// The SQL tab's run marks the connection busy; messages handled during it must not reload the rows from it.
+TEST_F(DataViewModelTest, NothingIsReloadedWhileTheUsersSQLRunsOnTheConnection) {
+  Model().SetCurrentObject(Table);
+  ASSERT_TRUE(DesignTest::Settle());
+  Db->Db->Execute(QStringLiteral("update t set name = 'changed' where id = 1"));
+  Db->Db->CheckForChanges();
+  Model().CheckForRefresh();
+  ASSERT_TRUE(Model().RefreshPending());
+  // The refresh queued before the run comes due during it, and so do the checks.
+  Db->Db->SetBusy(true);
+  DesignTest::Settle();
+  NoticeChanges();
+  EXPECT_FALSE(Model().RefreshPending());
+  DataSet()->First();
+  EXPECT_EQ(Current("name"), QStringLiteral("one"));
+  // After the run the change is seen.
+  Db->Db->SetBusy(false);
+  NoticeChanges();
+  DataSet()->First();
+  EXPECT_EQ(Current("name"), QStringLiteral("changed"));
 }

@@ -330,6 +330,9 @@ void TDLSQLDataSet::OpenStatement(const QString &Statement) {
   FSQLHandle = FDatabase->CreateSQLHandle(FCurrentSQL);
   FDatabase->Prepare(FSQLHandle.get());
   try {
+    // The statement that runs once is this handle's: its parameters are bound here, not per window.
+    if (FRunMode == TRunMode::Once && FSQLHandle->Prepared())
+      BindParams(FSQLHandle.get());
     TDLDataSet::InternalOpen();
     if (TDLBufferedData *Recs = Buffered())
       LoadRecords(0, FRunMode == TRunMode::Once ? std::numeric_limits<qint64>::max() / 2 : Recs->Limit());
@@ -399,6 +402,16 @@ void TDLSQLDataSet::InternalOpen() {
   } else
     OpenStatement(Items[Last]);
   SetKeepOrderClause(false);
+}
+
+void TDLSQLDataSet::InternalRefresh() {
+  // A statement that runs once (one that writes) gave its rows when it was opened: running it again to
+  // refresh them would repeat its changes.
+  if (FRunMode == TRunMode::Once) {
+    CheckActive();
+    return;
+  }
+  TDLDataSet::InternalRefresh();
 }
 
 void TDLSQLDataSet::InternalClose() {

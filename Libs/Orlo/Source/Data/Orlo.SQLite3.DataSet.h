@@ -137,6 +137,8 @@ protected:
   std::unique_ptr<TFieldDefs> CreateFieldDefs() override;
   void InternalOpen() override;
   void InternalClose() override;
+  /// Reads the rows again by reopening; a statement that runs once keeps the rows it gave.
+  void InternalRefresh() override;
   void InternalInitFieldDefs() override;
   void InternalPost() override;
   void InternalDelete() override;

@@ -2405,7 +2405,8 @@ void TDLSQLiteDatabase::MarkReadLock() { FLastLockTime = std::max<qint64>(1, Mon
 bool TDLSQLiteDatabase::IdleReset() {
   if (FDestroying)
     return false;
-  if (FLastLockTime > 0 && MonotonicMs() - FLastLockTime > IdleResetThresholdMs) {
+  // While the user's SQL runs, a reset would hit the statement being stepped.
+  if (!FBusy && FLastLockTime > 0 && MonotonicMs() - FLastLockTime > IdleResetThresholdMs) {
     try {
       ResetHandles();
     } catch (...) {
@@ -3122,6 +3123,28 @@ bool TDLSQLiteDatabase::HasSQLCursor(const QString &SQL) {
     // Every other kind runs by its own execution, INSERT, UPDATE and DELETE with RETURNING included.
     return false;
   }
+}
+
+bool TDLSQLiteDatabase::ReturnsRowsOnce(const QString &SQL) {
+  if (!GetConnected() || ReadStatementFacts(SQL).Command == scPragma)
+    return false;
+  sqlite3_stmt *Stmt = nullptr;
+  if (PrepareStatement(SQL, Stmt) == SQLITE_OK && Stmt) {
+    const bool Result = !StatementOnlyReads(Stmt, false) && FSQLite3Driver->sqlite3_column_count(Stmt) > 0;
+    FSQLite3Driver->sqlite3_finalize(Stmt);
+    return Result;
+  }
+  if (Stmt)
+    FSQLite3Driver->sqlite3_finalize(Stmt);
+  TTokenizer Tokens;
+  Tokens.SetText(SQL);
+  for (qsizetype Index = 0; Index < Tokens.TokenCount(); ++Index) {
+    const TToken *Token = Tokens.GetTokens(Index);
+    if (Token->FTokenType == ttUnknown && !Token->FIsIdent &&
+        Token->FValue.compare(QLatin1String("returning"), Qt::CaseInsensitive) == 0)
+      return true;
+  }
+  return false;
 }
 
 TDLSQLiteDatabase::TStatementProbe TDLSQLiteDatabase::ProbeStatement(const QString &SQL, bool Checked) {

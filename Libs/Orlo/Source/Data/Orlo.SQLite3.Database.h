@@ -393,6 +393,7 @@ class TDLSQLiteDatabase : public TBaseDatabase {
   Q_PROPERTY(QString SchemaVersion READ SchemaVersion)
   Q_PROPERTY(QString DataVersion READ DataVersion)
   Q_PROPERTY(int TotalChanges READ TotalChanges)
+  Q_PROPERTY(bool Busy READ Busy WRITE SetBusy)
   Q_PROPERTY(bool AutoInstallGenericCollations READ AutoInstallGenericCollations WRITE
                  SetAutoInstallGenericCollations)
   Q_PROPERTY(TNotifyEvent OnChange READ OnChange WRITE SetOnChange)
@@ -692,6 +693,12 @@ public:
   const QString &SchemaVersion() const { return FSchemaVersion; }
   const QString &DataVersion() const { return FDataVersion; }
   int TotalChanges() const { return FTotalChanges; }
+  /// True while the user's SQL runs on this connection (the SQL tab marks its run). Messages may be handled
+  /// from inside the engine's progress handler then, so every periodic or deferred task that would run SQL
+  /// on this connection (refresh checks, record counts, command state, the idle read-lock reset) postpones
+  /// while it is set. Main thread.
+  bool Busy() const { return FBusy; }
+  void SetBusy(bool Value) { FBusy = Value; }
   int CommittedChanges() const { return FCommittedChanges; }
   const QString &CommittedSchemaVersion() const { return FCommittedSchemaVersion; }
   /// Resets every live statement (releasing read locks) and clears the last-lock time.
@@ -819,6 +826,13 @@ public:
   /// own execution. A setting pragma is not even prepared. Raises the engine's error when a statement of
   /// unknown kind does not prepare.
   bool HasSQLCursor(const QString &SQL);
+  /// Whether the statement writes and returns rows (INSERT, UPDATE or DELETE with RETURNING, also led by
+  /// WITH): prepared, the engine says it does not only read and it has columns; one that does not prepare yet
+  /// (its table comes from an earlier statement of the same script) counts when a RETURNING keyword stands
+  /// outside its strings, names and comments. Such a statement is stepped once, by its own execution, and
+  /// its rows are kept. A PRAGMA is never prepared here and answers false. Never runs the statement; never
+  /// raises; false while closed.
+  bool ReturnsRowsOnce(const QString &SQL);
   /// The number of rows the statement returns; 0 for a statement without rows and for one that writes or
   /// changes something (`HasSQLCursor` false), which is never run to be counted. Raises the engine's error.
   qint64 GetRecordCount(const QString &SQL);
@@ -1051,6 +1065,7 @@ private:
   QString FSchemaVersion;
   QString FDataVersion;
   int FTotalChanges = 0;
+  bool FBusy = false;
   int FCommittedChanges = 0;
   QString FCommittedSchemaVersion;
   int FChangeLockCount = 0;

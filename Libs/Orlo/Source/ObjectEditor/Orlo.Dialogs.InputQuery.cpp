@@ -1,9 +1,29 @@
 #include "Orlo.Dialogs.InputQuery.h"
 
+#include "Orlo.InputQuery.Intf.h"
+#include "Orlo.System.Services.h"
+
 #include "Platform.SysUtils.h"
 
 namespace {
 QString BoolText(bool Value) { return Value ? QStringLiteral("True") : QStringLiteral("False"); }
+
+// The input window as the service view models ask through.
+class TInputQueryService : public IInterface, public IInputQuery {
+public:
+  bool InputQuery(const QString &Caption, const QString &Prompt, QString &Value, const QString &DefaultValue,
+                  bool AcceptSameValue, bool ShowGutter, bool Multiline) override {
+    return ::InputQuery(Caption, Prompt, Value, DefaultValue, AcceptSameValue, ShowGutter, Multiline);
+  }
+};
+
+class TInputQueryServiceFactory : public TServiceFactory {
+public:
+  std::shared_ptr<IInterface> CreateService() const override { return std::make_shared<TInputQueryService>(); }
+  TServiceClass ClassType() const override {
+    return TServiceClass::Of<TInputQueryService, IInputQuery>(QStringLiteral("TInputQueryService"));
+  }
+};
 } // namespace
 
 TInputQuery::TInputQuery(QObject *Parent) : TNotifyPropertyChanged(Parent) {}
@@ -66,6 +86,9 @@ QString InputBox(const QString &Caption, const QString &Prompt, const QString &D
 void RegisterInputQuery() {
   RegisterClass<TInputQuery>();
   RegisterObjectViewModel<TInputQueryViewModel>();
+  // The registry keeps factories until it is finalized: one is enough however often this runs.
+  if (!FindService(IInputQuery::IID))
+    RegisterServiceFactory<TInputQueryServiceFactory>();
 }
 
 void UnregisterInputQuery() { UnregisterObjectViewModel(ObjectViewModelClassOf<TInputQueryViewModel>()); }

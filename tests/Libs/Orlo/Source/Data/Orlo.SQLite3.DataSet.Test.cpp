@@ -254,6 +254,18 @@ TEST_F(SQLDataSetTest, AStatementThatWritesRunsOnce) {
   Q->First();
   EXPECT_EQ(Q->RecordCount(), 2);
   EXPECT_EQ(Value(QStringLiteral("select count(*) from t")), QStringLiteral("2"));
+  // A refresh or a new order shows what the one run gave; the statement does not run again.
+  Q->Refresh();
+  Q->SetOrderClause(QStringLiteral("order by a desc"));
+  EXPECT_EQ(Forwards(*Q, QStringLiteral("a")), (QStringList{"5", "6"}));
+  EXPECT_EQ(Value(QStringLiteral("select count(*) from t")), QStringLiteral("2"));
+  // Its parameters are bound for that run.
+  auto P = Query(QStringLiteral("insert into t values (:v) returning a * 2"));
+  P->ParamByName(QStringLiteral(":v"))->SetAsLargeInt(21);
+  P->Open();
+  EXPECT_EQ(P->Fields()[0]->AsString(), QStringLiteral("42"));
+  EXPECT_EQ(Column(QStringLiteral("select a from t order by rowid")), (QStringList{"5", "6", "21"}));
+  Db->Execute(QStringLiteral("delete from t where a = 21"));
   // A script runs its statements in turn and shows the last.
   auto S = Query(QStringLiteral("insert into t values (7); select a from t order by a"));
   S->Open();

@@ -1,0 +1,290 @@
+// The Data tab in the real main window on an X server: a table picked in the object tree with the mouse shows its
+// rows, a cell edited with the keys is posted to the file, the rows switch to text and back, and with automatic
+// refreshing off the Refresh button opens the table. Every value read is compared with the sqlite3 program's
+// answer. Saved as TesseraDataView.png and TesseraDataViewText.png in the build folder for review.
+#include "Tessera.DBGrid.h"
+#include "Tessera.DataView.h"
+#include "Tessera.DataViewModel.h"
+#include "Tessera.MainView.h"
+#include "Tessera.MainViewFactory.h"
+#include "Tessera.MainViewModel.h"
+#include "Tessera.MetadataList.h"
+#include "Tessera.ObjectTree.h"
+#include "Tessera.Registration.h"
+#include "Tessera.SQLViewModel.h"
+#include "Tessera.Settings.h"
+
+#include "Orlo.Button.h"
+#include "Orlo.Controls.Registration.h"
+#include "Orlo.Data.Registration.h"
+#include "Orlo.Data.Utils.h"
+#include "Orlo.DbCommon.TypeMapping.h"
+#include "Orlo.PageControl.h"
+#include "Orlo.RichEdit.h"
+#include "Orlo.SQLite3.DataSet.h"
+#include "Orlo.System.Async.h"
+#include "Orlo.System.Rtti.h"
+#include "Orlo.System.Services.Testing.h"
+#include "Orlo.UI.ViewFactory.h"
+#include "Orlo.UI.ViewModel.h"
+#include "UITestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace DataViewScreenStandIns {
+
+/// The Design tab's view model: its real class lives in a library above the views.
+class TTesseraDesignViewModel : public TViewModel {
+  Q_OBJECT
+public:
+  Q_INVOKABLE explicit TTesseraDesignViewModel(QObject *Parent = nullptr) : TViewModel(Parent) {}
+};
+
+} // namespace DataViewScreenStandIns
+
+using namespace DataViewScreenStandIns;
+
+namespace {
+
+/// Runs sqlite3 on File with Script on its standard input; its standard output, trimmed.
+QString RunSQLite3(const QString &File, const QString &Script) {
+  QProcess Process;
+  Process.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), File});
+  Process.write(Script.toUtf8());
+  Process.closeWriteChannel();
+  Process.waitForFinished(30000);
+  return QString::fromUtf8(Process.readAllStandardOutput()).trimmed();
+}
+
+void RunDeferredCalls() {
+  for (int Round = 0; Round < 5; ++Round)
+    QCoreApplication::processEvents();
+}
+
+void SaveShot(QWidget *Form, const char *Name) {
+  const QImage Shot = Form->grab().toImage();
+  ASSERT_FALSE(Shot.isNull());
+  const QString Path = QStringLiteral(TM_SCREENSHOT_DIR "/") + QLatin1String(Name);
+  QFile::remove(Path);
+  EXPECT_TRUE(Shot.save(Path)) << Path.toStdString();
+}
+
+class DataViewScreen : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    ASSERT_TRUE(Work.isValid());
+    InitializeTypeMappings();
+    RegisterClass<TTesseraDesignViewModel>();
+    Settings = std::make_unique<TTesseraSettings>();
+    Settings->SetSQLiteLibrary(QStringLiteral("libsqlite3.so.0"));
+    Settings->SetUseDefaultAlias(true);
+    Settings->SetShowRowid(false);
+    const std::shared_ptr<IInterface> Served(std::shared_ptr<IInterface>(), static_cast<IInterface *>(Settings.get()));
+    for (const TGUID &IID : {ITesseraBaseSettings::IID, IUISettings::IID, ITesseraUISettings::IID,
+                             IKeyValueSettings::IID, IPlacementSettings::IID, ITesseraDbCacheSettings::IID})
+      Overrides.push_back(std::make_unique<TServiceOverride>(IID, Served));
+
+    File = Work.filePath(QStringLiteral("music.db"));
+    RunSQLite3(File, QStringLiteral(
+                         "create table artists(id integer primary key, name text not null, country text);"
+                         "insert into artists(name, country) values ('Nina Simone','US'),('Fela Kuti','NG'),"
+                         "('Björk','IS');"
+                         "create table albums(id integer primary key, artist integer references artists(id),"
+                         " title text, year integer);"
+                         "insert into albums(artist, title, year) values (2,'Zombie',1976),(1,'Pastel Blues',1965),"
+                         "(3,'Homogenic',1997);"));
+
+    ViewModel = new TTesseraMainViewModel();
+    Form = qobject_cast<QWidget *>(TViewFactory::CreateView(ViewModel));
+    ASSERT_TRUE(Form);
+    Panel = TTesseraMainViewPanel::Instance();
+    ASSERT_TRUE(Panel);
+    Form->resize(1100, 700);
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.data()));
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.data()));
+    RunDeferredCalls();
+
+    for (TViewModel *Tab : *ViewModel->ViewModels())
+      if (auto *Data = qobject_cast<TTesseraDataViewModel *>(Tab))
+        DataTab = Data;
+    ASSERT_TRUE(DataTab);
+    View = Panel->PageControl()->findChild<TTesseraDataView *>();
+    ASSERT_TRUE(View);
+    Grid = View->Grid();
+    WindowState = FindService<ITesseraWindowState>();
+    ASSERT_TRUE(WindowState) << "the main window answers the window state";
+
+    ViewModel->OpenDatabase(File, QStringLiteral("music"), false);
+    RunDeferredCalls();
+  }
+
+  void TearDown() override {
+    if (ViewModel)
+      ViewModel->acFileCloseAllExecute(nullptr);
+    WindowState.reset();
+    delete ViewModel.data();
+    delete Form.data();
+    Overrides.clear();
+    Settings.reset();
+    UnregisterClass(&TTesseraDesignViewModel::staticMetaObject);
+    SetAsyncShutdown(false);
+    FinalizeTypeMappings();
+  }
+
+  /// Brings the Data tab forward with a click on its tab.
+  void ClickDataTab() {
+    QTabBar *Bar = Panel->PageControl()->tabBar();
+    for (int Index = 0; Index < Bar->count(); ++Index)
+      if (Bar->tabText(Index).remove(u'&') == QStringLiteral("Data")) {
+        QTest::mouseClick(Bar, Qt::LeftButton, {}, Bar->tabRect(Index).center());
+        break;
+      }
+    ASSERT_TRUE(QTest::qWaitFor([this] { return View->isVisible(); }, 5000));
+  }
+
+  /// Clicks the object tree's node whose text starts with Name.
+  void ClickTreeNode(const QString &Name) {
+    TTesseraObjectTree *Tree = Panel->TreeView();
+    QModelIndex Found;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          Tree->expandAll();
+          Found = FindNode(Tree->model(), Name, QModelIndex());
+          return Found.isValid();
+        },
+        10000))
+        << Name.toStdString();
+    Tree->scrollTo(Found);
+    QTest::mouseClick(Tree->viewport(), Qt::LeftButton, {}, Tree->visualRect(Found).center());
+  }
+
+  static QModelIndex FindNode(const QAbstractItemModel *Model, const QString &Name, const QModelIndex &Parent) {
+    if (!Model)
+      return QModelIndex();
+    for (int Row = 0; Row < Model->rowCount(Parent); ++Row) {
+      const QModelIndex Index = Model->index(Row, 0, Parent);
+      const QString Text = Index.data().toString();
+      if (Text == Name || Text.startsWith(Name + u' '))
+        return Index;
+      if (const QModelIndex Inner = FindNode(Model, Name, Index); Inner.isValid())
+        return Inner;
+    }
+    return QModelIndex();
+  }
+
+  /// The texts of a grid row joined as sqlite3 prints them.
+  QString GridRow(int Row) const {
+    QStringList Cells;
+    const QAbstractItemModel *Rows = Grid->model();
+    for (int Column = 0; Column < Rows->columnCount(); ++Column)
+      Cells << Rows->index(Row, Column).data().toString();
+    return Cells.join(u'|');
+  }
+
+  bool ShowsTable(const QString &Table) {
+    return QTest::qWaitFor(
+        [&] {
+          return DataTab->DataSet()->Active() && DataTab->DataSet()->TableName() == QuoteQualifiedName(Table) &&
+                 Grid->model()->rowCount() > 0;
+        },
+        10000);
+  }
+
+  QTemporaryDir Work;
+  QString File;
+  std::unique_ptr<TTesseraSettings> Settings;
+  std::vector<std::unique_ptr<TServiceOverride>> Overrides;
+  QPointer<TTesseraMainViewModel> ViewModel;
+  QPointer<QWidget> Form;
+  TTesseraMainViewPanel *Panel = nullptr;
+  TTesseraDataViewModel *DataTab = nullptr;
+  TTesseraDataView *View = nullptr;
+  TSQLiteDBGrid *Grid = nullptr;
+  std::shared_ptr<ITesseraWindowState> WindowState;
+};
+
+TEST_F(DataViewScreen, ATablePickedInTheTreeShowsEditsAndTurnsToText) {
+  ClickDataTab();
+  ClickTreeNode(QStringLiteral("artists"));
+  ASSERT_TRUE(ShowsTable(QStringLiteral("artists")));
+  EXPECT_TRUE(WindowState->IsMainWindowActive());
+  EXPECT_FALSE(WindowState->IsGridEditorActive());
+  EXPECT_EQ(GridRow(0), RunSQLite3(File, QStringLiteral("select * from artists order by rowid limit 1;")));
+  EXPECT_EQ(Grid->model()->rowCount(), RunSQLite3(File, QStringLiteral("select count(*) from artists;")).toInt());
+
+  // The second cell of the first row, edited with the keys and posted with Enter.
+  const QModelIndex Name = Grid->model()->index(0, 1);
+  QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Grid->visualRect(Name).center());
+  ASSERT_EQ(Grid->currentIndex(), Name);
+  QTest::keyClick(Grid, Qt::Key_F2);
+  auto *Editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+  ASSERT_TRUE(Editor) << "a cell editor has the focus";
+  EXPECT_TRUE(WindowState->IsGridEditorActive());
+  Editor->selectAll();
+  QTest::keyClicks(Editor, QStringLiteral("Miriam Makeba"));
+  QTest::keyClick(Editor, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !WindowState->IsGridEditorActive(); }, 5000));
+  EXPECT_EQ(RunSQLite3(File, QStringLiteral("select name from artists order by rowid limit 1;")),
+            QStringLiteral("Miriam Makeba"));
+  EXPECT_EQ(GridRow(0), RunSQLite3(File, QStringLiteral("select * from artists order by rowid limit 1;")));
+  RunDeferredCalls();
+  SaveShot(Form, "TesseraDataView.png");
+
+  // Text mode: the grid gives way to the text table, which holds the posted value; back to the grid.
+  Settings->SetShowResults(srText);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return View->TextResults()->isVisible() && !Grid->isVisible(); }, 5000));
+  const QStringList Lines = View->TextResults()->toPlainText().split(u'\n');
+  ASSERT_GE(Lines.size(), 3);
+  EXPECT_TRUE(Lines[0].startsWith(QStringLiteral("id name"))) << Lines[0].toStdString();
+  EXPECT_TRUE(Lines[2].contains(QStringLiteral("Miriam Makeba"))) << Lines[2].toStdString();
+  EXPECT_FALSE(View->RefreshButton()->isVisible());
+  RunDeferredCalls();
+  SaveShot(Form, "TesseraDataViewText.png");
+  Settings->SetShowResults(srGrid);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Grid->isVisible() && !View->TextResults()->isVisible(); }, 5000));
+  EXPECT_EQ(GridRow(0), RunSQLite3(File, QStringLiteral("select * from artists order by rowid limit 1;")));
+}
+
+TEST_F(DataViewScreen, WithAutomaticRefreshingOffTheRefreshButtonOpensTheTable) {
+  Settings->SetAutoRefreshData(false);
+  ClickDataTab();
+  ClickTreeNode(QStringLiteral("albums"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [this] { return DataTab->DataSet()->TableName() == QuoteQualifiedName(QStringLiteral("albums")); }, 10000));
+  RunDeferredCalls();
+  EXPECT_FALSE(DataTab->DataSet()->Active());
+  EXPECT_EQ(Grid->model()->rowCount(), 0);
+
+  QTest::mouseClick(View->RefreshButton(), Qt::LeftButton);
+  ASSERT_TRUE(ShowsTable(QStringLiteral("albums")));
+  EXPECT_EQ(GridRow(0), RunSQLite3(File, QStringLiteral("select * from albums order by rowid limit 1;")));
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  return UITestSupport::RunAllWidgetTests(argc, argv, [] {
+    RegisterOrloData();
+    RegisterTesseraCommon();
+    RegisterOrloControls();
+    RegisterTesseraMainView();
+    InitializeMainViewFactory();
+  });
+}
+
+#include "Tessera.DataView.Screen.Test.moc"
