@@ -2,12 +2,11 @@
 
 #include "Tessera.BaseSettings.Intf.h"
 #include "Tessera.DBGrid.h"
-#include "Tessera.DataTools.Vcl.h"
 #include "Tessera.MainDataPopup.Intf.h"
 #include "Tessera.MainViewModel.h"
 #include "Tessera.MetadataList.h"
 #include "Tessera.SQLViewModel.h"
-#include "Tessera.TextPopup.Intf.h"
+#include "Tessera.TextResults.h"
 
 #include "Orlo.Binding.Action.h"
 #include "Orlo.Binding.Properties.h"
@@ -185,15 +184,14 @@ TTesseraSQLView::~TTesseraSQLView() {
   if (FObservedGuide)
     if (auto *Observable = dynamic_cast<INotifyPropertyChanged *>(FObservedGuide.data()))
       Observable->RemoveObserver(TPropertyChangedEvent(this, &TTesseraSQLView::UxGuideChanged));
-  // The data source goes before the grid and the text box that follow it.
-  FDataSource->OnStateChange = {};
+  // The text follower and the grid let go of the data source before it goes.
+  FResults.reset();
   FGrid->SetDataSource(nullptr);
 }
 
 void TTesseraSQLView::BuildSQLViewControls() {
-  // 1. The result's source; the text table follows its every state change.
+  // 1. The result's source; the text table (7) follows its every state change.
   FDataSource = new TDataSource(this);
-  FDataSource->OnStateChange = TNotifyEvent(this, this, [this](QObject *) { UpdateTextResults(); });
 
   // 2. The editor's popup menu, in the menu font.
   FSQLPopupMenu = new QMenu(this);
@@ -248,7 +246,8 @@ void TTesseraSQLView::BuildSQLViewControls() {
     }
   };
   // Moves of the caret and the selection by other means (commands, searches) are followed once shown.
-  connect(FSynMemo, &QsciScintilla::cursorPositionChanged, this, [this](int, int) { SetCurrentSQLLine(CaretLineText()); });
+  connect(FSynMemo, &QsciScintilla::cursorPositionChanged, this,
+          [this](int, int) { SetCurrentSQLLine(CaretLineText()); });
   connect(FSynMemo, &QsciScintilla::selectionChanged, this, [this] { SetSelectedSQL(GetSelectedText()); });
   FSynMemo->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(FSynMemo, &QWidget::customContextMenuRequested, this,
@@ -261,18 +260,8 @@ void TTesseraSQLView::BuildSQLViewControls() {
   FBottomBox->setSpacing(0);
 
   // 7. The text results.
-  FTextResults = new TOrloRichEdit(FBottomPanel);
+  FTextResults = TTesseraTextResults::CreateTextBox(FBottomPanel);
   FTextResults->setObjectName(QStringLiteral("TextResults"));
-  FTextResults->setReadOnly(true);
-  FTextResults->setAcceptRichText(false);
-  FTextResults->setLineWrapMode(QTextEdit::NoWrap);
-  FTextResults->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  FTextResults->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  FTextResults->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(FTextResults, &QWidget::customContextMenuRequested, this, [](const QPoint &) {
-    if (const auto Popup = FindService<ITesseraTextPopup>())
-      Popup->Popup();
-  });
   FBottomBox->addWidget(FTextResults);
 
   // 8. The grid; a click on a column header sorts on the server.
@@ -288,6 +277,7 @@ void TTesseraSQLView::BuildSQLViewControls() {
   });
   FGrid->OnDblClick = TNotifyEvent(this, this, [this](QObject *) { FOnGridDblClick(this); });
   FBottomBox->addWidget(FGrid);
+  FResults = std::make_unique<TTesseraTextResults>(FDataSource, FTextResults, QList<QWidget *>{FGrid});
 
   // 9. The splitter: a line follows the drag, the results are resized when it ends; the results may shrink
   // to nothing.
@@ -391,21 +381,13 @@ void TTesseraSQLView::SetFileNameHint(const QString &Value) {
   FFileNameLabel->setToolTip(Value);
 }
 
-void TTesseraSQLView::SetShowResults(TShowResults Value) {
-  if (Value == FShowResults)
-    return;
-  FShowResults = Value;
-  UpdateResultsVisibility();
-  UpdateTextResults();
-}
+TShowResults TTesseraSQLView::ShowResults() const { return FResults->ShowResults(); }
 
-void TTesseraSQLView::SetMaxTextSize(int Value) {
-  if (Value == FMaxTextSize)
-    return;
-  FMaxTextSize = Value;
-  UpdateResultsVisibility();
-  UpdateTextResults();
-}
+void TTesseraSQLView::SetShowResults(TShowResults Value) { FResults->SetShowResults(Value); }
+
+int TTesseraSQLView::MaxTextSize() const { return FResults->MaxTextSize(); }
+
+void TTesseraSQLView::SetMaxTextSize(int Value) { FResults->SetMaxTextSize(Value); }
 
 QFont TTesseraSQLView::EditorFont() const { return FTextResults->font(); }
 
@@ -646,17 +628,9 @@ void TTesseraSQLView::resizeEvent(QResizeEvent *Event) {
   ViewResize();
 }
 
-void TTesseraSQLView::UpdateResultsVisibility() {
-  const bool Text = FShowResults == srText;
-  FTextResults->setVisible(Text);
-  FGrid->setVisible(!Text);
-}
+void TTesseraSQLView::UpdateResultsVisibility() { FResults->UpdateResultsVisibility(); }
 
-void TTesseraSQLView::UpdateTextResults() {
-  if (FShowResults != srText)
-    return;
-  DataSetToRichEdit(FDataSource->DataSet(), FTextResults, qint64(FMaxTextSize) * 1048576);
-}
+void TTesseraSQLView::UpdateTextResults() { FResults->UpdateTextResults(); }
 
 void TTesseraSQLView::SetResultsHeight(int Value) {
   const QList<int> Sizes = FSplitter->sizes();

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QBoxLayout;
 class QFrame;
@@ -29,6 +30,7 @@ class TOrloRichEdit;
 class TOrloSplitter;
 class TOrloSynMemo;
 class TSQLiteDBGrid;
+class TTesseraTextResults;
 
 /// The view of one SQL tab (the page the main window gives the tab). It keeps `SQL`, `SelectedSQL` and
 /// `CurrentSQLLine` current for its view model, tells it the statement at the caret, hands a single dropped file
@@ -134,11 +136,11 @@ public:
   void SetFileNameCaption(const QString &Value);
   const QString &FileNameHint() const { return FFileNameHint; }
   void SetFileNameHint(const QString &Value);
-  TShowResults ShowResults() const { return FShowResults; }
+  TShowResults ShowResults() const;
   /// A changed value shows the other kind of result at once.
   void SetShowResults(TShowResults Value);
   /// The text table's budget in MiB.
-  int MaxTextSize() const { return FMaxTextSize; }
+  int MaxTextSize() const;
   void SetMaxTextSize(int Value);
   /// The font of the text results.
   QFont EditorFont() const;
@@ -194,7 +196,7 @@ public:
   void DisplayChange() override { ViewResize(); }
   /// Shows the text table or the grid, as `ShowResults` says.
   void UpdateResultsVisibility();
-  /// In text mode, fills the text table from the result dataset.
+  /// In text mode, fills the text table from the result dataset (not while a record of it is being edited).
   void UpdateTextResults();
   /// Sets the results panel's height (0: hidden).
   void SetResultsHeight(int Value);
@@ -234,6 +236,7 @@ private:
   TOrloLabel *FFileNameLabel = nullptr;
   QMenu *FSQLPopupMenu = nullptr;
   TOrloRichEdit *FTextResults = nullptr;
+  std::unique_ptr<TTesseraTextResults> FResults;
   QBoxLayout *FMemoBox = nullptr;
   QBoxLayout *FButtonsBox = nullptr;
   QBoxLayout *FBottomBox = nullptr;
@@ -244,8 +247,6 @@ private:
   QString FFileNameHint;
   QString FFileNameCaption;
   QString FCurrentSQLLine;
-  TShowResults FShowResults = srGrid;
-  int FMaxTextSize = 0;
   TFileEvent FOnDropFile;
   TFileEvent FOnOpenRecentSQLScript;
   TNotifyEvent FOnGridDblClick;

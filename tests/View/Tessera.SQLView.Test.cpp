@@ -501,14 +501,15 @@ TEST_F(SQLViewInMainWindow, AClickOnStopInterruptsALongStatementWhileOtherInputW
     QTest::mouseClick(View->StopButton(), Qt::LeftButton);
     Clicked = true;
   });
-  View->QueryStarted(nullptr);
-  try {
-    Db->Execute(LongStatement);
-    ADD_FAILURE() << "the statement was not interrupted";
-  } catch (const std::exception &E) {
-    EXPECT_TRUE(QString::fromUtf8(E.what()).contains(QStringLiteral("interrupt"), Qt::CaseInsensitive)) << E.what();
-  }
-  View->QueryStopped(nullptr);
+  // The tab's own run: it marks the connection busy and starts and stops the view's handling. A result whose
+  // reading is stopped ends the run as aborted.
+  SQLTab->ExecuteScript(LongStatement);
+  EXPECT_TRUE(SQLTab->Query()->Aborted());
+  EXPECT_TRUE(SQLTab->QueryStatus().startsWith(QStringLiteral("Query aborted after")))
+      << SQLTab->QueryStatus().toStdString();
+  EXPECT_FALSE(View->QueryInProgress());
+  EXPECT_FALSE(View->StopButton()->isEnabled());
+  EXPECT_FALSE(Db->OnProgress());
   EXPECT_TRUE(Clicked);
   EXPECT_TRUE(View->Aborted());
   EXPECT_EQ(View->SQL(), QStringLiteral("select 1;")) << "typing waited out the run";
