@@ -461,11 +461,20 @@ void TTesseraSQLView::ProgressHandler(QObject *, bool &Continue) {
   FStopButton->setEnabled(true);
   // Only the Stop button and its question take input now; the rest of the window waits for the statement.
   if (!FFiltering) {
-    FFiltering = true;
-    qApp->installEventFilter(this);
+    struct TFilterScope {
+      TTesseraSQLView *View;
+      explicit TFilterScope(TTesseraSQLView *AView) : View(AView) {
+        View->FFiltering = true;
+        qApp->installEventFilter(View);
+      }
+      ~TFilterScope() {
+        qApp->removeEventFilter(View);
+        View->FFiltering = false;
+      }
+      TFilterScope(const TFilterScope &) = delete;
+      TFilterScope &operator=(const TFilterScope &) = delete;
+    } Scope(this);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    qApp->removeEventFilter(this);
-    FFiltering = false;
   }
   if (FAborted)
     Continue = false;
