@@ -27,6 +27,7 @@
 #include "Tessera.Tools.h"
 #include "Tessera.TrustedFiles.h"
 
+#include "Orlo.Binding.Meta.h"
 #include "Orlo.Binding.Properties.h"
 #include "Orlo.Data.Utils.h"
 #include "Orlo.DbCommon.TypeMapping.h"
@@ -41,6 +42,7 @@
 #include "Orlo.SQLite3.Extensions.h"
 #include "Orlo.SQLite3.Metadata.h"
 #include "Orlo.SQLite3.MetadataInfo.h"
+#include "Orlo.SQLite3.Parser.h"
 #include "Orlo.SQLite3.RecordSet.h"
 #include "Orlo.SQLite3.SQLClasses.h"
 #include "Orlo.SQLite3.Types.h"
@@ -383,36 +385,20 @@ void TTesseraMainViewModel::UnwireCompletionProposal() {
   Proposal->SetOnGetTriggerNames({});
 }
 
-void TTesseraMainViewModel::RestoreScript() {
-  TViewModel *Scripting = FViewModels->Items(FViewModels->Count() - 1);
-  Scripting->setProperty("ScriptLanguage", Setting("ScriptLanguage"));
-  const QString ScriptFile = Setting("ScriptFile").toString();
-  if (!ScriptFile.isEmpty() && QFileInfo(ScriptFile).isFile())
-    QMetaObject::invokeMethod(Scripting, "LoadFromFile", Q_ARG(QString, ScriptFile));
-}
-
 void TTesseraMainViewModel::InstanceStarted(QObject *, const QStringList &Arguments) {
   // The command line of a later start is handled like the program's own once command-line handling exists.
   TLogging::Log(QStringLiteral("Arguments handed over by a later start: %1").arg(Arguments.size()));
 }
 
-void TTesseraMainViewModel::GetDatabases(QObject *, TStringList *) {}
-void TTesseraMainViewModel::GetSavepoints(QObject *, TStringList *) {}
-void TTesseraMainViewModel::GetCollations(QObject *, TStringList *) {}
-void TTesseraMainViewModel::GetTableNames(QObject *, TStringList *) {}
-void TTesseraMainViewModel::GetViewNames(QObject *, TStringList *) {}
-void TTesseraMainViewModel::GetFieldNames(QObject *, const QString &, TStringList *) {}
-void TTesseraMainViewModel::GetIndexNames(QObject *, TStringList *) {}
-void TTesseraMainViewModel::GetTriggerNames(QObject *, TStringList *) {}
-
 // --- operations ----------------------------------------------------------------------------------------
 
 void TTesseraMainViewModel::MainViewAfterInitialization(QObject *) {
-  // A settings object without the remembered lists has nothing to reopen.
-  if (!FindService<ITesseraDbCacheSettings>())
-    return;
-  LoadAutoExtensions();
-  if (TesseraBaseSettings()->RememberOpenDatabases())
+  // A settings object without the remembered lists has no extensions or databases to reopen.
+  const bool Remembers = FindService<ITesseraDbCacheSettings>() != nullptr;
+  if (Remembers)
+    LoadAutoExtensions();
+  OpenSQLFiles();
+  if (Remembers && TesseraBaseSettings()->RememberOpenDatabases())
     OpenCachedDatabases();
 }
 
@@ -428,6 +414,10 @@ void TTesseraMainViewModel::ViewCloseQuery(QObject *, bool &CanClose) {
       CanClose = ConfirmActiveTransactions();
     if (CanClose)
       CanClose = SaveOpenDocuments();
+    if (CanClose) {
+      StoreSQLFiles();
+      StoreScript();
+    }
   } catch (...) {
     // Whatever went wrong (no dialog service, no data folder), the window stays open with the user's work.
     ShowError(ExceptionText(std::current_exception()));
@@ -1766,8 +1756,13 @@ void TTesseraMainViewModel::EnsureValidMetadata() {
 TTesseraMainViewModel::TConditions TTesseraMainViewModel::Conditions() const {
   TConditions C;
   C.FilterRow = FCurrentGrid && FCurrentGrid->property("FilterRowFocused").toBool();
-  C.SQLEditorFocus = InheritsClass(FActiveControl, "QPlainTextEdit");
-  C.SQLEditorReadOnly = C.SQLEditorFocus && FActiveControl->property("readOnly").toBool();
+  // A QScintilla editor takes the focus on its viewport, so its parent counts as well.
+  const QObject *EditorParent = FActiveControl ? FActiveControl->parent() : nullptr;
+  C.SQLEditorFocus = InheritsClass(FActiveControl, "QPlainTextEdit") || InheritsClass(FActiveControl, "QsciScintilla") ||
+                     InheritsClass(EditorParent, "QsciScintilla");
+  const QObject *Editor = InheritsClass(EditorParent, "QsciScintilla") ? EditorParent : FActiveControl;
+  C.SQLEditorReadOnly =
+      C.SQLEditorFocus && (Editor->property("readOnly").toBool() || Editor->property("ReadOnly").toBool());
   C.RichTextFocus = InheritsClass(FActiveControl, "QTextEdit");
   // A line edit inside a grid is the grid's cell or filter editor, not a text editor control.
   const bool InnerEdit = InheritsClass(FActiveControl, "QLineEdit") && !FIsGridEditing && !C.FilterRow;
@@ -2066,19 +2061,596 @@ void TTesseraMainViewModel::DropFile(QObject *, const QString &FileName) {
   TLogging::Log(QStringLiteral("Dropped file not handled yet: ") + FileName);
 }
 
-void TTesseraMainViewModel::OpenRecentSQLScript(QObject *, const QString &FileName) {
-  TLogging::Log(QStringLiteral("Recent SQL script not opened yet: ") + FileName);
-}
-
-void TTesseraMainViewModel::OpenRecentScript(QObject *, const QString &FileName) {
-  TLogging::Log(QStringLiteral("Recent script not opened yet: ") + FileName);
-}
-
 void TTesseraMainViewModel::CopyObjects(QObject *, const QList<QObject *> &Selection, QObject *, QObject *) {
   TLogging::Log(QStringLiteral("Copying %1 objects is not available yet").arg(Selection.size()));
 }
 
-void TTesseraMainViewModel::AfterExecuteSQL(QObject *, const QString &) { EnableActionsAsync(); }
+
+// --- tabs, SQL files, scripts, transactions and completion names -------------------------------------------
+
+namespace {
+
+// The canonical form of a file name; a file that does not exist keeps its clean absolute form.
+QString CanonicalFilePath(const QString &FileName) {
+  const QFileInfo Info(FileName);
+  const QString Canonical = Info.canonicalFilePath();
+  return Canonical.isEmpty() ? QDir::cleanPath(Info.absoluteFilePath()) : Canonical;
+}
+
+// Writes a published property of a tab view model by name; false when it has none.
+bool WriteProperty(QObject *Obj, const char *Name, const QVariant &Value) {
+  const std::optional<QMetaProperty> Prop = FindPublishedProperty(Obj->metaObject(), QString::fromLatin1(Name));
+  return Prop && Prop->write(Obj, Value);
+}
+
+// Whether Obj publishes an invocable method of that name (tabs built later may not have every member yet).
+bool HasMethod(const QObject *Obj, const char *Name) {
+  return Obj && FindPublishedMethod(Obj->metaObject(), QString::fromLatin1(Name)).has_value();
+}
+
+// The SQL editor that Control is or belongs to (the focus may rest on an editor's viewport), or null. An SQL
+// editor is the program's syntax memo with an SQL highlighter; the script editors use other highlighters.
+QObject *SQLEditorOf(QObject *Control) {
+  for (QObject *Candidate : {Control, Control ? Control->parent() : nullptr})
+    if (InheritsClass(Candidate, "TOrloSynMemo"))
+      return InheritsClass(ReadProperty(Candidate, "Highlighter").value<QObject *>(), "TOrloSynSQLSyn") ? Candidate
+                                                                                                       : nullptr;
+  return nullptr;
+}
+
+} // namespace
+
+TViewModel *TTesseraMainViewModel::FindViewModel(const QMetaObject *Class) const {
+  if (!Class || !FViewModels)
+    return nullptr;
+  for (TViewModel *ViewModel : *FViewModels)
+    if (ViewModel->metaObject()->inherits(Class))
+      return ViewModel;
+  return nullptr;
+}
+
+TViewModel *TTesseraMainViewModel::AddViewModel(const QMetaObject *Class) {
+  std::unique_ptr<QObject> Created = CreateClassInstance(Class);
+  auto *ViewModel = qobject_cast<TViewModel *>(Created.get());
+  if (!ViewModel)
+    throw EInvalidCast();
+  Created.release();
+  FViewModels->Add(std::unique_ptr<TViewModel>(ViewModel));
+  FViewModels->SetSelected(ViewModel);
+  return ViewModel;
+}
+
+TViewModel *TTesseraMainViewModel::ShowViewModel(const QMetaObject *Class) {
+  TViewModel *ViewModel = FindViewModel(Class);
+  if (!ViewModel)
+    return AddViewModel(Class);
+  FViewModels->SetSelected(ViewModel);
+  return ViewModel;
+}
+
+TViewModel *TTesseraMainViewModel::GetViewModel(const QMetaObject *Class) {
+  if (!Class)
+    return nullptr;
+  for (TViewModel *ViewModel : *FViewModels)
+    if (ViewModel->metaObject() == Class)
+      return ViewModel;
+  std::unique_ptr<QObject> Created = CreateClassInstance(Class);
+  auto *ViewModel = qobject_cast<TViewModel *>(Created.get());
+  if (!ViewModel)
+    throw EInvalidCast();
+  Created.release();
+  FViewModels->Add(std::unique_ptr<TViewModel>(ViewModel));
+  return ViewModel;
+}
+
+const QMetaObject *TTesseraMainViewModel::TabClass(const char *ClassName) {
+  return GetClass(QString::fromLatin1(ClassName));
+}
+
+TTesseraSQLViewModel *TTesseraMainViewModel::NewSQLTab() {
+  return qobject_cast<TTesseraSQLViewModel *>(AddViewModel(&TTesseraSQLViewModel::staticMetaObject));
+}
+
+TTesseraSQLViewModel *TTesseraMainViewModel::GetEmptySQLTab() {
+  for (int Index = FViewModels->Count() - 1; Index >= 0; --Index) {
+    auto *Tab = qobject_cast<TTesseraSQLViewModel *>(FViewModels->Items(Index));
+    if (Tab && Tab->SQL().trimmed().isEmpty()) {
+      FViewModels->SetSelected(Tab);
+      return Tab;
+    }
+  }
+  return NewSQLTab();
+}
+
+void TTesseraMainViewModel::OpenSQLFile(const QString &FileName) {
+  TTesseraSQLViewModel *Showing = nullptr;
+  if (!FileName.trimmed().isEmpty()) {
+    const QString Wanted = CanonicalFilePath(FileName);
+    for (TViewModel *ViewModel : *FViewModels) {
+      auto *Tab = qobject_cast<TTesseraSQLViewModel *>(ViewModel);
+      if (Tab && !Tab->FileName().isEmpty() && CanonicalFilePath(Tab->FileName()) == Wanted)
+        Showing = Tab;
+    }
+  }
+  if (Showing) {
+    FViewModels->SetSelected(Showing);
+    // Reading the file again over edits not yet saved would throw the user's work away.
+    if (!Showing->Saved())
+      return;
+    Showing->Open(FileName);
+    return;
+  }
+  GetEmptySQLTab()->Open(FileName);
+}
+
+TViewModel *TTesseraMainViewModel::ScriptingTab() const {
+  return FindViewModel(&TTesseraScriptingViewModel::staticMetaObject);
+}
+
+void TTesseraMainViewModel::OpenScriptFile(const QString &FileName) {
+  TViewModel *Tab = ScriptingTab();
+  if (!Tab)
+    return;
+  FViewModels->SetSelected(Tab);
+  if (HasMethod(Tab, "Open"))
+    QMetaObject::invokeMethod(Tab, "Open", Q_ARG(QString, FileName));
+}
+
+void TTesseraMainViewModel::OpenRecentSQLScript(QObject *, const QString &FileName) { OpenSQLFile(FileName); }
+
+void TTesseraMainViewModel::OpenRecentScript(QObject *, const QString &FileName) { OpenScriptFile(FileName); }
+
+TTesseraSQLViewModel *TTesseraMainViewModel::SelectedSQLTab() const {
+  return FViewModels ? qobject_cast<TTesseraSQLViewModel *>(FViewModels->Selected()) : nullptr;
+}
+
+TTesseraSQLViewModel *TTesseraMainViewModel::PopupSQLTab() const {
+  if (!FLastPopupTab || !FViewModels)
+    return nullptr;
+  for (TViewModel *ViewModel : *FViewModels)
+    if (ViewModel->FViewContainer == FLastPopupTab)
+      return qobject_cast<TTesseraSQLViewModel *>(ViewModel);
+  return nullptr;
+}
+
+TDLSQLiteDatabase *TTesseraMainViewModel::CurrentDatabase() const {
+  return FCurrentMetadata ? FCurrentMetadata->Database() : nullptr;
+}
+
+void TTesseraMainViewModel::AfterExecuteSQL(QObject *, const QString &SQL) {
+  const std::shared_ptr<ISQLiteParser> Parser = TSQLiteParser::GetParser(SQL);
+  if (FAsync && (Parser->IsRollbackSQL() || Parser->IsAlterSQL()))
+    FAsync->DoLater(this, &TTesseraMainViewModel::ReloadDesign, toIfNotQueued);
+  EnableActionsAsync();
+}
+
+void TTesseraMainViewModel::ReloadDesign() {
+  TViewModel *Design = GetViewModel(TabClass("TTesseraDesignViewModel"));
+  if (!Design || ReadProperty(Design, "Modified").toBool())
+    return;
+  QObject *Source = ReadProperty(Design, "SourceObject").value<QObject *>();
+  WriteProperty(Design, "SourceObject", QVariant::fromValue<QObject *>(nullptr));
+  WriteProperty(Design, "SourceObject", QVariant::fromValue(Source));
+}
+
+void TTesseraMainViewModel::ViewDestroy(QObject *) {}
+
+void TTesseraMainViewModel::Execute() {
+  if (FOnExecute)
+    FOnExecute(this);
+}
+
+// --- files across runs ---
+
+void TTesseraMainViewModel::StoreSQLFiles() {
+  auto *Files = Setting("SQLFiles").value<TStringList *>();
+  if (!Files)
+    return;
+  QStringList Names;
+  for (TViewModel *ViewModel : *FViewModels)
+    if (auto *Tab = qobject_cast<TTesseraSQLViewModel *>(ViewModel))
+      if (!Tab->FileName().isEmpty() && QFileInfo(Tab->FileName()).isFile())
+        Names << Tab->FileName();
+  Files->SetLines(Names);
+}
+
+void TTesseraMainViewModel::OpenSQLFiles() {
+  const auto *Files = Setting("SQLFiles").value<TStringList *>();
+  if (!Files)
+    return;
+  const QStringList Names = Files->Lines();
+  for (const QString &Name : Names) {
+    if (Name.isEmpty() || !QFileInfo(Name).isFile())
+      continue;
+    try {
+      GetEmptySQLTab()->Open(Name);
+    } catch (...) {
+      ShowError(ExceptionText(std::current_exception()));
+    }
+  }
+}
+
+void TTesseraMainViewModel::RestoreScript() {
+  TViewModel *Tab = ScriptingTab();
+  if (!Tab)
+    return;
+  WriteProperty(Tab, "ScriptLanguage", Setting("ScriptLanguage"));
+  const QString ScriptFile = Setting("ScriptFile").toString();
+  if (!ScriptFile.isEmpty() && QFileInfo(ScriptFile).isFile() && HasMethod(Tab, "Open"))
+    QMetaObject::invokeMethod(Tab, "Open", Q_ARG(QString, ScriptFile));
+}
+
+void TTesseraMainViewModel::StoreScript() {
+  TViewModel *Tab = ScriptingTab();
+  if (!Tab)
+    return;
+  SetSetting("ScriptLanguage", ReadProperty(Tab, "ScriptLanguage").toString());
+  SetSetting("ScriptFile", ReadProperty(Tab, "FileName").toString());
+}
+
+// --- tab commands ---
+
+void TTesseraMainViewModel::acViewDatabaseTabExecute(QObject *) {
+  ShowViewModel(TabClass("TTesseraDbPropertiesViewModel"));
+}
+void TTesseraMainViewModel::acViewExtensionsTabExecute(QObject *) {
+  ShowViewModel(TabClass("TTesseraExtensionsViewModel"));
+}
+void TTesseraMainViewModel::acViewSchemaTabExecute(QObject *) { ShowViewModel(TabClass("TTesseraSchemaViewModel")); }
+void TTesseraMainViewModel::acViewDataTabExecute(QObject *) { ShowViewModel(TabClass("TTesseraDataViewModel")); }
+void TTesseraMainViewModel::acViewDDLTabExecute(QObject *) { ShowViewModel(TabClass("TTesseraDDLViewModel")); }
+void TTesseraMainViewModel::acViewDesignTabExecute(QObject *) { ShowViewModel(TabClass("TTesseraDesignViewModel")); }
+void TTesseraMainViewModel::acViewSQLBuilderTabExecute(QObject *) {
+  ShowViewModel(TabClass("TTesseraQueryBuilderViewModel"));
+}
+void TTesseraMainViewModel::acViewSQLTabExecute(QObject *) { ShowViewModel(&TTesseraSQLViewModel::staticMetaObject); }
+void TTesseraMainViewModel::acViewScriptingTabExecute(QObject *) {
+  ShowViewModel(&TTesseraScriptingViewModel::staticMetaObject);
+}
+
+void TTesseraMainViewModel::acViewTreePanelExecute(QObject *) {
+  if (FOnViewTreePanel)
+    FOnViewTreePanel(this);
+}
+
+void TTesseraMainViewModel::acFileExitExecute(QObject *) {
+  if (FOnClose)
+    FOnClose(this);
+}
+
+void TTesseraMainViewModel::acNewSQLTabExecute(QObject *) { NewSQLTab(); }
+
+void TTesseraMainViewModel::acCloseSQLTabExecute(QObject *) {
+  FAsync->DoLater(this, &TTesseraMainViewModel::CloseSelectedSQLTab, toIfNotQueued);
+}
+
+void TTesseraMainViewModel::acCloseSQLTabFromTabExecute(QObject *) {
+  FAsync->DoLater(this, &TTesseraMainViewModel::ClosePopupSQLTab, toIfNotQueued);
+}
+
+void TTesseraMainViewModel::acCloseOtherSQLTabsFromTabExecute(QObject *) {
+  FAsync->DoLater(this, &TTesseraMainViewModel::CloseOtherSQLTabs, toIfNotQueued);
+}
+
+bool TTesseraMainViewModel::CloseSQLTab(TTesseraSQLViewModel *Tab) {
+  bool Agreed = false;
+  try {
+    Agreed = Tab->CanClose();
+  } catch (...) {
+    // A save that fails keeps the tab open with its text; the user hears why.
+    ShowError(ExceptionText(std::current_exception()));
+  }
+  if (!Agreed)
+    return false;
+  if (FSelectedViewModel == Tab)
+    SetSelectedViewModel(nullptr);
+  FViewModels->Remove(Tab);
+  return true;
+}
+
+void TTesseraMainViewModel::CloseSelectedSQLTab() {
+  if (TTesseraSQLViewModel *Tab = SelectedSQLTab())
+    CloseSQLTab(Tab);
+}
+
+void TTesseraMainViewModel::ClosePopupSQLTab() {
+  if (TTesseraSQLViewModel *Tab = PopupSQLTab())
+    CloseSQLTab(Tab);
+}
+
+void TTesseraMainViewModel::CloseOtherSQLTabs() {
+  TTesseraSQLViewModel *Kept = PopupSQLTab();
+  if (!Kept)
+    return;
+  for (int Index = FViewModels->Count() - 1; Index >= 0; --Index) {
+    auto *Tab = qobject_cast<TTesseraSQLViewModel *>(FViewModels->Items(Index));
+    if (Tab && Tab != Kept)
+      CloseSQLTab(Tab);
+  }
+  EnableActions();
+}
+
+void TTesseraMainViewModel::acOpenSQLScriptExecute(QObject *) {
+  // Any SQL tab asks the same way; a stand-in asks when no SQL tab is open.
+  auto *Tab = qobject_cast<TTesseraSQLViewModel *>(FindViewModel(&TTesseraSQLViewModel::staticMetaObject));
+  std::unique_ptr<TTesseraSQLViewModel> StandIn;
+  if (!Tab) {
+    StandIn = std::make_unique<TTesseraSQLViewModel>();
+    Tab = StandIn.get();
+  }
+  QString FileName;
+  if (!Tab->SelectSQLFileName(FileName, false))
+    return;
+  StandIn.reset();
+  OpenSQLFile(FileName);
+}
+
+void TTesseraMainViewModel::acSaveSQLScriptExecute(QObject *) {
+  if (TTesseraSQLViewModel *Tab = SelectedSQLTab())
+    Tab->Save();
+}
+
+void TTesseraMainViewModel::acSaveSQLScriptAsExecute(QObject *) {
+  if (TTesseraSQLViewModel *Tab = SelectedSQLTab())
+    Tab->SaveAs(QString());
+}
+
+void TTesseraMainViewModel::acExecuteSQLExecute(QObject *) {
+  if (TTesseraSQLViewModel *Tab = SelectedSQLTab())
+    Tab->ExecuteSQL();
+}
+
+void TTesseraMainViewModel::acExecuteCurrentSQLLineExecute(QObject *) {
+  if (TTesseraSQLViewModel *Tab = SelectedSQLTab())
+    Tab->ExecuteSQLCurrentLine();
+}
+
+void TTesseraMainViewModel::acExecuteCurrentSQLStatementExecute(QObject *) {
+  if (TTesseraSQLViewModel *Tab = SelectedSQLTab())
+    Tab->ExecuteSQLCurrentStatement();
+}
+
+void TTesseraMainViewModel::acFormatSQLExecute(QObject *) {
+  if (TTesseraSQLViewModel *Tab = SelectedSQLTab())
+    Tab->FormatSQL();
+}
+
+void TTesseraMainViewModel::acViewSQLResultsExecute(QObject *) {
+  ShowViewModel(&TTesseraSQLViewModel::staticMetaObject);
+  if (TTesseraSQLViewModel *Tab = SelectedSQLTab())
+    Tab->ShowSQLResults();
+}
+
+// --- SQL builder ---
+
+void TTesseraMainViewModel::acBuildSQLExecute(QObject *) {
+  TViewModel *Builder = FViewModels->Selected();
+  if (!InheritsClass(Builder, "TTesseraQueryBuilderViewModel"))
+    return;
+  const QString Built = ReadProperty(Builder, "SQL").toString();
+  GetEmptySQLTab()->SetSQL(Built);
+}
+
+void TTesseraMainViewModel::acBuildAndExecuteSQLExecute(QObject *Sender) {
+  acBuildSQLExecute(Sender);
+  if (TTesseraSQLViewModel *Tab = SelectedSQLTab())
+    Tab->ExecuteSQL();
+}
+
+void TTesseraMainViewModel::acLoadIntoSQLBuilderExecute(QObject *) {
+  TTesseraSQLViewModel *Tab = SelectedSQLTab();
+  if (!Tab)
+    return;
+  const QString Statement = Tab->GetCurrentSQLStatement();
+  if (Statement.trimmed().isEmpty())
+    return;
+  if (TSQLiteParser::GetParser(Statement)->GetSQLCommand() != scSelect)
+    throw Exception(Res(QStringLiteral("Not a valid SELECT SQL")));
+  if (TDLSQLiteDatabase *Database = CurrentDatabase())
+    Database->CheckValidSQL(Tab->SelectedSQL());
+  TViewModel *Builder = FindViewModel(TabClass("TTesseraQueryBuilderViewModel"));
+  if (!Builder)
+    return;
+  if (FOnLoadIntoSQLBuilder)
+    FOnLoadIntoSQLBuilder(this, Statement);
+  FViewModels->SetSelected(Builder);
+}
+
+void TTesseraMainViewModel::acSaveLayoutExecute(QObject *) {
+  TViewModel *Builder = ShowViewModel(TabClass("TTesseraQueryBuilderViewModel"));
+  if (HasMethod(Builder, "Save"))
+    QMetaObject::invokeMethod(Builder, "Save", Q_ARG(QString, QString()));
+}
+
+void TTesseraMainViewModel::acLoadLayoutExecute(QObject *) {
+  TViewModel *Builder = ShowViewModel(TabClass("TTesseraQueryBuilderViewModel"));
+  if (HasMethod(Builder, "Load"))
+    QMetaObject::invokeMethod(Builder, "Load", Q_ARG(QString, QString()));
+}
+
+// --- scripting ---
+
+void TTesseraMainViewModel::acNewScriptExecute(QObject *) {
+  TViewModel *Tab = ScriptingTab();
+  if (HasMethod(Tab, "New"))
+    QMetaObject::invokeMethod(Tab, "New");
+}
+
+void TTesseraMainViewModel::acOpenScriptExecute(QObject *) { OpenScriptFile(QString()); }
+
+void TTesseraMainViewModel::acSaveScriptExecute(QObject *) {
+  TViewModel *Tab = ScriptingTab();
+  if (HasMethod(Tab, "Save"))
+    QMetaObject::invokeMethod(Tab, "Save");
+}
+
+void TTesseraMainViewModel::acSaveScriptAsExecute(QObject *) {
+  TViewModel *Tab = ScriptingTab();
+  if (HasMethod(Tab, "SaveAs"))
+    QMetaObject::invokeMethod(Tab, "SaveAs", Q_ARG(QString, QString()));
+}
+
+void TTesseraMainViewModel::acExecuteScriptExecute(QObject *) {
+  TViewModel *Tab = ScriptingTab();
+  if (HasMethod(Tab, "Execute"))
+    QMetaObject::invokeMethod(Tab, "Execute");
+}
+
+// --- editing ---
+
+void TTesseraMainViewModel::acCommentTextExecute(QObject *) {
+  if (QObject *Editor = SQLEditorOf(FActiveControl))
+    QMetaObject::invokeMethod(Editor, "ToggleLinePrefix", Q_ARG(QString, QStringLiteral("--")));
+}
+
+// --- transactions and savepoints ---
+
+void TTesseraMainViewModel::acBeginTransactionExecute(QObject *) {
+  TDLSQLiteDatabase *Database = CurrentDatabase();
+  if (!Database || Database->InTransaction())
+    return;
+  Database->BeginTransaction();
+  EnableActionsAsync();
+}
+
+void TTesseraMainViewModel::acCommitExecute(QObject *) {
+  TDLSQLiteDatabase *Database = CurrentDatabase();
+  if (!Database || !Database->InTransaction())
+    return;
+  Database->Commit();
+  EnableActionsAsync();
+}
+
+void TTesseraMainViewModel::acRollbackExecute(QObject *) {
+  TDLSQLiteDatabase *Database = CurrentDatabase();
+  if (!Database || !Database->InTransaction())
+    return;
+  Database->Rollback();
+  EnableActionsAsync();
+}
+
+void TTesseraMainViewModel::acSavepointExecute(QObject *) {
+  TDLSQLiteDatabase *Database = CurrentDatabase();
+  if (!Database || !Database->GetConnected())
+    return;
+  QString Name;
+  if (!TesseraDatabaseDialogs()->InputGenericText(Res(QStringLiteral("Savepoint")), Res(QStringLiteral("Savepoint name")),
+                                                  nullptr, Name))
+    return;
+  Database->Execute(QStringLiteral("SAVEPOINT ") + QuoteIdentifier(Name));
+  EnableActionsAsync();
+}
+
+void TTesseraMainViewModel::SavepointCommand(const QString &Caption, const QString &Verb) {
+  TDLSQLiteDatabase *Database = CurrentDatabase();
+  if (!Database || !Database->GetConnected())
+    return;
+  QStringList Names;
+  for (int Index = 0; Index < Database->SavepointCount(); ++Index)
+    Names << Database->Savepoints(Index);
+  QString Name = Names.size() == 1 ? Names.first() : QString();
+  if (!TesseraDatabaseDialogs()->InputGenericText(Caption, Res(QStringLiteral("Savepoint name")), &Names, Name))
+    return;
+  // Only a savepoint the connection holds is named in SQL, and only as one quoted name: the text is never
+  // appended to the statement as it was typed.
+  if (!Names.contains(Name))
+    throw Exception(Res(QStringLiteral("Savepoint not found: ")) + Name);
+  Database->Execute(Verb + QuoteRawName(Name));
+  EnableActionsAsync();
+}
+
+void TTesseraMainViewModel::acReleaseSavepointExecute(QObject *) {
+  SavepointCommand(Res(QStringLiteral("Savepoint")), QStringLiteral("RELEASE "));
+}
+
+void TTesseraMainViewModel::acRollbackToSavepointExecute(QObject *) {
+  SavepointCommand(Res(QStringLiteral("Savepoint")), QStringLiteral("ROLLBACK TO "));
+}
+
+// --- completion names ---
+
+void TTesseraMainViewModel::GetDatabases(QObject *, TStringList *Values) {
+  TDLSQLiteDatabase *Database = CurrentDatabase();
+  if (!Database || !Values)
+    return;
+  Values->Clear();
+  if (!Database->GetConnected())
+    return;
+  QStringList Names;
+  GetSchemaNames(Names);
+  Values->SetLines(Names);
+}
+
+void TTesseraMainViewModel::GetSavepoints(QObject *, TStringList *Values) {
+  TDLSQLiteDatabase *Database = CurrentDatabase();
+  if (!Database || !Values)
+    return;
+  Values->Clear();
+  for (int Index = 0; Index < Database->SavepointCount(); ++Index)
+    Values->Add(Database->Savepoints(Index));
+}
+
+void TTesseraMainViewModel::GetCollations(QObject *, TStringList *Values) {
+  TDLSQLiteDatabase *Database = CurrentDatabase();
+  if (!Database || !Values || !Database->GetConnected())
+    return;
+  QStringList Names;
+  Database->GetCollations(QString(), Names);
+  Values->SetLines(Names);
+}
+
+void TTesseraMainViewModel::GetTableNames(QObject *, TStringList *Values) {
+  TDLSQLiteDatabase *Database = CurrentDatabase();
+  if (!Database || !Values || !Database->GetConnected())
+    return;
+  QStringList Names;
+  Database->GetTableNames(Names, false);
+  Values->SetLines(Names);
+}
+
+void TTesseraMainViewModel::GetViewNames(QObject *, TStringList *Values) {
+  TDLSQLiteDatabase *Database = CurrentDatabase();
+  if (!Database || !Values || !Database->GetConnected())
+    return;
+  QStringList Names;
+  Database->GetViewNames(Names);
+  Values->SetLines(Names);
+}
+
+void TTesseraMainViewModel::GetFieldNames(QObject *, const QString &TableName, TStringList *Values) {
+  TDLSQLiteDatabase *Database = CurrentDatabase();
+  if (!Database || !Values || !Database->GetConnected())
+    return;
+  QStringList Names;
+  try {
+    // The name comes from the editor text while the user types: it is quoted as one name and the statement
+    // is only prepared, never stepped, so that neither a crafted name nor a slow view runs anything.
+    Database->GetFieldNamesFromTable(TableName, Names);
+  } catch (const std::exception &E) {
+    // Text that names no table offers no columns; completion never interrupts typing with a message.
+    TLogging::Log(QStringLiteral("No column names for completion: ") + QString::fromUtf8(E.what()));
+    Names.clear();
+  }
+  Values->SetLines(Names);
+}
+
+void TTesseraMainViewModel::GetIndexNames(QObject *, TStringList *Values) {
+  TDLSQLiteDatabase *Database = CurrentDatabase();
+  if (!Database || !Values || !Database->GetConnected())
+    return;
+  QStringList Names;
+  Database->GetIndexNames(Names, false);
+  Values->SetLines(Names);
+}
+
+void TTesseraMainViewModel::GetTriggerNames(QObject *, TStringList *Values) {
+  TDLSQLiteDatabase *Database = CurrentDatabase();
+  if (!Database || !Values || !Database->GetConnected())
+    return;
+  QStringList Names;
+  Database->GetTriggerNames(Names);
+  Values->SetLines(Names);
+}
 
 void InitializeMainViewModel() {
   RegisterClass<TTesseraMainViewModel>();

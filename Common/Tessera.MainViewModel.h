@@ -35,6 +35,7 @@ class TMetadataList;
 class TOrloMenu;
 class TStringList;
 class TSynSearch;
+class TTesseraSQLViewModel;
 class QTimer;
 
 /// The main window's view model. It owns the list of open databases, the action list, the eleven menu
@@ -292,9 +293,9 @@ public:
   void SetOnLoadIntoSQLBuilder(const TSQLEvent &Value) { FOnLoadIntoSQLBuilder = Value; }
 
   // --- operations --------------------------------------------------------------------------------------
-  /// The main window's first show, before it loads its layout: registers the remembered automatic extensions
-  /// and, with the setting `RememberOpenDatabases`, reopens the databases of the last run. (The SQL files of
-  /// the last run come with the SQL tab commands.)
+  /// The main window's first show, before it loads its layout: registers the remembered automatic extensions,
+  /// opens the SQL files of the last run (`OpenSQLFiles`) and, with the setting `RememberOpenDatabases`, reopens
+  /// the databases of the last run.
   Q_INVOKABLE void MainViewAfterInitialization(QObject *Sender);
   /// After the main window loaded its layout: `QueryStatus` becomes "Ready".
   Q_INVOKABLE void MainViewAfterLoadSettings(QObject *Sender);
@@ -302,7 +303,7 @@ public:
   Q_INVOKABLE void ViewClose(QObject *Sender);
   /// The close query, in four steps that each run only while CanClose is true: rows being edited, open
   /// transactions, unsaved documents (untitled ones auto-saved into the settings folder), then storing the
-  /// documents' files. Never raises: a cancelled prompt, a failed post, commit, rollback or save sets CanClose
+  /// documents' files (`StoreSQLFiles`, `StoreScript`). Never raises: a cancelled prompt, a failed post, commit, rollback or save sets CanClose
   /// to false (failures are shown through the message box service first).
   Q_INVOKABLE void ViewCloseQuery(QObject *Sender, bool &CanClose);
   /// Starts a silent update check when `IsUpdateCheckDue` says so for now, the last check and the setting
@@ -356,13 +357,135 @@ public:
   // --- handlers bound by the main window; the commands behind them come with their own features ---------
   /// A file dropped on the main window.
   Q_INVOKABLE void DropFile(QObject *Sender, const QString &FileName);
-  /// An entry of a recent-files list.
+  /// The recent SQL-script submenu's handler: `OpenSQLFile`.
   Q_INVOKABLE void OpenRecentSQLScript(QObject *Sender, const QString &FileName);
+  /// The recent script submenu's handler: `OpenScriptFile`.
   Q_INVOKABLE void OpenRecentScript(QObject *Sender, const QString &FileName);
   /// Objects of the tree dropped on a database of the tree.
   Q_INVOKABLE void CopyObjects(QObject *Sender, const QList<QObject *> &Selection, QObject *Source, QObject *Target);
-  /// SQL run through the list of open databases.
+  /// SQL run through the list of open databases or the Database tab: a ROLLBACK or an ALTER statement queues
+  /// `ReloadDesign` (once per burst); every statement requests a deferred command-state pass.
   Q_INVOKABLE void AfterExecuteSQL(QObject *Sender, const QString &SQL);
+  /// Bound to the destruction of the main window's view; nothing to do.
+  Q_INVOKABLE void ViewDestroy(QObject *Sender);
+  /// Fires `OnExecute`.
+  Q_INVOKABLE void Execute();
+
+  // --- tabs ------------------------------------------------------------------------------------------------
+  /// The first tab whose class is Class or derives from it; null when there is none or Class is null.
+  TViewModel *FindViewModel(const QMetaObject *Class) const;
+  /// A new tab of Class (a registered view-model class), appended to `ViewModels` and selected. Raises
+  /// `EInvalidCast` when Class makes no view model.
+  TViewModel *AddViewModel(const QMetaObject *Class);
+  /// `FindViewModel`, else `AddViewModel`; the tab is selected in both cases.
+  TViewModel *ShowViewModel(const QMetaObject *Class);
+  /// The first tab of exactly Class; when there is none, a new one is appended without being selected.
+  TViewModel *GetViewModel(const QMetaObject *Class);
+  /// The registered class of that name (the tab classes are known by name: the Design tab's lives in a library
+  /// above this one); null when it is not registered.
+  static const QMetaObject *TabClass(const char *ClassName);
+  /// A new SQL tab, appended and selected.
+  TTesseraSQLViewModel *NewSQLTab();
+  /// The last SQL tab whose text is blank after trimming, else `NewSQLTab`; selected in both cases.
+  TTesseraSQLViewModel *GetEmptySQLTab();
+  /// Opens FileName in the SQL tab that shows that file already (canonical paths compared exactly; the last
+  /// such tab), else in `GetEmptySQLTab`; the tab is selected. Raises what the tab's `Open` raises.
+  void OpenSQLFile(const QString &FileName);
+  /// Selects the Scripting tab (when there is one) and lets it open FileName (an empty name lets it ask).
+  void OpenScriptFile(const QString &FileName);
+  /// The selected tab when it is an SQL tab, else null.
+  TTesseraSQLViewModel *SelectedSQLTab() const;
+  /// The SQL tab whose view container is `LastPopupTab`, else null.
+  TTesseraSQLViewModel *PopupSQLTab() const;
+  /// Loads the Design tab's object again from the refreshed schema (its source object set to none and back),
+  /// unless the tab holds unapplied changes (`Modified`).
+  void ReloadDesign();
+
+  // --- files across runs -----------------------------------------------------------------------------------
+  /// `SQLFiles` becomes the file names of the SQL tabs whose files exist, in tab order.
+  void StoreSQLFiles();
+  /// Opens every existing file of `SQLFiles` in an empty SQL tab; missing files are skipped, and an error of
+  /// one file is shown and the next one follows.
+  void OpenSQLFiles();
+  /// The Scripting tab takes `ScriptLanguage` and opens `ScriptFile` when that file exists.
+  void RestoreScript();
+  /// `ScriptLanguage` and `ScriptFile` take the Scripting tab's language and file name.
+  void StoreScript();
+
+  // --- SQL, script, tab and transaction commands (bound by name by the action list) ------------------------
+  // Each raises what the tab, the dialog or the connection raises; a cancelled dialog ends the command with
+  // nothing changed.
+
+  /// `ShowViewModel` of the tab's class (for SQL tabs: the first SQL tab).
+  Q_INVOKABLE void acViewDatabaseTabExecute(QObject *Sender);
+  Q_INVOKABLE void acViewExtensionsTabExecute(QObject *Sender);
+  Q_INVOKABLE void acViewSchemaTabExecute(QObject *Sender);
+  Q_INVOKABLE void acViewDataTabExecute(QObject *Sender);
+  Q_INVOKABLE void acViewDDLTabExecute(QObject *Sender);
+  Q_INVOKABLE void acViewDesignTabExecute(QObject *Sender);
+  Q_INVOKABLE void acViewSQLBuilderTabExecute(QObject *Sender);
+  Q_INVOKABLE void acViewSQLTabExecute(QObject *Sender);
+  Q_INVOKABLE void acViewScriptingTabExecute(QObject *Sender);
+  /// Fires `OnViewTreePanel`.
+  Q_INVOKABLE void acViewTreePanelExecute(QObject *Sender);
+  /// Fires `OnClose`.
+  Q_INVOKABLE void acFileExitExecute(QObject *Sender);
+  /// `NewSQLTab`.
+  Q_INVOKABLE void acNewSQLTabExecute(QObject *Sender);
+  /// Queues `CloseSelectedSQLTab` (once per burst) and returns.
+  Q_INVOKABLE void acCloseSQLTabExecute(QObject *Sender);
+  /// Queues `ClosePopupSQLTab` (once per burst) and returns.
+  Q_INVOKABLE void acCloseSQLTabFromTabExecute(QObject *Sender);
+  /// Queues `CloseOtherSQLTabs` (once per burst) and returns.
+  Q_INVOKABLE void acCloseOtherSQLTabsFromTabExecute(QObject *Sender);
+  /// Asks for an SQL file with the SQL tab's open dialog, then `OpenSQLFile`.
+  Q_INVOKABLE void acOpenSQLScriptExecute(QObject *Sender);
+  /// `Save` / `SaveAs` (asking for the name) of the selected SQL tab; nothing when another tab is selected.
+  Q_INVOKABLE void acSaveSQLScriptExecute(QObject *Sender);
+  Q_INVOKABLE void acSaveSQLScriptAsExecute(QObject *Sender);
+  /// The selected SQL tab's `ExecuteSQL`, `ExecuteSQLCurrentLine`, `ExecuteSQLCurrentStatement`, `FormatSQL`;
+  /// nothing when another tab is selected.
+  Q_INVOKABLE void acExecuteSQLExecute(QObject *Sender);
+  Q_INVOKABLE void acExecuteCurrentSQLLineExecute(QObject *Sender);
+  Q_INVOKABLE void acExecuteCurrentSQLStatementExecute(QObject *Sender);
+  Q_INVOKABLE void acFormatSQLExecute(QObject *Sender);
+  /// `ShowViewModel` of the SQL tab class, then `ShowSQLResults` of the selected SQL tab.
+  Q_INVOKABLE void acViewSQLResultsExecute(QObject *Sender);
+  /// With the SQL Builder tab selected: its `SQL` into `GetEmptySQLTab`.
+  Q_INVOKABLE void acBuildSQLExecute(QObject *Sender);
+  /// `acBuildSQL`, then `ExecuteSQL` of the selected SQL tab.
+  Q_INVOKABLE void acBuildAndExecuteSQLExecute(QObject *Sender);
+  /// The statement at the caret of the selected SQL tab into the SQL builder: a blank statement does nothing;
+  /// one that is not a SELECT raises "Not a valid SELECT SQL"; with a current database the tab's selected SQL
+  /// must prepare (the engine's error otherwise); then `OnLoadIntoSQLBuilder` fires and the SQL Builder tab is
+  /// selected.
+  Q_INVOKABLE void acLoadIntoSQLBuilderExecute(QObject *Sender);
+  /// `ShowViewModel` of the SQL Builder tab, then its `Save` / `Load` of a layout file (asking for the name).
+  Q_INVOKABLE void acSaveLayoutExecute(QObject *Sender);
+  Q_INVOKABLE void acLoadLayoutExecute(QObject *Sender);
+  /// The Scripting tab's `New`, `OpenScriptFile` with no name, `Save`, `SaveAs` (asking) and `Execute`; a member
+  /// the tab does not publish does nothing.
+  Q_INVOKABLE void acNewScriptExecute(QObject *Sender);
+  Q_INVOKABLE void acOpenScriptExecute(QObject *Sender);
+  Q_INVOKABLE void acSaveScriptExecute(QObject *Sender);
+  Q_INVOKABLE void acSaveScriptAsExecute(QObject *Sender);
+  Q_INVOKABLE void acExecuteScriptExecute(QObject *Sender);
+  /// Toggles the line comment "--" on the selected lines of the focused SQL editor (`ActiveControl`), as one
+  /// undo step: the editor publishes `ToggleLinePrefix`. Nothing when another control has the focus.
+  Q_INVOKABLE void acCommentTextExecute(QObject *Sender);
+  /// Transaction control of the current database: begin outside a transaction, commit or roll back inside
+  /// one; nothing without a current database or in the other state.
+  Q_INVOKABLE void acBeginTransactionExecute(QObject *Sender);
+  Q_INVOKABLE void acCommitExecute(QObject *Sender);
+  Q_INVOKABLE void acRollbackExecute(QObject *Sender);
+  /// Asks a savepoint name ("Savepoint", "Savepoint name") and runs "SAVEPOINT " with the name quoted as an
+  /// identifier (a name already quoted stays as it is). Only on an open connection.
+  Q_INVOKABLE void acSavepointExecute(QObject *Sender);
+  /// Offers the connection's savepoints (outermost first, the only one preset) and runs "RELEASE " or
+  /// "ROLLBACK TO " with the chosen name quoted. A name that is not on the connection's savepoint stack is
+  /// refused with "Savepoint not found: " and the name, and nothing runs.
+  Q_INVOKABLE void acReleaseSavepointExecute(QObject *Sender);
+  Q_INVOKABLE void acRollbackToSavepointExecute(QObject *Sender);
 
   // --- database commands ---------------------------------------------------------------------------------
   /// Opens FileName under Alias (asked for when empty: always for ":memory:", otherwise only when no open
@@ -483,7 +606,13 @@ private:
   void CreateChildViewModels();
   void WireCompletionProposal();
   void UnwireCompletionProposal();
-  void RestoreScript();
+  void CloseSelectedSQLTab();
+  void ClosePopupSQLTab();
+  void CloseOtherSQLTabs();
+  bool CloseSQLTab(TTesseraSQLViewModel *Tab);
+  TViewModel *ScriptingTab() const;
+  TDLSQLiteDatabase *CurrentDatabase() const;
+  void SavepointCommand(const QString &Caption, const QString &Verb);
   void InstanceStarted(QObject *Sender, const QStringList &Arguments);
 
   void StoreOpenDatabases(bool CarryKeys);

@@ -1,6 +1,7 @@
 #include "Tessera.ScriptingViewModel.h"
 
 #include "Tessera.DocumentFiles.h"
+#include "Tessera.SQLViewModel.h"
 
 TTesseraScriptingViewModel::TTesseraScriptingViewModel(QObject *Parent) : TViewModel(Parent) {}
 
@@ -55,4 +56,18 @@ bool TTesseraScriptingViewModel::LoadFromFile(const QString &Value) {
   SetFileName(Value);
   SetSaved(true);
   return true;
+}
+
+void TTesseraScriptingViewModel::New() {
+  SetScript(QString());
+  SetFileName(QString());
+  SetSaved(true);
+}
+
+void TTesseraScriptingViewModel::Open(const QString &FileName) {
+  if (FileName.isEmpty() || !LoadFromFile(FileName))
+    return;
+  // The auto-saved script of the last run is written back under its own name at the next close.
+  if (TTesseraSQLViewModel::IsInSettingsFolder(FileName))
+    SetFileName(QString());
 }

@@ -39,6 +39,11 @@ public:
   /// Reads the UTF-8 text of Value into `Script`, makes it the file name and turns `Saved` on; false when
   /// it cannot be read.
   Q_INVOKABLE bool LoadFromFile(const QString &Value);
+  /// An empty, untitled and saved document.
+  Q_INVOKABLE void New();
+  /// `LoadFromFile`; a file directly in the "Settings" folder of the per-user or all-users data folder comes
+  /// back untitled. An empty name does nothing here: asking for a file comes with the tab's own view.
+  Q_INVOKABLE void Open(const QString &FileName);
 
 private:
   QObject *FMetadataList = nullptr;

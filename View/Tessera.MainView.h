@@ -77,7 +77,8 @@ protected:
 };
 
 /// The content of the main window, built in code on the form given at construction (which owns it). It is the
-/// global progress sink, serves the text, data and main-data popup menus, makes the tab sheets the view
+/// global progress sink, serves the text, data and main-data popup menus and the window state the tabs ask
+/// before refreshing on their own (`ITesseraWindowState`), makes the tab sheets the view
 /// factories build in, and publishes the focused grid, its data set and field and the focused control. The
 /// main view factory binds its properties and events to the main view model by name.
 ///
@@ -263,8 +264,8 @@ public:
   // ITesseraWindowState, the tabs' question before they refresh on their own.
   /// True while the form is the active window.
   bool IsMainWindowActive() override;
-  /// True while a data grid of the form is editing a cell, or a widget inside a grid (its cell editor) has the
-  /// focus.
+  /// True while a data grid of the form is editing a cell, or a widget inside a grid's viewport (a cell editor)
+  /// has the focus; the filter row's editors do not count.
   bool IsGridEditorActive() override;
 
   // INotifyPropertyChanged, delegated to the panel's notifier; the panel is the sender of what it announces.

@@ -7,6 +7,7 @@
 #include "Orlo.System.NotifyProperty.h"
 #include "Orlo.System.Services.h"
 #include "Orlo.UI.ViewModel.h"
+#include "Platform.Classes.h"
 #include "Platform.OneInstance.h"
 #include "Tessera.BaseSettings.Intf.h"
 #include "Tessera.DataViewModel.h"
@@ -35,6 +36,7 @@ class TFakeMainSettings : public TFakeBaseSettings, public IKeyValueSettings {
   Q_PROPERTY(TFileAssociationList *FileAssociations READ FileAssociations)
   Q_PROPERTY(int CheckUpdateDays READ CheckUpdateDays WRITE SetCheckUpdateDays)
   Q_PROPERTY(bool AutoSaveFiles MEMBER FAutoSaveFiles)
+  Q_PROPERTY(TStringList *SQLFiles READ SQLFiles)
 public:
   TFakeMainSettings() {
     TFakeBaseSettings::SetCodeCompletionEnabled(true);
@@ -58,7 +60,10 @@ public:
       Values.insert(Key, Value);
   }
 
+  TStringList *SQLFiles() const { return &FSQLFiles; }
+
   bool FSingleInstance = false;
+  mutable TStringList FSQLFiles;
   QString FScriptLanguage;
   QString FScriptFile;
   bool FAutoSaveFiles = false;
@@ -80,11 +85,44 @@ private:
   TDataSet *FDataSet;
 };
 
-/// The Design tab's view model as far as the main view model needs it: a registered class of that name.
+/// The Design tab's view model as far as the main view model needs it: a registered class of that name with
+/// its source object and unapplied-changes flag; every source object it is given is recorded, as the real tab
+/// loads its designer on each.
 class TTesseraDesignViewModel : public TViewModel {
   Q_OBJECT
+  Q_PROPERTY(QObject *SourceObject READ SourceObject WRITE SetSourceObject)
+  Q_PROPERTY(bool Modified MEMBER FModified)
 public:
   Q_INVOKABLE explicit TTesseraDesignViewModel(QObject *Parent = nullptr) : TViewModel(Parent) {}
+  QObject *SourceObject() const { return FSourceObject; }
+  void SetSourceObject(QObject *Value) {
+    FSourceObject = Value;
+    SourcesGiven << Value;
+  }
+
+  QObject *FSourceObject = nullptr;
+  bool FModified = false;
+  QList<QObject *> SourcesGiven;
+};
+
+/// The SQL highlighters as far as the main view model tells them apart: classes of those names.
+class TOrloSynSQLSyn : public QObject {
+  Q_OBJECT
+};
+class TOrloSynSQLiteSyn : public TOrloSynSQLSyn {
+  Q_OBJECT
+};
+
+/// The syntax memo as the comment command sees it: its highlighter, and the prefixes it was asked to toggle.
+class TOrloSynMemo : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QObject *Highlighter READ Highlighter)
+public:
+  QObject *Highlighter() const { return FHighlighter; }
+  Q_INVOKABLE void ToggleLinePrefix(const QString &Prefix) { Toggled << Prefix; }
+
+  QObject *FHighlighter = nullptr;
+  QStringList Toggled;
 };
 
 } // namespace MainViewModelStandIns

@@ -18,6 +18,7 @@
 #include "Orlo.SQLite3.SQLClasses.h"
 #include "Orlo.SQLite3.SQLGen.h"
 #include "Orlo.StatusBar.h"
+#include "Orlo.SynMemo.h"
 #include "Orlo.System.Async.h"
 #include "Orlo.System.Collections.h"
 #include "Orlo.System.Rtti.h"
@@ -543,6 +544,23 @@ TEST_F(MainViewFactory, CommandStateFollowsTheRuleTable) {
         {"acCopyItem", false}, {"acDeleteItem", false}, {"acExecuteSQL", true}, {"acFormatSQL", true}},
        {}, {},
        {{"acCopyText", CtrlC}, {"acCutText", 0x4000 | 'X'}}},
+      {"SQLMemoViewportFocus", true,
+       [](TStateContext &C) {
+         SelectObjects(C, {"t1"}, "t1");
+         auto *Memo = new TOrloSynMemo(C.Host);
+         C.VM->SetActiveControl(Memo->viewport());
+       },
+       {{"acFind", true}, {"acReplace", true}, {"acCopyItem", false}},
+       {}, {}, {}},
+      {"ReadOnlySQLMemoFocus", true,
+       [](TStateContext &C) {
+         SelectObjects(C, {"t1"}, "t1");
+         auto *Memo = new TOrloSynMemo(C.Host);
+         Memo->setReadOnly(true);
+         C.VM->SetActiveControl(Memo->viewport());
+       },
+       {{"acFind", true}, {"acReplace", false}},
+       {}, {}, {}},
       {"GridEditing", true,
        [](TStateContext &C) {
          C.DataSet->SetDatabase(C.Metadata->Database());

@@ -219,6 +219,10 @@ protected:
 };
 
 TEST_F(DataViewScreen, ATablePickedInTheTreeShowsEditsAndTurnsToText) {
+  // Against the real main view model and settings every binding is made but the double click's, whose handler
+  // the main view model does not have yet.
+  EXPECT_EQ(TTesseraDataViewFactory::SkippedBindings(),
+            QStringList{QStringLiteral("TTesseraDataView.OnGridDblClick -> TTesseraMainViewModel.GridDblClick")});
   ClickDataTab();
   ClickTreeNode(QStringLiteral("artists"));
   ASSERT_TRUE(ShowsTable(QStringLiteral("artists")));

@@ -320,3 +320,58 @@ void TOrloSynMemo::dropEvent(QDropEvent *Event) {
   }
   TSynMemoDX::dropEvent(Event);
 }
+
+QStringList TOrloSynMemo::TogglePrefixOfLines(const QStringList &Lines, const QString &Prefix) {
+  if (Lines.isEmpty() || Prefix.isEmpty())
+    return Lines;
+  const bool Adding = !Lines.first().startsWith(Prefix);
+  QStringList Result;
+  Result.reserve(Lines.size());
+  for (const QString &Line : Lines) {
+    if (Adding)
+      Result << Prefix + Line;
+    else
+      Result << (Line.startsWith(Prefix) ? Line.mid(Prefix.size()) : Line);
+  }
+  return Result;
+}
+
+void TOrloSynMemo::ToggleLinePrefix(const QString &Prefix) {
+  if (isReadOnly() || Prefix.isEmpty())
+    return;
+  int LineFrom = -1;
+  int IndexFrom = -1;
+  int LineTo = -1;
+  int IndexTo = -1;
+  getSelection(&LineFrom, &IndexFrom, &LineTo, &IndexTo);
+  if (LineFrom < 0) {
+    getCursorPosition(&LineFrom, &IndexFrom);
+    LineTo = LineFrom;
+  } else if (LineTo > LineFrom && IndexTo == 0) {
+    --LineTo;
+  }
+  QStringList Lines;
+  for (int Line = LineFrom; Line <= LineTo; ++Line) {
+    QString Text = text(Line);
+    while (Text.endsWith(u'\n') || Text.endsWith(u'\r'))
+      Text.chop(1);
+    Lines << Text;
+  }
+  const QStringList Toggled = TogglePrefixOfLines(Lines, Prefix);
+  // Only the start of each line changes, so the rest of the line (and its markers) stays untouched.
+  beginUndoAction();
+  for (int Offset = 0; Offset < Lines.size(); ++Offset) {
+    const int Line = LineFrom + Offset;
+    if (Toggled[Offset].size() > Lines[Offset].size()) {
+      insertAt(Prefix, Line, 0);
+    } else if (Toggled[Offset].size() < Lines[Offset].size()) {
+      const long Start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(Line));
+      const QByteArray Bytes = Prefix.toUtf8();
+      SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(Start), static_cast<long>(Bytes.size()));
+    }
+  }
+  endUndoAction();
+  const long Start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(LineFrom));
+  const long End = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(LineTo));
+  SendScintilla(SCI_SETSEL, static_cast<unsigned long>(Start), End);
+}

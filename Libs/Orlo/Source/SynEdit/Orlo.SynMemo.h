@@ -210,6 +210,14 @@ public:
   const TDropFilesEvent &OnDropFiles() const { return FOnDropFiles; }
   void SetOnDropFiles(const TDropFilesEvent &Value) { FOnDropFiles = Value; }
 
+  /// Toggles Prefix at the start of the selected lines (the caret's line without a selection) as one undo
+  /// step, as `TogglePrefixOfLines` decides; a selection that ends at the start of a line leaves that line
+  /// out. The toggled lines are selected afterwards. Nothing while read-only or for an empty Prefix.
+  Q_INVOKABLE void ToggleLinePrefix(const QString &Prefix);
+  /// Lines with Prefix toggled: when the first line does not begin with Prefix, every line gets it in front;
+  /// otherwise it is removed from every line that begins with it. Empty Lines or Prefix: Lines unchanged.
+  static QStringList TogglePrefixOfLines(const QStringList &Lines, const QString &Prefix);
+
   /// Identifies the memo for its user (the object editor stores "<class>.<property>"); not read here.
   QString FIdent;
 

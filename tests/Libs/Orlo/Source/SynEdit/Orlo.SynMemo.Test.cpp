@@ -1,6 +1,7 @@
 #include "Orlo.SynMemo.h"
 
 #include "Orlo.SynEdit.Hooks.h"
+#include "Orlo.SynHighlighterSQLite.h"
 
 #include "Orlo.UI.ColorTools.h"
 #include "Orlo.UI.EditorThemes.h"
@@ -300,4 +301,51 @@ TEST(SynMemoTest, PositionsConvertBetweenTextAndEditor) {
   // The caret placed through the editor's own position lands after the surrogate pair.
   Memo.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(Memo.EditorPosition(5)));
   EXPECT_EQ(Memo.Utf16Offset(Memo.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS)), 5);
+}
+
+// The comment toggle works on whole lines of the selection (the caret's line without one), decides by the
+// first line, and is undone in one step.
+TEST(SynMemoTest, LinePrefixTogglesOnTheSelectedLinesAsOneUndoStep) {
+  struct Case {
+    const char *Name;
+    QString Text;
+    int LineFrom, IndexFrom, LineTo, IndexTo; // LineFrom -1: no selection, caret at (LineTo, IndexTo)
+    QString Expected;
+  };
+  const Case Cases[] = {
+      {"CaretLineOnly", QStringLiteral("select 1;\nselect 2;\n"), -1, 0, 1, 3,
+       QStringLiteral("select 1;\n--select 2;\n")},
+      {"SelectionAddsToEveryLine", QStringLiteral("a\n--b\nc\n"), 0, 1, 2, 1, QStringLiteral("--a\n----b\n--c\n")},
+      {"FirstLineCommentedRemoves", QStringLiteral("--a\nb\n-- c\n"), 0, 0, 2, 2, QStringLiteral("a\nb\n c\n")},
+      {"EndAtLineStartLeavesThatLine", QStringLiteral("a\nb\nc"), 0, 0, 2, 0, QStringLiteral("--a\n--b\nc")},
+      {"EmptyLineGetsPrefix", QStringLiteral("\nx"), 0, 0, 1, 1, QStringLiteral("--\n--x")},
+      {"CrLfKept", QStringLiteral("a\r\nb\r\n"), 0, 0, 1, 1, QStringLiteral("--a\r\n--b\r\n")},
+      {"NonAsciiLine", QStringLiteral("--größe\n"), -1, 0, 0, 4, QStringLiteral("größe\n")},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TOrloSynMemo Memo;
+    Memo.SetText(C.Text);
+    if (C.LineFrom < 0)
+      Memo.setCursorPosition(C.LineTo, C.IndexTo);
+    else
+      Memo.setSelection(C.LineFrom, C.IndexFrom, C.LineTo, C.IndexTo);
+    Memo.ToggleLinePrefix(QStringLiteral("--"));
+    EXPECT_EQ(Memo.Text(), C.Expected);
+    Memo.undo();
+    EXPECT_EQ(Memo.Text(), C.Text) << "one undo step restores the text";
+  }
+
+  // The comment command finds SQL editors by the highlighter the memo publishes by name.
+  TOrloSynMemo WithHighlighter;
+  auto *Highlighter = new TOrloSynSQLiteSyn(&WithHighlighter);
+  WithHighlighter.SetHighlighter(Highlighter);
+  EXPECT_EQ(WithHighlighter.property("Highlighter").value<QObject *>(), Highlighter);
+  EXPECT_TRUE(QMetaObject::invokeMethod(&WithHighlighter, "ToggleLinePrefix", Q_ARG(QString, QStringLiteral("--"))));
+
+  TOrloSynMemo ReadOnly;
+  ReadOnly.SetText(QStringLiteral("a\n"));
+  ReadOnly.setReadOnly(true);
+  ReadOnly.ToggleLinePrefix(QStringLiteral("--"));
+  EXPECT_EQ(ReadOnly.Text(), QStringLiteral("a\n"));
 }
