@@ -153,18 +153,8 @@ protected:
     RunDeferredCalls();
     ASSERT_TRUE(View->isVisible());
 
-    // Until the command is wired to the selected tab, F5 runs the tab's SQL here as the command will; an error
-    // of the run is reported as the program reports one.
-    TOrloAction *Execute = ViewModel->Actions()->GetItemByName(QStringLiteral("acExecuteSQL"));
-    ASSERT_TRUE(Execute);
-    if (!Execute->OnExecute())
-      Execute->SetOnExecute(TNotifyEvent(this, Execute, [this](QObject *) {
-        try {
-          SQLTab->ExecuteSQL();
-        } catch (...) {
-          HandleApplicationException();
-        }
-      }));
+    ASSERT_TRUE(ViewModel->Actions()->GetItemByName(QStringLiteral("acExecuteSQL"))->OnExecute())
+        << "F5 runs the selected tab's SQL";
   }
 
   void TearDown() override {
