@@ -607,6 +607,10 @@ void TDLSQLDataSet::LoadRecords(qint64 Offset, qint64 Limit) {
     FWindowKeys.clear();
     FKeysBase = FRowBase + From;
     FDatabase->LoadRecords(this, Handle, From, Limit);
+    // A stopped read keeps the rows it got and ends the result there: reading on (another window, a count)
+    // would run the statement again with nothing left to stop it.
+    if (FAborted)
+      FEofReached = true;
     Own.reset();
     if (FRunMode == TRunMode::Once)
       FSQLHandle.reset();
