@@ -131,6 +131,9 @@ void CreateDataSetFields(TDLSQLDataSet *DataSet, const QStringList *StoredLayout
   try {
     DataSet->Open();
   } catch (const std::exception &) {
+    // A statement that writes and already ran is not run a second time for the fallback.
+    if (DataSet->RanOnce())
+      throw;
     // The dataset's own fields are the fallback; their open failing is the caller's to report.
     DataSet->Close();
     DataSet->Fields().Clear();

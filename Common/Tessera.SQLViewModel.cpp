@@ -835,8 +835,11 @@ void TTesseraSQLViewModel::RunScript(const QString &Text, TDLSQLiteDatabase &Dat
     // A cancelled prompt ends the run as a stop does: later statements may rely on the one left out.
     if (Cancelled)
       return;
-    if (Index == ResultIndex)
+    if (Index == ResultIndex) {
       ResultOpened = true;
+      // The rows just read are current: only changes made after this point call for reading them again.
+      TakeBaseline();
+    }
   }
 }
 

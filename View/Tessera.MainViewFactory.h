@@ -64,9 +64,9 @@ private:
 /// The process-wide tab keeper (assertion failure outside `InitializeMainViewFactory` ... `Finalize...`).
 TViewModelEvents &ViewModelEvents();
 
-/// The unit's initialization: creates the tab keeper and registers `TTesseraMainViewFactory` and the Data and SQL tab views'
-/// factories (replacing nothing: call it before any stand-in main form factory is registered). Main thread, after the user-interface
-/// framework and `RegisterTesseraMainView`.
+/// The unit's initialization: creates the tab keeper and registers `TTesseraMainViewFactory` and the Data and SQL
+/// tab views' factories (replacing nothing: call it before any stand-in main form factory is registered). Main
+/// thread, after the user-interface framework and `RegisterTesseraMainView`.
 void InitializeMainViewFactory();
 /// The unit's finalization: frees the tab keeper.
 void FinalizeMainViewFactory();

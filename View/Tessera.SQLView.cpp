@@ -2,12 +2,11 @@
 
 #include "Tessera.BaseSettings.Intf.h"
 #include "Tessera.DBGrid.h"
-#include "Tessera.DataTools.Vcl.h"
 #include "Tessera.MainDataPopup.Intf.h"
 #include "Tessera.MainViewModel.h"
 #include "Tessera.MetadataList.h"
 #include "Tessera.SQLViewModel.h"
-#include "Tessera.TextPopup.Intf.h"
+#include "Tessera.TextResults.h"
 
 #include "Orlo.Binding.Action.h"
 #include "Orlo.Binding.Properties.h"
@@ -27,7 +26,6 @@
 #include "Orlo.System.NotifyProperty.Intf.h"
 #include "Orlo.System.Services.h"
 #include "Orlo.UI.DX.h"
-#include "Orlo.UI.DragDrop.h"
 #include "Orlo.UI.UxGuide.Intf.h"
 #include "Orlo.UI.ViewModel.h"
 
@@ -96,7 +94,6 @@ bool IsInputEvent(QEvent::Type Type) {
   case QEvent::DragEnter:
   case QEvent::DragMove:
   case QEvent::Drop:
-  case QEvent::Close:
     return true;
   default:
     return false;
@@ -187,15 +184,14 @@ TTesseraSQLView::~TTesseraSQLView() {
   if (FObservedGuide)
     if (auto *Observable = dynamic_cast<INotifyPropertyChanged *>(FObservedGuide.data()))
       Observable->RemoveObserver(TPropertyChangedEvent(this, &TTesseraSQLView::UxGuideChanged));
-  // The data source goes before the grid and the text box that follow it.
-  FDataSource->OnStateChange = {};
+  // The text follower and the grid let go of the data source before it goes.
+  FResults.reset();
   FGrid->SetDataSource(nullptr);
 }
 
 void TTesseraSQLView::BuildSQLViewControls() {
-  // 1. The result's source; the text table follows its every state change.
+  // 1. The result's source; the text table (7) follows its every state change.
   FDataSource = new TDataSource(this);
-  FDataSource->OnStateChange = TNotifyEvent(this, this, [this](QObject *) { UpdateTextResults(); });
 
   // 2. The editor's popup menu, in the menu font.
   FSQLPopupMenu = new QMenu(this);
@@ -250,7 +246,8 @@ void TTesseraSQLView::BuildSQLViewControls() {
     }
   };
   // Moves of the caret and the selection by other means (commands, searches) are followed once shown.
-  connect(FSynMemo, &QsciScintilla::cursorPositionChanged, this, [this](int, int) { SetCurrentSQLLine(CaretLineText()); });
+  connect(FSynMemo, &QsciScintilla::cursorPositionChanged, this,
+          [this](int, int) { SetCurrentSQLLine(CaretLineText()); });
   connect(FSynMemo, &QsciScintilla::selectionChanged, this, [this] { SetSelectedSQL(GetSelectedText()); });
   FSynMemo->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(FSynMemo, &QWidget::customContextMenuRequested, this,
@@ -263,18 +260,8 @@ void TTesseraSQLView::BuildSQLViewControls() {
   FBottomBox->setSpacing(0);
 
   // 7. The text results.
-  FTextResults = new TOrloRichEdit(FBottomPanel);
+  FTextResults = TTesseraTextResults::CreateTextBox(FBottomPanel);
   FTextResults->setObjectName(QStringLiteral("TextResults"));
-  FTextResults->setReadOnly(true);
-  FTextResults->setAcceptRichText(false);
-  FTextResults->setLineWrapMode(QTextEdit::NoWrap);
-  FTextResults->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  FTextResults->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  FTextResults->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(FTextResults, &QWidget::customContextMenuRequested, this, [](const QPoint &) {
-    if (const auto Popup = FindService<ITesseraTextPopup>())
-      Popup->Popup();
-  });
   FBottomBox->addWidget(FTextResults);
 
   // 8. The grid; a click on a column header sorts on the server.
@@ -290,6 +277,7 @@ void TTesseraSQLView::BuildSQLViewControls() {
   });
   FGrid->OnDblClick = TNotifyEvent(this, this, [this](QObject *) { FOnGridDblClick(this); });
   FBottomBox->addWidget(FGrid);
+  FResults = std::make_unique<TTesseraTextResults>(FDataSource, FTextResults, QList<QWidget *>{FGrid});
 
   // 9. The splitter: a line follows the drag, the results are resized when it ends; the results may shrink
   // to nothing.
@@ -330,11 +318,8 @@ void TTesseraSQLView::BuildSQLViewControls() {
   FFileNameLabel->setMinimumWidth(1);
   FButtonsBox->addWidget(FFileNameLabel, 1);
 
-  // 15. Files dropped on the editor (its viewport receives the drops).
-  FFileDragDrop = new TDragDrop(this);
-  FFileDragDrop->SetDropTarget(FSynMemo->viewport());
-  FFileDragDrop->SetAcceptDrag(true);
-  FFileDragDrop->SetOnDrop(TDropEvent(this, &TTesseraSQLView::FileDrop));
+  // 15. Files dropped on the editor. The editor takes them itself, so that text dragged within it still moves.
+  FSynMemo->SetOnDropFiles(TDropFilesEvent(this, &TTesseraSQLView::FileDrop));
   // 16. The resize runs ViewResize (resizeEvent).
 }
 
@@ -396,21 +381,13 @@ void TTesseraSQLView::SetFileNameHint(const QString &Value) {
   FFileNameLabel->setToolTip(Value);
 }
 
-void TTesseraSQLView::SetShowResults(TShowResults Value) {
-  if (Value == FShowResults)
-    return;
-  FShowResults = Value;
-  UpdateResultsVisibility();
-  UpdateTextResults();
-}
+TShowResults TTesseraSQLView::ShowResults() const { return FResults->ShowResults(); }
 
-void TTesseraSQLView::SetMaxTextSize(int Value) {
-  if (Value == FMaxTextSize)
-    return;
-  FMaxTextSize = Value;
-  UpdateResultsVisibility();
-  UpdateTextResults();
-}
+void TTesseraSQLView::SetShowResults(TShowResults Value) { FResults->SetShowResults(Value); }
+
+int TTesseraSQLView::MaxTextSize() const { return FResults->MaxTextSize(); }
+
+void TTesseraSQLView::SetMaxTextSize(int Value) { FResults->SetMaxTextSize(Value); }
 
 QFont TTesseraSQLView::EditorFont() const { return FTextResults->font(); }
 
@@ -484,11 +461,20 @@ void TTesseraSQLView::ProgressHandler(QObject *, bool &Continue) {
   FStopButton->setEnabled(true);
   // Only the Stop button and its question take input now; the rest of the window waits for the statement.
   if (!FFiltering) {
-    FFiltering = true;
-    qApp->installEventFilter(this);
+    struct TFilterScope {
+      TTesseraSQLView *View;
+      explicit TFilterScope(TTesseraSQLView *AView) : View(AView) {
+        View->FFiltering = true;
+        qApp->installEventFilter(View);
+      }
+      ~TFilterScope() {
+        qApp->removeEventFilter(View);
+        View->FFiltering = false;
+      }
+      TFilterScope(const TFilterScope &) = delete;
+      TFilterScope &operator=(const TFilterScope &) = delete;
+    } Scope(this);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    qApp->removeEventFilter(this);
-    FFiltering = false;
   }
   if (FAborted)
     Continue = false;
@@ -530,7 +516,9 @@ bool TTesseraSQLView::PassesStopFilter(QObject *Receiver) const {
 }
 
 bool TTesseraSQLView::eventFilter(QObject *Watched, QEvent *Event) {
-  if (FFiltering && IsInputEvent(Event->type()) && !PassesStopFilter(Watched)) {
+  // A window closed by the program itself is no input; one the user closes is.
+  const bool Input = Event->type() == QEvent::Close ? Event->spontaneous() : IsInputEvent(Event->type());
+  if (FFiltering && Input && !PassesStopFilter(Watched)) {
     Event->ignore();
     return true;
   }
@@ -571,22 +559,32 @@ void TTesseraSQLView::SplitTextAtCaret(const QStringList &Lines, int Line, int C
 }
 
 void TTesseraSQLView::TrimToStatement(QString &Before, QString &After) {
+  // The splitter's pieces are parts of the text, but not always all of it: in a script with a trigger they
+  // start at their first token and blanks between them come apart. So the pieces only mark where statements
+  // end, and the text is cut at those places.
   QStringList Statements;
   SplitSQLScript(Before, Statements);
-  Before = Statements.isEmpty() ? QString() : Statements.last();
-  // The caret stands after a finished statement: the statement that follows is meant.
-  if (Before.endsWith(QLatin1Char(';')))
-    Before.clear();
+  qsizetype Position = 0;
+  qsizetype FinishedEnd = 0;
+  for (const QString &Statement : Statements) {
+    const qsizetype Start = Before.indexOf(Statement, Position);
+    if (Start < 0)
+      break;
+    Position = Start + Statement.size();
+    if (Statement.trimmed().endsWith(QLatin1Char(';')))
+      FinishedEnd = Position;
+  }
+  // From the end of the last finished statement: empty when the caret stands right after one.
+  Before = Before.mid(FinishedEnd);
   const QString Whole = Before + After;
   SplitSQLScript(Whole, Statements);
-  if (Statements.isEmpty()) {
-    After.clear();
-    return;
-  }
-  // A piece is a part of the text; where it ends in the text tells how much of After it takes.
-  const QString &First = Statements.first();
-  const qsizetype Start = Whole.indexOf(First);
-  const qsizetype End = Start < 0 ? Whole.size() : Start + First.size();
+  qsizetype End = -1;
+  for (const QString &Statement : Statements)
+    if (!Statement.trimmed().isEmpty() || Statements.size() == 1) {
+      const qsizetype Start = Whole.indexOf(Statement);
+      End = Start < 0 ? Whole.size() : Start + Statement.size();
+      break;
+    }
   After = End > Before.size() ? Whole.mid(Before.size(), End - Before.size()) : QString();
 }
 
@@ -639,17 +637,9 @@ void TTesseraSQLView::resizeEvent(QResizeEvent *Event) {
   ViewResize();
 }
 
-void TTesseraSQLView::UpdateResultsVisibility() {
-  const bool Text = FShowResults == srText;
-  FTextResults->setVisible(Text);
-  FGrid->setVisible(!Text);
-}
+void TTesseraSQLView::UpdateResultsVisibility() { FResults->UpdateResultsVisibility(); }
 
-void TTesseraSQLView::UpdateTextResults() {
-  if (FShowResults != srText)
-    return;
-  DataSetToRichEdit(FDataSource->DataSet(), FTextResults, qint64(FMaxTextSize) * 1048576);
-}
+void TTesseraSQLView::UpdateTextResults() { FResults->UpdateTextResults(); }
 
 void TTesseraSQLView::SetResultsHeight(int Value) {
   const QList<int> Sizes = FSplitter->sizes();
@@ -672,7 +662,7 @@ void TTesseraSQLView::UxGuideChanged(QObject *, const QString &PropertyName) {
     ApplyLayoutMetrics();
 }
 
-void TTesseraSQLView::FileDrop(QObject *, QPoint &, const QStringList &Files) {
+void TTesseraSQLView::FileDrop(QObject *, int, int, const QStringList &Files) {
   if (Files.size() == 1)
     FOnDropFile(this, Files.first());
 }

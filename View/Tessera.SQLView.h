@@ -16,13 +16,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QBoxLayout;
 class QFrame;
 class QMenu;
 class TDataSource;
 class TDLSQLiteDatabase;
-class TDragDrop;
 class TMetadataList;
 class TOrloButton;
 class TOrloLabel;
@@ -30,6 +30,7 @@ class TOrloRichEdit;
 class TOrloSplitter;
 class TOrloSynMemo;
 class TSQLiteDBGrid;
+class TTesseraTextResults;
 
 /// The view of one SQL tab (the page the main window gives the tab). It keeps `SQL`, `SelectedSQL` and
 /// `CurrentSQLLine` current for its view model, tells it the statement at the caret, hands a single dropped file
@@ -135,11 +136,11 @@ public:
   void SetFileNameCaption(const QString &Value);
   const QString &FileNameHint() const { return FFileNameHint; }
   void SetFileNameHint(const QString &Value);
-  TShowResults ShowResults() const { return FShowResults; }
+  TShowResults ShowResults() const;
   /// A changed value shows the other kind of result at once.
   void SetShowResults(TShowResults Value);
   /// The text table's budget in MiB.
-  int MaxTextSize() const { return FMaxTextSize; }
+  int MaxTextSize() const;
   void SetMaxTextSize(int Value);
   /// The font of the text results.
   QFont EditorFont() const;
@@ -183,8 +184,9 @@ public:
   /// The text before a caret at (Line, Column) (the lines above joined by line feeds, and the caret line up to
   /// Column) and the text from it on.
   static void SplitTextAtCaret(const QStringList &Lines, int Line, int Column, QString &Before, QString &After);
-  /// Narrows Before to the unfinished statement it ends with (empty after a finished one) and After to the rest
-  /// of that statement.
+  /// Narrows Before to the text after the last finished statement in it (empty when it ends with one) and After
+  /// to the rest of the statement that text begins: up to its ";" or the text's end, comments and blanks
+  /// before it included.
   static void TrimToStatement(QString &Before, QString &After);
 
   /// Places the controls by the layout metrics.
@@ -194,7 +196,7 @@ public:
   void DisplayChange() override { ViewResize(); }
   /// Shows the text table or the grid, as `ShowResults` says.
   void UpdateResultsVisibility();
-  /// In text mode, fills the text table from the result dataset.
+  /// In text mode, fills the text table from the result dataset (not while a record of it is being edited).
   void UpdateTextResults();
   /// Sets the results panel's height (0: hidden).
   void SetResultsHeight(int Value);
@@ -214,7 +216,7 @@ private:
   void BuildSQLViewControls();
   void EditorChanged();
   void UxGuideChanged(QObject *Sender, const QString &PropertyName);
-  void FileDrop(QObject *Sender, QPoint &Pos, const QStringList &Files);
+  void FileDrop(QObject *Sender, int X, int Y, const QStringList &Files);
   void UnhookConnection();
   bool PassesStopFilter(QObject *Receiver) const;
   static qint64 Now();
@@ -234,7 +236,7 @@ private:
   TOrloLabel *FFileNameLabel = nullptr;
   QMenu *FSQLPopupMenu = nullptr;
   TOrloRichEdit *FTextResults = nullptr;
-  TDragDrop *FFileDragDrop = nullptr;
+  std::unique_ptr<TTesseraTextResults> FResults;
   QBoxLayout *FMemoBox = nullptr;
   QBoxLayout *FButtonsBox = nullptr;
   QBoxLayout *FBottomBox = nullptr;
@@ -245,8 +247,6 @@ private:
   QString FFileNameHint;
   QString FFileNameCaption;
   QString FCurrentSQLLine;
-  TShowResults FShowResults = srGrid;
-  int FMaxTextSize = 0;
   TFileEvent FOnDropFile;
   TFileEvent FOnOpenRecentSQLScript;
   TNotifyEvent FOnGridDblClick;

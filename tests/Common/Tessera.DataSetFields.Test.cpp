@@ -125,6 +125,13 @@ TEST_F(DataSetFieldsTest, ABrokenOpenFallsBackToTheDataSetsOwnFields) {
   CreateDataSetFields(Table.get(), nullptr, QString(), false);
   EXPECT_TRUE(Table->Active());
   EXPECT_EQ(Visible(), (QStringList{"id", "name", "price", "ratio", "amount"}));
+
+  // An open that already ran statements is not tried again: that would repeat their changes.
+  TDLQuery Query;
+  Query.SetDatabase(Db.get());
+  Query.SetSQL({QStringLiteral("insert into t(name) values ('once'); select abs(-9223372036854775807 - 1)")});
+  EXPECT_THROW(CreateDataSetFields(&Query, nullptr, QString(), false), std::exception);
+  EXPECT_EQ(Db->GetStringValue(QStringLiteral("select count(*) from t where name = 'once'")), QStringLiteral("1"));
 }
 
 } // namespace

@@ -798,3 +798,42 @@ TEST_F(SQLViewModel, PeriodicWorkOnTheConnectionWaitsWhileARunExecutes) {
   EXPECT_EQ(Viewer.Query()->Fields()[0]->AsString(), QStringLiteral("3")) << "it refreshes once the run has ended";
   Viewer.SetSelected(false);
 }
+
+namespace {
+int ResultReads = 0;
+// reads(): counts the rows a statement produced; shows how often the result was read.
+void CountReads(sqlite3_context *, int, sqlite3_value **) { ++ResultReads; }
+} // namespace
+
+// The result a run has just opened is current: the periodic check reads it again only for changes made after it
+// was opened (a write later in the same run), not for the writes that came before it.
+TEST_F(SQLViewModel, TheRunsOwnResultIsReadAgainOnlyForLaterChanges) {
+  struct Case {
+    const char *Name;
+    QString Script;
+    bool ReadAgain;
+  };
+  const Case Cases[] = {
+      {"WriteThenSelect", QStringLiteral("update t set b = 'z' where a = 1;\nselect reads(), b from t;"), false},
+      {"SelectThenWrite", QStringLiteral("select reads(), b from t;\nupdate t set b = 'z' where a = 1;"), true},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TDLSQLiteMetadata *Model = OpenSample();
+    ASSERT_EQ(SQLite3DriverList().SQLite3Driver()->sqlite3_create_function(Model->Database()->Handle(), "reads", 0, 1,
+                                                                           nullptr, &CountReads, nullptr, nullptr),
+              0);
+    Settings.SetAutoRefreshData(true);
+    Window->Active = true;
+    TTesseraSQLViewModel Tab;
+    Tab.SetMetadata(Model);
+    Tab.SetSelected(true);
+    Tab.ExecuteScript(C.Script);
+    ASSERT_TRUE(Tab.Query()->Active());
+    const int AfterRun = ResultReads;
+    RunEvents(600);
+    EXPECT_EQ(ResultReads > AfterRun, C.ReadAgain);
+    Tab.SetSelected(false);
+    List.reset();
+  }
+}

@@ -132,8 +132,12 @@ TEST_F(SQLView, TheStatementAtTheCaretIsTheWholeStatementAroundIt) {
     qsizetype Caret;
     QString Expected;
   };
+  const QString Trigger =
+      QStringLiteral("create trigger tr after insert on t begin select 1; end;\n-- next\nselect 2;");
   const std::vector<TCase> Cases = {
       {"empty editor", QString(), 0, QString()},
+      {"inside a trigger's body", Trigger, Trigger.indexOf(QStringLiteral("1;")), Trigger.left(Trigger.indexOf(u'\n'))},
+      {"after a trigger", Trigger, Trigger.indexOf(QStringLiteral("2;")), QStringLiteral("\n-- next\nselect 2;")},
       {"caret at the start", Three, 0, QStringLiteral("select 1;")},
       {"inside the second of three, with the comment before it", Three, Three.indexOf(QStringLiteral("2 from")),
        QStringLiteral("\n-- the second\nselect 2 from t;")},
@@ -257,11 +261,15 @@ TEST_F(SQLView, OnlyASingleDroppedFileIsOpened) {
   View->SetOnDropFile(TFileEvent(this, this, [&Opened](QObject *, const QString &Name) { Opened << Name; }));
   struct TCase {
     QStringList Files;
+    QString Text;
     QStringList Expected;
+    QString ExpectedSQL;
   };
   const std::vector<TCase> Cases = {
-      {{QStringLiteral("/tmp/a.sql")}, {QStringLiteral("/tmp/a.sql")}},
-      {{QStringLiteral("/tmp/a.sql"), QStringLiteral("/tmp/b.sql")}, {}},
+      {{QStringLiteral("/tmp/a.sql")}, {}, {QStringLiteral("/tmp/a.sql")}, {}},
+      {{QStringLiteral("/tmp/a.sql"), QStringLiteral("/tmp/b.sql")}, {}, {}, {}},
+      // Text is no file: it goes into the editor.
+      {{}, QStringLiteral("select 9;"), {}, QStringLiteral("select 9;")},
   };
   QWidget *Target = View->SynMemo()->viewport();
   for (const TCase &Case : Cases) {
@@ -270,15 +278,18 @@ TEST_F(SQLView, OnlyASingleDroppedFileIsOpened) {
     QList<QUrl> Urls;
     for (const QString &File : Case.Files)
       Urls << QUrl::fromLocalFile(File);
-    Data.setUrls(Urls);
+    if (!Urls.isEmpty())
+      Data.setUrls(Urls);
+    if (!Case.Text.isEmpty())
+      Data.setText(Case.Text);
     const QPointF Point(10, 10);
     QDragEnterEvent Enter(Point.toPoint(), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(Target, &Enter);
     QDropEvent Drop(Point, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(Target, &Drop);
     EXPECT_EQ(Opened, Case.Expected) << Case.Files.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(View->SQL(), Case.ExpectedSQL) << "a file drop never inserts text";
   }
-  EXPECT_TRUE(View->SQL().isEmpty()) << "a file drop never inserts text";
 }
 
 TEST_F(SQLView, ControlsAreLaidOutByTheMetrics) {
@@ -490,14 +501,15 @@ TEST_F(SQLViewInMainWindow, AClickOnStopInterruptsALongStatementWhileOtherInputW
     QTest::mouseClick(View->StopButton(), Qt::LeftButton);
     Clicked = true;
   });
-  View->QueryStarted(nullptr);
-  try {
-    Db->Execute(LongStatement);
-    ADD_FAILURE() << "the statement was not interrupted";
-  } catch (const std::exception &E) {
-    EXPECT_TRUE(QString::fromUtf8(E.what()).contains(QStringLiteral("interrupt"), Qt::CaseInsensitive)) << E.what();
-  }
-  View->QueryStopped(nullptr);
+  // The tab's own run: it marks the connection busy and starts and stops the view's handling. A result whose
+  // reading is stopped ends the run as aborted.
+  SQLTab->ExecuteScript(LongStatement);
+  EXPECT_TRUE(SQLTab->Query()->Aborted());
+  EXPECT_TRUE(SQLTab->QueryStatus().startsWith(QStringLiteral("Query aborted after")))
+      << SQLTab->QueryStatus().toStdString();
+  EXPECT_FALSE(View->QueryInProgress());
+  EXPECT_FALSE(View->StopButton()->isEnabled());
+  EXPECT_FALSE(Db->OnProgress());
   EXPECT_TRUE(Clicked);
   EXPECT_TRUE(View->Aborted());
   EXPECT_EQ(View->SQL(), QStringLiteral("select 1;")) << "typing waited out the run";
@@ -592,6 +604,26 @@ TEST_F(SQLViewInMainWindow, TheRecentScriptsFillTheSubMenuAndOpenThroughTheMainV
     if (Entry->text() == QLatin1String("/tmp/two.sql"))
       Entry->trigger();
   EXPECT_EQ(Opened, QStringList{QStringLiteral("/tmp/two.sql")});
+}
+
+TEST_F(SQLViewInMainWindow, AScriptDroppedOnTheEditorOpensInItsTab) {
+  const QString File = Work.filePath(QStringLiteral("dropped.sql"));
+  {
+    QFile Out(File);
+    ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
+    Out.write(QStringLiteral("select 'dropped é';\n").toUtf8());
+  }
+  QMimeData Data;
+  Data.setUrls({QUrl::fromLocalFile(File)});
+  QWidget *Target = View->SynMemo()->viewport();
+  QDragEnterEvent Enter(QPoint(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Target, &Enter);
+  EXPECT_TRUE(Enter.isAccepted());
+  QDropEvent Drop(QPointF(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Target, &Drop);
+  EXPECT_EQ(SQLTab->FileName(), File);
+  EXPECT_EQ(View->SQL(), QStringLiteral("select 'dropped é';\n"));
+  EXPECT_EQ(View->FileNameLabel()->text(), QStringLiteral("dropped.sql"));
 }
 
 #include "Tessera.SQLView.Test.moc"

@@ -90,9 +90,10 @@ QByteArray Digest(const QString &File) {
   return QCryptographicHash::hash(F.readAll(), QCryptographicHash::Sha256);
 }
 
-/// Calls Answer with the message box the program shows next (once it is up), from the event loop.
-void WhenAMessageBoxShows(std::function<void(QWidget *Box)> Answer) {
-  auto *Poll = new QTimer(qApp);
+/// Calls Answer with the message box the program shows next (once it is up), from the event loop, unless Owner
+/// goes first.
+void WhenAMessageBoxShows(QObject *Owner, std::function<void(QWidget *Box)> Answer) {
+  auto *Poll = new QTimer(Owner);
   Poll->setInterval(50);
   QObject::connect(Poll, &QTimer::timeout, Poll, [Poll, Answer = std::move(Answer)] {
     QWidget *Box = QApplication::activeModalWidget();
@@ -111,8 +112,10 @@ QString MessageText(QWidget *Box) {
   return Label ? Label->text() : QString();
 }
 
-const QString LongStatement = QStringLiteral(
-    "with recursive c(x) as (select 1 union all select x + 1 from c limit 1000000000000) select count(*) from c");
+// A statement without rows, so that its interruption is the engine's error.
+const QString LongStatement =
+    QStringLiteral("create temp table counted as with recursive c(x) as (select 1 union all select x + 1 from c "
+                   "limit 1000000000000) select count(*) as n from c;");
 
 class SQLViewScreen : public ::testing::Test {
 protected:
@@ -150,13 +153,8 @@ protected:
     RunDeferredCalls();
     ASSERT_TRUE(View->isVisible());
 
-    // Until the tab's own run is wired to the command, F5 runs the selected SQL here the way the tab runs it:
-    // between its start and stop events, a SELECT into the tab's result dataset, anything else on the
-    // connection, a failure reported as the program reports one.
-    TOrloAction *Execute = ViewModel->Actions()->GetItemByName(QStringLiteral("acExecuteSQL"));
-    ASSERT_TRUE(Execute);
-    if (!Execute->OnExecute())
-      Execute->SetOnExecute(TNotifyEvent(this, Execute, [this](QObject *) { RunSelectedSQL(); }));
+    ASSERT_TRUE(ViewModel->Actions()->GetItemByName(QStringLiteral("acExecuteSQL"))->OnExecute())
+        << "F5 runs the selected tab's SQL";
   }
 
   void TearDown() override {
@@ -168,28 +166,6 @@ protected:
     UnregisterClass(&TTesseraDesignViewModel::staticMetaObject);
     SetAsyncShutdown(false);
     FinalizeTypeMappings();
-  }
-
-  void RunSelectedSQL() {
-    const QString Text = SQLTab->SelectedSQL();
-    SQLTab->OnQueryStarted()(SQLTab);
-    try {
-      TDLSQLiteDatabase *Db = SQLTab->Metadata()->Database();
-      if (Text.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive)) {
-        TDLQuery *Query = SQLTab->Query();
-        Query->Close();
-        Query->SetDatabase(Db);
-        Query->SetSQL({Text});
-        Query->Open();
-      } else {
-        Db->Execute(Text);
-      }
-    } catch (...) {
-      SQLTab->OnQueryStopped()(SQLTab);
-      HandleApplicationException();
-      return;
-    }
-    SQLTab->OnQueryStopped()(SQLTab);
   }
 
   /// A music-store file made by the sqlite3 program: artists and their albums.
@@ -289,49 +265,51 @@ TEST_F(SQLViewScreen, StopIsOfferedAfterThreeSecondsAndAYesInterruptsTheStatemen
   const QString File = MakeFixture();
   ViewModel->OpenDatabase(File, QStringLiteral("music"), false);
   RunDeferredCalls();
-  TypeQuery(QStringLiteral("select 1;"));
-  TDLSQLiteDatabase *Db = ViewModel->CurrentMetadata()->Database();
+  TypeQuery(LongStatement);
+  EXPECT_FALSE(View->StopButton()->isEnabled()) << "not offered before a run";
 
   QElapsedTimer Since;
   qint64 FirstEnabled = -1;
   QString Question;
+  QString Error;
   bool Clicked = false;
   // Runs whenever the statement lets events through: keys for the editor wait, the Stop button takes a click,
-  // and its question is answered with the keyboard.
+  // and its question is answered with the keyboard; then the run's error is shown and dismissed by a key.
   QTimer Poll;
   Poll.setInterval(100);
   QObject::connect(&Poll, &QTimer::timeout, &Poll, [&] {
-    QTest::keyClicks(View->SynMemo(), QStringLiteral("zz"));
+    if (View->QueryInProgress())
+      QTest::keyClicks(View->SynMemo(), QStringLiteral("zz"));
     if (Clicked || !View->StopButton()->isEnabled())
       return;
     Clicked = true;
     FirstEnabled = Since.elapsed();
-    WhenAMessageBoxShows([&Question](QWidget *Box) {
+    WhenAMessageBoxShows(Form, [this, &Question, &Error](QWidget *Box) {
       Question = MessageText(Box);
+      WhenAMessageBoxShows(Form, [&Error](QWidget *ErrorBox) {
+        Error = MessageText(ErrorBox);
+        QTest::keyClick(ErrorBox->focusWidget() ? ErrorBox->focusWidget() : ErrorBox, Qt::Key_Return);
+      });
       QTest::keyClick(Box->focusWidget() ? Box->focusWidget() : Box, Qt::Key_Return);
     });
     QTest::mouseClick(View->StopButton(), Qt::LeftButton);
   });
-
-  SQLTab->OnQueryStarted()(SQLTab);
-  EXPECT_FALSE(View->StopButton()->isEnabled()) << "not offered at the start";
+  QAction *Execute = FindBarAction(Form, QStringLiteral("acExecuteSQL"));
+  ASSERT_TRUE(Execute);
+  ASSERT_TRUE(QTest::qWaitFor([Execute] { return Execute->isEnabled(); }, 3000));
   Poll.start();
   Since.start();
-  QString Error;
-  try {
-    Db->Execute(LongStatement);
-  } catch (const std::exception &E) {
-    Error = QString::fromUtf8(E.what());
-  }
+  QTest::keyClick(View->SynMemo(), Qt::Key_F5);
+  ASSERT_TRUE(QTest::qWaitFor([&Error] { return !Error.isEmpty(); }, 5000));
   Poll.stop();
-  SQLTab->OnQueryStopped()(SQLTab);
 
-  EXPECT_TRUE(Error.contains(QStringLiteral("interrupt"), Qt::CaseInsensitive)) << Error.toStdString();
   EXPECT_TRUE(Clicked);
   EXPECT_GE(FirstEnabled, View->StopOfferDelay) << "offered only after 3 s";
   EXPECT_EQ(Question, QStringLiteral("Stop query execution?"));
+  EXPECT_TRUE(Error.contains(QStringLiteral("interrupt"), Qt::CaseInsensitive)) << Error.toStdString();
   EXPECT_FALSE(View->StopButton()->isEnabled());
-  EXPECT_EQ(View->SQL(), QStringLiteral("select 1;")) << "the keys typed during the statement were held back";
+  EXPECT_FALSE(ViewModel->CurrentMetadata()->Database()->OnProgress());
+  EXPECT_EQ(View->SQL(), LongStatement) << "the keys typed during the statement were held back";
   EXPECT_EQ(RunSQLite3(File, QStringLiteral("select count(*) from artists;")), QStringLiteral("4"));
 }
 
@@ -342,7 +320,7 @@ TEST_F(SQLViewScreen, AnInsertIntoAReadOnlyDatabaseShowsTheEnginesErrorAndLeaves
   RunDeferredCalls();
   TypeQuery(QStringLiteral("insert into artists(name) values ('Nobody');"));
   QString Shown;
-  WhenAMessageBoxShows([&Shown](QWidget *Box) {
+  WhenAMessageBoxShows(Form, [&Shown](QWidget *Box) {
     Shown = MessageText(Box);
     QTest::keyClick(Box->focusWidget() ? Box->focusWidget() : Box, Qt::Key_Return);
   });

@@ -376,6 +376,7 @@ private:
 
 void TDLSQLDataSet::InternalOpen() {
   const TCatalogBracket Bracket(FDatabase.data());
+  FRanOnce = false;
   RemoveHiddenRowIDFields();
   CheckInitialized();
   if (!FKeepOrderClause)
@@ -389,8 +390,10 @@ void TDLSQLDataSet::InternalOpen() {
   while (Last >= 0 && IsBlankSQL(Items[Last]))
     --Last;
   for (qsizetype I = 0; I < Last; ++I)
-    if (!IsBlankSQL(Items[I]))
+    if (!IsBlankSQL(Items[I])) {
+      FRanOnce = true;
       FDatabase->Execute(Items[I]);
+    }
   if (Last < 0) {
     FCurrentSQL.clear();
     FFieldInfoRecs.clear();
@@ -560,6 +563,7 @@ void TDLSQLDataSet::LoadRecords(qint64 Offset, qint64 Limit) {
       if (!FSQLHandle)
         return;
       Handle = FSQLHandle.get();
+      FRanOnce = true;
       FRowBase = 0;
       Limit = std::numeric_limits<qint64>::max() / 2;
     } else {
@@ -603,6 +607,10 @@ void TDLSQLDataSet::LoadRecords(qint64 Offset, qint64 Limit) {
     FWindowKeys.clear();
     FKeysBase = FRowBase + From;
     FDatabase->LoadRecords(this, Handle, From, Limit);
+    // A stopped read keeps the rows it got and ends the result there: reading on (another window, a count)
+    // would run the statement again with nothing left to stop it.
+    if (FAborted)
+      FEofReached = true;
     Own.reset();
     if (FRunMode == TRunMode::Once)
       FSQLHandle.reset();

@@ -86,6 +86,9 @@ public:
   /// The loader read the key of the window's row Row (counted in the window's statement).
   void NoteKey(qint64 Row, qint64 Key);
   bool Aborted() const { return FAborted; }
+  /// The last open ran what an open does not run again: a statement that runs once (one that writes), or the
+  /// statements before the last one of a script. Opening again would repeat their changes.
+  bool RanOnce() const { return FRanOnce; }
   /// The last row of the statement has been read: the row count is exact.
   bool EofReached() const { return FEofReached; }
   /// The highest number of rows seen so far (the container's).
@@ -178,6 +181,7 @@ private:
   std::unique_ptr<TSQLHandle> FSQLHandle;
   QString FSQLStr;
   bool FAborted = false;
+  bool FRanOnce = false;
   QString FOrderClause;
   bool FSmartBuffering = true;
   bool FRefreshAfterPost = true;

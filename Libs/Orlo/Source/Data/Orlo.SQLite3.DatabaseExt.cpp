@@ -342,7 +342,14 @@ void TDLSQLiteDatabaseExt::WatchDatabaseFiles() {
 }
 
 void TDLSQLiteDatabaseExt::FileChanged(QObject *) {
-  FChangeAsync->DoAfter(static_cast<TDLSQLiteDatabase *>(this),
-                        &TDLSQLiteDatabase::CheckForChanges, ChangeCheckDelayMs,
-                        toIfNotQueued);
+  FChangeAsync->DoAfter(this, &TDLSQLiteDatabaseExt::QueuedCheckForChanges, ChangeCheckDelayMs, toIfNotQueued);
+}
+
+void TDLSQLiteDatabaseExt::QueuedCheckForChanges() {
+  // The check reads the schema and data versions with statements of its own: not from inside a run.
+  if (Busy()) {
+    FChangeAsync->DoAfter(this, &TDLSQLiteDatabaseExt::QueuedCheckForChanges, ChangeCheckDelayMs, toIfNotQueued);
+    return;
+  }
+  CheckForChanges();
 }

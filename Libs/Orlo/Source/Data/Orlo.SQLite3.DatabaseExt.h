@@ -85,6 +85,8 @@ private:
                        bool Auto);
   void WatchDatabaseFiles();
   void FileChanged(QObject *Sender);
+  // The change check a file change queued; while the user's SQL runs (`Busy`) it waits for another delay.
+  void QueuedCheckForChanges();
   void RecordExtensionCalls(const QString &SQL);
 
   std::vector<std::unique_ptr<TOrloFileNotification>> FFileNotifications;

@@ -691,6 +691,13 @@ TEST_F(SQLDataSetWindowTest, CountingOrderingAndStopping) {
   EXPECT_GT(Stopped->LastRecNo(), 0);
   EXPECT_LT(Stopped->LastRecNo(), DataPageSize);
   Db->SetOnProgress(TProgressEvent());
+  // The stopped result ends where it was stopped: moving to its end or counting it does not run it again.
+  EXPECT_TRUE(Stopped->EofReached());
+  const qint64 Kept = Stopped->LastRecNo();
+  Stopped->SetRecordCounting(true);
+  Stopped->Last();
+  EXPECT_EQ(Stopped->RecordCount(), Kept);
+  EXPECT_TRUE(Stopped->Aborted());
 }
 
 } // namespace

@@ -71,6 +71,15 @@ TEST_F(DatabaseExtTest, NoticesAnotherProcessWriting) {
   ASSERT_EQ(Sqlite.exitCode(), 0);
   ASSERT_TRUE(SQLiteTestLibraries::WaitFor([&] { return Counter.Changes > Before; }));
   EXPECT_EQ(Counter.Changes, Before + 1);
+
+  // While the user's SQL runs on the connection the check waits, and comes once the run has ended.
+  Db.SetBusy(true);
+  Sqlite.start(QStringLiteral("sqlite3"), {Db.FileName(), QStringLiteral("insert into t values (4);")});
+  ASSERT_TRUE(Sqlite.waitForFinished(30000));
+  EXPECT_FALSE(SQLiteTestLibraries::WaitFor([&] { return Counter.Changes > Before + 1; }, 1500));
+  Db.SetBusy(false);
+  ASSERT_TRUE(SQLiteTestLibraries::WaitFor([&] { return Counter.Changes > Before + 1; }));
+  EXPECT_EQ(Counter.Changes, Before + 2);
 }
 
 TEST_F(DatabaseExtTest, AttachRenewsTheWatchers) {
