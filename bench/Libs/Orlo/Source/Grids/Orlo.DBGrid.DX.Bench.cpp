@@ -203,7 +203,7 @@ void LastRowByCtrlEnd(benchmark::State &State) {
     QCoreApplication::sendEvent(&Shown.Grid, &Press);
     TOrloGridModel *Model = Shown.Grid.GridModel();
     RunUntil([&] {
-      return Model->EndKnown() && Model->PendingRow() < 0 && Shown.Grid.currentIndex().row() == RowCount - 1;
+      return Model->EndKnown() && Model->PendingRow() < 0 && Shown.Grid.CurrentRow() == RowCount - 1;
     });
     const double Seconds = double(Clock.nsecsElapsed()) / 1e9;
     Watch.Stop();
@@ -224,14 +224,14 @@ void LastRowByThumb(benchmark::State &State) {
     QElapsedTimer Clock;
     Clock.start();
     // The thumb is taken and put down at the bottom, as a drag does.
-    QScrollBar *Bar = Shown.Grid.verticalScrollBar();
+    QScrollBar *Bar = Shown.Grid.RowScrollBar();
     Bar->setSliderDown(true);
     Bar->setSliderPosition(Bar->maximum());
     Bar->setSliderDown(false);
     TOrloGridModel *Model = Shown.Grid.GridModel();
     RunUntil([&] {
       return Model->EndKnown() && Model->PendingRow() < 0 && Bar->value() == Bar->maximum() &&
-             Shown.Grid.rowAt(Shown.Grid.viewport()->height() - 1) == RowCount - 1;
+             Shown.Grid.RecordRowAt(Shown.Grid.viewport()->height() - 1) == RowCount - 1;
     });
     const double Seconds = double(Clock.nsecsElapsed()) / 1e9;
     Watch.Stop();

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -265,6 +266,107 @@ TEST_F(GridTest, FarRowsAreReachedWindowByWindow) {
   QCoreApplication::processEvents();
   EXPECT_EQ(Grid->currentIndex().row(), 4999);
   EXPECT_EQ(Table->RecNo(), 5000) << "the dataset's record follows the current row once it is read";
+}
+
+// The view shows a small block of the rows; the grid's own scroll bar spans all of them.
+TEST_F(GridTest, ABlockOfRowsFollowsTheViewThroughTheWholeTable) {
+  Db->Execute(QStringLiteral("create table t (id integer primary key, name text);"
+                             "with recursive n(x) as (select 1 union all select x + 1 from n where x < 5000)"
+                             " insert into t select x, 'row ' || x from n;"));
+  Show(QStringLiteral("t"));
+  TOrloGridModel *Model = Grid->GridModel();
+  Model->SetBlockRows(256);
+  QCoreApplication::processEvents();
+  QScrollBar *Bar = Grid->RowScrollBar();
+  const int Page = Grid->VisibleRowCount();
+  ASSERT_GT(Page, 2);
+  auto ShownText = [&](qint64 Row) { return Text(Model->ModelRow(Row), 1); };
+  auto Bounded = [&] {
+    return Model->rowCount() <= 256 && Grid->verticalHeader()->count() <= 256 &&
+           Grid->selectionModel()->selection().size() <= 4;
+  };
+
+  // Ctrl+End: the last row of all, its record current, the bar at its end, the view still holding one block.
+  Grid->setFocus();
+  QTest::keyClick(Grid.get(), Qt::Key_End, Qt::ControlModifier);
+  Settle();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Grid->CurrentRow(), 4999);
+  EXPECT_EQ(Model->TotalRowCount(), 5000);
+  EXPECT_EQ(Table->RecNo(), 5000);
+  EXPECT_EQ(ShownText(4999), QStringLiteral("row 5000"));
+  EXPECT_EQ(Bar->maximum(), 5000 - Page);
+  EXPECT_EQ(Bar->value(), Bar->maximum());
+  EXPECT_EQ(Grid->RecordRowAt(Grid->viewport()->height() - 1), 4999);
+  EXPECT_GT(Model->BlockStart(), 0);
+  EXPECT_TRUE(Bounded());
+
+  // Ctrl+Home back to the first row.
+  QTest::keyClick(Grid.get(), Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(Grid->CurrentRow(), 0);
+  EXPECT_EQ(Model->BlockStart(), 0);
+  EXPECT_EQ(Table->RecNo(), 1);
+  EXPECT_EQ(Bar->value(), 0);
+
+  // Page Down through several blocks: every press moves by the same step, and the record follows.
+  QTest::keyClick(Grid.get(), Qt::Key_PageDown);
+  QCoreApplication::processEvents();
+  const qint64 Step = Grid->CurrentRow();
+  ASSERT_GT(Step, 0);
+  for (int Press = 2; Press <= 60; ++Press) {
+    QTest::keyClick(Grid.get(), Qt::Key_PageDown);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Grid->CurrentRow(), Press * Step) << Press;
+  }
+  Settle();
+  QCoreApplication::processEvents();
+  EXPECT_GT(Model->BlockStart(), 0);
+  EXPECT_EQ(Grid->currentIndex().siblingAtColumn(1).data().toString(), QStringLiteral("row %1").arg(60 * Step + 1));
+  EXPECT_EQ(Bar->value(), Grid->TopRow());
+  QTest::keyClick(Grid.get(), Qt::Key_Down);
+  EXPECT_EQ(Grid->CurrentRow(), 60 * Step + 1);
+
+  // The thumb far away: the rows there are read and shown; the current row stays where it was and the keys
+  // go on from it.
+  const qint64 Current = Grid->CurrentRow();
+  const int Record = Table->RecNo();
+  Bar->setValue(2500);
+  Settle();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Grid->TopRow(), 2500);
+  EXPECT_EQ(Grid->RecordRowAt(0), 2500);
+  EXPECT_EQ(ShownText(2500), QStringLiteral("row 2501"));
+  EXPECT_EQ(Grid->CurrentRow(), Current);
+  EXPECT_EQ(Table->RecNo(), Record) << "scrolling moves no record";
+  QTest::keyClick(Grid.get(), Qt::Key_Down);
+  EXPECT_EQ(Grid->CurrentRow(), Current + 1);
+  EXPECT_TRUE(Bounded());
+
+  // A selection of all rows survives the block's moves; a plain click starts a new one.
+  Grid->selectAll();
+  EXPECT_EQ(Grid->GetSelectedCount(), 5000);
+  Grid->ScrollToRow(4000);
+  Settle();
+  EXPECT_EQ(Grid->GetSelectedCount(), 5000);
+  Grid->ScrollToRow(10);
+  Settle();
+  EXPECT_EQ(Grid->GetSelectedCount(), 5000);
+  EXPECT_TRUE(Bounded());
+  QTest::mouseClick(Grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    Grid->visualRect(Model->index(Model->ModelRow(12), 1)).center());
+  EXPECT_EQ(Grid->CurrentRow(), 12);
+  EXPECT_EQ(Grid->GetSelectedCount(), 1);
+
+  // An editor open while the block moves away keeps its text: it is posted.
+  QLineEdit *Editor = OpenEditor();
+  ASSERT_NE(Editor, nullptr);
+  Editor->setText(QStringLiteral("edited"));
+  Bar->setValue(4500);
+  Settle();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(Grid->IsEditing());
+  EXPECT_EQ(Db->GetStringValue(QStringLiteral("select name from t where id = 13")), QStringLiteral("edited"));
+  EXPECT_EQ(ShownText(4500), QStringLiteral("row 4501"));
 }
 
 TEST_F(GridTest, CountFromTheQueryThreadsArrivesLater) {
