@@ -583,12 +583,18 @@ bool TOrloGridModel::IsRowLoaded(qint64 Row) const {
 void TOrloGridModel::RequestRow(qint64 Row) {
   if (Row < 0 || !FSQLDataSet || !FSQLDataSet->Active())
     return;
-  if (FTargetRow == LastRowWish && Row >= KnownRowCount())
+  // The walk to the end goes on whatever rows are drawn meanwhile; only `EndLastRowWish` stops it.
+  if (FTargetRow == LastRowWish)
     return;
   if (IsRowLoaded(Row))
     return;
   FTargetRow = Row;
   ScheduleStep();
+}
+
+void TOrloGridModel::EndLastRowWish() {
+  if (FTargetRow == LastRowWish)
+    FTargetRow = -1;
 }
 
 void TOrloGridModel::RequestLastRow() {
@@ -1783,8 +1789,11 @@ QItemSelectionModel::SelectionFlags TOrloDBGridDX::selectionCommand(const QModel
 void TOrloDBGridDX::RowBarMoved(int Value) {
   if (FSyncingBar)
     return;
-  if (!FFollowingScroll)
-    FollowBottom(Value == FRowBar->maximum());
+  // The thumb taken elsewhere ends a walk to the end: the rows there are read instead.
+  FFollowLast = false;
+  FollowBottom(Value == FRowBar->maximum());
+  if (!FFollowScroll)
+    FModel->EndLastRowWish();
   ScrollToRow(Value);
 }
 

@@ -98,8 +98,11 @@ public:
 
   /// Asks for Row to be read; the newest wish wins. Row past the known rows walks on to the end.
   void RequestRow(qint64 Row);
-  /// Walks to the last row: the model grows window by window until the end of the data is seen.
+  /// Walks to the last row: the model grows window by window until the end of the data is seen. Requests for
+  /// single rows wait until the walk is over or ended.
   void RequestLastRow();
+  /// Ends a walk to the last row (the rows read so far stay).
+  void EndLastRowWish();
   /// The wished row not yet reached; -1 when there is none.
   qint64 PendingRow() const { return FTargetRow; }
   /// True once the end of the data has been seen or counted.

@@ -168,10 +168,26 @@ void FirstRowsShown(benchmark::State &State) {
   }
 }
 
-// Runs the event loop until the grid stands at the last row of the whole table.
-template <typename Arrived> void RunUntil(Arrived &&Done) {
-  while (!Done())
+// Runs the event loop until the grid stands at the last row of the whole table; false when the reads stopped
+// for 10 s short of it (the state is then printed).
+template <typename Arrived> bool RunUntil(const TOrloDBGridDX &Grid, Arrived &&Done) {
+  TOrloGridModel *Model = Grid.GridModel();
+  QElapsedTimer Still;
+  Still.start();
+  qint64 Reads = Model->WindowReads();
+  while (!Done()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (Model->WindowReads() != Reads) {
+      Reads = Model->WindowReads();
+      Still.start();
+    } else if (Still.elapsed() > 10000) {
+      qWarning("stalled: end known %d, pending %lld, known %lld, total %lld, block %lld+%d, current %lld, top %lld",
+               int(Model->EndKnown()), Model->PendingRow(), Model->KnownRowCount(), Model->TotalRowCount(),
+               Model->BlockStart(), Model->rowCount(), Grid.CurrentRow(), Grid.TopRow());
+      return false;
+    }
+  }
+  return true;
 }
 
 void ReportWayToTheEnd(benchmark::State &State, const TGapWatch &Watch, double IdleMB, double Seconds,
@@ -185,6 +201,7 @@ void ReportWayToTheEnd(benchmark::State &State, const TGapWatch &Watch, double I
   State.counters["windows"] = double(Shown.Grid.GridModel()->WindowReads());
   State.counters["key_windows"] = Shown.Table.KeyWindowCount();
   State.counters["met"] = Watch.Longest <= 100 && Watch.PeakMB - IdleMB <= 50 ? 1 : 0;
+  State.counters["block_rows"] = Shown.Grid.GridModel()->rowCount();
 }
 
 void LastRowByCtrlEnd(benchmark::State &State) {
@@ -202,12 +219,13 @@ void LastRowByCtrlEnd(benchmark::State &State) {
     QKeyEvent Press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
     QCoreApplication::sendEvent(&Shown.Grid, &Press);
     TOrloGridModel *Model = Shown.Grid.GridModel();
-    RunUntil([&] {
+    const bool Reached = RunUntil(Shown.Grid, [&] {
       return Model->EndKnown() && Model->PendingRow() < 0 && Shown.Grid.CurrentRow() == RowCount - 1;
     });
     const double Seconds = double(Clock.nsecsElapsed()) / 1e9;
     Watch.Stop();
     ReportWayToTheEnd(State, Watch, IdleMB, Seconds, Shown);
+    State.counters["reached"] = Reached ? 1 : 0;
   }
 }
 
@@ -229,13 +247,14 @@ void LastRowByThumb(benchmark::State &State) {
     Bar->setSliderPosition(Bar->maximum());
     Bar->setSliderDown(false);
     TOrloGridModel *Model = Shown.Grid.GridModel();
-    RunUntil([&] {
+    const bool Reached = RunUntil(Shown.Grid, [&] {
       return Model->EndKnown() && Model->PendingRow() < 0 && Bar->value() == Bar->maximum() &&
              Shown.Grid.RecordRowAt(Shown.Grid.viewport()->height() - 1) == RowCount - 1;
     });
     const double Seconds = double(Clock.nsecsElapsed()) / 1e9;
     Watch.Stop();
     ReportWayToTheEnd(State, Watch, IdleMB, Seconds, Shown);
+    State.counters["reached"] = Reached ? 1 : 0;
   }
 }
 

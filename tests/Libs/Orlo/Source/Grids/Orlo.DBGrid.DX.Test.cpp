@@ -268,6 +268,45 @@ TEST_F(GridTest, FarRowsAreReachedWindowByWindow) {
   EXPECT_EQ(Table->RecNo(), 5000) << "the dataset's record follows the current row once it is read";
 }
 
+// Rows drawn while the model walks to the end (rows no longer held among them) wait: only ending the walk
+// lets another row be read first.
+TEST_F(GridTest, AWalkToTheEndGoesOnUntilEnded) {
+  Db->Execute(QStringLiteral("create table t (id integer primary key, name text);"
+                             "with recursive n(x) as (select 1 union all select x + 1 from n where x < 5000)"
+                             " insert into t select x, 'row ' || x from n;"));
+  Table = std::make_unique<TDLTable>();
+  Table->SetDatabase(Db.get());
+  Table->SetTableName(QStringLiteral("t"));
+  Table->Open();
+  Source = std::make_unique<TDataSource>();
+  Source->SetDataSet(Table.get());
+  TOrloGridModel Model;
+  Model.SetDataSource(Source.get());
+  Model.SetWindowCapacity(4);
+  Model.RequestLastRow();
+  for (int Turn = 0; Turn < 6; ++Turn)
+    ASSERT_TRUE(Model.Step());
+  ASSERT_FALSE(Model.IsRowLoaded(0));
+  Model.RequestRow(0);
+  while (Model.Step()) {
+  }
+  EXPECT_TRUE(Model.EndKnown());
+  EXPECT_TRUE(Model.IsRowLoaded(4999));
+  EXPECT_FALSE(Model.IsRowLoaded(0));
+
+  Model.SetDataSource(nullptr);
+  Table->Close();
+  Table->Open();
+  Model.SetDataSource(Source.get());
+  Model.RequestLastRow();
+  ASSERT_TRUE(Model.Step());
+  Model.EndLastRowWish();
+  EXPECT_LT(Model.PendingRow(), 0);
+  Model.RequestRow(3000);
+  EXPECT_EQ(Model.PendingRow(), 3000);
+  Model.SetDataSource(nullptr);
+}
+
 // The view shows a small block of the rows; the grid's own scroll bar spans all of them.
 TEST_F(GridTest, ABlockOfRowsFollowsTheViewThroughTheWholeTable) {
   Db->Execute(QStringLiteral("create table t (id integer primary key, name text);"
