@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDesktopServices>
+#include <QGlyphRun>
 #include <QHeaderView>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -942,8 +943,10 @@ void TOrloGridDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Opt
         const qsizetype Break = LineBreakAt(Text);
         if (Break >= 0)
           Text.truncate(Break);
-        Painter->drawText(Area, int(Alignment) | Qt::TextSingleLine,
-                          QFontMetrics(Opt.font).elidedText(Text, Qt::ElideRight, Area.width()));
+        // The option's metrics are those of its font (an underline for links changes no width).
+        if (!DrawPlainText(Painter, Opt.font, Opt.fontMetrics, Area, Alignment, Text))
+          Painter->drawText(Area, int(Alignment) | Qt::TextSingleLine,
+                            Opt.fontMetrics.elidedText(Text, Qt::ElideRight, Area.width()));
       }
       Painter->restore();
     }
@@ -958,6 +961,48 @@ void TOrloGridDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Opt
     Painter->drawRect(Opt.rect.adjusted(0, 0, -1, -1));
     Painter->restore();
   }
+}
+
+bool TOrloGridDelegate::DrawPlainText(QPainter *Painter, const QFont &Font, const QFontMetrics &Metrics,
+                                      const QRect &Area, Qt::Alignment Alignment, const QString &Text) const {
+  // Most cells hold short Latin texts, and shaping them is most of the cost of drawing a grid: their glyphs
+  // are looked up and placed by their advances instead. Anything else (other scripts, combining marks,
+  // control characters, characters the font lacks, underlined links) takes the text layout.
+  if (Text.size() > 256 || Font.underline() || Font.strikeOut() || Font.overline())
+    return false;
+  for (const QChar Char : Text)
+    if (Char.unicode() < 0x20 || Char.unicode() >= 0x0300 || (Char.unicode() >= 0x7F && Char.unicode() < 0xA0))
+      return false;
+  if (!FRawFont.isValid() || !(Font == FRawFontOf)) {
+    FRawFontOf = Font;
+    FRawFont = QRawFont::fromFont(Font);
+    if (!FRawFont.isValid())
+      return false;
+  }
+  const QList<quint32> Glyphs = FRawFont.glyphIndexesForString(Text);
+  if (Glyphs.size() != Text.size() || Glyphs.contains(0u))
+    return false;
+  const QList<QPointF> Advances = FRawFont.advancesForGlyphIndexes(Glyphs, QRawFont::KernedAdvances);
+  if (Advances.size() != Glyphs.size())
+    return false;
+  FPositions.resize(Glyphs.size());
+  qreal Width = 0;
+  for (qsizetype Index = 0; Index < Glyphs.size(); ++Index) {
+    FPositions[Index] = QPointF(Width, 0);
+    Width += Advances[Index].x();
+  }
+  const int Advance = qCeil(Width);
+  if (Advance > Area.width())
+    return false;
+  const int X = (Alignment & Qt::AlignRight)     ? Area.right() + 1 - Advance
+                : (Alignment & Qt::AlignHCenter) ? Area.left() + (Area.width() - Advance) / 2
+                                                 : Area.left();
+  QGlyphRun Run;
+  Run.setRawFont(FRawFont);
+  Run.setGlyphIndexes(Glyphs);
+  Run.setPositions(FPositions);
+  Painter->drawGlyphRun(QPointF(X, Area.top() + (Area.height() - Metrics.height()) / 2 + Metrics.ascent()), Run);
+  return true;
 }
 
 QWidget *TOrloGridDelegate::createEditor(QWidget *Parent, const QStyleOptionViewItem &, const QModelIndex &) const {

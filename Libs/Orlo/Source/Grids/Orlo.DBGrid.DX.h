@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointer>
+#include <QRawFont>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -240,8 +241,17 @@ protected:
   bool eventFilter(QObject *Object, QEvent *Event) override;
 
 private:
+  /// Draws one line of text that fits Area as a run of glyphs, without shaping: only for texts of the Latin
+  /// range whose characters the font has. False when the text needs the text layout (or does not fit).
+  bool DrawPlainText(QPainter *Painter, const QFont &Font, const QFontMetrics &Metrics, const QRect &Area,
+                     Qt::Alignment Alignment, const QString &Text) const;
+
   TOrloDBGridDX *FGrid;
   mutable QHash<QByteArray, QImage> FThumbnails;
+  // The raw font of the last font drawn with, and the glyph buffers reused from cell to cell.
+  mutable QFont FRawFontOf;
+  mutable QRawFont FRawFont;
+  mutable QList<QPointF> FPositions;
 };
 
 /// The filter row: one editor per column under the header. A change is applied after a short pause for most
