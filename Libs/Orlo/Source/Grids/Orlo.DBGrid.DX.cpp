@@ -132,6 +132,14 @@ protected:
   }
 };
 
+// The row header: a narrow strip of fixed width. Qt's own size hint measures the contents of many sections
+// whenever the rows change, only to be bounded by the fixed width: the width is answered directly.
+class TGridRowHeader : public QHeaderView {
+public:
+  explicit TGridRowHeader(QWidget *Parent) : QHeaderView(Qt::Vertical, Parent) {}
+  QSize sizeHint() const override { return QSize(std::max(minimumWidth(), 1), defaultSectionSize()); }
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1182,6 +1190,7 @@ bool TOrloFilterRow::HasFocusedEditor() const {
 
 TOrloDBGridDX::TOrloDBGridDX(QWidget *Parent) : QTableView(Parent) {
   setHorizontalHeader(new TGridHeader(this));
+  setVerticalHeader(new TGridRowHeader(this));
   FModel = new TOrloGridModel(this);
   FDelegate = new TOrloGridDelegate(this);
   setModel(FModel);
@@ -1191,7 +1200,9 @@ TOrloDBGridDX::TOrloDBGridDX(QWidget *Parent) : QTableView(Parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   FRowBar = new QScrollBar(Qt::Vertical, this);
-  FRowBar->hide();
+  // Not needed, the bar is given no room rather than hidden: showing a widget asks the window system where
+  // the mouse is, which a grid bound to new rows need not wait for.
+  FRowBar->setGeometry(QRect());
   connect(FRowBar, &QScrollBar::valueChanged, this, &TOrloDBGridDX::RowBarMoved);
   connect(FModel, &TOrloGridModel::TotalRowCountChanged, this, &TOrloDBGridDX::UpdateRowBar);
   connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
@@ -1262,8 +1273,9 @@ void TOrloDBGridDX::SetUpView() {
 void TOrloDBGridDX::SetDataSource(TDataSource *Value) {
   FSorting = false;
   FSortColumns.clear();
-  FModel->SetDataSource(Value);
+  // The view is set up before the rows come: its settings then apply to them once, not to rows already laid out.
   SetUpView();
+  FModel->SetDataSource(Value);
 }
 
 void TOrloDBGridDX::SetAlternateRowColor(bool Value) {
@@ -1891,11 +1903,8 @@ void TOrloDBGridDX::UpdateRowBar() {
   FRowBar->setSingleStep(1);
   FRowBar->setValue(int(std::min<qint64>(TopRow(), std::numeric_limits<int>::max())));
   FSyncingBar = Syncing;
-  const bool Shown = Maximum > 0;
-  if (FRowBar->isHidden() == Shown && !FPlacingBar) {
-    FRowBar->setVisible(Shown);
+  if (FRowBarShown != (Maximum > 0) && !FPlacingBar)
     updateGeometries();
-  }
 }
 
 void TOrloDBGridDX::keyPressEvent(QKeyEvent *Event) {
@@ -2056,7 +2065,7 @@ void TOrloDBGridDX::updateGeometries() {
     return;
   PlaceRowBar();
   const bool Filter = FShowFilter;
-  const int Right = FRowBar->isHidden() ? 0 : FRowBar->sizeHint().width();
+  const int Right = FRowBarShown ? FRowBar->sizeHint().width() : 0;
   if (!Filter && Right == 0)
     return;
   // The filter row sits between the header and the rows, and the scroll bar over all rows right of them: the
@@ -2088,9 +2097,9 @@ void TOrloDBGridDX::PlaceRowBar() {
   FPlacingBar = true;
   UpdateRowBar();
   const qint64 Page = std::max(1, VisibleRowCount());
-  const bool Shown = FModel->TotalRowCount() > Page;
-  if (FRowBar->isHidden() == Shown)
-    FRowBar->setVisible(Shown);
+  FRowBarShown = FModel->TotalRowCount() > Page;
+  if (!FRowBarShown)
+    FRowBar->setGeometry(QRect());
   FPlacingBar = false;
 }
 

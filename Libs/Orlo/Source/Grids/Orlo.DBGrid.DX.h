@@ -515,6 +515,7 @@ private:
   bool FMovingBlock = false;
   bool FBlockCheckQueued = false;
   bool FPlacingBar = false;
+  bool FRowBarShown = false;
   // The selection outside the block, and the current cell while the block is away from it.
   QList<TRowRange> FOutsideSelection;
   qint64 FOutsideCurrentRow = -1;

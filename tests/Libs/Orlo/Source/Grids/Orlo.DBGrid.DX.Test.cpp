@@ -385,6 +385,8 @@ TEST_F(GridTest, ABlockOfRowsFollowsTheViewThroughTheWholeTable) {
   EXPECT_EQ(Table->RecNo(), 5000);
   EXPECT_EQ(ShownText(4999), QStringLiteral("row 5000"));
   EXPECT_EQ(Bar->maximum(), 5000 - Page);
+  ASSERT_FALSE(Bar->geometry().isEmpty());
+  EXPECT_LT(Grid->viewport()->geometry().right(), Bar->geometry().left()) << "the bar covers no cells";
   EXPECT_EQ(Bar->value(), Bar->maximum());
   EXPECT_EQ(Grid->RecordRowAt(Grid->viewport()->height() - 1), 4999);
   EXPECT_GT(Model->BlockStart(), 0);
@@ -606,6 +608,7 @@ TEST_F(GridTest, ClickBelowTheRowsSelectsTheLastRow) {
   Show(QStringLiteral("t"));
   // Three rows and the end known: nothing below but empty area.
   ASSERT_TRUE(Grid->GridModel()->EndKnown());
+  EXPECT_TRUE(Grid->RowScrollBar()->geometry().isEmpty()) << "all rows fit: the scroll bar takes no room";
   const QPoint Below(30, Grid->viewport()->height() - 5);
   ASSERT_FALSE(Grid->indexAt(Below).isValid());
   QTest::mouseClick(Grid->viewport(), Qt::LeftButton, Qt::NoModifier, Below);
