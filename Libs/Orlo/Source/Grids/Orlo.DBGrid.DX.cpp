@@ -975,8 +975,9 @@ bool TOrloGridDelegate::DrawPlainText(QPainter *Painter, const QFont &Font, cons
                                       const QRect &Area, Qt::Alignment Alignment, const QString &Text) const {
   // Most cells hold short Latin texts, and shaping them is most of the cost of drawing a grid: their glyphs
   // are looked up and placed by their advances instead. Anything else (other scripts, combining marks,
-  // control characters, characters the font lacks, underlined links) takes the text layout.
-  if (Text.size() > 256 || Font.underline() || Font.strikeOut() || Font.overline())
+  // control characters, characters the font lacks, underlined links, scaled painting) takes the text layout.
+  if (Text.size() > 256 || Font.underline() || Font.strikeOut() || Font.overline() ||
+      Painter->deviceTransform().type() > QTransform::TxTranslate)
     return false;
   for (const QChar Char : Text)
     if (Char.unicode() < 0x20 || Char.unicode() >= 0x0300 || (Char.unicode() >= 0x7F && Char.unicode() < 0xA0))

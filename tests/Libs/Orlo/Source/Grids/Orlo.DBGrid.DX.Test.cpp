@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -432,6 +433,20 @@ TEST_F(GridTest, ABlockOfRowsFollowsTheViewThroughTheWholeTable) {
   QTest::keyClick(Grid.get(), Qt::Key_Down);
   EXPECT_EQ(Grid->CurrentRow(), Current + 1);
   EXPECT_TRUE(Bounded());
+
+  // The wheel scrolls the rows, and the bar follows.
+  const qint64 BeforeWheel = Grid->TopRow();
+  for (int Turn = 0; Turn < 40; ++Turn) {
+    const QPointF At(50, 50);
+    QWheelEvent Wheel(At, Grid->viewport()->mapToGlobal(At), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(Grid->viewport(), &Wheel);
+    QCoreApplication::processEvents();
+  }
+  Settle();
+  EXPECT_GT(Grid->TopRow(), BeforeWheel + 100) << "forty turns of the wheel move past the block's edge";
+  EXPECT_EQ(Bar->value(), Grid->TopRow());
+  EXPECT_EQ(ShownText(Grid->TopRow()), QStringLiteral("row %1").arg(Grid->TopRow() + 1));
 
   // A selection of all rows survives the block's moves; a plain click starts a new one.
   Grid->selectAll();
