@@ -1865,9 +1865,13 @@ void TOrloDBGridDX::FollowBottom(bool AtBottom) {
 
 void TOrloDBGridDX::ViewScrolled() {
   const bool Syncing = FSyncingBar;
-  if (!Syncing && !FFollowingScroll)
+  if (!Syncing && !FFollowingScroll) {
     FollowBottom(verticalScrollBar()->value() == verticalScrollBar()->maximum() &&
                  FModel->BlockStart() + FModel->rowCount() >= FModel->TotalRowCount());
+    // Scrolled elsewhere (the wheel, a key, the dataset's own move): the rows there are read instead.
+    if (!FFollowScroll && !FFollowLast)
+      FModel->EndLastRowWish();
+  }
   FSyncingBar = true;
   if (const int Top = int(std::min<qint64>(TopRow(), std::numeric_limits<int>::max())); FRowBar->value() != Top)
     FRowBar->setValue(Top);
@@ -1922,6 +1926,10 @@ void TOrloDBGridDX::keyPressEvent(QKeyEvent *Event) {
     return;
   }
   FFollowLast = false;
+  // Any other key (not a modifier alone) ends a walk to the end: what it moves to is read instead.
+  if (Event->key() != Qt::Key_Shift && Event->key() != Qt::Key_Control && Event->key() != Qt::Key_Alt &&
+      Event->key() != Qt::Key_Meta && !FFollowScroll)
+    FModel->EndLastRowWish();
   if (Control && Event->key() == Qt::Key_Home && FModel->BlockStart() > 0 && !(Event->modifiers() & Qt::ShiftModifier)) {
     GoToRow(0);
     Event->accept();
@@ -1969,6 +1977,7 @@ void TOrloDBGridDX::FollowLastRow(qint64, qint64) {
 void TOrloDBGridDX::mousePressEvent(QMouseEvent *Event) {
   FFollowLast = false;
   FFollowScroll = false;
+  FModel->EndLastRowWish();
   if (Event->button() == Qt::RightButton)
     setFocus(Qt::MouseFocusReason);
   const QModelIndex Hit = indexAt(Event->pos());

@@ -376,8 +376,15 @@ TEST_F(GridTest, ABlockOfRowsFollowsTheViewThroughTheWholeTable) {
            Grid->selectionModel()->selection().size() <= 4;
   };
 
-  // Ctrl+End: the last row of all, its record current, the bar at its end, the view still holding one block.
+  // Ctrl+Home at once after Ctrl+End ends the walk to the end: the first rows are what is wanted now.
   Grid->setFocus();
+  QTest::keyClick(Grid.get(), Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(Grid.get(), Qt::Key_Home, Qt::ControlModifier);
+  Settle();
+  EXPECT_FALSE(Model->EndKnown());
+  EXPECT_EQ(Grid->CurrentRow(), 0);
+
+  // Ctrl+End: the last row of all, its record current, the bar at its end, the view still holding one block.
   QTest::keyClick(Grid.get(), Qt::Key_End, Qt::ControlModifier);
   Settle();
   QCoreApplication::processEvents();
