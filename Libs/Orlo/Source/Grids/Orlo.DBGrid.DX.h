@@ -317,6 +317,11 @@ class TOrloDBGridDX : public QTableView {
   Q_PROPERTY(bool ShowImages READ ShowImages WRITE SetShowImages)
   Q_PROPERTY(bool ShowCalculator READ ShowCalculator WRITE SetShowCalculator)
   Q_PROPERTY(bool ImmediateEditor READ ImmediateEditor WRITE SetImmediateEditor)
+  // What the main window follows: the grid's data source and the field of its focused column.
+  Q_PROPERTY(TDataSource *DataSource READ DataSource WRITE SetDataSource)
+  Q_PROPERTY(TField *SelectedField READ SelectedField)
+  Q_PROPERTY(TNotifyEvent OnSelectedFieldChange MEMBER OnSelectedFieldChange)
+  Q_MOC_INCLUDE("Platform.DB.h")
 public:
   /// Host events.
   TNotifyEvent OnDblClick;
