@@ -81,10 +81,19 @@ bool TDLRecData::IsRecNoField(const TField *Field) const {
 char *TDLRecData::ValueBuffer(int Pos, qsizetype Size) {
   TBlockRef &Ref = FBlockRefs[Pos];
   if (Size <= BlockValueLimit) {
-    if (Ref.Offset >= 0 && Size <= Ref.Size) {
+    if (Ref.Place != TValuePlace::RawData && Size <= Ref.Size) {
       // In place (data() copies a block shared with another record first).
       Ref.Size = qint32(Size);
-      return FBlock.data() + Ref.Offset;
+      return Ref.Place == TValuePlace::Inline ? FInline + Ref.Offset : FBlock.data() + Ref.Offset;
+    }
+    if (FInlineUsed + Size <= InlineValueBytes) {
+      if (!FRawData[size_t(Pos)].isNull())
+        FRawData[size_t(Pos)] = QByteArray();
+      Ref.Offset = FInlineUsed;
+      Ref.Size = qint32(Size);
+      Ref.Place = TValuePlace::Inline;
+      FInlineUsed += qint32(Size);
+      return FInline + Ref.Offset;
     }
     const qsizetype Offset = FBlock.size();
     if (Offset + Size <= BlockLimit) {
@@ -95,6 +104,7 @@ char *TDLRecData::ValueBuffer(int Pos, qsizetype Size) {
         FRawData[size_t(Pos)] = QByteArray();
       Ref.Offset = qint32(Offset);
       Ref.Size = qint32(Size);
+      Ref.Place = TValuePlace::Block;
       return FBlock.data() + Offset;
     }
   }
@@ -119,23 +129,23 @@ void TDLRecData::EmptyValue(int Pos) {
 
 QByteArrayView TDLRecData::ViewAt(int Pos) const {
   const TBlockRef &Ref = FBlockRefs[Pos];
-  if (Ref.Offset >= 0)
-    return QByteArrayView(FBlock.constData() + Ref.Offset, Ref.Size);
+  if (Ref.Place != TValuePlace::RawData)
+    return QByteArrayView(PlacedData(Ref), Ref.Size);
   return QByteArrayView(FRawData[size_t(Pos)]);
 }
 
 QByteArray TDLRecData::ValueAt(int Pos) const {
   const TBlockRef &Ref = FBlockRefs[Pos];
-  if (Ref.Offset < 0)
+  if (Ref.Place == TValuePlace::RawData)
     return FRawData[size_t(Pos)];
-  return Ref.Size > 0 ? QByteArray(FBlock.constData() + Ref.Offset, Ref.Size) : QByteArray();
+  return Ref.Size > 0 ? QByteArray(PlacedData(Ref), Ref.Size) : QByteArray();
 }
 
 QByteArray TDLRecData::TransientValueAt(int Pos) const {
   const TBlockRef &Ref = FBlockRefs[Pos];
-  if (Ref.Offset < 0)
+  if (Ref.Place == TValuePlace::RawData)
     return FRawData[size_t(Pos)];
-  return Ref.Size > 0 ? QByteArray::fromRawData(FBlock.constData() + Ref.Offset, Ref.Size) : QByteArray();
+  return Ref.Size > 0 ? QByteArray::fromRawData(PlacedData(Ref), Ref.Size) : QByteArray();
 }
 
 void TDLRecData::SetSlot(int Pos, const QByteArray &Value) {
@@ -236,6 +246,7 @@ void TDLRecData::Init() {
   std::fill(FFlags.begin(), FFlags.end(), quint8(0));
   for (int Pos = 0; Pos < FieldCount(); ++Pos)
     EmptyValue(Pos);
+  FInlineUsed = 0;
   if (FBlock.isDetached() && FBlock.capacity() <= KeptBlockCapacity)
     FBlock.resize(0);
   else
@@ -248,6 +259,8 @@ void TDLRecData::Assign(const TDLRecData &Source) {
   ORLO_ASSERT(Source.FieldCount() == FieldCount());
   // The value block is shared until either record writes into it.
   FBlock = Source.FBlock;
+  std::memcpy(FInline, Source.FInline, size_t(Source.FInlineUsed));
+  FInlineUsed = Source.FInlineUsed;
   for (qsizetype Pos = 0; Pos < FFlags.size(); ++Pos) {
     FFlags[Pos] = Source.FFlags[Pos] | FlagModified;
     FRawData[Pos] = Source.FRawData[Pos];

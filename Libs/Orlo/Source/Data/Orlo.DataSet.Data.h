@@ -220,11 +220,16 @@ private:
   // Stores Value as the value at Position, outside the value block.
   void SetSlot(int Position, const QByteArray &Value);
 
-  // Where a value the loader wrote lies in FBlock: Offset -1 when the value is FRawData's.
+  // Where a value lies: in FRawData, or at Offset in FInline or in FBlock.
+  enum class TValuePlace : quint8 { RawData, Inline, Block };
   struct TBlockRef {
-    qint32 Offset = -1;
+    qint32 Offset = 0;
     qint32 Size = 0;
+    TValuePlace Place = TValuePlace::RawData;
   };
+  const char *PlacedData(const TBlockRef &Ref) const {
+    return Ref.Place == TValuePlace::Inline ? FInline + Ref.Offset : FBlock.constData() + Ref.Offset;
+  }
   void RegisterBlob(int Position);
 
   quint32 FLiveMark = LiveMark;
@@ -233,7 +238,11 @@ private:
   // Held inline for the usual field counts: a window of a table makes hundreds of records at a time.
   QVarLengthArray<quint8, 16> FFlags;
   QVarLengthArray<QByteArray, 8> FRawData;
-  // The small values the loader wrote, back to back in one allocation rather than one each.
+  // The small values the loader wrote, back to back: in the record itself while they fit, then in one
+  // allocation, rather than one allocation each.
+  static constexpr int InlineValueBytes = 96;
+  char FInline[InlineValueBytes];
+  qint32 FInlineUsed = 0;
   QByteArray FBlock;
   QVarLengthArray<TBlockRef, 16> FBlockRefs;
   std::unique_ptr<TBookmarkData> FBookmarkData;
