@@ -183,8 +183,10 @@ TDLExpr &TDLDataSet::Expr() const {
     return *FExpr;
   auto *Self = const_cast<TDLDataSet *>(this);
   FExpr = std::make_unique<TDLExpr>();
-  FExpr->SetOnGetIdentifier(TGetIdentifierEvent(
-      Self, &IdentifierHandlerKey, [Self](const QString &Ident, QVariant &Value) { Self->GetFilterIdentifier(Ident, Value); }));
+  FExpr->SetOnGetIdentifier(TGetIdentifierEvent(Self, &IdentifierHandlerKey,
+                                                [Self](const QString &Ident, QVariant &Value) {
+                                                  Self->GetFilterIdentifier(Ident, Value);
+                                                }));
   // The handler dispatches at call time, so a descendant's override decides.
   FExpr->SetOnCustomLike(TCustomLikeEvent(Self, &LikeHandlerKey,
                                           [Self](const QVariant &Source, const QVariant &Pattern, bool &Result) {

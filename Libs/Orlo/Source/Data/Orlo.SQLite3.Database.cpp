@@ -2542,9 +2542,34 @@ QString VirtualTableModule(const QString &DDL) {
   return QString();
 }
 
+// An answer read from a text, kept per text (a pure reading: the same text always gives the same answer); an
+// open asks the same questions of the same schema texts several times. At most 256 texts are kept.
+template <typename F> bool KeptPerText(QHash<QString, bool> &Kept, const QString &Text, F &&Read) {
+  if (const auto Found = Kept.constFind(Text); Found != Kept.constEnd())
+    return *Found;
+  const bool Result = Read();
+  if (Kept.size() >= 256)
+    Kept.clear();
+  Kept.insert(Text, Result);
+  return Result;
+}
+
+bool ReadDeclaresWithoutRowID(const QString &DDL);
+
 // True for a CREATE TABLE text whose options after the column list say WITHOUT
 // ROWID.
 bool DeclaresWithoutRowID(const QString &DDL) {
+  thread_local QHash<QString, bool> Kept;
+  return KeptPerText(Kept, DDL, [&] { return ReadDeclaresWithoutRowID(DDL); });
+}
+
+// True for a text that creates a table.
+bool DeclaresTable(const QString &DDL) {
+  thread_local QHash<QString, bool> Kept;
+  return KeptPerText(Kept, DDL, [&] { return ReadStatementFacts(DDL).Command == scCreateTable; });
+}
+
+bool ReadDeclaresWithoutRowID(const QString &DDL) {
   TTokenizer Tokens;
   Tokens.SetText(DDL);
   const qsizetype Count = Tokens.TokenCount();
@@ -3813,7 +3838,7 @@ void TDLSQLiteDatabase::GetDeclaredTypes(TSQLHandle *SQLHandle, QHash<QString, Q
 
 bool TDLSQLiteDatabase::IsTable(const QString &TableName) {
   const QString DDL = GetObjectDDL(QString(), TableName);
-  return !DDL.isEmpty() && ReadStatementFacts(DDL).Command == scCreateTable;
+  return !DDL.isEmpty() && DeclaresTable(DDL);
 }
 
 void TDLSQLiteDatabase::GetRowIDFields(const QString &TableName, QStringList &List) {
