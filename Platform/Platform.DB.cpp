@@ -3,6 +3,7 @@
 #include "Platform.Variants.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QMetaEnum>
 #include <QRegularExpression>
@@ -923,15 +924,35 @@ void TDataSet::DoBeforeRefresh() { BeforeRefresh(this); }
 void TDataSet::DoAfterRefresh() { AfterRefresh(this); }
 void TDataSet::DoOnNewRecord() { OnNewRecord(this); }
 
+TField *NewFieldOfClass(TFieldClass Class) {
+  if (!Class)
+    return nullptr;
+  thread_local QHash<const QMetaObject *, int> Constructors;
+  auto Found = Constructors.constFind(Class);
+  if (Found == Constructors.constEnd()) {
+    const QByteArray Signature = QByteArray(Class->className()) + "(QObject*)";
+    Found = Constructors.insert(Class, Class->indexOfConstructor(Signature.constData()));
+  }
+  if (*Found < 0)
+    return nullptr;
+  // What QMetaObject::newInstance does once the constructor is found.
+  QObject *Made = nullptr;
+  QObject *Owner = nullptr;
+  void *Args[] = {&Made, &Owner};
+  if (Class->static_metacall(QMetaObject::CreateInstance, *Found, Args) >= 0)
+    return nullptr;
+  return static_cast<TField *>(Made);
+}
+
 void TDataSet::CreateFields() {
   TFieldDefs &Defs = FieldDefs();
   for (int Index = 0; Index < Defs.Count(); ++Index) {
     const TFieldDef *Def = Defs[Index];
     const TFieldClass Class = GetFieldClass(Def->DataType());
-    QObject *Made = Class ? Class->newInstance(Q_ARG(QObject *, nullptr)) : nullptr;
+    TField *Made = NewFieldOfClass(Class);
     if (!Made)
       throw EDatabaseError(QStringLiteral("Field '%1' is of an unknown type").arg(Def->Name()));
-    std::unique_ptr<TField> Field(static_cast<TField *>(Made));
+    std::unique_ptr<TField> Field(Made);
     Field->SetFieldName(Def->Name());
     Field->FDataType = Def->DataType();
     Field->SetSize(Def->Size());

@@ -908,6 +908,9 @@ TFieldClass DefaultFieldClass(TFieldType FieldType);
 void SetDefaultFieldClass(TFieldType FieldType, TFieldClass Class);
 /// Puts back the table's starting state.
 void ResetDefaultFieldClasses();
+/// A new field of Class made by its constructor taking the owner (given none); null when Class is null or has
+/// no such constructor. The constructor is looked up once per class and thread.
+TField *NewFieldOfClass(TFieldClass Class);
 
 /// The ordered, owning list of a dataset's fields. Names compare without regard to ASCII case.
 class TFields {

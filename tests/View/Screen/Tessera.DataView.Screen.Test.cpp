@@ -235,10 +235,14 @@ TEST_F(DataViewScreen, ATablePickedInTheTreeShowsEditsAndTurnsToText) {
   const QModelIndex Name = Grid->model()->index(0, 1);
   QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Grid->visualRect(Name).center());
   ASSERT_EQ(Grid->currentIndex(), Name);
+  // The focused grid is the main window's current grid: its dataset and field drive the record commands.
+  EXPECT_EQ(Panel->CurrentGrid(), Grid);
+  EXPECT_EQ(Panel->CurrentDataSet(), View->DataSource()->DataSet());
   QTest::keyClick(Grid, Qt::Key_F2);
   auto *Editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
   ASSERT_TRUE(Editor) << "a cell editor has the focus";
   EXPECT_TRUE(WindowState->IsGridEditorActive());
+  EXPECT_TRUE(Panel->IsGridEditing());
   Editor->selectAll();
   QTest::keyClicks(Editor, QStringLiteral("Miriam Makeba"));
   QTest::keyClick(Editor, Qt::Key_Return);

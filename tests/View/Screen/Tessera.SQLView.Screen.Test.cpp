@@ -313,6 +313,48 @@ TEST_F(SQLViewScreen, StopIsOfferedAfterThreeSecondsAndAYesInterruptsTheStatemen
   EXPECT_EQ(RunSQLite3(File, QStringLiteral("select count(*) from artists;")), QStringLiteral("4"));
 }
 
+// A long SELECT stopped while its rows load keeps what it read (nothing here) and ends there: the grid does not run
+// the statement again afterwards, so the window stays responsive.
+TEST_F(SQLViewScreen, AStoppedSelectEndsAsAbortedAndIsNotRunAgain) {
+  const QString File = MakeFixture();
+  ViewModel->OpenDatabase(File, QStringLiteral("music"), false);
+  RunDeferredCalls();
+  const QString LongSelect =
+      QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c limit 1000000000000) "
+                     "select count(*) as n from c;");
+  TypeQuery(LongSelect);
+  QString Question;
+  bool Clicked = false;
+  QTimer Poll;
+  Poll.setInterval(100);
+  QObject::connect(&Poll, &QTimer::timeout, &Poll, [&] {
+    if (Clicked || !View->StopButton()->isEnabled())
+      return;
+    Clicked = true;
+    WhenAMessageBoxShows(Form, [&Question](QWidget *Box) {
+      Question = MessageText(Box);
+      QTest::keyClick(Box->focusWidget() ? Box->focusWidget() : Box, Qt::Key_Return);
+    });
+    QTest::mouseClick(View->StopButton(), Qt::LeftButton);
+  });
+  QAction *Execute = FindBarAction(Form, QStringLiteral("acExecuteSQL"));
+  ASSERT_TRUE(Execute);
+  ASSERT_TRUE(QTest::qWaitFor([Execute] { return Execute->isEnabled(); }, 3000));
+  Poll.start();
+  QTest::keyClick(View->SynMemo(), Qt::Key_F5);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Clicked && !View->QueryInProgress(); }, 8000));
+  Poll.stop();
+  // Events keep flowing: a second run of the statement would hold the main thread here.
+  QTest::qWait(500);
+  auto *Result = qobject_cast<TDLSQLDataSet *>(View->DataSource()->DataSet());
+  ASSERT_TRUE(Result);
+  EXPECT_TRUE(Result->Aborted());
+  EXPECT_TRUE(Result->EofReached()) << "the stopped result ends where it was stopped";
+  EXPECT_EQ(Question, QStringLiteral("Stop query execution?"));
+  EXPECT_TRUE(ViewModel->QueryStatus().startsWith(QStringLiteral("Query aborted after "))) << ViewModel->QueryStatus().toStdString();
+  EXPECT_FALSE(View->StopButton()->isEnabled());
+}
+
 TEST_F(SQLViewScreen, AnInsertIntoAReadOnlyDatabaseShowsTheEnginesErrorAndLeavesTheFile) {
   const QString File = MakeFixture();
   const QByteArray Before = Digest(File);

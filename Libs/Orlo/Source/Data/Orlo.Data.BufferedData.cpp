@@ -99,7 +99,7 @@ void TDLBufferedData::Delete(qint64 Index) {
 
 void TDLBufferedData::ClearOverfullWindow() {
   if (LoadedCount() >= 2 * FLimit)
-    TDLListData::Clear();
+    Clear();
 }
 
 qint64 TDLBufferedData::Append(std::unique_ptr<TDLRecData> Item) {
@@ -121,7 +121,26 @@ void TDLBufferedData::Insert(qint64 Index, std::unique_ptr<TDLRecData> Item) {
   Renumber();
 }
 
-void TDLBufferedData::InvalidateWindow() { TDLListData::Clear(); }
+void TDLBufferedData::InvalidateWindow() { Clear(); }
+
+void TDLBufferedData::Clear() {
+  std::vector<std::unique_ptr<TDLRecData>> Records = TakeAll();
+  const size_t Keep = size_t(std::clamp<qint64>(2 * FLimit, 0, 2 * 65536));
+  for (std::unique_ptr<TDLRecData> &Record : Records) {
+    if (FSpare.size() >= Keep)
+      break;
+    Record->Recycle();
+    FSpare.push_back(std::move(Record));
+  }
+}
+
+std::unique_ptr<TDLRecData> TDLBufferedData::TakeSpareRecord() {
+  if (FSpare.empty())
+    return nullptr;
+  std::unique_ptr<TDLRecData> Result = std::move(FSpare.back());
+  FSpare.pop_back();
+  return Result;
+}
 
 bool TDLBufferedData::AllRecordsLoaded() const { return GetCount() == LoadedCount(); }
 
@@ -145,13 +164,13 @@ void TDLBufferedData::SetOffset(qint64 Value) {
   if (Value < 0)
     throw Exception(QStringLiteral("Invalid offset"));
   if (Value != FOffset)
-    TDLListData::Clear();
+    Clear();
   FOffset = Value;
 }
 
 void TDLBufferedData::SetLimit(qint64 Value) {
   if (Value != FLimit)
-    TDLListData::Clear();
+    Clear();
   FLimit = Value;
 }
 

@@ -51,6 +51,13 @@ public:
   void Insert(qint64 Index, std::unique_ptr<TDLRecData> Item) override;
   /// Empties the window (its offset stays), so that the next request loads the records again.
   void InvalidateWindow();
+  /// Empties the window; its records are kept as spare records (`TakeSpareRecord`), up to 2 x `Limit`.
+  void Clear() override;
+  /// A record of an emptied window made like new (`TDLRecData::Recycle`) for the loader to fill; null when
+  /// none is left. Its record data class and bookmark class are those the container's records were made with.
+  std::unique_ptr<TDLRecData> TakeSpareRecord();
+  /// The number of spare records kept.
+  qsizetype SpareCount() const { return qsizetype(FSpare.size()); }
   /// True when the owner's count equals the window's.
   bool AllRecordsLoaded() const override;
   bool Sortable() const override;
@@ -110,6 +117,7 @@ private:
   TLoadRecordsEvent FOnLoadRecords;
   bool FCanReloadBlobs = false;
   mutable bool FCounting = false;
+  std::vector<std::unique_ptr<TDLRecData>> FSpare;
 };
 
 /// The common base of the paged containers' bookmarks; their copy to a raw buffer (`GetBookmarkData`) is never

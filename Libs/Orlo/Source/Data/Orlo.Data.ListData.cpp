@@ -46,6 +46,12 @@ void TDLListData::Insert(qint64 Index, std::unique_ptr<TDLRecData> Item) {
 
 void TDLListData::Clear() { FList.clear(); }
 
+std::vector<std::unique_ptr<TDLRecData>> TDLListData::TakeAll() {
+  std::vector<std::unique_ptr<TDLRecData>> Result;
+  Result.swap(FList);
+  return Result;
+}
+
 bool TDLListData::Sortable() const { return false; }
 
 void TDLListData::Sort(TField *Field, bool Ascending) {

@@ -41,6 +41,8 @@ protected:
   qint64 ListCount() const { return qint64(FList.size()); }
   /// Raises `EListError` unless 0 <= Index < Limit.
   static void CheckIndex(qint64 Index, qint64 Limit);
+  /// Hands every record over to the caller and leaves the list empty.
+  std::vector<std::unique_ptr<TDLRecData>> TakeAll();
 
 private:
   std::vector<std::unique_ptr<TDLRecData>> FList;

@@ -13,6 +13,14 @@ namespace {
 constexpr quint8 FlagHasData = 1;
 constexpr quint8 FlagFullData = 2;
 constexpr quint8 FlagModified = 4;
+// The largest value storage a record keeps for its next value once the value is gone.
+constexpr qsizetype KeptValueCapacity = 256;
+// Loaded values up to this size go into the record's value block; the block holds at most BlockLimit bytes
+// (a value rewritten larger again and again goes to its own storage once the block is full).
+constexpr qsizetype BlockValueLimit = 64;
+constexpr qsizetype BlockLimit = 4096;
+// A block larger than this is let go when the record is emptied.
+constexpr qsizetype KeptBlockCapacity = 1024;
 
 bool IsBlobType(TFieldType Type) { return Type == ftBlob || Type == ftGraphic; }
 
@@ -45,6 +53,8 @@ TDLRecData::TDLRecData(TDLDataSetData *DataSetData, TBookmarkDataClass BookmarkC
   FFlags.resize(std::max(DataSetData->FieldCount(), 0));
   std::fill(FFlags.begin(), FFlags.end(), quint8(0));
   FRawData.resize(std::max(DataSetData->FieldCount(), 0));
+  FBlockRefs.resize(std::max(DataSetData->FieldCount(), 0));
+  std::fill(FBlockRefs.begin(), FBlockRefs.end(), TBlockRef());
   FBookmarkData = BookmarkClass(this);
 }
 
@@ -68,11 +78,89 @@ bool TDLRecData::IsRecNoField(const TField *Field) const {
          Field->FieldName().compare(RecNoFieldName, Qt::CaseInsensitive) == 0;
 }
 
+char *TDLRecData::ValueBuffer(int Pos, qsizetype Size) {
+  TBlockRef &Ref = FBlockRefs[Pos];
+  if (Size <= BlockValueLimit) {
+    if (Ref.Place != TValuePlace::RawData && Size <= Ref.Size) {
+      // In place (data() copies a block shared with another record first).
+      Ref.Size = qint32(Size);
+      return Ref.Place == TValuePlace::Inline ? FInline + Ref.Offset : FBlock.data() + Ref.Offset;
+    }
+    if (FInlineUsed + Size <= InlineValueBytes) {
+      if (!FRawData[size_t(Pos)].isNull())
+        FRawData[size_t(Pos)] = QByteArray();
+      Ref.Offset = FInlineUsed;
+      Ref.Size = qint32(Size);
+      Ref.Place = TValuePlace::Inline;
+      FInlineUsed += qint32(Size);
+      return FInline + Ref.Offset;
+    }
+    const qsizetype Offset = FBlock.size();
+    if (Offset + Size <= BlockLimit) {
+      if (FBlock.capacity() < Offset + Size)
+        FBlock.reserve(std::max({Offset + Size, 2 * FBlock.capacity(), BlockValueLimit}));
+      FBlock.resize(Offset + Size);
+      if (!FRawData[size_t(Pos)].isNull())
+        FRawData[size_t(Pos)] = QByteArray();
+      Ref.Offset = qint32(Offset);
+      Ref.Size = qint32(Size);
+      Ref.Place = TValuePlace::Block;
+      return FBlock.data() + Offset;
+    }
+  }
+  Ref = TBlockRef();
+  QByteArray &Slot = FRawData[size_t(Pos)];
+  // A slot much larger than the value (a blob before) is let go rather than kept for small values.
+  if (Slot.isDetached() && Size <= Slot.capacity() && Slot.capacity() <= std::max(KeptValueCapacity, 2 * Size))
+    Slot.resize(Size);
+  else
+    Slot = QByteArray(Size, Qt::Uninitialized);
+  return Slot.data();
+}
+
+void TDLRecData::EmptyValue(int Pos) {
+  FBlockRefs[Pos] = TBlockRef();
+  QByteArray &Slot = FRawData[size_t(Pos)];
+  if (Slot.isDetached() && Slot.capacity() <= KeptValueCapacity)
+    Slot.resize(0);
+  else
+    Slot = QByteArray();
+}
+
+QByteArrayView TDLRecData::ViewAt(int Pos) const {
+  const TBlockRef &Ref = FBlockRefs[Pos];
+  if (Ref.Place != TValuePlace::RawData)
+    return QByteArrayView(PlacedData(Ref), Ref.Size);
+  return QByteArrayView(FRawData[size_t(Pos)]);
+}
+
+QByteArray TDLRecData::ValueAt(int Pos) const {
+  const TBlockRef &Ref = FBlockRefs[Pos];
+  if (Ref.Place == TValuePlace::RawData)
+    return FRawData[size_t(Pos)];
+  return Ref.Size > 0 ? QByteArray(PlacedData(Ref), Ref.Size) : QByteArray();
+}
+
+QByteArray TDLRecData::TransientValueAt(int Pos) const {
+  const TBlockRef &Ref = FBlockRefs[Pos];
+  if (Ref.Place == TValuePlace::RawData)
+    return FRawData[size_t(Pos)];
+  return Ref.Size > 0 ? QByteArray::fromRawData(PlacedData(Ref), Ref.Size) : QByteArray();
+}
+
+void TDLRecData::SetSlot(int Pos, const QByteArray &Value) {
+  FBlockRefs[Pos] = TBlockRef();
+  FRawData[size_t(Pos)] = Value;
+}
+
 void TDLRecData::LoadValue(int Pos, const void *Buffer, qsizetype Size, bool HasData, bool FullData) {
   ORLO_ASSERT(Pos >= 0 && Pos < FieldCount());
   if (Pos == FDataSetData->RecNoPosition())
     return;
-  FRawData[size_t(Pos)] = Buffer && Size > 0 ? QByteArray(static_cast<const char *>(Buffer), Size) : QByteArray();
+  if (Buffer && Size > 0)
+    std::memcpy(ValueBuffer(Pos, Size), Buffer, size_t(Size));
+  else
+    EmptyValue(Pos);
   quint8 &Flags = FFlags[size_t(Pos)];
   Flags = quint8(Flags & ~(FlagHasData | FlagFullData));
   if (HasData)
@@ -83,17 +171,43 @@ void TDLRecData::LoadValue(int Pos, const void *Buffer, qsizetype Size, bool Has
   }
 }
 
+void TDLRecData::LoadAsciiText(int Pos, const char *Text, qsizetype Length) {
+  ORLO_ASSERT(Pos >= 0 && Pos < FieldCount());
+  if (Pos == FDataSetData->RecNoPosition())
+    return;
+  if (Text && Length > 0) {
+    // UTF-16 little-endian: the byte, then 0.
+    char *Out = ValueBuffer(Pos, 2 * Length);
+    for (qsizetype I = 0; I < Length; ++I) {
+      Out[2 * I] = Text[I];
+      Out[2 * I + 1] = 0;
+    }
+  } else {
+    EmptyValue(Pos);
+  }
+  FFlags[size_t(Pos)] |= FlagHasData | FlagFullData;
+  RegisterBlob(Pos);
+}
+
+void TDLRecData::Recycle() {
+  BlobCache().Remove(this);
+  FHeld = false;
+  FIndex = 0;
+  FBookmarkFlag = bfCurrent;
+  Init();
+}
+
 TFieldType TDLRecData::TypeAt(int Pos) const { return FDataSetData->FieldTypeAt(Pos); }
 
 void TDLRecData::StoreRaw(int Pos, const QByteArray &Value) {
-  FRawData[size_t(Pos)] = Value;
+  SetSlot(Pos, Value);
   FFlags[size_t(Pos)] |= FlagFullData;
   RegisterBlob(Pos);
 }
 
 void TDLRecData::RegisterBlob(int Pos) {
   // Only records a container holds and can load again; never a value being edited.
-  if (FHeld && IsBlobType(TypeAt(Pos)) && !FRawData[size_t(Pos)].isEmpty() &&
+  if (FHeld && IsBlobType(TypeAt(Pos)) && !ViewAt(Pos).isEmpty() &&
       (FFlags[size_t(Pos)] & FlagModified) == 0 && FDataSetData->CanReloadBlobs())
     BlobCache().Add(this);
 }
@@ -102,7 +216,7 @@ void TDLRecData::SetIndex(qint64 Value) {
   FIndex = Value;
   const int Pos = FDataSetData->RecNoPosition();
   if (Pos >= 0 && Pos < FieldCount()) {
-    FRawData[size_t(Pos)] = Int64ToBytes(Value);
+    qToLittleEndian(Value, ValueBuffer(Pos, 8));
     FFlags[size_t(Pos)] |= FlagHasData;
   }
 }
@@ -113,7 +227,7 @@ void TDLRecData::CopyField(const TDLRecData &Source, TField *DestField, TField *
   const int Dest = Position(DestField);
   const int From = Source.Position(SourceField);
   // The value first, then the flags: a value the source has not fully loaded stays marked as not loaded.
-  StoreRaw(Dest, Source.FRawData[size_t(From)]);
+  StoreRaw(Dest, Source.ValueAt(From));
   FFlags[size_t(Dest)] = Source.FFlags[size_t(From)] | FlagModified;
 }
 
@@ -130,16 +244,27 @@ void TDLRecData::SetNativeData(TField *Field, const QByteArray &Value) {
 void TDLRecData::Init() {
   Q_ASSERT(IsLiveRecData());
   std::fill(FFlags.begin(), FFlags.end(), quint8(0));
-  std::fill(FRawData.begin(), FRawData.end(), QByteArray());
+  for (int Pos = 0; Pos < FieldCount(); ++Pos)
+    EmptyValue(Pos);
+  FInlineUsed = 0;
+  if (FBlock.isDetached() && FBlock.capacity() <= KeptBlockCapacity)
+    FBlock.resize(0);
+  else
+    FBlock = QByteArray();
 }
 
 void TDLRecData::Assign(const TDLRecData &Source) {
   if (&Source == this)
     return;
   ORLO_ASSERT(Source.FieldCount() == FieldCount());
+  // The value block is shared until either record writes into it.
+  FBlock = Source.FBlock;
+  std::memcpy(FInline, Source.FInline, size_t(Source.FInlineUsed));
+  FInlineUsed = Source.FInlineUsed;
   for (qsizetype Pos = 0; Pos < FFlags.size(); ++Pos) {
     FFlags[Pos] = Source.FFlags[Pos] | FlagModified;
     FRawData[Pos] = Source.FRawData[Pos];
+    FBlockRefs[Pos] = Source.FBlockRefs[Pos];
   }
 }
 
@@ -164,7 +289,7 @@ bool TDLRecData::GetField(TField *Field, void *Buffer) const {
   const bool HasData = GetHasData(Field);
   if (!HasData || !Buffer)
     return HasData;
-  const QByteArray &Raw = FRawData[size_t(Pos)];
+  const QByteArray Raw = TransientValueAt(Pos);
   if (IsTextType(Type)) {
     *static_cast<QString *>(Buffer) = BytesToString(Raw);
     return true;
@@ -243,7 +368,7 @@ void TDLRecData::SetField(TField *Field, const void *Buffer) {
   StoreRaw(Pos, Value);
 }
 
-QByteArray TDLRecData::GetBlobData(TField *Field) const { return FRawData[size_t(Position(Field))]; }
+QByteArray TDLRecData::GetBlobData(TField *Field) const { return ValueAt(Position(Field)); }
 
 void TDLRecData::SetBlobData(TField *Field, const QByteArray &Value) {
   if (IsRecNoField(Field))
@@ -288,7 +413,7 @@ void TDLRecData::SetFullData(TField *Field, bool Value) {
 
 quint8 TDLRecData::GetFlags(TField *Field) const { return FFlags[size_t(Position(Field))]; }
 
-QByteArray TDLRecData::GetRawData(TField *Field) const { return FRawData[size_t(Position(Field))]; }
+QByteArray TDLRecData::GetRawData(TField *Field) const { return ValueAt(Position(Field)); }
 
 void TDLRecData::SetRawData(TField *Field, const QByteArray &Value) { StoreRaw(Position(Field), Value); }
 
@@ -301,7 +426,7 @@ void TDLRecData::SetData(TField *Field, const void *Buffer, qsizetype Size) {
 
 void TDLRecData::DiscardData(TField *Field) {
   const int Pos = Position(Field);
-  FRawData[size_t(Pos)] = QByteArray();
+  SetSlot(Pos, QByteArray());
   FFlags[size_t(Pos)] = quint8(FFlags[size_t(Pos)] & ~FlagFullData);
 }
 
@@ -337,8 +462,8 @@ int TDLRecData::CompareValues(const TDLRecData *Dest, TField *Field) const {
   if (Result != 0 || !Mine)
     return Result;
   const int Pos = Position(Field);
-  const QByteArray &A = FRawData[size_t(Pos)];
-  const QByteArray &B = Dest->FRawData[size_t(Dest->Position(Field))];
+  const QByteArray A = TransientValueAt(Pos);
+  const QByteArray B = Dest->TransientValueAt(Dest->Position(Field));
   auto Doubles = [](double X, double Y) { return X == Y ? 0 : X > Y ? 1 : -1; };
   switch (TypeAt(Pos)) {
   case ftInteger:
@@ -389,7 +514,7 @@ void TDLRecData::LoadFromStream(QIODevice &Stream) {
   // heap storage of the one it replaces).
   for (qsizetype Pos = 0; Pos < Flags.size(); ++Pos) {
     FFlags[Pos] = Flags[Pos];
-    FRawData[Pos] = std::move(Values[Pos]);
+    SetSlot(int(Pos), Values[Pos]);
   }
 }
 
@@ -398,9 +523,10 @@ void TDLRecData::SaveToStream(QIODevice &Stream) const {
   for (qsizetype Pos = 0; Pos < FFlags.size(); ++Pos) {
     const char Flag = char(FFlags[Pos]);
     char Length[4];
-    qToLittleEndian<qint32>(qint32(FRawData[Pos].size()), Length);
+    const QByteArrayView Value = ViewAt(int(Pos));
+    qToLittleEndian<qint32>(qint32(Value.size()), Length);
     if (Stream.write(&Flag, 1) != 1 || Stream.write(Length, 4) != 4 ||
-        Stream.write(FRawData[Pos]) != FRawData[Pos].size())
+        Stream.write(Value.data(), Value.size()) != Value.size())
       throw EInOutError(QStringLiteral("Stream write error"));
   }
 }
@@ -409,14 +535,14 @@ qint64 TDLRecData::TotalBlobSize() const {
   qint64 Result = 0;
   for (qsizetype Pos = 0; Pos < FRawData.size(); ++Pos)
     if (IsBlobType(TypeAt(int(Pos))))
-      Result += FRawData[Pos].size();
+      Result += ViewAt(int(Pos)).size();
   return Result;
 }
 
 void TDLRecData::DiscardBlobs() {
   for (qsizetype Pos = 0; Pos < FRawData.size(); ++Pos)
     if (IsBlobType(TypeAt(int(Pos))) && (FFlags[Pos] & FlagModified) == 0) {
-      FRawData[Pos] = QByteArray();
+      SetSlot(int(Pos), QByteArray());
       FFlags[Pos] = quint8(FFlags[Pos] & ~FlagFullData);
     }
 }

@@ -5,6 +5,7 @@
 #include "Platform.DB.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QIODevice>
 #include <QLatin1String>
@@ -159,6 +160,13 @@ public:
   /// left out), the has-data and fully-loaded flags as given; the modified flag stays. The row-number column
   /// is left alone.
   void LoadValue(int Position, const void *Buffer, qsizetype Size, bool HasData, bool FullData);
+  /// `LoadValue` of a text given as Length bytes that are all ASCII (below 0x80): stored as their UTF-16 code
+  /// units, with data and fully loaded. The caller checks the bytes.
+  void LoadAsciiText(int Position, const char *Text, qsizetype Length);
+  /// Makes a record its container took back like a new one of the same layout (`Init`, index 0, bookmark flag
+  /// bfCurrent, held by no container), so that the loader can fill it again instead of making another. Value
+  /// storage of small values is kept for the next values.
+  void Recycle();
   /// The stored bytes read as UTF-16 (an odd last byte makes a character of its own).
   QString GetAsString(TField *Field) const;
   /// Stores the UTF-16 bytes of Value (`SetRawData`).
@@ -197,6 +205,31 @@ private:
   static constexpr quint32 LiveMark = 0x4C495645;
   int CompareValues(const TDLRecData *Dest, TField *Field) const;
   void StoreRaw(int Position, const QByteArray &Value);
+  // Size writable bytes for the value the loader writes at Position: a small value goes into the record's
+  // value block, a larger one into the value's own storage (reused when not shared and fitting). The value's
+  // previous bytes are gone.
+  char *ValueBuffer(int Position, qsizetype Size);
+  // Empties the value at Position, keeping small unshared storage for the next value.
+  void EmptyValue(int Position);
+  // The value at Position as its own byte array (a copy of a value in the value block).
+  QByteArray ValueAt(int Position) const;
+  // The value at Position for a read within the call: a value in the value block is not copied, so the
+  // answer must not outlive the record or a write to it.
+  QByteArray TransientValueAt(int Position) const;
+  QByteArrayView ViewAt(int Position) const;
+  // Stores Value as the value at Position, outside the value block.
+  void SetSlot(int Position, const QByteArray &Value);
+
+  // Where a value lies: in FRawData, or at Offset in FInline or in FBlock.
+  enum class TValuePlace : quint8 { RawData, Inline, Block };
+  struct TBlockRef {
+    qint32 Offset = 0;
+    qint32 Size = 0;
+    TValuePlace Place = TValuePlace::RawData;
+  };
+  const char *PlacedData(const TBlockRef &Ref) const {
+    return Ref.Place == TValuePlace::Inline ? FInline + Ref.Offset : FBlock.constData() + Ref.Offset;
+  }
   void RegisterBlob(int Position);
 
   quint32 FLiveMark = LiveMark;
@@ -205,6 +238,13 @@ private:
   // Held inline for the usual field counts: a window of a table makes hundreds of records at a time.
   QVarLengthArray<quint8, 16> FFlags;
   QVarLengthArray<QByteArray, 8> FRawData;
+  // The small values the loader wrote, back to back: in the record itself while they fit, then in one
+  // allocation, rather than one allocation each.
+  static constexpr int InlineValueBytes = 96;
+  char FInline[InlineValueBytes];
+  qint32 FInlineUsed = 0;
+  QByteArray FBlock;
+  QVarLengthArray<TBlockRef, 16> FBlockRefs;
   std::unique_ptr<TBookmarkData> FBookmarkData;
   qint64 FIndex = 0;
   bool FHeld = false;

@@ -175,18 +175,28 @@ QString EBookmarkError::ClassName() const { return QStringLiteral("EBookmarkErro
 // ---------------------------------------------------------------------------------------------------------
 // Lifecycle
 
-TDLDataSet::TDLDataSet(QObject *Owner) : TDataSet(Owner), FExpr(std::make_unique<TDLExpr>()) {
-  FExpr->SetOnGetIdentifier(TGetIdentifierEvent(
-      this, &IdentifierHandlerKey, [this](const QString &Ident, QVariant &Value) { GetFilterIdentifier(Ident, Value); }));
+TDLDataSet::TDLDataSet(QObject *Owner) : TDataSet(Owner) {}
+
+TDLExpr &TDLDataSet::Expr() const {
+  // Made at first use: most datasets never filter, and the evaluator is costly to make.
+  if (FExpr)
+    return *FExpr;
+  auto *Self = const_cast<TDLDataSet *>(this);
+  FExpr = std::make_unique<TDLExpr>();
+  FExpr->SetOnGetIdentifier(TGetIdentifierEvent(Self, &IdentifierHandlerKey,
+                                                [Self](const QString &Ident, QVariant &Value) {
+                                                  Self->GetFilterIdentifier(Ident, Value);
+                                                }));
   // The handler dispatches at call time, so a descendant's override decides.
-  FExpr->SetOnCustomLike(TCustomLikeEvent(this, &LikeHandlerKey,
-                                          [this](const QVariant &Source, const QVariant &Pattern, bool &Result) {
-                                            DoCustomLike(Source, Pattern, Result);
+  FExpr->SetOnCustomLike(TCustomLikeEvent(Self, &LikeHandlerKey,
+                                          [Self](const QVariant &Source, const QVariant &Pattern, bool &Result) {
+                                            Self->DoCustomLike(Source, Pattern, Result);
                                           }));
-  FExpr->SetCaseInsensitive(false);
+  FExpr->SetCaseInsensitive(FilterOptions().testFlag(foCaseInsensitive));
   FExpr->SetDateFormat(QStringLiteral("yyyy-mm-dd"));
   FExpr->SetTimeFormat(QStringLiteral("hh:mm:ss.zzz"));
   FExpr->SetDecimalSeparator(u'.');
+  return *FExpr;
 }
 
 TDLDataSet::~TDLDataSet() {
@@ -233,9 +243,10 @@ void TDLDataSet::InternalOpen() {
     CreateFields();
   AfterCreateFields();
   // A filter that does not parse keeps the dataset closed instead of filtering on part of it.
-  FExpr->SetExpression(Filter());
+  if (FExpr || !Filter().isEmpty())
+    Expr().SetExpression(Filter());
   if (Filtered() && !Filter().isEmpty() && !GetServerFilter())
-    FExpr->Compile();
+    Expr().Compile();
   FRecs = CreateRecs();
   SetBookmarkSize(FRecs ? FRecs->GetBookmarkSize() : 0);
   FCurRec = -1;
@@ -821,9 +832,9 @@ bool TDLDataSet::FilterRecord(TDLRecData *RecData) {
   bool Accept = true;
   try {
     if (!Filter().isEmpty() && !GetServerFilter()) {
-      if (FExpr->Expression() != Filter())
-        FExpr->SetExpression(Filter());
-      const QVariant Value = FExpr->Evaluate();
+      if (Expr().Expression() != Filter())
+        Expr().SetExpression(Filter());
+      const QVariant Value = Expr().Evaluate();
       Accept = !VarIsNull(Value) && VarIsNumeric(Value) && VarToBool(Value);
     }
     if (OnFilterRecord().IsAssigned())
@@ -846,7 +857,7 @@ void TDLDataSet::GetFilterIdentifier(const QString &Ident, QVariant &Value) {
 
 void TDLDataSet::DoCustomLike(const QVariant &Source, const QVariant &Pattern, bool &Result) {
   QString Text = VarToStr(Source), Mask = VarToStr(Pattern);
-  if (FExpr->CaseInsensitive()) {
+  if (Expr().CaseInsensitive()) {
     Text = Text.toCaseFolded();
     Mask = Mask.toCaseFolded();
   }
@@ -923,7 +934,7 @@ void TDLDataSet::SetFilterText(const QString &Value) {
     return;
   if (!Active() || !Filtered()) {
     TDataSet::SetFilterText(Value);
-    FExpr->SetExpression(Value);
+    Expr().SetExpression(Value);
     ResetInitialized();
     return;
   }
@@ -932,11 +943,11 @@ void TDLDataSet::SetFilterText(const QString &Value) {
   ApplyFilterChange(
       [&] {
         TDataSet::SetFilterText(Value);
-        FExpr->SetExpression(Value);
+        Expr().SetExpression(Value);
       },
       [&] {
         TDataSet::SetFilterText(Old);
-        FExpr->SetExpression(Old);
+        Expr().SetExpression(Old);
       });
 }
 
@@ -955,7 +966,8 @@ void TDLDataSet::SetFiltered(bool Value) {
 
 void TDLDataSet::SetFilterOptions(TFilterOptions Value) {
   TDataSet::SetFilterOptions(Value);
-  FExpr->SetCaseInsensitive(Value.testFlag(foCaseInsensitive));
+  if (FExpr)
+    FExpr->SetCaseInsensitive(Value.testFlag(foCaseInsensitive));
 }
 
 void TDLDataSet::SetOnFilterRecord(const TFilterRecordEvent &Value) {

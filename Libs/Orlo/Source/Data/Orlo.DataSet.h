@@ -60,8 +60,8 @@ public:
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool Value) { FReadOnly = Value; }
   /// The date format of texts compared with dates in the filter ("yyyy-mm-dd" at creation).
-  QString FilterDateFormat() const { return FExpr->DateFormat(); }
-  void SetFilterDateFormat(const QString &Value) { FExpr->SetDateFormat(Value); }
+  QString FilterDateFormat() const { return Expr().DateFormat(); }
+  void SetFilterDateFormat(const QString &Value) { Expr().SetDateFormat(Value); }
   /// ";"-separated names of the fields that identify a record; used to find a record again after post and
   /// refresh.
   const QString &KeyFieldNames() const { return FKeyFieldNames; }
@@ -279,7 +279,9 @@ private:
   TDLRecData *FFilterBuffer = nullptr;
   TDLRecData *FSearchBuffer = nullptr;
   bool FFiltering = false;
-  std::unique_ptr<TDLExpr> FExpr;
+  // The filter's evaluator, made at first use (`Expr`).
+  TDLExpr &Expr() const;
+  mutable std::unique_ptr<TDLExpr> FExpr;
   int FFilteringCount = 0;
   int FMaxBlobSize = 0;
   QString FOriginKeyFieldNames;

@@ -2543,9 +2543,34 @@ QString VirtualTableModule(const QString &DDL) {
   return QString();
 }
 
+// An answer read from a text, kept per text (a pure reading: the same text always gives the same answer); an
+// open asks the same questions of the same schema texts several times. At most 256 texts are kept.
+template <typename F> bool KeptPerText(QHash<QString, bool> &Kept, const QString &Text, F &&Read) {
+  if (const auto Found = Kept.constFind(Text); Found != Kept.constEnd())
+    return *Found;
+  const bool Result = Read();
+  if (Kept.size() >= 256)
+    Kept.clear();
+  Kept.insert(Text, Result);
+  return Result;
+}
+
+bool ReadDeclaresWithoutRowID(const QString &DDL);
+
 // True for a CREATE TABLE text whose options after the column list say WITHOUT
 // ROWID.
 bool DeclaresWithoutRowID(const QString &DDL) {
+  thread_local QHash<QString, bool> Kept;
+  return KeptPerText(Kept, DDL, [&] { return ReadDeclaresWithoutRowID(DDL); });
+}
+
+// True for a text that creates a table.
+bool DeclaresTable(const QString &DDL) {
+  thread_local QHash<QString, bool> Kept;
+  return KeptPerText(Kept, DDL, [&] { return ReadStatementFacts(DDL).Command == scCreateTable; });
+}
+
+bool ReadDeclaresWithoutRowID(const QString &DDL) {
   TTokenizer Tokens;
   Tokens.SetText(DDL);
   const qsizetype Count = Tokens.TokenCount();
@@ -3836,7 +3861,7 @@ void TDLSQLiteDatabase::GetDeclaredTypes(TSQLHandle *SQLHandle, QHash<QString, Q
 
 bool TDLSQLiteDatabase::IsTable(const QString &TableName) {
   const QString DDL = GetObjectDDL(QString(), TableName);
-  return !DDL.isEmpty() && ReadStatementFacts(DDL).Command == scCreateTable;
+  return !DDL.isEmpty() && DeclaresTable(DDL);
 }
 
 void TDLSQLiteDatabase::GetRowIDFields(const QString &TableName, QStringList &List) {
@@ -4453,6 +4478,8 @@ void TDLSQLiteDatabase::LoadRecords(TDLDataSet *DataSet, TSQLHandle *SQLHandle, 
     Column.LoadBlob = Column.Field->DataType() == ftBlob || Column.Field->DataType() == ftGraphic;
   }
   const std::optional<TSQLiteTextEncoding> TextEncoding = Encoding();
+  const bool Utf8 = TextEncoding == teUTF8;
+  auto *Buffered = dynamic_cast<TDLBufferedData *>(DataSet->Recs());
   // Fields without a column of their own (calculated and lookup fields) count as having data.
   std::vector<TField *> OtherFields;
   for (int I = 0; I < DataSet->FieldCount(); ++I) {
@@ -4491,7 +4518,10 @@ void TDLSQLiteDatabase::LoadRecords(TDLDataSet *DataSet, TSQLHandle *SQLHandle, 
     }
     const qint64 RowNo = Handle->LastSteppedRecNo();
     if (RowNo >= Offset && RowNo < End) {
-      std::unique_ptr<TDLRecData> Record = DataSet->NewRecData();
+      // The records of the window before are filled again rather than freed and made anew.
+      std::unique_ptr<TDLRecData> Record = Buffered ? Buffered->TakeSpareRecord() : nullptr;
+      if (!Record)
+        Record = DataSet->NewRecData();
       auto *RecData = static_cast<TDLSQLiteRecData *>(Record.get());
       RecData->SetEncoding(TextEncoding);
       for (TField *Field : OtherFields)
@@ -4502,7 +4532,7 @@ void TDLSQLiteDatabase::LoadRecords(TDLDataSet *DataSet, TSQLHandle *SQLHandle, 
           continue;
         qint64 Integer = 0;
         if (LoadColumn(Stmt, I, Column.Position, RecData, Column.AlwaysFull, Column.LoadBlob, Column.Guid, BlobLimit,
-                       &Integer) == SQLITE_INTEGER &&
+                       &Integer, Utf8) == SQLITE_INTEGER &&
             Column.Key)
           SQLDataSet->NoteKey(RowNo, Integer);
       }
@@ -4515,35 +4545,60 @@ void TDLSQLiteDatabase::LoadRecords(TDLDataSet *DataSet, TSQLHandle *SQLHandle, 
   }
 }
 
+namespace {
+
+// True when none of the Size bytes has its high bit set: UTF-8 that is plain ASCII.
+bool IsAscii(const char *Bytes, qsizetype Size) {
+  unsigned char Any = 0;
+  for (qsizetype I = 0; I < Size; ++I)
+    Any |= static_cast<unsigned char>(Bytes[I]);
+  return (Any & 0x80) == 0;
+}
+
+} // namespace
+
 int TDLSQLiteDatabase::LoadColumn(sqlite3_stmt *Stmt, int Column, int Position, TDLRecData *RecData, bool Full,
-                                  bool LoadBlob, bool Guid, int BlobLimit, qint64 *Integer) {
+                                  bool LoadBlob, bool Guid, int BlobLimit, qint64 *Integer, bool Utf8) {
   auto *SQLiteRec = static_cast<TDLSQLiteRecData *>(RecData);
-  const int Type = FSQLite3Driver->sqlite3_column_type(Stmt, Column);
+  TSQLite3Driver &Driver = *FSQLite3Driver;
+  // The column's value is looked up once (one lock of the connection) and read while the row stands; without
+  // that entry point each read looks the column up itself.
+  sqlite3_value *Value = Driver.sqlite3_column_value ? Driver.sqlite3_column_value(Stmt, Column) : nullptr;
+  const int Type = Value ? Driver.sqlite3_value_type(Value) : Driver.sqlite3_column_type(Stmt, Column);
   switch (Type) {
   case SQLITE_INTEGER: {
-    const qint64 Value = FSQLite3Driver->sqlite3_column_int64(Stmt, Column);
-    SQLiteRec->LoadStoredValue(Position, Type, &Value, sizeof(Value), true, true);
+    const qint64 Number = Value ? Driver.sqlite3_value_int64(Value) : Driver.sqlite3_column_int64(Stmt, Column);
+    SQLiteRec->LoadStoredValue(Position, Type, &Number, sizeof(Number), true, true);
     if (Integer)
-      *Integer = Value;
+      *Integer = Number;
     return Type;
   }
   case SQLITE_FLOAT: {
-    const double Value = FSQLite3Driver->sqlite3_column_double(Stmt, Column);
-    SQLiteRec->LoadStoredValue(Position, Type, &Value, sizeof(Value), true, true);
+    const double Number = Value ? Driver.sqlite3_value_double(Value) : Driver.sqlite3_column_double(Stmt, Column);
+    SQLiteRec->LoadStoredValue(Position, Type, &Number, sizeof(Number), true, true);
     return Type;
   }
   case SQLITE_TEXT: {
-    const void *Text = FSQLite3Driver->sqlite3_column_text16(Stmt, Column);
-    const int Bytes = FSQLite3Driver->sqlite3_column_bytes16(Stmt, Column);
+    if (Utf8) {
+      // A UTF-8 text that is plain ASCII is widened here; any other text the engine converts.
+      const auto *Bytes = reinterpret_cast<const char *>(Value ? Driver.sqlite3_value_text(Value)
+                                                               : Driver.sqlite3_column_text(Stmt, Column));
+      const int Size = Value ? Driver.sqlite3_value_bytes(Value) : Driver.sqlite3_column_bytes(Stmt, Column);
+      if (Bytes && IsAscii(Bytes, Size)) {
+        SQLiteRec->LoadStoredAsciiText(Position, Bytes, Size);
+        return Type;
+      }
+    }
+    const void *Text = Driver.sqlite3_column_text16(Stmt, Column);
+    const int Bytes = Driver.sqlite3_column_bytes16(Stmt, Column);
     SQLiteRec->LoadStoredValue(Position, Type, Text, Bytes, true, true);
     return Type;
   }
   case SQLITE_BLOB: {
-    const int Size = FSQLite3Driver->sqlite3_column_bytes(Stmt, Column);
+    const int Size = Driver.sqlite3_column_bytes(Stmt, Column);
     const bool Load = Full || (Size > 0 && (Guid || Size < SmallValueSize || (LoadBlob && Size <= BlobLimit)));
     if (Load)
-      SQLiteRec->LoadStoredValue(Position, Type, FSQLite3Driver->sqlite3_column_blob(Stmt, Column), Size, Size > 0,
-                                 true);
+      SQLiteRec->LoadStoredValue(Position, Type, Driver.sqlite3_column_blob(Stmt, Column), Size, Size > 0, true);
     else
       // Left out: read again by key when asked for; an empty value is complete as it is.
       SQLiteRec->LoadStoredValue(Position, Type, nullptr, 0, Size > 0, Size == 0);

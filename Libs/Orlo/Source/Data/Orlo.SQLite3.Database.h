@@ -970,9 +970,10 @@ private:
   struct TEngineCallbacks;
 
   void RunStatement(sqlite3_stmt *&Stmt, const QString &SQL);
-  // Answers the engine's storage class of the value; an integer is also given in Integer when asked for.
+  // Answers the engine's storage class of the value; an integer is also given in Integer when asked for. Utf8:
+  // the database's texts are UTF-8.
   int LoadColumn(sqlite3_stmt *Stmt, int Column, int Position, TDLRecData *RecData, bool Full, bool LoadBlob,
-                 bool Guid, int BlobLimit, qint64 *Integer = nullptr);
+                 bool Guid, int BlobLimit, qint64 *Integer = nullptr, bool Utf8 = false);
   // Runs an UPDATE or DELETE of one row; on a table inside a savepoint that is rolled back unless exactly one
   // row changed.
   void ExecuteOneRow(const QString &SQL, const TParams &Params, const QString &TableName);

@@ -58,8 +58,9 @@
 #define TM_SQLITE3_OPTIONAL_TAIL(X)                                                                             \
   X(sqlite3_profile) X(sqlite3_keyword_count) X(sqlite3_keyword_name) X(sqlite3_keyword_check)
 // Optional entry points beyond those 13, bound when the library has them: the transaction state (read by
-// the backup; SQLite 3.34 on) and the read-only answer the connection checks before counting or probing.
-#define TM_SQLITE3_OPTIONAL_EXTRA(X) X(sqlite3_txn_state) X(sqlite3_stmt_readonly)
+// the backup; SQLite 3.34 on), the read-only answer the connection checks before counting or probing, and
+// the column value the row loader reads each column through.
+#define TM_SQLITE3_OPTIONAL_EXTRA(X) X(sqlite3_txn_state) X(sqlite3_stmt_readonly) X(sqlite3_column_value)
 
 // The bindings must have exactly the types of the engine's own declarations.
 #define TM_CHECK_SIGNATURE(Name)                                                                                \

@@ -275,6 +275,8 @@ public:
   /// Bound when present (every engine since 3.7.4 has it); the connection runs no statement to count or probe
   /// its rows unless this says the statement only reads.
   int (*sqlite3_stmt_readonly)(sqlite3_stmt *) = nullptr;
+  /// Bound when present (every engine since 3.0): the row loader then looks each column up once.
+  sqlite3_value *(*sqlite3_column_value)(sqlite3_stmt *, int iCol) = nullptr;
 
 protected:
   /// Runs at the end of a successful load: fills the process-wide keyword list from the library, or with the

@@ -51,6 +51,11 @@ public:
     SetClassAt(Position, StorageClass);
     LoadValue(Position, Buffer, Size, HasData, FullData);
   }
+  /// `LoadAsciiText` with the text storage class.
+  void LoadStoredAsciiText(int Position, const char *Text, qsizetype Length) {
+    SetClassAt(Position, scText);
+    LoadAsciiText(Position, Text, Length);
+  }
   /// The database's text encoding; none until the connection sets it.
   std::optional<TSQLiteTextEncoding> Encoding() const { return FEncoding; }
   void SetEncoding(std::optional<TSQLiteTextEncoding> Value) { FEncoding = Value; }

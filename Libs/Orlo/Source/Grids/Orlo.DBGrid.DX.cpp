@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDesktopServices>
+#include <QGlyphRun>
 #include <QHeaderView>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -131,6 +132,14 @@ protected:
   }
 };
 
+// The row header: a narrow strip of fixed width. Qt's own size hint measures the contents of many sections
+// whenever the rows change, only to be bounded by the fixed width: the width is answered directly.
+class TGridRowHeader : public QHeaderView {
+public:
+  explicit TGridRowHeader(QWidget *Parent) : QHeaderView(Qt::Vertical, Parent) {}
+  QSize sizeHint() const override { return QSize(std::max(minimumWidth(), 1), defaultSectionSize()); }
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -200,7 +209,8 @@ private:
   TOrloGridModel *FModel;
 };
 
-TOrloGridModel::TOrloGridModel(QObject *Parent) : QAbstractTableModel(Parent), FLink(std::make_unique<TLink>(this)) {}
+TOrloGridModel::TOrloGridModel(QObject *Parent)
+    : QAbstractTableModel(Parent), FLink(std::make_unique<TLink>(this)), FWindowSize(DataPageSize) {}
 
 TOrloGridModel::~TOrloGridModel() {
   FDestroying = true;
@@ -229,8 +239,37 @@ void TOrloGridModel::SetNullText(const QString &Value) {
   if (FNullText == Value)
     return;
   FNullText = Value;
+  AllCellsChanged();
+}
+
+void TOrloGridModel::AllCellsChanged() {
   if (rowCount() > 0 && columnCount() > 0)
     emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+int TOrloGridModel::BlockRowCount(qint64 Total) const {
+  return int(std::clamp<qint64>(Total - FBlockStart, 0, FBlockRows));
+}
+
+void TOrloGridModel::SetBlockStart(qint64 Value) {
+  Value = std::clamp<qint64>(Value, 0, std::max<qint64>(0, FRowCount - FBlockRows));
+  if (Value == FBlockStart)
+    return;
+  beginResetModel();
+  FBlockStart = Value;
+  endResetModel();
+  emit BlockMoved();
+}
+
+void TOrloGridModel::SetBlockRows(int Value) {
+  Value = std::max(64, Value);
+  if (Value == FBlockRows)
+    return;
+  beginResetModel();
+  FBlockRows = Value;
+  FBlockStart = std::clamp<qint64>(FBlockStart, 0, std::max<qint64>(0, FRowCount - FBlockRows));
+  endResetModel();
+  emit BlockMoved();
 }
 
 void TOrloGridModel::SetShowImages(bool Value) {
@@ -240,11 +279,11 @@ void TOrloGridModel::SetShowImages(bool Value) {
   Reset();
 }
 
-qint64 TOrloGridModel::WindowSize() const {
+void TOrloGridModel::UpdateWindowSize() {
+  FWindowSize = DataPageSize;
   if (FSQLDataSet)
     if (auto *Recs = dynamic_cast<TDLBufferedData *>(FSQLDataSet->Recs()))
-      return std::max<qint64>(1, Recs->Limit());
-  return DataPageSize;
+      FWindowSize = std::max<qint64>(1, Recs->Limit());
 }
 
 bool TOrloGridModel::EndKnown() const {
@@ -273,11 +312,13 @@ void TOrloGridModel::RebuildColumns() {
   FDeclared.clear();
   FWindows.clear();
   FRowCount = 0;
+  FBlockStart = 0;
   FTargetRow = -1;
   FEndSeen = false;
   QObject::disconnect(FCountConnection);
   TDataSet *Data = DataSet();
   FSQLDataSet = qobject_cast<TDLSQLDataSet *>(Data);
+  UpdateWindowSize();
   if (FSQLDataSet)
     FCountConnection = connect(FSQLDataSet, &TDLSQLDataSet::RecordCountArrived, this, &TOrloGridModel::OnCountArrived);
   if (Data && Data->Active()) {
@@ -294,6 +335,7 @@ void TOrloGridModel::RebuildColumns() {
     FRowCount = EndKnown() ? KnownRowCount() : KnownRowCount() + WindowSize();
   }
   endResetModel();
+  emit TotalRowCountChanged();
   emit ColumnsRebuilt();
 }
 
@@ -315,13 +357,17 @@ void TOrloGridModel::Reset() {
   FWindows.clear();
   FTargetRow = -1;
   FEndSeen = false;
+  UpdateWindowSize();
   if (FSQLDataSet)
     StoreContainerWindow(FirstRows);
   else
     StoreRowsByCursor();
   FRowCount = EndKnown() ? KnownRowCount() : KnownRowCount() + WindowSize();
+  // The block stays where it was as far as the rows allow: the view keeps its place.
+  FBlockStart = std::clamp<qint64>(FBlockStart, 0, std::max<qint64>(0, FRowCount - FBlockRows));
   endResetModel();
-  if (const qint64 Row = Data->RecNo() - 1; Row >= 0 && Row < rowCount())
+  emit TotalRowCountChanged();
+  if (const qint64 Row = Data->RecNo() - 1; Row >= 0 && Row < FRowCount)
     emit DataSetCursorMoved(Row);
 }
 
@@ -461,21 +507,35 @@ void TOrloGridModel::Evict() {
 void TOrloGridModel::UpdateRowCount() {
   const qint64 Known = KnownRowCount();
   const qint64 Wanted = EndKnown() ? Known : Known + WindowSize();
+  if (Wanted == FRowCount)
+    return;
+  if (FBlockStart > 0 && FBlockStart > std::max<qint64>(0, Wanted - FBlockRows)) {
+    // Fewer rows than the block's place allows: the block moves back, which resets the model.
+    beginResetModel();
+    FRowCount = Wanted;
+    FBlockStart = std::max<qint64>(0, Wanted - FBlockRows);
+    endResetModel();
+    emit TotalRowCountChanged();
+    emit BlockMoved();
+    return;
+  }
+  const qint64 OldTotal = FRowCount;
   const int Old = rowCount();
-  const int New = int(std::min<qint64>(Wanted, std::numeric_limits<int>::max()));
+  const int New = BlockRowCount(Wanted);
   FRowCount = Wanted;
   if (New > Old) {
     // The count is stored before the rows are announced, so undo it for the moment of the announcement.
-    FRowCount = Old;
+    FRowCount = OldTotal;
     beginInsertRows(QModelIndex(), Old, New - 1);
     FRowCount = Wanted;
     endInsertRows();
   } else if (New < Old) {
-    FRowCount = Old;
+    FRowCount = OldTotal;
     beginRemoveRows(QModelIndex(), New, Old - 1);
     FRowCount = Wanted;
     endRemoveRows();
   }
+  emit TotalRowCountChanged();
 }
 
 void TOrloGridModel::OnCountArrived() {
@@ -514,8 +574,11 @@ void TOrloGridModel::ReadWindow(qint64 WindowIndex) {
   }
   const qint64 First = WindowIndex * Size;
   const qint64 Last = std::min(First + Size, KnownRowCount()) - 1;
-  if (Last >= First && columnCount() > 0 && First < rowCount())
-    emit dataChanged(index(int(First), 0), index(int(std::min<qint64>(Last, rowCount() - 1)), columnCount() - 1));
+  // Only the part of the window inside the block concerns the item model.
+  const qint64 From = std::max(First, FBlockStart);
+  const qint64 To = std::min<qint64>(Last, FBlockStart + rowCount() - 1);
+  if (To >= From && columnCount() > 0)
+    emit dataChanged(index(int(From - FBlockStart), 0), index(int(To - FBlockStart), columnCount() - 1));
   emit RowsArrived(First, Last);
 }
 
@@ -529,12 +592,18 @@ bool TOrloGridModel::IsRowLoaded(qint64 Row) const {
 void TOrloGridModel::RequestRow(qint64 Row) {
   if (Row < 0 || !FSQLDataSet || !FSQLDataSet->Active())
     return;
-  if (FTargetRow == LastRowWish && Row >= KnownRowCount())
+  // The walk to the end goes on whatever rows are drawn meanwhile; only `EndLastRowWish` stops it.
+  if (FTargetRow == LastRowWish)
     return;
   if (IsRowLoaded(Row))
     return;
   FTargetRow = Row;
   ScheduleStep();
+}
+
+void TOrloGridModel::EndLastRowWish() {
+  if (FTargetRow == LastRowWish)
+    FTargetRow = -1;
 }
 
 void TOrloGridModel::RequestLastRow() {
@@ -569,8 +638,7 @@ bool TOrloGridModel::Step() {
     FContainerPartial = false;
     if (Same) {
       StoreContainerWindow();
-      if (rowCount() > 0 && columnCount() > 0)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+      AllCellsChanged();
       return FTargetRow >= 0 && !IsRowLoaded(FTargetRow);
     }
   }
@@ -671,9 +739,8 @@ void TOrloGridModel::SyncToDataSetCursor() {
     if (KnownRowCount() != Before || EndKnown())
       UpdateRowCount();
   }
-  if (rowCount() > 0 && columnCount() > 0)
-    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
-  if (const qint64 Row = Data->RecNo() - 1; Row >= 0 && Row < rowCount())
+  AllCellsChanged();
+  if (const qint64 Row = Data->RecNo() - 1; Row >= 0 && Row < FRowCount)
     emit DataSetCursorMoved(Row);
 }
 
@@ -690,7 +757,7 @@ const TOrloGridModel::TCell *TOrloGridModel::Cell(qint64 Row, int Column) const 
 }
 
 int TOrloGridModel::rowCount(const QModelIndex &Parent) const {
-  return Parent.isValid() ? 0 : int(std::min<qint64>(FRowCount, std::numeric_limits<int>::max()));
+  return Parent.isValid() ? 0 : BlockRowCount(FRowCount);
 }
 
 int TOrloGridModel::columnCount(const QModelIndex &Parent) const {
@@ -700,10 +767,10 @@ int TOrloGridModel::columnCount(const QModelIndex &Parent) const {
 QVariant TOrloGridModel::data(const QModelIndex &Index, int Role) const {
   if (!Index.isValid())
     return QVariant();
-  const TCell *Found = Cell(Index.row(), Index.column());
+  const TCell *Found = Cell(RecordRow(Index.row()), Index.column());
   if (!Found) {
     if (Role == Qt::DisplayRole)
-      const_cast<TOrloGridModel *>(this)->RequestRow(Index.row());
+      const_cast<TOrloGridModel *>(this)->RequestRow(RecordRow(Index.row()));
     return Role == LoadedRole ? QVariant(false) : QVariant();
   }
   switch (Role) {
@@ -751,7 +818,7 @@ Qt::ItemFlags TOrloGridModel::flags(const QModelIndex &Index) const {
   const TField *Field = FColumns.value(Index.column());
   const TDataSet *Data = DataSet();
   if (FEditable && Field && Data && Data->CanModify() && !Field->ReadOnly() && !Field->Calculated() &&
-      !IsBlobType(Field->DataType()) && IsRowLoaded(Index.row()))
+      !IsBlobType(Field->DataType()) && IsRowLoaded(RecordRow(Index.row())))
     Result |= Qt::ItemIsEditable;
   return Result;
 }
@@ -761,7 +828,7 @@ bool TOrloGridModel::setData(const QModelIndex &Index, const QVariant &Value, in
     return false;
   TField *Field = FColumns.value(Index.column());
   TDataSet *Data = DataSet();
-  const qint64 Row = Index.row();
+  const qint64 Row = RecordRow(Index.row());
   if (!SyncCursor(Row)) {
     // An edit is the user's own request: the record is fetched even when that costs a read of its window.
     FReading = true;
@@ -796,7 +863,8 @@ bool TOrloGridModel::setData(const QModelIndex &Index, const QVariant &Value, in
       ReadRecord(Current, It->second.Rows[size_t(Row % Size)]);
   if (!FSQLDataSet)
     Reset();
-  emit dataChanged(index(int(Row), 0), index(int(Row), columnCount() - 1));
+  if (const int At = ModelRow(Row); At >= 0)
+    emit dataChanged(index(At, 0), index(At, columnCount() - 1));
   return true;
 }
 
@@ -829,7 +897,7 @@ void TOrloGridDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Opt
   const auto Kind = TCellKind(Index.data(TOrloGridModel::CellKindRole).toInt());
   const bool Selected = Opt.state & QStyle::State_Selected;
   if (!Selected && FGrid->AlternateRowColor()) {
-    Opt.backgroundBrush = (Index.row() % 2) ? FGrid->OddRowColor() : FGrid->EvenRowColor();
+    Opt.backgroundBrush = (FGrid->GridModel()->RecordRow(Index.row()) % 2) ? FGrid->OddRowColor() : FGrid->EvenRowColor();
   }
   if (!Selected && FGrid->HighlightSuspiciousValues() && Index.data(TOrloGridModel::SuspiciousRole).toBool()) {
     const QPalette &Palette = Opt.palette;
@@ -883,8 +951,10 @@ void TOrloGridDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Opt
         const qsizetype Break = LineBreakAt(Text);
         if (Break >= 0)
           Text.truncate(Break);
-        Painter->drawText(Area, int(Alignment) | Qt::TextSingleLine,
-                          QFontMetrics(Opt.font).elidedText(Text, Qt::ElideRight, Area.width()));
+        // The option's metrics are those of its font (an underline for links changes no width).
+        if (!DrawPlainText(Painter, Opt.font, Opt.fontMetrics, Area, Alignment, Text))
+          Painter->drawText(Area, int(Alignment) | Qt::TextSingleLine,
+                            Opt.fontMetrics.elidedText(Text, Qt::ElideRight, Area.width()));
       }
       Painter->restore();
     }
@@ -899,6 +969,49 @@ void TOrloGridDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Opt
     Painter->drawRect(Opt.rect.adjusted(0, 0, -1, -1));
     Painter->restore();
   }
+}
+
+bool TOrloGridDelegate::DrawPlainText(QPainter *Painter, const QFont &Font, const QFontMetrics &Metrics,
+                                      const QRect &Area, Qt::Alignment Alignment, const QString &Text) const {
+  // Most cells hold short Latin texts, and shaping them is most of the cost of drawing a grid: their glyphs
+  // are looked up and placed by their advances instead. Anything else (other scripts, combining marks,
+  // control characters, characters the font lacks, underlined links, scaled painting) takes the text layout.
+  if (Text.size() > 256 || Font.underline() || Font.strikeOut() || Font.overline() ||
+      Painter->deviceTransform().type() > QTransform::TxTranslate)
+    return false;
+  for (const QChar Char : Text)
+    if (Char.unicode() < 0x20 || Char.unicode() >= 0x0300 || (Char.unicode() >= 0x7F && Char.unicode() < 0xA0))
+      return false;
+  if (!FRawFont.isValid() || !(Font == FRawFontOf)) {
+    FRawFontOf = Font;
+    FRawFont = QRawFont::fromFont(Font);
+    if (!FRawFont.isValid())
+      return false;
+  }
+  const QList<quint32> Glyphs = FRawFont.glyphIndexesForString(Text);
+  if (Glyphs.size() != Text.size() || Glyphs.contains(0u))
+    return false;
+  const QList<QPointF> Advances = FRawFont.advancesForGlyphIndexes(Glyphs, QRawFont::KernedAdvances);
+  if (Advances.size() != Glyphs.size())
+    return false;
+  FPositions.resize(Glyphs.size());
+  qreal Width = 0;
+  for (qsizetype Index = 0; Index < Glyphs.size(); ++Index) {
+    FPositions[Index] = QPointF(Width, 0);
+    Width += Advances[Index].x();
+  }
+  const int Advance = qCeil(Width);
+  if (Advance > Area.width())
+    return false;
+  const int X = (Alignment & Qt::AlignRight)     ? Area.right() + 1 - Advance
+                : (Alignment & Qt::AlignHCenter) ? Area.left() + (Area.width() - Advance) / 2
+                                                 : Area.left();
+  QGlyphRun Run;
+  Run.setRawFont(FRawFont);
+  Run.setGlyphIndexes(Glyphs);
+  Run.setPositions(FPositions);
+  Painter->drawGlyphRun(QPointF(X, Area.top() + (Area.height() - Metrics.height()) / 2 + Metrics.ascent()), Run);
+  return true;
 }
 
 QWidget *TOrloGridDelegate::createEditor(QWidget *Parent, const QStyleOptionViewItem &, const QModelIndex &) const {
@@ -1078,11 +1191,28 @@ bool TOrloFilterRow::HasFocusedEditor() const {
 
 TOrloDBGridDX::TOrloDBGridDX(QWidget *Parent) : QTableView(Parent) {
   setHorizontalHeader(new TGridHeader(this));
+  setVerticalHeader(new TGridRowHeader(this));
   FModel = new TOrloGridModel(this);
   FDelegate = new TOrloGridDelegate(this);
   setModel(FModel);
   setItemDelegate(FDelegate);
   FFilterRow = new TOrloFilterRow(this);
+  // The view's own vertical scroll bar scrolls within the block of rows; this one spans all rows.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  FRowBar = new QScrollBar(Qt::Vertical, this);
+  // Not needed, the bar is given no room rather than hidden: showing a widget asks the window system where
+  // the mouse is, which a grid bound to new rows need not wait for.
+  FRowBar->setGeometry(QRect());
+  connect(FRowBar, &QScrollBar::valueChanged, this, &TOrloDBGridDX::RowBarMoved);
+  connect(FModel, &TOrloGridModel::TotalRowCountChanged, this, &TOrloDBGridDX::UpdateRowBar);
+  connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
+    if (FMovingBlock)
+      return;
+    FOutsideSelection.clear();
+    FOutsideCurrentRow = -1;
+    UpdateRowBar();
+  });
   FOddRowColor = palette().color(QPalette::Button);
   FEvenRowColor = palette().color(QPalette::Base);
   FHintTimer.setSingleShot(true);
@@ -1092,9 +1222,16 @@ TOrloDBGridDX::TOrloDBGridDX(QWidget *Parent) : QTableView(Parent) {
   connect(FModel, &TOrloGridModel::WishMet, this, [this] { FollowLastRow(-1, -1); });
   connect(FModel, &TOrloGridModel::DataSetCursorMoved, this, [this](qint64 Row) {
     // The dataset moved on its own (a search, a navigator): the current row follows it.
-    if (currentIndex().row() == Row)
+    if (currentIndex().isValid() && CurrentRow() == Row)
       return;
-    const QModelIndex Target = FModel->index(int(Row), std::max(0, currentIndex().column()));
+    const int Column = currentIndex().isValid() ? currentIndex().column() : FOutsideCurrentColumn;
+    if (!BlockHolds(Row, Row))
+      MoveBlock(Row - FModel->BlockRows() / 2);
+    const QModelIndex Target = FModel->index(FModel->ModelRow(Row), std::max(0, Column));
+    if (!Target.isValid())
+      return;
+    FOutsideSelection.clear();
+    FOutsideCurrentRow = -1;
     selectionModel()->setCurrentIndex(Target, QItemSelectionModel::ClearAndSelect |
                                                   (FCellSelect ? QItemSelectionModel::NoUpdate
                                                                : QItemSelectionModel::Rows));
@@ -1137,8 +1274,9 @@ void TOrloDBGridDX::SetUpView() {
 void TOrloDBGridDX::SetDataSource(TDataSource *Value) {
   FSorting = false;
   FSortColumns.clear();
-  FModel->SetDataSource(Value);
+  // The view is set up before the rows come: its settings then apply to them once, not to rows already laid out.
   SetUpView();
+  FModel->SetDataSource(Value);
 }
 
 void TOrloDBGridDX::SetAlternateRowColor(bool Value) {
@@ -1304,10 +1442,18 @@ void TOrloDBGridDX::SetShowImages(bool Value) {
 
 void TOrloDBGridDX::SetImmediateEditor(bool Value) { FImmediateEditor = Value; }
 
-void TOrloDBGridDX::ClearSelection() { clearSelection(); }
+void TOrloDBGridDX::ClearSelection() {
+  FOutsideSelection.clear();
+  clearSelection();
+}
 
 int TOrloDBGridDX::GetSelectedCount() const {
-  return selectionModel() ? int(selectionModel()->selectedRows().size()) : 0;
+  qint64 Count = selectionModel() ? selectionModel()->selectedRows().size() : 0;
+  const int LastColumn = FModel->columnCount() - 1;
+  for (const TRowRange &Range : FOutsideSelection)
+    if (Range.Left <= 0 && Range.Right >= LastColumn)
+      Count += Range.Bottom - Range.Top + 1;
+  return int(std::min<qint64>(Count, std::numeric_limits<int>::max()));
 }
 
 int TOrloDBGridDX::VisibleRowCount() const {
@@ -1327,16 +1473,17 @@ void TOrloDBGridDX::DeleteSelected(bool Confirm) {
     return;
   if (Confirm && MessageDlg(QStringLiteral("Delete record?"), mtConfirmation, {mbYes, mbNo}, 0) != mrYes)
     return;
-  QList<int> Rows;
-  for (const QModelIndex &Index : selectionModel()->selectedIndexes())
-    if (!Rows.contains(Index.row()))
-      Rows.append(Index.row());
-  if (Rows.isEmpty() && currentIndex().isValid())
-    Rows.append(currentIndex().row());
-  std::sort(Rows.begin(), Rows.end(), std::greater<int>());
+  QList<qint64> Rows;
+  for (const TRowRange &Range : SelectedRanges())
+    for (qint64 Row = Range.Top; Row <= Range.Bottom; ++Row)
+      Rows.append(Row);
+  std::sort(Rows.begin(), Rows.end(), std::greater<qint64>());
+  Rows.erase(std::unique(Rows.begin(), Rows.end()), Rows.end());
+  if (Rows.isEmpty() && CurrentRow() >= 0)
+    Rows.append(CurrentRow());
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
-    for (int Row : Rows) {
+    for (qint64 Row : Rows) {
       Data->SetRecNo(Row + 1);
       if (Data->RecNo() == Row + 1)
         Data->Delete();
@@ -1564,13 +1711,205 @@ void TOrloDBGridDX::HintTimerTick() {
 }
 
 void TOrloDBGridDX::MoveCurrentRow(qint64 Rows) {
+  const qint64 From = std::max<qint64>(0, CurrentRow());
+  GoToRow(std::clamp<qint64>(From + Rows, 0, std::max<qint64>(0, FModel->TotalRowCount() - 1)));
+}
+
+qint64 TOrloDBGridDX::CurrentRow() const {
   const QModelIndex Current = currentIndex();
-  const int Column = Current.isValid() ? Current.column() : 0;
-  const qint64 From = Current.isValid() ? Current.row() : 0;
-  const qint64 To = std::clamp<qint64>(From + Rows, 0, std::max(0, FModel->rowCount() - 1));
-  const QModelIndex Target = FModel->index(int(To), Column);
+  return Current.isValid() ? FModel->RecordRow(Current.row()) : FOutsideCurrentRow;
+}
+
+qint64 TOrloDBGridDX::RecordRowAt(int Y) const {
+  const int Row = rowAt(Y);
+  return Row < 0 ? -1 : FModel->RecordRow(Row);
+}
+
+qint64 TOrloDBGridDX::TopRow() const { return FModel->BlockStart() + std::max(0, verticalScrollBar()->value()); }
+
+void TOrloDBGridDX::GoToRow(qint64 Row, int Column) {
+  if (Row < 0 || Row >= FModel->TotalRowCount())
+    return;
+  if (Column < 0)
+    Column = currentIndex().isValid() ? currentIndex().column() : FOutsideCurrentColumn;
+  if (!BlockHolds(Row, Row))
+    MoveBlock(Row - FModel->BlockRows() / 2);
+  const QModelIndex Target = FModel->index(FModel->ModelRow(Row), std::max(0, Column));
+  if (!Target.isValid())
+    return;
+  FOutsideCurrentRow = -1;
   setCurrentIndex(Target);
   scrollTo(Target);
+}
+
+void TOrloDBGridDX::ScrollToRow(qint64 Row) {
+  const qint64 Page = std::max(1, VisibleRowCount());
+  Row = std::clamp<qint64>(Row, 0, std::max<qint64>(0, FModel->TotalRowCount() - Page));
+  if (!BlockHolds(Row, Row + Page - 1))
+    MoveBlock(Row + Page / 2 - FModel->BlockRows() / 2);
+  const bool Syncing = FSyncingBar;
+  FSyncingBar = true;
+  verticalScrollBar()->setValue(int(Row - FModel->BlockStart()));
+  ViewScrolled();
+  FSyncingBar = Syncing;
+}
+
+// True when the block holds the rows First to Last and some room around them, where there are rows around.
+bool TOrloDBGridDX::BlockHolds(qint64 First, qint64 Last) const {
+  const qint64 Start = FModel->BlockStart();
+  const qint64 End = Start + FModel->rowCount();
+  const qint64 Room = FModel->BlockRows() / 4;
+  return First >= (Start > 0 ? Start + Room : Start) &&
+         Last < (End < FModel->TotalRowCount() ? End - Room : End);
+}
+
+void TOrloDBGridDX::MoveBlock(qint64 Start) {
+  Start = std::clamp<qint64>(Start, 0, std::max<qint64>(0, FModel->TotalRowCount() - FModel->BlockRows()));
+  if (Start == FModel->BlockStart())
+    return;
+  // An open editor keeps its text: it is committed before its row goes away.
+  if (state() == QAbstractItemView::EditingState)
+    if (QWidget *Editor = QApplication::focusWidget(); Editor && viewport()->isAncestorOf(Editor)) {
+      commitData(Editor);
+      closeEditor(Editor, QAbstractItemDelegate::NoHint);
+    }
+  const qint64 Top = TopRow();
+  const QList<TRowRange> Selected = SelectedRanges();
+  const qint64 Current = CurrentRow();
+  const int CurrentColumn = currentIndex().isValid() ? currentIndex().column() : FOutsideCurrentColumn;
+  FMovingBlock = true;
+  FModel->SetBlockStart(Start);
+  updateGeometries();
+  // The selection and the current cell come back as far as the block holds them; the rest is kept aside.
+  const qint64 First = FModel->BlockStart();
+  const qint64 End = First + FModel->rowCount();
+  FOutsideSelection.clear();
+  QItemSelection Inside;
+  for (const TRowRange &Range : Selected) {
+    if (Range.Top < First)
+      FOutsideSelection.append({Range.Top, std::min(Range.Bottom, First - 1), Range.Left, Range.Right});
+    if (Range.Bottom >= End)
+      FOutsideSelection.append({std::max(Range.Top, End), Range.Bottom, Range.Left, Range.Right});
+    const qint64 Top = std::max(Range.Top, First);
+    const qint64 Bottom = std::min(Range.Bottom, End - 1);
+    if (Top <= Bottom)
+      Inside.select(FModel->index(int(Top - First), Range.Left), FModel->index(int(Bottom - First), Range.Right));
+  }
+  if (!Inside.isEmpty())
+    selectionModel()->select(Inside, QItemSelectionModel::Select);
+  FOutsideCurrentRow = -1;
+  if (Current >= First && Current < End)
+    selectionModel()->setCurrentIndex(FModel->index(int(Current - First), CurrentColumn), QItemSelectionModel::NoUpdate);
+  else if (Current >= 0) {
+    FOutsideCurrentRow = Current;
+    FOutsideCurrentColumn = CurrentColumn;
+  }
+  const bool Syncing = FSyncingBar;
+  FSyncingBar = true;
+  verticalScrollBar()->setValue(int(std::clamp<qint64>(Top - First, 0, verticalScrollBar()->maximum())));
+  FSyncingBar = Syncing;
+  FMovingBlock = false;
+}
+
+QList<TOrloDBGridDX::TRowRange> TOrloDBGridDX::SelectedRanges() const {
+  QList<TRowRange> Result = FOutsideSelection;
+  if (selectionModel())
+    for (const QItemSelectionRange &Range : selectionModel()->selection())
+      Result.append({FModel->RecordRow(Range.top()), FModel->RecordRow(Range.bottom()), Range.left(), Range.right()});
+  return Result;
+}
+
+void TOrloDBGridDX::selectAll() {
+  QTableView::selectAll();
+  if (selectionMode() != QAbstractItemView::ExtendedSelection && selectionMode() != QAbstractItemView::MultiSelection)
+    return;
+  FOutsideSelection.clear();
+  const int LastColumn = FModel->columnCount() - 1;
+  const qint64 First = FModel->BlockStart();
+  const qint64 End = First + FModel->rowCount();
+  if (LastColumn < 0)
+    return;
+  if (First > 0)
+    FOutsideSelection.append({0, First - 1, 0, LastColumn});
+  if (End < FModel->TotalRowCount())
+    FOutsideSelection.append({End, FModel->TotalRowCount() - 1, 0, LastColumn});
+}
+
+QItemSelectionModel::SelectionFlags TOrloDBGridDX::selectionCommand(const QModelIndex &Index,
+                                                                    const QEvent *Event) const {
+  const QItemSelectionModel::SelectionFlags Flags = QTableView::selectionCommand(Index, Event);
+  // A selection started anew drops the part kept outside the block.
+  if (Flags & QItemSelectionModel::Clear)
+    const_cast<TOrloDBGridDX *>(this)->FOutsideSelection.clear();
+  return Flags;
+}
+
+void TOrloDBGridDX::RowBarMoved(int Value) {
+  if (FSyncingBar)
+    return;
+  // The thumb taken elsewhere ends a walk to the end: the rows there are read instead.
+  FFollowLast = false;
+  FollowBottom(Value == FRowBar->maximum());
+  if (!FFollowScroll)
+    FModel->EndLastRowWish();
+  ScrollToRow(Value);
+}
+
+// The rows brought to the bottom while the end is unknown: they are read on to the end, and the view stays at
+// the bottom as they arrive; any other scroll ends that.
+void TOrloDBGridDX::FollowBottom(bool AtBottom) {
+  FFollowScroll = AtBottom && FRowBar->maximum() > 0 && !FModel->EndKnown();
+  if (FFollowScroll)
+    FModel->RequestLastRow();
+}
+
+void TOrloDBGridDX::ViewScrolled() {
+  const bool Syncing = FSyncingBar;
+  if (!Syncing && !FFollowingScroll) {
+    FollowBottom(verticalScrollBar()->value() == verticalScrollBar()->maximum() &&
+                 FModel->BlockStart() + FModel->rowCount() >= FModel->TotalRowCount());
+    // Scrolled elsewhere (the wheel, a key, the dataset's own move): the rows there are read instead.
+    if (!FFollowScroll && !FFollowLast)
+      FModel->EndLastRowWish();
+  }
+  FSyncingBar = true;
+  if (const int Top = int(std::min<qint64>(TopRow(), std::numeric_limits<int>::max())); FRowBar->value() != Top)
+    FRowBar->setValue(Top);
+  FSyncingBar = Syncing;
+  RequestVisibleRows();
+  if (!FBlockCheckQueued && !FMovingBlock) {
+    // The block moves once the scrolling of this turn is done, before the rows shown reach its edge.
+    FBlockCheckQueued = true;
+    QMetaObject::invokeMethod(this, &TOrloDBGridDX::CheckBlock, Qt::QueuedConnection);
+  }
+}
+
+void TOrloDBGridDX::CheckBlock() {
+  FBlockCheckQueued = false;
+  const qint64 Top = TopRow();
+  const qint64 Page = std::max(1, VisibleRowCount());
+  if (!BlockHolds(Top, Top + Page - 1)) {
+    const bool Syncing = FSyncingBar;
+    FSyncingBar = true;
+    ScrollToRow(Top);
+    FSyncingBar = Syncing;
+  }
+}
+
+void TOrloDBGridDX::UpdateRowBar() {
+  if (!FRowBar)
+    return;
+  const qint64 Page = std::max(1, VisibleRowCount());
+  const int Maximum = int(std::clamp<qint64>(FModel->TotalRowCount() - Page, 0, std::numeric_limits<int>::max()));
+  const bool Syncing = FSyncingBar;
+  FSyncingBar = true;
+  FRowBar->setRange(0, Maximum);
+  FRowBar->setPageStep(int(Page));
+  FRowBar->setSingleStep(1);
+  FRowBar->setValue(int(std::min<qint64>(TopRow(), std::numeric_limits<int>::max())));
+  FSyncingBar = Syncing;
+  if (FRowBarShown != (Maximum > 0) && !FPlacingBar)
+    updateGeometries();
 }
 
 void TOrloDBGridDX::keyPressEvent(QKeyEvent *Event) {
@@ -1582,11 +1921,23 @@ void TOrloDBGridDX::keyPressEvent(QKeyEvent *Event) {
   if (Control && Event->key() == Qt::Key_End) {
     FFollowLast = true;
     FModel->RequestLastRow();
-    MoveCurrentRow(FModel->rowCount());
+    MoveCurrentRow(FModel->TotalRowCount());
     Event->accept();
     return;
   }
   FFollowLast = false;
+  // Any other key (not a modifier alone) ends a walk to the end: what it moves to is read instead.
+  if (Event->key() != Qt::Key_Shift && Event->key() != Qt::Key_Control && Event->key() != Qt::Key_Alt &&
+      Event->key() != Qt::Key_Meta && !FFollowScroll)
+    FModel->EndLastRowWish();
+  if (Control && Event->key() == Qt::Key_Home && FModel->BlockStart() > 0 && !(Event->modifiers() & Qt::ShiftModifier)) {
+    GoToRow(0);
+    Event->accept();
+    return;
+  }
+  // The current cell is outside the block: the keys move on from it.
+  if (!currentIndex().isValid() && FOutsideCurrentRow >= 0)
+    GoToRow(FOutsideCurrentRow, FOutsideCurrentColumn);
   QTableView::keyPressEvent(Event);
 }
 
@@ -1604,29 +1955,29 @@ void TOrloDBGridDX::FollowLastRow(qint64, qint64) {
   FFollowClock.start();
   if (FFollowScroll) {
     FFollowingScroll = true;
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    ScrollToRow(FModel->TotalRowCount());
     FFollowingScroll = false;
     if (FModel->EndKnown() && FModel->PendingRow() < 0)
       FFollowScroll = false;
   }
   if (FFollowLast) {
-    const QModelIndex Current = currentIndex();
-    const QModelIndex Target = FModel->index(std::max(0, int(std::min<qint64>(FModel->KnownRowCount(), INT_MAX)) - 1),
-                                             Current.isValid() ? Current.column() : 0);
-    if (Target.isValid() && Target != Current)
-      setCurrentIndex(Target);
-    scrollTo(Target);
+    const qint64 Target = std::max<qint64>(0, FModel->KnownRowCount() - 1);
+    if (Target != CurrentRow() || !currentIndex().isValid())
+      GoToRow(Target);
+    else
+      scrollTo(currentIndex());
     if (FModel->EndKnown() && FModel->PendingRow() < 0)
       FFollowLast = false;
   }
   // The dataset's record follows the current row once the reads have come to rest.
   if (FModel->PendingRow() < 0 && currentIndex().isValid())
-    FModel->SyncCursor(currentIndex().row());
+    FModel->SyncCursor(CurrentRow());
 }
 
 void TOrloDBGridDX::mousePressEvent(QMouseEvent *Event) {
   FFollowLast = false;
   FFollowScroll = false;
+  FModel->EndLastRowWish();
   if (Event->button() == Qt::RightButton)
     setFocus(Qt::MouseFocusReason);
   const QModelIndex Hit = indexAt(Event->pos());
@@ -1696,15 +2047,10 @@ void TOrloDBGridDX::resizeEvent(QResizeEvent *Event) {
 
 void TOrloDBGridDX::scrollContentsBy(int Dx, int Dy) {
   QTableView::scrollContentsBy(Dx, Dy);
-  QScrollBar *Bar = verticalScrollBar();
-  if (Dy != 0 && !FFollowingScroll) {
-    // The thumb brought to the bottom while the end is unknown: the rows are read on to the end, and the view
-    // stays at the bottom as they arrive; any other scroll ends that.
-    FFollowScroll = Bar->value() == Bar->maximum() && Bar->maximum() > 0 && !FModel->EndKnown();
-    if (FFollowScroll)
-      FModel->RequestLastRow();
-  }
-  RequestVisibleRows();
+  if (Dy != 0)
+    ViewScrolled();
+  else
+    RequestVisibleRows();
   if (Dx != 0)
     FFilterRow->Relayout();
 }
@@ -1717,37 +2063,63 @@ void TOrloDBGridDX::RequestVisibleRows() {
   if (Last < 0)
     Last = FModel->rowCount() - 1;
   for (int Row = First; Row <= Last; ++Row)
-    if (!FModel->IsRowLoaded(Row)) {
-      FModel->RequestRow(Row);
+    if (!FModel->IsRowLoaded(FModel->RecordRow(Row))) {
+      FModel->RequestRow(FModel->RecordRow(Row));
       return;
     }
 }
 
 void TOrloDBGridDX::updateGeometries() {
   QTableView::updateGeometries();
-  if (!FShowFilter || !FFilterRow)
+  if (!FFilterRow || !FRowBar)
     return;
-  // The filter row sits between the header and the rows: the viewport moves down by its height and the
-  // headers are placed again around it.
-  const int FilterHeight = fontMetrics().height() + 8;
+  PlaceRowBar();
+  const bool Filter = FShowFilter;
+  const int Right = FRowBarShown ? FRowBar->sizeHint().width() : 0;
+  if (!Filter && Right == 0)
+    return;
+  // The filter row sits between the header and the rows, and the scroll bar over all rows right of them: the
+  // viewport gets margins for them and the headers are placed again around it.
+  const int FilterHeight = Filter ? fontMetrics().height() + 8 : 0;
   const int HeaderHeight = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height();
   const int Left = verticalHeader()->isHidden() ? 0 : verticalHeader()->width();
   const QMargins Margins = viewportMargins();
-  if (Margins.top() != HeaderHeight + FilterHeight || Margins.left() != Left)
-    setViewportMargins(Left, HeaderHeight + FilterHeight, Margins.right(), Margins.bottom());
+  if (Margins.top() != HeaderHeight + FilterHeight || Margins.left() != Left || Margins.right() != Right)
+    setViewportMargins(Left, HeaderHeight + FilterHeight, Right, Margins.bottom());
   const QRect Rows = viewport()->geometry();
   if (!horizontalHeader()->isHidden())
     horizontalHeader()->setGeometry(Rows.left(), Rows.top() - FilterHeight - HeaderHeight, Rows.width(), HeaderHeight);
-  FFilterRow->setGeometry(Rows.left(), Rows.top() - FilterHeight, Rows.width(), FilterHeight);
+  if (Filter)
+    FFilterRow->setGeometry(Rows.left(), Rows.top() - FilterHeight, Rows.width(), FilterHeight);
   if (!verticalHeader()->isHidden())
     verticalHeader()->setGeometry(Rows.left() - Left, Rows.top(), Left, Rows.height());
-  FFilterRow->Relayout();
+  if (Right > 0)
+    FRowBar->setGeometry(Rows.right() + 1, Rows.top() - FilterHeight - HeaderHeight, Right,
+                         Rows.height() + FilterHeight + HeaderHeight);
+  if (Filter)
+    FFilterRow->Relayout();
+}
+
+// The scroll bar over all rows is shown when the rows do not fit, with the range of the rows in all.
+void TOrloDBGridDX::PlaceRowBar() {
+  if (FPlacingBar)
+    return;
+  FPlacingBar = true;
+  UpdateRowBar();
+  const qint64 Page = std::max(1, VisibleRowCount());
+  FRowBarShown = FModel->TotalRowCount() > Page;
+  if (!FRowBarShown)
+    FRowBar->setGeometry(QRect());
+  FPlacingBar = false;
 }
 
 void TOrloDBGridDX::currentChanged(const QModelIndex &Current, const QModelIndex &Previous) {
   QTableView::currentChanged(Current, Previous);
+  // While the block moves, the current cell goes and comes back: that is no change of the record or field.
+  if (FMovingBlock)
+    return;
   if (Current.isValid() && Current.row() != Previous.row())
-    FModel->SyncCursor(Current.row());
+    FModel->SyncCursor(FModel->RecordRow(Current.row()));
   CheckSelectedField();
 }
 

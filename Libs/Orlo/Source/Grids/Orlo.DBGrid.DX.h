@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointer>
+#include <QRawFont>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -58,9 +59,14 @@ enum class TCellKind { Text, Null, Blob, Picture };
 /// The rows of a data source as an item model. Rows are read from the dataset in windows of its page size;
 /// only windows next to one the model already holds are asked for (never a jump), one window per turn of the
 /// event loop, so that a far row (the last one, a dragged scroll thumb) is reached window by window while the
-/// view stays responsive; a newer wish replaces an older one. Rows not read yet are empty. The row count is
-/// the count of rows seen plus one window until the end is seen, or the dataset's count once it knows it (a
-/// count made on the query threads arrives later). A bounded number of windows is kept. Main thread.
+/// view stays responsive; a newer wish replaces an older one. Rows not read yet are empty. The rows in all
+/// (`TotalRowCount`) are the rows seen plus one window until the end is seen, or the dataset's count once it
+/// knows it (a count made on the query threads arrives later). A bounded number of windows is kept.
+///
+/// The item model shows a block of at most `BlockRows` of those rows, starting at `BlockStart`: a view keeps
+/// data for every row its model reports, so a table of millions of rows is shown through a block that the view
+/// moves along (see `TOrloDBGridDX`). Model row r is the record row `BlockStart() + r`; every other row number
+/// of this class (requests, signals, `IsRowLoaded`, `KnownRowCount`) counts from the first record. Main thread.
 class TOrloGridModel : public QAbstractTableModel {
   Q_OBJECT
 public:
@@ -93,8 +99,11 @@ public:
 
   /// Asks for Row to be read; the newest wish wins. Row past the known rows walks on to the end.
   void RequestRow(qint64 Row);
-  /// Walks to the last row: the model grows window by window until the end of the data is seen.
+  /// Walks to the last row: the model grows window by window until the end of the data is seen. Requests for
+  /// single rows wait until the walk is over or ended.
   void RequestLastRow();
+  /// Ends a walk to the last row (the rows read so far stay).
+  void EndLastRowWish();
   /// The wished row not yet reached; -1 when there is none.
   qint64 PendingRow() const { return FTargetRow; }
   /// True once the end of the data has been seen or counted.
@@ -104,6 +113,20 @@ public:
   bool IsRowLoaded(qint64 Row) const;
   /// Reads everything again (the dataset changed).
   void Reset();
+  /// The rows in all: the rows read or counted, plus one window of room while the end is unknown.
+  qint64 TotalRowCount() const { return FRowCount; }
+  /// The record row of model row 0.
+  qint64 BlockStart() const { return FBlockStart; }
+  /// Moves the block so that it starts at Value (within the rows in all); a move resets the model.
+  void SetBlockStart(qint64 Value);
+  /// The most rows the item model shows at once (at least 64).
+  int BlockRows() const { return FBlockRows; }
+  void SetBlockRows(int Value);
+  /// The record row of a model row, and the model row of a record row (-1 outside the block).
+  qint64 RecordRow(int ModelRow) const { return FBlockStart + ModelRow; }
+  int ModelRow(qint64 RecordRow) const {
+    return RecordRow >= FBlockStart && RecordRow - FBlockStart < rowCount() ? int(RecordRow - FBlockStart) : -1;
+  }
   /// Walks one window towards the wished row; false when there was nothing to do. The event loop calls it.
   bool Step();
   /// The record of Row made the dataset's current one, when that costs no jump; answers whether it did.
@@ -131,6 +154,10 @@ signals:
   void WishMet();
   /// The dataset's current record moved by itself to Row.
   void DataSetCursorMoved(qint64 Row);
+  /// The rows in all changed.
+  void TotalRowCountChanged();
+  /// The block was moved (the item model was reset for it).
+  void BlockMoved();
 
 private:
   class TLink;
@@ -156,7 +183,12 @@ private:
   void Evict();
   void UpdateRowCount();
   void OnCountArrived();
-  qint64 WindowSize() const;
+  qint64 WindowSize() const { return FWindowSize; }
+  void UpdateWindowSize();
+  /// The block's rows as the item model reports them.
+  int BlockRowCount(qint64 Total) const;
+  /// Announces a change of every cell of the block.
+  void AllCellsChanged();
   const TCell *Cell(qint64 Row, int Column) const;
   void SyncToDataSetCursor();
 
@@ -169,6 +201,9 @@ private:
   mutable quint64 FUseCounter = 0;
   int FWindowCapacity = 64;
   qint64 FRowCount = 0;
+  qint64 FBlockStart = 0;
+  int FBlockRows = 16384;
+  qint64 FWindowSize = 1;
   qint64 FTargetRow = -1;
   bool FStepQueued = false;
   bool FReading = false;
@@ -206,8 +241,17 @@ protected:
   bool eventFilter(QObject *Object, QEvent *Event) override;
 
 private:
+  /// Draws one line of text that fits Area as a run of glyphs, without shaping: only for texts of the Latin
+  /// range whose characters the font has. False when the text needs the text layout (or does not fit).
+  bool DrawPlainText(QPainter *Painter, const QFont &Font, const QFontMetrics &Metrics, const QRect &Area,
+                     Qt::Alignment Alignment, const QString &Text) const;
+
   TOrloDBGridDX *FGrid;
   mutable QHash<QByteArray, QImage> FThumbnails;
+  // The raw font of the last font drawn with, and the glyph buffers reused from cell to cell.
+  mutable QFont FRawFontOf;
+  mutable QRawFont FRawFont;
+  mutable QList<QPointF> FPositions;
 };
 
 /// The filter row: one editor per column under the header. A change is applied after a short pause for most
@@ -244,7 +288,13 @@ private:
 };
 
 /// The data grid of the document views, placed on a data source. Its published options are bound to the
-/// settings by the views. Main thread.
+/// settings by the views.
+///
+/// The grid's model shows a block of the rows (`TOrloGridModel::BlockStart`), so that the view keeps data for a
+/// few thousand rows however many the table has. The scroll bar at the right (`RowScrollBar`) spans all rows;
+/// the view's own vertical scroll bar stays hidden and scrolls within the block. The block follows the rows
+/// shown: it moves (a reset of the model) when they come near its edge, keeping the current cell and the
+/// selection; parts of a selection outside the block are kept by the grid. Main thread.
 class TOrloDBGridDX : public QTableView {
   Q_OBJECT
   Q_PROPERTY(bool AlternateRowColor READ AlternateRowColor WRITE SetAlternateRowColor)
@@ -267,6 +317,11 @@ class TOrloDBGridDX : public QTableView {
   Q_PROPERTY(bool ShowImages READ ShowImages WRITE SetShowImages)
   Q_PROPERTY(bool ShowCalculator READ ShowCalculator WRITE SetShowCalculator)
   Q_PROPERTY(bool ImmediateEditor READ ImmediateEditor WRITE SetImmediateEditor)
+  // What the main window follows: the grid's data source and the field of its focused column.
+  Q_PROPERTY(TDataSource *DataSource READ DataSource WRITE SetDataSource)
+  Q_PROPERTY(TField *SelectedField READ SelectedField)
+  Q_PROPERTY(TNotifyEvent OnSelectedFieldChange MEMBER OnSelectedFieldChange)
+  Q_MOC_INCLUDE("Platform.DB.h")
 public:
   /// Host events.
   TNotifyEvent OnDblClick;
@@ -372,6 +427,19 @@ public:
   bool FollowingEnd() const { return FFollowLast || FFollowScroll; }
   /// Moves the record pointer by Rows (Page Up/Down, Up/Down inside an editor), stopping at the ends.
   void MoveCurrentRow(qint64 Rows);
+  /// The scroll bar over all rows (the view's own vertical scroll bar only scrolls within the block).
+  QScrollBar *RowScrollBar() const { return FRowBar; }
+  /// The record row of the current cell (also while the block has moved away from it); -1 for none.
+  qint64 CurrentRow() const;
+  /// The record row at Y in the viewport; -1 for none.
+  qint64 RecordRowAt(int Y) const;
+  /// Makes Row's cell in Column (the current column when negative) current, moving the block to it.
+  void GoToRow(qint64 Row, int Column = -1);
+  /// The record row shown at the top.
+  qint64 TopRow() const;
+  /// Scrolls so that Row is shown at the top (as far as the rows allow).
+  void ScrollToRow(qint64 Row);
+  void selectAll() override;
 
 protected:
   void keyPressEvent(QKeyEvent *Event) override;
@@ -384,6 +452,8 @@ protected:
   void updateGeometries() override;
   void currentChanged(const QModelIndex &Current, const QModelIndex &Previous) override;
   bool viewportEvent(QEvent *Event) override;
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &Index,
+                                                       const QEvent *Event = nullptr) const override;
 
 private:
   friend class TOrloGridDelegate;
@@ -397,6 +467,22 @@ private:
   void FollowLastRow(qint64 First, qint64 Last);
   void CheckSelectedField();
   QString ColumnFieldName(int Column) const;
+  // The block of rows and the scroll bar over all rows.
+  struct TRowRange {
+    qint64 Top;
+    qint64 Bottom;
+    int Left;
+    int Right;
+  };
+  bool BlockHolds(qint64 First, qint64 Last) const;
+  void MoveBlock(qint64 Start);
+  void RowBarMoved(int Value);
+  void ViewScrolled();
+  void CheckBlock();
+  void UpdateRowBar();
+  void PlaceRowBar();
+  void FollowBottom(bool AtBottom);
+  QList<TRowRange> SelectedRanges() const;
 
   TOrloGridModel *FModel = nullptr;
   TOrloGridDelegate *FDelegate = nullptr;
@@ -429,6 +515,16 @@ private:
   bool FFollowScroll = false;
   bool FFollowingScroll = false;
   QElapsedTimer FFollowClock;
+  QScrollBar *FRowBar = nullptr;
+  bool FSyncingBar = false;
+  bool FMovingBlock = false;
+  bool FBlockCheckQueued = false;
+  bool FPlacingBar = false;
+  bool FRowBarShown = false;
+  // The selection outside the block, and the current cell while the block is away from it.
+  QList<TRowRange> FOutsideSelection;
+  qint64 FOutsideCurrentRow = -1;
+  int FOutsideCurrentColumn = 0;
   TField *FSelectedField = nullptr;
   // Hint state.
   QTimer FHintTimer;

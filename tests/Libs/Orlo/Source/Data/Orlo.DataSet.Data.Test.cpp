@@ -225,6 +225,71 @@ TEST_F(RecDataTest, TheRowNumberColumnIgnoresWritesAndShowsTheIndex) {
   EXPECT_EQ(Read, 7);
 }
 
+// Values the loader writes share one block per record; copies, rewrites and a recycled record must never see
+// one another's bytes.
+TEST_F(RecDataTest, LoadedValuesStayApartFromCopiesRewritesAndRecycling) {
+  auto Rec = NewRec();
+  const auto Pos = [&](const char *Name) { return Recs->GetFieldIndex(F(Name)); };
+  const qint64 Number = 0x1122334455667788;
+  const QByteArray Big(300, 'z');
+  Rec->LoadValue(Pos("L"), &Number, 8, true, true);
+  Rec->LoadAsciiText(Pos("W"), "abc\0d", 5);
+  Rec->LoadValue(Pos("Blob"), Big.constData(), Big.size(), true, true);
+  Rec->LoadValue(Pos("S"), "x\0", 2, true, true);
+  EXPECT_EQ(Rec->GetRawData(F("L")), Int64ToBytes(Number));
+  EXPECT_EQ(Rec->GetAsString(F("W")), QString::fromUtf16(u"abc\0d", 5));
+  EXPECT_EQ(Rec->GetRawData(F("W")), StringToBytes(QString::fromUtf16(u"abc\0d", 5)));
+  EXPECT_EQ(Rec->GetBlobData(F("Blob")), Big);
+  EXPECT_TRUE(Rec->GetHasData(F("W")) && Rec->GetFullData(F("W")) && !Rec->GetModified(F("W")));
+
+  // The stream and the comparison see the same bytes as values stored one by one.
+  auto Plain = NewRec();
+  for (const char *Name : {"L", "W", "Blob", "S"}) {
+    Plain->SetRawData(F(Name), Rec->GetRawData(F(Name)));
+    Plain->SetHasData(F(Name), true);
+  }
+  EXPECT_EQ(Saved(*Plain), Saved(*Rec));
+  for (const char *Name : {"L", "W", "Blob", "S"})
+    EXPECT_EQ(Rec->CompareTo(Plain.get(), F(Name)), 0) << Name;
+
+  // A copy keeps its values when the original is rewritten in place, and the other way round.
+  auto Copy = NewRec();
+  Copy->Assign(*Rec);
+  const qint64 Other = -5;
+  Rec->LoadValue(Pos("L"), &Other, 8, true, true);
+  EXPECT_EQ(Copy->GetRawData(F("L")), Int64ToBytes(Number));
+  Copy->LoadAsciiText(Pos("W"), "q", 1);
+  EXPECT_EQ(Rec->GetAsString(F("W")), QString::fromUtf16(u"abc\0d", 5));
+  EXPECT_EQ(Copy->GetAsString(F("W")), "q");
+  EXPECT_EQ(Rec->GetRawData(F("L")), Int64ToBytes(Other));
+
+  // Values read before a recycle stay as they were read.
+  const QByteArray Kept = Rec->GetRawData(F("L"));
+  const QString KeptText = Rec->GetAsString(F("W"));
+  Rec->Recycle();
+  EXPECT_EQ(Saved(*Rec), Saved(*NewRec()));
+  EXPECT_EQ(Rec->Index(), 0);
+  Rec->LoadValue(Pos("L"), &Number, 8, true, true);
+  Rec->LoadAsciiText(Pos("W"), "zzzzz", 5);
+  EXPECT_EQ(Kept, Int64ToBytes(Other));
+  EXPECT_EQ(KeptText, QString::fromUtf16(u"abc\0d", 5));
+
+  // One value rewritten larger again and again, then large and small, reads back as last written.
+  for (int Round = 0; Round < 3; ++Round)
+    for (int Size = 1; Size <= 200; ++Size) {
+      const QByteArray Value(Size, char('a' + (Size + Round) % 26));
+      Rec->LoadValue(Pos("S"), Value.constData(), Value.size(), true, true);
+      ASSERT_EQ(Rec->GetRawData(F("S")), Value) << Size;
+      ASSERT_EQ(Rec->GetRawData(F("L")), Int64ToBytes(Number)) << Size;
+    }
+  Rec->LoadValue(Pos("S"), "ab", 2, true, true);
+  EXPECT_EQ(Rec->GetRawData(F("S")), "ab");
+  // A value the loader leaves out or finds null is empty.
+  Rec->LoadValue(Pos("S"), nullptr, 0, false, true);
+  EXPECT_TRUE(Rec->GetRawData(F("S")).isEmpty());
+  EXPECT_FALSE(Rec->GetHasData(F("S")));
+}
+
 TEST_F(RecDataTest, AFieldTheContainerDoesNotKnowRaisesAndChangesNothing) {
   auto Rec = NewRec();
   Rec->SetAsString(F("S"), QStringLiteral("kept"));

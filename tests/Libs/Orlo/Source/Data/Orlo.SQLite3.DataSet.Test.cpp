@@ -244,6 +244,89 @@ TEST_F(SQLDataSetWindowTest, WindowsStayInOrderAfterEditsAndForOrderedStatements
   EXPECT_EQ(Backwards(*O, QStringLiteral("id")), Column(Ordered));
 }
 
+// Every storage class, texts in and out of ASCII, short and long, empty and with a NUL, in both columns and
+// in every window, forwards, backwards and by jumps: each value reads as the engine gives it, whatever the
+// window before held in the same record, in a UTF-8 and a UTF-16 database, with and without the engine's
+// column value entry point.
+TEST(SQLDataSetValues, EveryWindowReadsEachValueAsTheEngineGivesIt) {
+  struct TCase {
+    const char *Encoding;
+    bool ColumnValue;
+  };
+  for (const TCase C : {TCase{"UTF-8", true}, TCase{"UTF-16le", true}, TCase{"UTF-8", false}}) {
+    SCOPED_TRACE(std::string(C.Encoding) + (C.ColumnValue ? " column value" : " column reads"));
+    TSQLite3Driver Driver;
+    Driver.SetManagesKeywords(false);
+    ASSERT_TRUE(Driver.sqlite3drv_load_library(SQLiteTestLibraries::SQLite()));
+    if (!C.ColumnValue)
+      Driver.sqlite3_column_value = nullptr;
+    QTemporaryDir Dir;
+    TDLSQLiteDatabase Db;
+    Db.SetSQLite3Driver(&Driver);
+    Db.SetFileName(Dir.filePath(QStringLiteral("values.db")));
+    Db.CreateDatabase(0, 4096, QString::fromLatin1(C.Encoding), QByteArray());
+    // Each value by its number: the storage class and kind of text cycle through nine cases; w is ahead by 4.
+    const QString Case = QStringLiteral(
+        "case %1 % 9 when 0 then %1 when 1 then %1 * 0.25 when 2 then 'r' || %1"
+        " when 3 then 'a plain text of more than thirty-two characters ' || %1"
+        " when 4 then 'ä€' || %1 || '𝄞' when 5 then '' when 6 then cast('b' || %1 as blob) when 7 then null"
+        " else 'a' || char(0) || 'b' || %1 end");
+    Db.Execute(QStringLiteral("create table t (v, w);"
+                              "with recursive n(x) as (select 1 union all select x + 1 from n where x < 1300)"
+                              " insert into t select x, x + 4 from n;"
+                              "update t set v = %1, w = %2;")
+                   .arg(Case.arg(QStringLiteral("v")), Case.arg(QStringLiteral("w"))));
+
+    // The engine's own reading of the rows, in the dataset's order.
+    std::vector<std::pair<QVariant, QVariant>> Expected;
+    sqlite3_stmt *Stmt = nullptr;
+    ASSERT_EQ(Driver.sqlite3_prepare_v2(Db.Handle(), "select v, w from t order by rowid", -1, &Stmt, nullptr), 0);
+    auto Read = [&](int Column) {
+      switch (Driver.sqlite3_column_type(Stmt, Column)) {
+      case 1:
+        return QVariant(qint64(Driver.sqlite3_column_int64(Stmt, Column)));
+      case 2:
+        return QVariant(Driver.sqlite3_column_double(Stmt, Column));
+      case 3: {
+        const auto *Text = static_cast<const QChar *>(Driver.sqlite3_column_text16(Stmt, Column));
+        return QVariant(QString(Text, Driver.sqlite3_column_bytes16(Stmt, Column) / 2));
+      }
+      case 4: {
+        const auto *Bytes = static_cast<const char *>(Driver.sqlite3_column_blob(Stmt, Column));
+        return QVariant(QByteArray(Bytes, Driver.sqlite3_column_bytes(Stmt, Column)));
+      }
+      default:
+        return QVariant();
+      }
+    };
+    while (Driver.sqlite3_step(Stmt) == 100)
+      Expected.emplace_back(Read(0), Read(1));
+    Driver.sqlite3_finalize(Stmt);
+    ASSERT_EQ(Expected.size(), 1300u);
+
+    TDLQuery Q;
+    Q.SetDatabase(&Db);
+    Q.SetSQL({QStringLiteral("select v, w from t")});
+    Q.Open();
+    TField *V = Q.FieldByName(QStringLiteral("v"));
+    TField *W = Q.FieldByName(QStringLiteral("w"));
+    auto Check = [&](const char *Way) {
+      const auto &Row = Expected[size_t(Q.RecNo() - 1)];
+      const auto Text = [](const QVariant &Value) { return Value.toString().toStdString(); };
+      ASSERT_EQ(Q.GetActualValue(V), Row.first) << Way << " row " << Q.RecNo() << ": " << Text(Q.GetActualValue(V));
+      ASSERT_EQ(Q.GetActualValue(W), Row.second) << Way << " row " << Q.RecNo() << ": " << Text(Q.GetActualValue(W));
+    };
+    for (Q.First(); !Q.Eof(); Q.Next())
+      Check("forwards");
+    for (Q.Last(); !Q.Bof(); Q.Prior())
+      Check("backwards");
+    for (const qint64 RecNo : {1200, 7, 700, 1300, 513, 1}) {
+      Q.SetRecNo(RecNo);
+      Check("jump");
+    }
+  }
+}
+
 TEST_F(SQLDataSetTest, AStatementThatWritesRunsOnce) {
   Db->Execute(QStringLiteral("create table t (a);"));
   auto Q = Query(QStringLiteral("insert into t values (5), (6) returning a"));

@@ -17,11 +17,14 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -180,6 +183,55 @@ TEST_F(GridTest, CellTextsLabelsAndPictures) {
   EXPECT_EQ(Text(2, 2), QStringLiteral("(blob)"));
 }
 
+// Cell texts are drawn where the text layout would put them, whichever way they are drawn: Latin texts as
+// runs of glyphs, other scripts and combining marks by the text layout. Read back from the rendered rows.
+TEST_F(GridTest, CellTextsAreDrawnWhereTheLayoutPutsThem) {
+  Db->Execute(QStringLiteral("create table t (a text, b text)"));
+  const QStringList Texts = {QStringLiteral("plain words"), QStringLiteral("Latin-1 \u00c4\u00f6\u00df\u00e9 AVAWay"),
+                             QStringLiteral("\u041a\u0438\u0440\u0438\u043b\u043b\u0438\u0446\u0430"),
+                             QStringLiteral("e\u0301e\u0301 combining"), QStringLiteral("mmmmmmmmmm")};
+  for (const QString &Text : Texts)
+    Db->Execute(QStringLiteral("insert into t values ('%1', null)").arg(Text));
+  Show(QStringLiteral("t"));
+  Grid->setColumnWidth(0, 300);
+  Grid->setColumnWidth(1, 120);
+  Grid->selectionModel()->clear();
+  QCoreApplication::processEvents();
+  QImage Image(Grid->viewport()->size(), QImage::Format_RGB32);
+  Grid->viewport()->render(&Image);
+  const QColor Base = Grid->viewport()->palette().color(QPalette::Base);
+  // The columns of a cell's rectangle holding ink (pixels far from the background).
+  auto Ink = [&](const QRect &Cell) {
+    int First = -1, Last = -1;
+    for (int X = Cell.left(); X <= Cell.right(); ++X)
+      for (int Y = Cell.top() + 1; Y < Cell.bottom() - 1; ++Y) {
+        const QColor Pixel(Image.pixel(X, Y));
+        if (std::abs(Pixel.red() - Base.red()) + std::abs(Pixel.green() - Base.green()) +
+                std::abs(Pixel.blue() - Base.blue()) > 150) {
+          First = First < 0 ? X : First;
+          Last = X;
+          break;
+        }
+      }
+    return std::make_pair(First, Last);
+  };
+  const QFontMetrics Metrics(Grid->font());
+  for (int Row = 0; Row < Texts.size(); ++Row) {
+    SCOPED_TRACE(Texts[Row].toStdString());
+    const QRect Cell = Grid->visualRect(Grid->GridModel()->index(Row, 0)).adjusted(0, 0, -2, 0);
+    const auto [First, Last] = Ink(Cell);
+    ASSERT_GE(First, 0) << "the text is drawn";
+    // Left-aligned after the padding, as wide as the layout makes it (glyph sides may overhang a little).
+    EXPECT_NEAR(First, Cell.left() + 3, 2);
+    EXPECT_NEAR(Last - First + 1, Metrics.horizontalAdvance(Texts[Row]), 4);
+    // The label in the other column is centred.
+    const QRect Label = Grid->visualRect(Grid->GridModel()->index(Row, 1));
+    const auto [LabelFirst, LabelLast] = Ink(Label);
+    ASSERT_GE(LabelFirst, 0);
+    EXPECT_NEAR((LabelFirst + LabelLast) / 2.0, Label.center().x(), 3);
+  }
+}
+
 TEST_F(GridTest, OrderClausesAndServerSort) {
   Db->Execute(QStringLiteral("create table t (\"Order\" integer, A integer, B integer, \"a]b\" text, \"x\"\"]y\" text);"
                              "insert into t values (2, 1, 1, 'q', 'r'), (1, 2, 2, 'p', 's'), (3, 1, 3, 'o', 't');"));
@@ -265,6 +317,169 @@ TEST_F(GridTest, FarRowsAreReachedWindowByWindow) {
   QCoreApplication::processEvents();
   EXPECT_EQ(Grid->currentIndex().row(), 4999);
   EXPECT_EQ(Table->RecNo(), 5000) << "the dataset's record follows the current row once it is read";
+}
+
+// Rows drawn while the model walks to the end (rows no longer held among them) wait: only ending the walk
+// lets another row be read first.
+TEST_F(GridTest, AWalkToTheEndGoesOnUntilEnded) {
+  Db->Execute(QStringLiteral("create table t (id integer primary key, name text);"
+                             "with recursive n(x) as (select 1 union all select x + 1 from n where x < 5000)"
+                             " insert into t select x, 'row ' || x from n;"));
+  Table = std::make_unique<TDLTable>();
+  Table->SetDatabase(Db.get());
+  Table->SetTableName(QStringLiteral("t"));
+  Table->Open();
+  Source = std::make_unique<TDataSource>();
+  Source->SetDataSet(Table.get());
+  TOrloGridModel Model;
+  Model.SetDataSource(Source.get());
+  Model.SetWindowCapacity(4);
+  Model.RequestLastRow();
+  for (int Turn = 0; Turn < 6; ++Turn)
+    ASSERT_TRUE(Model.Step());
+  ASSERT_FALSE(Model.IsRowLoaded(0));
+  Model.RequestRow(0);
+  while (Model.Step()) {
+  }
+  EXPECT_TRUE(Model.EndKnown());
+  EXPECT_TRUE(Model.IsRowLoaded(4999));
+  EXPECT_FALSE(Model.IsRowLoaded(0));
+
+  Model.SetDataSource(nullptr);
+  Table->Close();
+  Table->Open();
+  Model.SetDataSource(Source.get());
+  Model.RequestLastRow();
+  ASSERT_TRUE(Model.Step());
+  Model.EndLastRowWish();
+  EXPECT_LT(Model.PendingRow(), 0);
+  Model.RequestRow(3000);
+  EXPECT_EQ(Model.PendingRow(), 3000);
+  Model.SetDataSource(nullptr);
+}
+
+// The view shows a small block of the rows; the grid's own scroll bar spans all of them.
+TEST_F(GridTest, ABlockOfRowsFollowsTheViewThroughTheWholeTable) {
+  Db->Execute(QStringLiteral("create table t (id integer primary key, name text);"
+                             "with recursive n(x) as (select 1 union all select x + 1 from n where x < 5000)"
+                             " insert into t select x, 'row ' || x from n;"));
+  Show(QStringLiteral("t"));
+  TOrloGridModel *Model = Grid->GridModel();
+  Model->SetBlockRows(256);
+  QCoreApplication::processEvents();
+  QScrollBar *Bar = Grid->RowScrollBar();
+  const int Page = Grid->VisibleRowCount();
+  ASSERT_GT(Page, 2);
+  auto ShownText = [&](qint64 Row) { return Text(Model->ModelRow(Row), 1); };
+  auto Bounded = [&] {
+    return Model->rowCount() <= 256 && Grid->verticalHeader()->count() <= 256 &&
+           Grid->selectionModel()->selection().size() <= 4;
+  };
+
+  // Ctrl+Home at once after Ctrl+End ends the walk to the end: the first rows are what is wanted now.
+  Grid->setFocus();
+  QTest::keyClick(Grid.get(), Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(Grid.get(), Qt::Key_Home, Qt::ControlModifier);
+  Settle();
+  EXPECT_FALSE(Model->EndKnown());
+  EXPECT_EQ(Grid->CurrentRow(), 0);
+
+  // Ctrl+End: the last row of all, its record current, the bar at its end, the view still holding one block.
+  QTest::keyClick(Grid.get(), Qt::Key_End, Qt::ControlModifier);
+  Settle();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Grid->CurrentRow(), 4999);
+  EXPECT_EQ(Model->TotalRowCount(), 5000);
+  EXPECT_EQ(Table->RecNo(), 5000);
+  EXPECT_EQ(ShownText(4999), QStringLiteral("row 5000"));
+  EXPECT_EQ(Bar->maximum(), 5000 - Page);
+  ASSERT_FALSE(Bar->geometry().isEmpty());
+  EXPECT_LT(Grid->viewport()->geometry().right(), Bar->geometry().left()) << "the bar covers no cells";
+  EXPECT_EQ(Bar->value(), Bar->maximum());
+  EXPECT_EQ(Grid->RecordRowAt(Grid->viewport()->height() - 1), 4999);
+  EXPECT_GT(Model->BlockStart(), 0);
+  EXPECT_TRUE(Bounded());
+
+  // Ctrl+Home back to the first row.
+  QTest::keyClick(Grid.get(), Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(Grid->CurrentRow(), 0);
+  EXPECT_EQ(Model->BlockStart(), 0);
+  EXPECT_EQ(Table->RecNo(), 1);
+  EXPECT_EQ(Bar->value(), 0);
+
+  // Page Down through several blocks: every press moves by the same step, and the record follows.
+  QTest::keyClick(Grid.get(), Qt::Key_PageDown);
+  QCoreApplication::processEvents();
+  const qint64 Step = Grid->CurrentRow();
+  ASSERT_GT(Step, 0);
+  for (int Press = 2; Press <= 60; ++Press) {
+    QTest::keyClick(Grid.get(), Qt::Key_PageDown);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Grid->CurrentRow(), Press * Step) << Press;
+  }
+  Settle();
+  QCoreApplication::processEvents();
+  EXPECT_GT(Model->BlockStart(), 0);
+  EXPECT_EQ(Grid->currentIndex().siblingAtColumn(1).data().toString(), QStringLiteral("row %1").arg(60 * Step + 1));
+  EXPECT_EQ(Bar->value(), Grid->TopRow());
+  QTest::keyClick(Grid.get(), Qt::Key_Down);
+  EXPECT_EQ(Grid->CurrentRow(), 60 * Step + 1);
+
+  // The thumb far away: the rows there are read and shown; the current row stays where it was and the keys
+  // go on from it.
+  const qint64 Current = Grid->CurrentRow();
+  const int Record = Table->RecNo();
+  Bar->setValue(2500);
+  Settle();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Grid->TopRow(), 2500);
+  EXPECT_EQ(Grid->RecordRowAt(0), 2500);
+  EXPECT_EQ(ShownText(2500), QStringLiteral("row 2501"));
+  EXPECT_EQ(Grid->CurrentRow(), Current);
+  EXPECT_EQ(Table->RecNo(), Record) << "scrolling moves no record";
+  QTest::keyClick(Grid.get(), Qt::Key_Down);
+  EXPECT_EQ(Grid->CurrentRow(), Current + 1);
+  EXPECT_TRUE(Bounded());
+
+  // The wheel scrolls the rows, and the bar follows.
+  const qint64 BeforeWheel = Grid->TopRow();
+  for (int Turn = 0; Turn < 40; ++Turn) {
+    const QPointF At(50, 50);
+    QWheelEvent Wheel(At, Grid->viewport()->mapToGlobal(At), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(Grid->viewport(), &Wheel);
+    QCoreApplication::processEvents();
+  }
+  Settle();
+  EXPECT_GT(Grid->TopRow(), BeforeWheel + 100) << "forty turns of the wheel move past the block's edge";
+  EXPECT_EQ(Bar->value(), Grid->TopRow());
+  EXPECT_EQ(ShownText(Grid->TopRow()), QStringLiteral("row %1").arg(Grid->TopRow() + 1));
+
+  // A selection of all rows survives the block's moves; a plain click starts a new one.
+  Grid->selectAll();
+  EXPECT_EQ(Grid->GetSelectedCount(), 5000);
+  Grid->ScrollToRow(4000);
+  Settle();
+  EXPECT_EQ(Grid->GetSelectedCount(), 5000);
+  Grid->ScrollToRow(10);
+  Settle();
+  EXPECT_EQ(Grid->GetSelectedCount(), 5000);
+  EXPECT_TRUE(Bounded());
+  QTest::mouseClick(Grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    Grid->visualRect(Model->index(Model->ModelRow(12), 1)).center());
+  EXPECT_EQ(Grid->CurrentRow(), 12);
+  EXPECT_EQ(Grid->GetSelectedCount(), 1);
+
+  // An editor open while the block moves away keeps its text: it is posted.
+  QLineEdit *Editor = OpenEditor();
+  ASSERT_NE(Editor, nullptr);
+  Editor->setText(QStringLiteral("edited"));
+  Bar->setValue(4500);
+  Settle();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(Grid->IsEditing());
+  EXPECT_EQ(Db->GetStringValue(QStringLiteral("select name from t where id = 13")), QStringLiteral("edited"));
+  EXPECT_EQ(ShownText(4500), QStringLiteral("row 4501"));
 }
 
 TEST_F(GridTest, CountFromTheQueryThreadsArrivesLater) {
@@ -415,6 +630,7 @@ TEST_F(GridTest, ClickBelowTheRowsSelectsTheLastRow) {
   Show(QStringLiteral("t"));
   // Three rows and the end known: nothing below but empty area.
   ASSERT_TRUE(Grid->GridModel()->EndKnown());
+  EXPECT_TRUE(Grid->RowScrollBar()->geometry().isEmpty()) << "all rows fit: the scroll bar takes no room";
   const QPoint Below(30, Grid->viewport()->height() - 5);
   ASSERT_FALSE(Grid->indexAt(Below).isValid());
   QTest::mouseClick(Grid->viewport(), Qt::LeftButton, Qt::NoModifier, Below);
