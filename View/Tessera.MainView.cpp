@@ -34,6 +34,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -83,9 +84,10 @@ QLabel *MakeHeaderLabel(const QString &Name, QWidget *Parent) {
   return Label;
 }
 
-int HeaderLabelWidth(const QLabel *Label, const QFontMetrics &Metrics) {
+// Measured in the label's own font: a look-and-feel or style sheet may give the labels another font than the bar's.
+int HeaderLabelWidth(const QLabel *Label) {
   const QMargins M = Label->contentsMargins();
-  return Metrics.horizontalAdvance(Label->text()) + M.left() + M.right() + 5;
+  return Label->fontMetrics().horizontalAdvance(Label->text()) + M.left() + M.right() + 5;
 }
 
 bool IsDataGrid(const QWidget *W) { return W->metaObject()->indexOfProperty("SelectedField") >= 0; }
@@ -484,17 +486,21 @@ void TTesseraMainViewPanel::SaveLayout() {
 
 void TTesseraMainViewPanel::UpdateHeaderLabels() {
   FHeaderPanel->setUpdatesEnabled(false);
-  const QFontMetrics Metrics(FHeaderPanel->font());
   int Used = 0;
   for (QLabel *Label : {FDatabaseLabel, FItemLabel, FDriverLabel}) {
-    const int Width = HeaderLabelWidth(Label, Metrics);
+    const int Width = HeaderLabelWidth(Label);
     Label->setFixedWidth(Width);
     Used += Width;
   }
   const QMargins M = FFileLabel->contentsMargins();
   const int FileWidth = qMax(0, FForm->contentsRect().width() - Used - M.left() - M.right() - 37);
-  FFileLabel->setText(ShortenFileName(FFileDescription, FileWidth, FForm, FForm->font()));
+  FFileLabel->setText(ShortenFileName(FFileDescription, FileWidth, FForm, FFileLabel->font()));
   FFileLabel->setToolTip(FFileDescription);
+  // The bar's layout keeps the sizes it measured last; new widths count only once it measures again.
+  if (QLayout *Layout = FHeaderPanel->layout()) {
+    Layout->invalidate();
+    Layout->activate();
+  }
   FHeaderPanel->setUpdatesEnabled(true);
 }
 

@@ -335,6 +335,7 @@ public:
   TGridRow ResultRow;
   QString QueryStatus;
   QString RowsAffectedStatus;
+  QString HeaderOverlap;
   bool WindowClosed = false;
   /// How the window was closed: "File > Exit", or "close box" when that command was not offered.
   QString ClosedBy;
@@ -665,6 +666,16 @@ private:
     QueryStatus = Status->PanelText(0);
     RowsAffectedStatus = Status->PanelText(2);
     Form->grab().save(QStringLiteral(TM_SQL_SCREENSHOT_PATH));
+    // The header's labels stand side by side: each starts where the one before ends.
+    int Right = 0;
+    for (const char *Name : {"DatabaseLabel", "ItemLabel", "FileLabel"}) {
+      const auto *Label = Form->findChild<QWidget *>(QLatin1String(Name));
+      if (!Label || !Label->isVisible())
+        continue;
+      if (Label->x() < Right)
+        HeaderOverlap = QLatin1String(Name);
+      Right = Label->x() + Label->width();
+    }
     return true;
   }
 
@@ -772,6 +783,8 @@ TEST(MusicStoreEndToEnd, OpenBrowseQueryAndCloseMatchSqlite3AndLeaveTheFileUntou
   const int Total = Changes.Rows.last().value(1).toInt();
   EXPECT_EQ(Session.RowsAffectedStatus,
             QStringLiteral("%1 %2 affected, %3 total").arg(Changed).arg(QLatin1String(Changed == 1 ? "row" : "rows")).arg(Total));
+
+  EXPECT_TRUE(Session.HeaderOverlap.isEmpty()) << "header label overlapped: " << Session.HeaderOverlap.toStdString();
 
   // The file is exactly as it was built, and the program left no journal behind.
   EXPECT_EQ(QFileInfo(Database).size(), SizeBefore);
