@@ -1901,6 +1901,8 @@ void TTesseraMainViewModel::ApplyRules(const TConditions &C) {
          (C.SQLEditorFocus && C.EditorSearched) || (C.DsRows && !DM && !C.FilterRow && C.DataSearched));
   Enable({"acReplace"}, C.SQLEditorFocus && !C.SQLEditorReadOnly);
   Enable({"acFormatSQL", "acExecuteSQL", "acExecuteCurrentSQLStatement", "acLoadIntoSQLBuilder"}, C.SQLText && !DM);
+  // Stopping is the SQL tab's own Stop button, the only control that takes input while a statement runs.
+  Enable({"acStopQuery"}, false);
   Enable({"acExecuteCurrentSQLLine"}, C.SQLLine && !DM);
   Enable({"acGenerateSelectStatementToClipboard", "acGenerateInsertStatementToClipboard",
           "acGenerateUpdateStatementToClipboard", "acGenerateDeleteStatementToClipboard", "acGenerateRandomData"},

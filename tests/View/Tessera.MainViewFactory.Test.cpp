@@ -541,7 +541,7 @@ TEST_F(MainViewFactory, CommandStateFollowsTheRuleTable) {
          C.VM->SetSelectedSQL(QStringLiteral(" select 1 "));
        },
        {{"acCopyText", true}, {"acPasteText", true}, {"acCutText", true}, {"acFind", true}, {"acReplace", true},
-        {"acCopyItem", false}, {"acDeleteItem", false}, {"acExecuteSQL", true}, {"acFormatSQL", true}},
+        {"acCopyItem", false}, {"acDeleteItem", false}, {"acExecuteSQL", true}, {"acFormatSQL", true}, {"acStopQuery", false}},
        {}, {},
        {{"acCopyText", CtrlC}, {"acCutText", 0x4000 | 'X'}}},
       {"SQLMemoViewportFocus", true,
