@@ -19,12 +19,15 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QModelRoleData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QToolTip>
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace {
@@ -637,8 +640,14 @@ bool TOrloGridModel::Step() {
     const bool Same = Recs && FSQLDataSet->Active() && Recs->Offset() == FPartialOffset && FWindowReads == FPartialReads;
     FContainerPartial = false;
     if (Same) {
+      // Only the rows taken now changed: the first ones, painted already, are not painted again.
       StoreContainerWindow();
-      AllCellsChanged();
+      const int First = std::max(0, ModelRow(FPartialOffset + FirstRows));
+      const int Last = std::min(rowCount(), ModelRow(FPartialOffset + Recs->LoadedCount() - 1) + 1) - 1;
+      if (ModelRow(FPartialOffset + FirstRows) < 0 || Last < First || columnCount() == 0)
+        AllCellsChanged();
+      else
+        emit dataChanged(index(First, 0), index(Last, columnCount() - 1));
       return FTargetRow >= 0 && !IsRowLoaded(FTargetRow);
     }
   }
@@ -891,15 +900,33 @@ QImage TOrloGridDelegate::DecodeThumbnail(const QByteArray &Bytes, const QSize &
 
 void TOrloGridDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const {
   QStyleOptionViewItem Opt(Option);
-  initStyleOption(&Opt, Index);
+  // The model gives a cell its text, its kind and, for NULL and BLOB labels, its alignment, and no fonts,
+  // colours, icons or check states: those roles are read together here instead of through the style option's
+  // own round of every role.
+  std::array<QModelRoleData, 4> Roles = {QModelRoleData(Qt::DisplayRole), QModelRoleData(TOrloGridModel::CellKindRole),
+                                         QModelRoleData(Qt::TextAlignmentRole),
+                                         QModelRoleData(TOrloGridModel::SuspiciousRole)};
+  Index.multiData(Roles);
+  const auto Kind = TCellKind(Roles[1].data().toInt());
+  if (Kind == TCellKind::Picture || !Roles[1].data().isValid()) {
+    initStyleOption(&Opt, Index);
+  } else {
+    Opt.index = Index;
+    Opt.backgroundBrush = QBrush();
+    if (Roles[0].data().isValid()) {
+      Opt.features |= QStyleOptionViewItem::HasDisplay;
+      Opt.text = Roles[0].data().toString();
+    }
+    if (Roles[2].data().isValid())
+      Opt.displayAlignment = Qt::Alignment(Roles[2].data().toInt());
+  }
   const bool Focused = Opt.state & QStyle::State_HasFocus;
   Opt.state &= ~QStyle::State_HasFocus;
-  const auto Kind = TCellKind(Index.data(TOrloGridModel::CellKindRole).toInt());
   const bool Selected = Opt.state & QStyle::State_Selected;
   if (!Selected && FGrid->AlternateRowColor()) {
     Opt.backgroundBrush = (FGrid->GridModel()->RecordRow(Index.row()) % 2) ? FGrid->OddRowColor() : FGrid->EvenRowColor();
   }
-  if (!Selected && FGrid->HighlightSuspiciousValues() && Index.data(TOrloGridModel::SuspiciousRole).toBool()) {
+  if (!Selected && FGrid->HighlightSuspiciousValues() && Roles[3].data().toBool()) {
     const QPalette &Palette = Opt.palette;
     Opt.backgroundBrush = Palette.color(QPalette::Inactive, QPalette::Mid);
     Opt.palette.setColor(QPalette::Text, Palette.color(QPalette::Inactive, QPalette::Light));
@@ -932,8 +959,14 @@ void TOrloGridDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Opt
     // more than the rest of a cell, and a grid repaints many cells.
     QString Text = Opt.text;
     Opt.text.clear();
-    QStyle *Style = Opt.widget ? Opt.widget->style() : QApplication::style();
-    Style->drawPrimitive(QStyle::PE_PanelItemViewItem, &Opt, Painter, Opt.widget);
+    if (!Selected && !(Opt.state & QStyle::State_MouseOver) && !(Opt.features & QStyleOptionViewItem::Alternate)) {
+      // An unselected cell's panel is its background brush, filled here without a round through the style.
+      if (Opt.backgroundBrush.style() != Qt::NoBrush)
+        Painter->fillRect(Opt.rect, Opt.backgroundBrush);
+    } else {
+      QStyle *Style = Opt.widget ? Opt.widget->style() : QApplication::style();
+      Style->drawPrimitive(QStyle::PE_PanelItemViewItem, &Opt, Painter, Opt.widget);
+    }
     if (!Text.isEmpty()) {
       const QPalette::ColorGroup Group = !(Opt.state & QStyle::State_Enabled) ? QPalette::Disabled
                                          : (Opt.state & QStyle::State_Active) ? QPalette::Normal
@@ -1276,6 +1309,13 @@ void TOrloDBGridDX::SetDataSource(TDataSource *Value) {
   FSortColumns.clear();
   // The view is set up before the rows come: its settings then apply to them once, not to rows already laid out.
   SetUpView();
+  if (isVisible() && FRowBar->updatesEnabled()) {
+    // The rows are what a newly bound grid shows first; the row bar, which costs more to paint than the rows,
+    // is painted on the next turn of the event loop, in its final state.
+    FRowBar->setUpdatesEnabled(false);
+    QMetaObject::invokeMethod(
+        FRowBar, [Bar = FRowBar] { Bar->setUpdatesEnabled(true); }, Qt::QueuedConnection);
+  }
   FModel->SetDataSource(Value);
 }
 
@@ -1521,8 +1561,13 @@ void TOrloDBGridDX::ColumnsRebuilt() {
     FFieldsSignature.clear();
     return;
   }
-  // The columns are new: their widths are measured now, once the current event is done.
-  RefreshColumns();
+  // The columns are new, and their first rows with them: the widths are measured now, so that the first paint
+  // of the rows is already the right one instead of being followed by a second one at the measured widths.
+  if (FFiltering)
+    return;
+  AdjustColumns();
+  // The layout the reset asked for is done now too: left to the paint event, it would ask for a second paint.
+  executeDelayedItemsLayout();
 }
 
 void TOrloDBGridDX::AdjustColumns() {
@@ -1596,10 +1641,23 @@ void TOrloDBGridDX::ApplyColumnWidths() {
   if (!FColWidths.Updated())
     return;
   UpdateStretchColumn();
-  for (int Column = 0; Column < FModel->columnCount(); ++Column) {
-    const int Width = FColWidths.GetWidthsByName(ColumnFieldName(Column));
-    if (Width > 0 && columnWidth(Column) != Width)
-      setColumnWidth(Column, Width);
+  bool Resized = false;
+  {
+    // The table view would answer each resized column with a repaint of its own, queued after the paint that
+    // shows the new widths anyway (a second paint of the rows just bound): the view is laid out and updated
+    // once here instead.
+    const QSignalBlocker Quiet(horizontalHeader());
+    for (int Column = 0; Column < FModel->columnCount(); ++Column) {
+      const int Width = FColWidths.GetWidthsByName(ColumnFieldName(Column));
+      if (Width > 0 && columnWidth(Column) != Width) {
+        setColumnWidth(Column, Width);
+        Resized = true;
+      }
+    }
+  }
+  if (Resized) {
+    updateGeometries();
+    viewport()->update();
   }
   FColWidths.SetUpdated(false);
   FFilterRow->Relayout();
@@ -1882,6 +1940,20 @@ void TOrloDBGridDX::ViewScrolled() {
     FBlockCheckQueued = true;
     QMetaObject::invokeMethod(this, &TOrloDBGridDX::CheckBlock, Qt::QueuedConnection);
   }
+}
+
+void TOrloDBGridDX::dataChanged(const QModelIndex &TopLeft, const QModelIndex &BottomRight,
+                                const QList<int> &Roles) {
+  // Rows changed below or above the rows shown need no paint (the table view would repaint the whole
+  // viewport for any range); an open editor still hears of every change.
+  if (state() != EditingState && TopLeft.isValid() && BottomRight.isValid() && model()) {
+    const int Top = rowAt(0);
+    const int Bottom = rowAt(viewport()->height() - 1);
+    const int LastShown = Bottom < 0 ? model()->rowCount() - 1 : Bottom;
+    if (Top >= 0 && (BottomRight.row() < Top || TopLeft.row() > LastShown))
+      return;
+  }
+  QTableView::dataChanged(TopLeft, BottomRight, Roles);
 }
 
 void TOrloDBGridDX::CheckBlock() {

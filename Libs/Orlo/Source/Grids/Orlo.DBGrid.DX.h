@@ -451,6 +451,8 @@ protected:
   void scrollContentsBy(int Dx, int Dy) override;
   void updateGeometries() override;
   void currentChanged(const QModelIndex &Current, const QModelIndex &Previous) override;
+  void dataChanged(const QModelIndex &TopLeft, const QModelIndex &BottomRight,
+                   const QList<int> &Roles = QList<int>()) override;
   bool viewportEvent(QEvent *Event) override;
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &Index,
                                                        const QEvent *Event = nullptr) const override;

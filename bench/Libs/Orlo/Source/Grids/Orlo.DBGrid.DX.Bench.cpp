@@ -1,5 +1,7 @@
 // The data grid on an X server over a 10,000,000-row table t(id INTEGER PRIMARY KEY, name TEXT, amount REAL,
-// note TEXT): its first rows shown against the table dataset's own open-to-first-window time in the same run;
+// note TEXT): its first rows shown against the table dataset's own open-to-first-window time in the same run,
+// both as painted (the end of the view's paint event) and as flushed (the window's backing store handed to the X
+// server, which is what the user sees), with the paint events the rows had and the flush alone;
 // the way to the last row by Ctrl+End and by the scroll thumb dragged to the bottom, with the longest gap a
 // 10 ms main-thread timer sees on the way, the time to the last row and the resident memory above idle.
 // Run by hand under Xvfb: xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb OrloGridsBench
@@ -119,6 +121,33 @@ struct TGapWatch {
   }
 };
 
+// Notes when a widget's paint event ends (before the backing store is flushed to the window system) and how
+// many paint events it had: the event is delivered from inside the filter, which then reads the clock.
+class TPaintClock : public QObject {
+public:
+  QElapsedTimer *Clock = nullptr;
+  double EndedUs = 0;
+  int Paints = 0;
+  // Paint events are dropped: what a repaint then costs is the window system's part alone.
+  bool Swallow = false;
+
+  bool eventFilter(QObject *Object, QEvent *Event) override {
+    if (Event->type() != QEvent::Paint || FInside)
+      return false;
+    FInside = true;
+    if (!Swallow)
+      QCoreApplication::sendEvent(Object, Event);
+    FInside = false;
+    ++Paints;
+    if (Clock)
+      EndedUs = double(Clock->nsecsElapsed()) / 1000.0;
+    return true;
+  }
+
+private:
+  bool FInside = false;
+};
+
 struct TShown {
   TDLTable Table;
   TDataSource Source;
@@ -144,13 +173,16 @@ struct TShown {
 void FirstRowsShown(benchmark::State &State) {
   TFixture &F = Fixture();
   for (auto _ : State) {
-    std::vector<double> Grid, Dataset, Opened, Bound, Offscreen;
+    std::vector<double> Grid, Dataset, Opened, Bound, Painted, Offscreen, Paints, FlushOnly, Settled;
     for (int Round = 0; Round < 15; ++Round) {
       for (int Side = 0; Side < 2; ++Side) {
         const bool GridNow = (Side == 0) == (Round % 2 == 0);
         QElapsedTimer Clock;
         if (GridNow) {
           TShown Shown;
+          TPaintClock PaintClock;
+          PaintClock.Clock = &Clock;
+          Shown.Grid.viewport()->installEventFilter(&PaintClock);
           Clock.start();
           Shown.Table.Open();
           Opened.push_back(double(Clock.nsecsElapsed()) / 1000.0);
@@ -158,6 +190,19 @@ void FirstRowsShown(benchmark::State &State) {
           Bound.push_back(double(Clock.nsecsElapsed()) / 1000.0);
           Shown.Grid.viewport()->repaint();
           Grid.push_back(double(Clock.nsecsElapsed()) / 1000.0);
+          Painted.push_back(PaintClock.EndedUs);
+          // Whatever the binding left queued runs too (the row bar painted, the rest of the first window taken):
+          // the rows should be painted once, not twice.
+          QCoreApplication::processEvents();
+          Settled.push_back(double(Clock.nsecsElapsed()) / 1000.0);
+          Paints.push_back(PaintClock.Paints);
+          // The same region repainted with nothing drawn: the flush to the X server alone.
+          PaintClock.Swallow = true;
+          QElapsedTimer Flushed;
+          Flushed.start();
+          Shown.Grid.viewport()->repaint();
+          FlushOnly.push_back(double(Flushed.nsecsElapsed()) / 1000.0);
+          Shown.Grid.viewport()->removeEventFilter(&PaintClock);
           // The same rows painted again into an image: the painting alone, without the window system.
           QImage Image(Shown.Grid.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
           Shown.Grid.viewport()->render(&Image);
@@ -181,11 +226,23 @@ void FirstRowsShown(benchmark::State &State) {
     State.counters["grid_us"] = Median(Grid);
     State.counters["dataset_us"] = Median(Dataset);
     // The grid's time in parts: the table opened, the grid bound to it, the rows painted.
-    std::vector<double> Bind, Paint;
+    // "flushed": the window's backing store handed to the X server (what the user sees); "painted": the end of
+    // the view's paint event.
+    std::vector<double> Bind, Paint, PaintedOnly, BindPaint;
     for (size_t Index = 0; Index < Grid.size(); ++Index) {
       Bind.push_back(Bound[Index] - Opened[Index]);
       Paint.push_back(Grid[Index] - Bound[Index]);
+      PaintedOnly.push_back(Painted[Index] - Bound[Index]);
+      BindPaint.push_back(Grid[Index] - Opened[Index]);
     }
+    const double PaintedRatio = Median(Painted) / Median(Dataset);
+    State.counters["grid_painted_us"] = Median(Painted);
+    State.counters["ratio_painted"] = PaintedRatio;
+    State.counters["grid_paint_event_us"] = Median(PaintedOnly);
+    State.counters["grid_bind_paint_us"] = Median(BindPaint);
+    State.counters["paint_events"] = Median(Paints);
+    State.counters["flush_only_us"] = Median(FlushOnly);
+    State.counters["grid_settled_us"] = Median(Settled);
     State.counters["grid_open_us"] = Median(Opened);
     State.counters["grid_bind_us"] = Median(Bind);
     State.counters["grid_paint_us"] = Median(Paint);
@@ -193,6 +250,7 @@ void FirstRowsShown(benchmark::State &State) {
     State.counters["ratio"] = Ratio;
     State.counters["target"] = 2.0;
     State.counters["met"] = Ratio <= 2.0 ? 1 : 0;
+    State.counters["met_painted"] = PaintedRatio <= 2.0 ? 1 : 0;
   }
 }
 

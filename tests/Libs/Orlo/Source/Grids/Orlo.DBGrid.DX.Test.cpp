@@ -671,6 +671,54 @@ TEST_F(GridTest, HintsWrapAndFollowTheirTiming) {
   EXPECT_EQ(Grid->HintInterval(), TOrloDBGridDX::HintHidePause);
 }
 
+// Counts the paint events of the widget it watches.
+class TPaintCounter : public QObject {
+public:
+  int Paints = 0;
+  bool eventFilter(QObject *, QEvent *Event) override {
+    if (Event->type() == QEvent::Paint)
+      ++Paints;
+    return false;
+  }
+};
+
+TEST_F(GridTest, ANewlyBoundGridPaintsItsRowsOnceAtTheirMeasuredWidths) {
+  // More rows than the first ones a binding takes: the rest of the first window comes on a later turn.
+  Db->Execute(QStringLiteral("create table t (id integer primary key, name text);"
+                             "with recursive n(x) as (select 1 union all select x + 1 from n where x < 300)"
+                             " insert into t select x, 'a name of row ' || x from n;"));
+  Table = std::make_unique<TDLTable>();
+  Table->SetDatabase(Db.get());
+  Table->SetTableName(QStringLiteral("t"));
+  Table->Open();
+  Source = std::make_unique<TDataSource>();
+  Source->SetDataSet(Table.get());
+  Grid = std::make_unique<TOrloDBGrid>();
+  Grid->resize(600, 300);
+  Grid->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Grid.get()));
+  QCoreApplication::processEvents();
+
+  TPaintCounter Counter;
+  Grid->viewport()->installEventFilter(&Counter);
+  Grid->SetDataSource(Source.get());
+  const int IdWidth = Grid->columnWidth(0);
+  const int NameWidth = Grid->columnWidth(1);
+  for (int Turn = 0; Turn < 20; ++Turn)
+    QCoreApplication::processEvents();
+
+  EXPECT_EQ(Counter.Paints, 1);
+  // The widths the rows were first painted at are the measured ones.
+  EXPECT_GE(NameWidth, QFontMetrics(Grid->font()).horizontalAdvance(QStringLiteral("a name of row 49")) + 8);
+  EXPECT_EQ(Grid->columnWidth(0), IdWidth);
+  EXPECT_EQ(Grid->columnWidth(1), NameWidth);
+  // The rest of the window did come, and the row bar, painted a turn later, paints again.
+  EXPECT_TRUE(Grid->GridModel()->IsRowLoaded(250));
+  EXPECT_EQ(Text(250, 1), QStringLiteral("a name of row 251"));
+  EXPECT_TRUE(Grid->RowScrollBar()->updatesEnabled());
+  Grid->viewport()->removeEventFilter(&Counter);
+}
+
 TEST_F(GridTest, ColumnWidthsFollowTheData) {
   Db->Execute(QStringLiteral("create table t (id integer, name text, data blob);"
                              "insert into t values (1, 'a rather long name to measure', x'00');"));
