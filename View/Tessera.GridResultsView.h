@@ -1,5 +1,5 @@
 // The common ground of the tab pages that show a result as a data grid or as a text table: the grid's options
-// passed straight to the grid, and the switch between the grid and the text.
+// passed straight to the grid, the switch between the grid and the text, and the settings their factories bind.
 #pragma once
 
 #include "Orlo.UI.Settings.Intf.h"
