@@ -2571,6 +2571,20 @@ void TTesseraMainViewModel::acRollbackToSavepointExecute(QObject *) {
 
 // --- completion names ---
 
+namespace {
+
+// A completion list of names: Fill lists them from a connected database and they replace Values; without a
+// connected database or a list, nothing changes.
+template <typename TFill> void FillCompletionNames(TDLSQLiteDatabase *Database, TStringList *Values, TFill Fill) {
+  if (!Database || !Values || !Database->GetConnected())
+    return;
+  QStringList Names;
+  Fill(*Database, Names);
+  Values->SetLines(Names);
+}
+
+} // namespace
+
 void TTesseraMainViewModel::GetDatabases(QObject *, TStringList *Values) {
   TDLSQLiteDatabase *Database = CurrentDatabase();
   if (!Database || !Values)
@@ -2593,65 +2607,43 @@ void TTesseraMainViewModel::GetSavepoints(QObject *, TStringList *Values) {
 }
 
 void TTesseraMainViewModel::GetCollations(QObject *, TStringList *Values) {
-  TDLSQLiteDatabase *Database = CurrentDatabase();
-  if (!Database || !Values || !Database->GetConnected())
-    return;
-  QStringList Names;
-  Database->GetCollations(QString(), Names);
-  Values->SetLines(Names);
+  FillCompletionNames(CurrentDatabase(), Values, [](TDLSQLiteDatabase &Database, QStringList &Names) {
+    Database.GetCollations(QString(), Names);
+  });
 }
 
 void TTesseraMainViewModel::GetTableNames(QObject *, TStringList *Values) {
-  TDLSQLiteDatabase *Database = CurrentDatabase();
-  if (!Database || !Values || !Database->GetConnected())
-    return;
-  QStringList Names;
-  Database->GetTableNames(Names, false);
-  Values->SetLines(Names);
+  FillCompletionNames(CurrentDatabase(), Values,
+                      [](TDLSQLiteDatabase &Database, QStringList &Names) { Database.GetTableNames(Names, false); });
 }
 
 void TTesseraMainViewModel::GetViewNames(QObject *, TStringList *Values) {
-  TDLSQLiteDatabase *Database = CurrentDatabase();
-  if (!Database || !Values || !Database->GetConnected())
-    return;
-  QStringList Names;
-  Database->GetViewNames(Names);
-  Values->SetLines(Names);
+  FillCompletionNames(CurrentDatabase(), Values,
+                      [](TDLSQLiteDatabase &Database, QStringList &Names) { Database.GetViewNames(Names); });
 }
 
 void TTesseraMainViewModel::GetFieldNames(QObject *, const QString &TableName, TStringList *Values) {
-  TDLSQLiteDatabase *Database = CurrentDatabase();
-  if (!Database || !Values || !Database->GetConnected())
-    return;
-  QStringList Names;
-  try {
-    // The name comes from the editor text while the user types: it is quoted as one name and the statement
-    // is only prepared, never stepped, so that neither a crafted name nor a slow view runs anything.
-    Database->GetFieldNamesFromTable(TableName, Names);
-  } catch (const std::exception &E) {
-    // Text that names no table offers no columns; completion never interrupts typing with a message.
-    TLogging::Log(QStringLiteral("No column names for completion: ") + QString::fromUtf8(E.what()));
-    Names.clear();
-  }
-  Values->SetLines(Names);
+  FillCompletionNames(CurrentDatabase(), Values, [&TableName](TDLSQLiteDatabase &Database, QStringList &Names) {
+    try {
+      // The name comes from the editor text while the user types: it is quoted as one name and the statement
+      // is only prepared, never stepped, so that neither a crafted name nor a slow view runs anything.
+      Database.GetFieldNamesFromTable(TableName, Names);
+    } catch (const std::exception &E) {
+      // Text that names no table offers no columns; completion never interrupts typing with a message.
+      TLogging::Log(QStringLiteral("No column names for completion: ") + QString::fromUtf8(E.what()));
+      Names.clear();
+    }
+  });
 }
 
 void TTesseraMainViewModel::GetIndexNames(QObject *, TStringList *Values) {
-  TDLSQLiteDatabase *Database = CurrentDatabase();
-  if (!Database || !Values || !Database->GetConnected())
-    return;
-  QStringList Names;
-  Database->GetIndexNames(Names, false);
-  Values->SetLines(Names);
+  FillCompletionNames(CurrentDatabase(), Values,
+                      [](TDLSQLiteDatabase &Database, QStringList &Names) { Database.GetIndexNames(Names, false); });
 }
 
 void TTesseraMainViewModel::GetTriggerNames(QObject *, TStringList *Values) {
-  TDLSQLiteDatabase *Database = CurrentDatabase();
-  if (!Database || !Values || !Database->GetConnected())
-    return;
-  QStringList Names;
-  Database->GetTriggerNames(Names);
-  Values->SetLines(Names);
+  FillCompletionNames(CurrentDatabase(), Values,
+                      [](TDLSQLiteDatabase &Database, QStringList &Names) { Database.GetTriggerNames(Names); });
 }
 
 void InitializeMainViewModel() {

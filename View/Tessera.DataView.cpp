@@ -100,7 +100,7 @@ QObject *SettingsObject() {
 
 // --- TTesseraDataView ----------------------------------------------------------------------------------
 
-TTesseraDataView::TTesseraDataView(QWidget *Container) : TViewPanel(Container) {
+TTesseraDataView::TTesseraDataView(QWidget *Container) : TTesseraGridResultsView(Container) {
   setObjectName(QStringLiteral("DataView"));
   setFrameShape(QFrame::NoFrame);
   if (Container) {
@@ -194,35 +194,6 @@ void TTesseraDataView::ApplyLayoutMetrics() {
 
 void TTesseraDataView::UxGuideChanged(QObject *, const QString &) { ApplyLayoutMetrics(); }
 
-bool TTesseraDataView::ShowFilter() const { return FGrid->ShowFilter(); }
-void TTesseraDataView::SetShowFilter(bool Value) { FGrid->SetShowFilter(Value); }
-bool TTesseraDataView::CellSelect() const { return FGrid->CellSelect(); }
-void TTesseraDataView::SetCellSelect(bool Value) { FGrid->SetCellSelect(Value); }
-bool TTesseraDataView::ShowCellHints() const { return FGrid->ShowCellHints(); }
-void TTesseraDataView::SetShowCellHints(bool Value) { FGrid->SetShowCellHints(Value); }
-bool TTesseraDataView::CellAutoHeight() const { return FGrid->CellAutoHeight(); }
-void TTesseraDataView::SetCellAutoHeight(bool Value) { FGrid->SetCellAutoHeight(Value); }
-bool TTesseraDataView::ImmediateEditor() const { return FGrid->ImmediateEditor(); }
-void TTesseraDataView::SetImmediateEditor(bool Value) { FGrid->SetImmediateEditor(Value); }
-bool TTesseraDataView::ShowImages() const { return FGrid->ShowImages(); }
-void TTesseraDataView::SetShowImages(bool Value) { FGrid->SetShowImages(Value); }
-bool TTesseraDataView::ShowEditButtons() const { return FGrid->ShowEditButtons(); }
-void TTesseraDataView::SetShowEditButtons(bool Value) { FGrid->SetShowEditButtons(Value); }
-bool TTesseraDataView::ShowNullValues() const { return FGrid->ShowNullValues(); }
-void TTesseraDataView::SetShowNullValues(bool Value) { FGrid->SetShowNullValues(Value); }
-bool TTesseraDataView::ShowHyperlinks() const { return FGrid->ShowHyperlinks(); }
-void TTesseraDataView::SetShowHyperlinks(bool Value) { FGrid->SetShowHyperlinks(Value); }
-bool TTesseraDataView::HighlightSuspiciousValues() const { return FGrid->HighlightSuspiciousValues(); }
-void TTesseraDataView::SetHighlightSuspiciousValues(bool Value) { FGrid->SetHighlightSuspiciousValues(Value); }
-TMetadataList *TTesseraDataView::MetadataList() const { return FGrid->MetadataList(); }
-void TTesseraDataView::SetMetadataList(TMetadataList *Value) { FGrid->SetMetadataList(Value); }
-TShowResults TTesseraDataView::ShowResults() const { return FResults->ShowResults(); }
-void TTesseraDataView::SetShowResults(TShowResults Value) { FResults->SetShowResults(Value); }
-int TTesseraDataView::MaxTextSize() const { return FResults->MaxTextSize(); }
-void TTesseraDataView::SetMaxTextSize(int Value) { FResults->SetMaxTextSize(Value); }
-QFont TTesseraDataView::EditorFont() const { return FTextResults->font(); }
-void TTesseraDataView::SetEditorFont(const QFont &Value) { FTextResults->setFont(Value); }
-
 // --- TTesseraDataViewFactory ---------------------------------------------------------------------------
 
 const TTesseraDataViewFactory *TTesseraDataViewFactory::Class() {
@@ -253,18 +224,10 @@ void TTesseraDataViewFactory::BindViewModelToView(TViewModel *ViewModel, TViewMo
   Bind.Property(List, "CurrentObject", VM, "CurrentObject");
   Bind.Property(Main, "MetadataList", DataView, "MetadataList");
   Bind.Property(Settings, "ShowRowid", VM->DataSet(), "ShowRowID");
-  for (const char *Name : {"ShowFilter", "CellSelect", "CellAutoHeight", "ImmediateEditor", "ShowCellHints"})
-    Bind.Property(Settings, Name, DataView, Name);
-  Bind.Property(Settings, "ShowImages", VM, "ShowImages");
-  Bind.Property(Settings, "ShowImages", DataView, "ShowImages");
-  Bind.Property(Settings, "NumTimeType", VM, "NumTimeType");
-  Bind.Property(Settings, "MaxBlobSize", VM, "MaxBlobSize");
-  Bind.Property(Settings, "ShowEditButtons", DataView, "ShowEditButtons");
-  Bind.Property(Settings, "ShowRecordNumbers", VM, "ShowRecordNumbers");
-  Bind.Property(Settings, "ShowRecordCounts", VM, "ShowRecordCount");
-  for (const char *Name : {"ShowNullValues", "ShowHyperlinks", "ShowResults", "MaxTextSize", "EditorFont",
-                           "HighlightSuspiciousValues"})
-    Bind.Property(Settings, Name, DataView, Name);
+  BindGridResultsSettings(Settings, VM, DataView,
+                          [&Bind](QObject *Source, const char *SourceName, QObject *Target, const char *TargetName) {
+                            Bind.Property(Source, SourceName, Target, TargetName);
+                          });
   Bind.Event(List, "OnChange", VM, "MetadataChange");
   Bind.Event(Main, "OnTypeMappingsChanged", VM, "TypeMappingsChanged");
   Bind.Event(DataView, "OnGridDblClick", Main, "GridDblClick");

@@ -2,24 +2,14 @@
 // factory that builds it in the tab and binds it.
 #pragma once
 
-#include "Orlo.UI.Settings.Intf.h"
+#include "Tessera.GridResultsView.h"
+
 #include "Orlo.UI.ViewFactory.Vcl.h"
-#include "Orlo.UI.ViewPanel.Vcl.h"
 
-#include "Platform.Events.h"
-
-#include <QFont>
 #include <QString>
 
-#include <memory>
-
 class QWidget;
-class TDataSource;
-class TMetadataList;
 class TOrloButton;
-class TOrloRichEdit;
-class TSQLiteDBGrid;
-class TTesseraTextResults;
 
 /// The page of the Data tab, built in the tab container given at construction (which owns it and gets a
 /// margin-free box layout when it has none). A bar with the Refresh button (`RefreshButton`; the place left of
@@ -29,68 +19,16 @@ class TTesseraTextResults;
 /// within `MaxTextSize` MiB. The grid options are passed straight to the grid; `EditorFont` is the text's font.
 /// A double click on a cell fires `OnGridDblClick`. Sizes come from the layout metrics and follow their
 /// changes. Main thread.
-class TTesseraDataView : public TViewPanel {
+class TTesseraDataView : public TTesseraGridResultsView {
   Q_OBJECT
-  Q_PROPERTY(TDataSource *DataSource READ DataSource)
-  Q_PROPERTY(bool ShowFilter READ ShowFilter WRITE SetShowFilter)
-  Q_PROPERTY(bool CellSelect READ CellSelect WRITE SetCellSelect)
-  Q_PROPERTY(bool ShowCellHints READ ShowCellHints WRITE SetShowCellHints)
-  Q_PROPERTY(bool CellAutoHeight READ CellAutoHeight WRITE SetCellAutoHeight)
-  Q_PROPERTY(bool ImmediateEditor READ ImmediateEditor WRITE SetImmediateEditor)
-  Q_PROPERTY(bool ShowImages READ ShowImages WRITE SetShowImages)
-  Q_PROPERTY(bool ShowEditButtons READ ShowEditButtons WRITE SetShowEditButtons)
-  Q_PROPERTY(bool ShowNullValues READ ShowNullValues WRITE SetShowNullValues)
-  Q_PROPERTY(bool ShowHyperlinks READ ShowHyperlinks WRITE SetShowHyperlinks)
-  Q_PROPERTY(bool HighlightSuspiciousValues READ HighlightSuspiciousValues WRITE SetHighlightSuspiciousValues)
-  Q_PROPERTY(TMetadataList *MetadataList READ MetadataList WRITE SetMetadataList)
-  Q_PROPERTY(OrloUISettings::TShowResults ShowResults READ ShowResults WRITE SetShowResults)
-  Q_PROPERTY(int MaxTextSize READ MaxTextSize WRITE SetMaxTextSize)
-  Q_PROPERTY(QFont EditorFont READ EditorFont WRITE SetEditorFont)
-  Q_PROPERTY(TNotifyEvent OnGridDblClick READ OnGridDblClick WRITE SetOnGridDblClick)
   Q_PROPERTY(TOrloButton *RefreshButton READ RefreshButton)
-  Q_MOC_INCLUDE("Tessera.MetadataList.h")
   Q_MOC_INCLUDE("Orlo.Button.h")
-  Q_MOC_INCLUDE("Platform.DB.h")
 public:
   /// Builds the controls in Container, sizes them from the layout metrics and starts following their changes.
   explicit TTesseraDataView(QWidget *Container);
   /// Stops following the layout metrics.
   ~TTesseraDataView() override;
 
-  TDataSource *DataSource() const { return FDataSource; }
-  bool ShowFilter() const;
-  void SetShowFilter(bool Value);
-  bool CellSelect() const;
-  void SetCellSelect(bool Value);
-  bool ShowCellHints() const;
-  void SetShowCellHints(bool Value);
-  bool CellAutoHeight() const;
-  void SetCellAutoHeight(bool Value);
-  bool ImmediateEditor() const;
-  void SetImmediateEditor(bool Value);
-  bool ShowImages() const;
-  void SetShowImages(bool Value);
-  bool ShowEditButtons() const;
-  void SetShowEditButtons(bool Value);
-  bool ShowNullValues() const;
-  void SetShowNullValues(bool Value);
-  bool ShowHyperlinks() const;
-  void SetShowHyperlinks(bool Value);
-  bool HighlightSuspiciousValues() const;
-  void SetHighlightSuspiciousValues(bool Value);
-  TMetadataList *MetadataList() const;
-  void SetMetadataList(TMetadataList *Value);
-  TShowResults ShowResults() const;
-  /// A changed value shows the other form of the rows (see the class comment).
-  void SetShowResults(TShowResults Value);
-  int MaxTextSize() const;
-  /// A changed value rebuilds the text in text mode.
-  void SetMaxTextSize(int Value);
-  /// The font of the text results.
-  QFont EditorFont() const;
-  void SetEditorFont(const QFont &Value);
-  const TNotifyEvent &OnGridDblClick() const { return FOnGridDblClick; }
-  void SetOnGridDblClick(const TNotifyEvent &Value) { FOnGridDblClick = Value; }
   TOrloButton *RefreshButton() const { return FRefreshButton; }
 
   /// Bar height, button and grid margins from the layout metrics (H and V the smallest spacings between
@@ -99,8 +37,6 @@ public:
   void ApplyLayoutMetrics();
 
   // The controls, for the factory and tests.
-  TSQLiteDBGrid *Grid() const { return FGrid; }
-  TOrloRichEdit *TextResults() const { return FTextResults; }
   QWidget *GridResultsPanel() const { return FGridResultsPanel; }
   QWidget *TopPanel() const { return FTopPanel; }
 
@@ -109,13 +45,8 @@ private:
   void UxGuideChanged(QObject *Sender, const QString &PropertyName);
 
   QWidget *FGridResultsPanel = nullptr;
-  TOrloRichEdit *FTextResults = nullptr;
   QWidget *FTopPanel = nullptr;
-  TSQLiteDBGrid *FGrid = nullptr;
-  TDataSource *FDataSource = nullptr;
-  TNotifyEvent FOnGridDblClick;
   TOrloButton *FRefreshButton = nullptr;
-  std::unique_ptr<TTesseraTextResults> FResults;
   bool FObservingUxGuide = false;
 };
 

@@ -153,7 +153,7 @@ protected:
 
 // --- TTesseraSQLView -------------------------------------------------------------------------------------
 
-TTesseraSQLView::TTesseraSQLView(QWidget *Owner) : TViewPanel(Owner) {
+TTesseraSQLView::TTesseraSQLView(QWidget *Owner) : TTesseraGridResultsView(Owner) {
   setObjectName(QStringLiteral("SQLView"));
   setFrameShape(QFrame::NoFrame);
   if (Owner) {
@@ -348,29 +348,6 @@ void TTesseraSQLView::SetCurrentSQLLine(const QString &Value) {
 
 QWidget *TTesseraSQLView::BottomPanel() const { return FBottomPanel; }
 
-bool TTesseraSQLView::ShowFilter() const { return FGrid->ShowFilter(); }
-void TTesseraSQLView::SetShowFilter(bool Value) { FGrid->SetShowFilter(Value); }
-bool TTesseraSQLView::CellSelect() const { return FGrid->CellSelect(); }
-void TTesseraSQLView::SetCellSelect(bool Value) { FGrid->SetCellSelect(Value); }
-bool TTesseraSQLView::ShowCellHints() const { return FGrid->ShowCellHints(); }
-void TTesseraSQLView::SetShowCellHints(bool Value) { FGrid->SetShowCellHints(Value); }
-bool TTesseraSQLView::CellAutoHeight() const { return FGrid->CellAutoHeight(); }
-void TTesseraSQLView::SetCellAutoHeight(bool Value) { FGrid->SetCellAutoHeight(Value); }
-bool TTesseraSQLView::ImmediateEditor() const { return FGrid->ImmediateEditor(); }
-void TTesseraSQLView::SetImmediateEditor(bool Value) { FGrid->SetImmediateEditor(Value); }
-bool TTesseraSQLView::ShowImages() const { return FGrid->ShowImages(); }
-void TTesseraSQLView::SetShowImages(bool Value) { FGrid->SetShowImages(Value); }
-bool TTesseraSQLView::ShowEditButtons() const { return FGrid->ShowEditButtons(); }
-void TTesseraSQLView::SetShowEditButtons(bool Value) { FGrid->SetShowEditButtons(Value); }
-bool TTesseraSQLView::ShowNullValues() const { return FGrid->ShowNullValues(); }
-void TTesseraSQLView::SetShowNullValues(bool Value) { FGrid->SetShowNullValues(Value); }
-bool TTesseraSQLView::ShowHyperlinks() const { return FGrid->ShowHyperlinks(); }
-void TTesseraSQLView::SetShowHyperlinks(bool Value) { FGrid->SetShowHyperlinks(Value); }
-bool TTesseraSQLView::HighlightSuspiciousValues() const { return FGrid->HighlightSuspiciousValues(); }
-void TTesseraSQLView::SetHighlightSuspiciousValues(bool Value) { FGrid->SetHighlightSuspiciousValues(Value); }
-TMetadataList *TTesseraSQLView::MetadataList() const { return FGrid->MetadataList(); }
-void TTesseraSQLView::SetMetadataList(TMetadataList *Value) { FGrid->SetMetadataList(Value); }
-
 void TTesseraSQLView::SetFileNameCaption(const QString &Value) {
   FFileNameCaption = Value;
   FFileNameLabel->SetCaption(Value);
@@ -381,18 +358,8 @@ void TTesseraSQLView::SetFileNameHint(const QString &Value) {
   FFileNameLabel->setToolTip(Value);
 }
 
-TShowResults TTesseraSQLView::ShowResults() const { return FResults->ShowResults(); }
-
-void TTesseraSQLView::SetShowResults(TShowResults Value) { FResults->SetShowResults(Value); }
-
-int TTesseraSQLView::MaxTextSize() const { return FResults->MaxTextSize(); }
-
-void TTesseraSQLView::SetMaxTextSize(int Value) { FResults->SetMaxTextSize(Value); }
-
-QFont TTesseraSQLView::EditorFont() const { return FTextResults->font(); }
-
 void TTesseraSQLView::SetEditorFont(const QFont &Value) {
-  FTextResults->setFont(Value);
+  TTesseraGridResultsView::SetEditorFont(Value);
   // The editor's font is also its gutter's.
   FSynMemo->SetFont(Value);
 }
@@ -716,21 +683,12 @@ void TTesseraSQLViewFactory::BindViewModelToView(TViewModel *ViewModel, TViewMod
          {"SQL", "SelectedSQL", "CurrentSQLLine", "QueryStatus", "RecordNumberStatus", "RowsAffectedStatus"})
       BindProperty(VM, Name, Main, Name);
   if (Settings) {
-    for (const char *Name : {"ShowFilter", "CellSelect", "CellAutoHeight", "ImmediateEditor", "ShowCellHints"})
-      BindProperty(Settings, Name, SQLView, Name);
-    BindProperty(Settings, "ShowImages", VM, "ShowImages");
-    BindProperty(Settings, "ShowImages", SQLView, "ShowImages");
-    BindProperty(Settings, "NumTimeType", VM, "NumTimeType");
-    BindProperty(Settings, "MaxBlobSize", VM, "MaxBlobSize");
-    BindProperty(Settings, "ShowEditButtons", SQLView, "ShowEditButtons");
-    BindProperty(Settings, "ShowRecordNumbers", VM, "ShowRecordNumbers");
-    BindProperty(Settings, "ShowRecordCounts", VM, "ShowRecordCount");
-    for (const char *Name : {"ShowNullValues", "ShowHyperlinks", "ShowResults"})
-      BindProperty(Settings, Name, SQLView, Name);
+    BindGridResultsSettings(Settings, VM, SQLView,
+                            [](QObject *Source, const char *SourceName, QObject *Target, const char *TargetName) {
+                              BindProperty(Source, SourceName, Target, TargetName);
+                            });
     for (const char *Name : {"WordWrap", "TabWidth", "SmartTabs"})
       BindProperty(Settings, Name, SQLView->SynMemo(), Name);
-    for (const char *Name : {"MaxTextSize", "EditorFont", "HighlightSuspiciousValues"})
-      BindProperty(Settings, Name, SQLView, Name);
   }
   if (List)
     BindEvent(List, "OnChange", VM, "MetadataChange");

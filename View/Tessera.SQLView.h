@@ -2,11 +2,10 @@
 // the result below a splitter as a data grid or as a text table; and the view factory of the SQL tab.
 #pragma once
 
+#include "Tessera.GridResultsView.h"
 #include "Tessera.MainView.h"
 
-#include "Orlo.UI.Settings.Intf.h"
 #include "Orlo.UI.ViewFactory.Vcl.h"
-#include "Orlo.UI.ViewPanel.Vcl.h"
 
 #include "Platform.Events.h"
 
@@ -21,16 +20,12 @@
 class QBoxLayout;
 class QFrame;
 class QMenu;
-class TDataSource;
 class TDLSQLiteDatabase;
 class TMetadataList;
 class TOrloButton;
 class TOrloLabel;
-class TOrloRichEdit;
 class TOrloSplitter;
 class TOrloSynMemo;
-class TSQLiteDBGrid;
-class TTesseraTextResults;
 
 /// The view of one SQL tab (the page the main window gives the tab). It keeps `SQL`, `SelectedSQL` and
 /// `CurrentSQLLine` current for its view model, tells it the statement at the caret, hands a single dropped file
@@ -39,9 +34,8 @@ class TTesseraTextResults;
 /// progress calls (at most one every 10 ms) enable the Stop button and let the input of that button and of its
 /// question through while all other input of the program waits. The record navigator has no place yet.
 /// Main thread.
-class TTesseraSQLView : public TViewPanel {
+class TTesseraSQLView : public TTesseraGridResultsView {
   Q_OBJECT
-  Q_PROPERTY(TDataSource *DataSource READ DataSource)
   Q_PROPERTY(QString SQL READ SQL WRITE SetSQL)
   Q_PROPERTY(QString SelectedSQL READ SelectedSQL WRITE SetSelectedSQL)
   Q_PROPERTY(QString CurrentSQLLine READ CurrentSQLLine WRITE SetCurrentSQLLine)
@@ -49,29 +43,12 @@ class TTesseraSQLView : public TViewPanel {
   Q_PROPERTY(TOrloSynMemo *SynMemo READ SynMemo)
   Q_PROPERTY(TOrloButton *ExecuteButton READ ExecuteButton)
   Q_PROPERTY(QMenu *SQLPopupMenu READ SQLPopupMenu)
-  Q_PROPERTY(bool ShowFilter READ ShowFilter WRITE SetShowFilter)
-  Q_PROPERTY(bool CellSelect READ CellSelect WRITE SetCellSelect)
-  Q_PROPERTY(bool ShowCellHints READ ShowCellHints WRITE SetShowCellHints)
-  Q_PROPERTY(bool CellAutoHeight READ CellAutoHeight WRITE SetCellAutoHeight)
-  Q_PROPERTY(bool ImmediateEditor READ ImmediateEditor WRITE SetImmediateEditor)
-  Q_PROPERTY(bool ShowImages READ ShowImages WRITE SetShowImages)
-  Q_PROPERTY(bool ShowEditButtons READ ShowEditButtons WRITE SetShowEditButtons)
-  Q_PROPERTY(bool ShowNullValues READ ShowNullValues WRITE SetShowNullValues)
-  Q_PROPERTY(bool ShowHyperlinks READ ShowHyperlinks WRITE SetShowHyperlinks)
-  Q_PROPERTY(bool HighlightSuspiciousValues READ HighlightSuspiciousValues WRITE SetHighlightSuspiciousValues)
-  Q_PROPERTY(TMetadataList *MetadataList READ MetadataList WRITE SetMetadataList)
   Q_PROPERTY(QString FileNameCaption READ FileNameCaption WRITE SetFileNameCaption)
   Q_PROPERTY(QString FileNameHint READ FileNameHint WRITE SetFileNameHint)
-  Q_PROPERTY(OrloUISettings::TShowResults ShowResults READ ShowResults WRITE SetShowResults)
-  Q_PROPERTY(int MaxTextSize READ MaxTextSize WRITE SetMaxTextSize)
-  Q_PROPERTY(QFont EditorFont READ EditorFont WRITE SetEditorFont)
   Q_PROPERTY(TFileEvent OnDropFile READ OnDropFile WRITE SetOnDropFile)
-  Q_PROPERTY(TNotifyEvent OnGridDblClick READ OnGridDblClick WRITE SetOnGridDblClick)
   Q_PROPERTY(TFileEvent OnOpenRecentSQLScript READ OnOpenRecentSQLScript WRITE SetOnOpenRecentSQLScript)
   Q_MOC_INCLUDE("Orlo.Button.h")
   Q_MOC_INCLUDE("Orlo.SynMemo.h")
-  Q_MOC_INCLUDE("Platform.DB.h")
-  Q_MOC_INCLUDE("Tessera.MetadataList.h")
 public:
   /// A monotonic clock in milliseconds (see `SetClock`).
   using TClock = std::function<qint64()>;
@@ -85,7 +62,6 @@ public:
   /// Unhooks a connection still hooked, removes the bindings of the editor and stops following the metrics.
   ~TTesseraSQLView() override;
 
-  TDataSource *DataSource() const { return FDataSource; }
   /// The editor's text.
   QString SQL() const;
   /// Replaces the editor's text when it differs, then as an edit of the user (`EditorChanged`).
@@ -102,54 +78,17 @@ public:
   TOrloButton *ExecuteButton() const { return FExecuteButton; }
   TOrloButton *StopButton() const { return FStopButton; }
   QMenu *SQLPopupMenu() const { return FSQLPopupMenu; }
-  TSQLiteDBGrid *Grid() const { return FGrid; }
-  TOrloRichEdit *TextResults() const { return FTextResults; }
   QWidget *BottomPanel() const;
   TOrloLabel *FileNameLabel() const { return FFileNameLabel; }
-
-  // The grid's options, passed straight to the grid.
-  bool ShowFilter() const;
-  void SetShowFilter(bool Value);
-  bool CellSelect() const;
-  void SetCellSelect(bool Value);
-  bool ShowCellHints() const;
-  void SetShowCellHints(bool Value);
-  bool CellAutoHeight() const;
-  void SetCellAutoHeight(bool Value);
-  bool ImmediateEditor() const;
-  void SetImmediateEditor(bool Value);
-  bool ShowImages() const;
-  void SetShowImages(bool Value);
-  bool ShowEditButtons() const;
-  void SetShowEditButtons(bool Value);
-  bool ShowNullValues() const;
-  void SetShowNullValues(bool Value);
-  bool ShowHyperlinks() const;
-  void SetShowHyperlinks(bool Value);
-  bool HighlightSuspiciousValues() const;
-  void SetHighlightSuspiciousValues(bool Value);
-  /// The open-database list (not owned): the grid's foreign keys, and the connection a run hooks.
-  TMetadataList *MetadataList() const;
-  void SetMetadataList(TMetadataList *Value);
 
   const QString &FileNameCaption() const { return FFileNameCaption; }
   void SetFileNameCaption(const QString &Value);
   const QString &FileNameHint() const { return FFileNameHint; }
   void SetFileNameHint(const QString &Value);
-  TShowResults ShowResults() const;
-  /// A changed value shows the other kind of result at once.
-  void SetShowResults(TShowResults Value);
-  /// The text table's budget in MiB.
-  int MaxTextSize() const;
-  void SetMaxTextSize(int Value);
-  /// The font of the text results.
-  QFont EditorFont() const;
   /// Sets the font of the text results, of the editor and of its gutter.
-  void SetEditorFont(const QFont &Value);
+  void SetEditorFont(const QFont &Value) override;
   const TFileEvent &OnDropFile() const { return FOnDropFile; }
   void SetOnDropFile(const TFileEvent &Value) { FOnDropFile = Value; }
-  const TNotifyEvent &OnGridDblClick() const { return FOnGridDblClick; }
-  void SetOnGridDblClick(const TNotifyEvent &Value) { FOnGridDblClick = Value; }
   const TFileEvent &OnOpenRecentSQLScript() const { return FOnOpenRecentSQLScript; }
   void SetOnOpenRecentSQLScript(const TFileEvent &Value) { FOnOpenRecentSQLScript = Value; }
 
@@ -229,14 +168,10 @@ private:
   QFrame *FButtonsPanel = nullptr;
   QFrame *FBottomPanel = nullptr;
   QFrame *FTopPanel = nullptr;
-  TDataSource *FDataSource = nullptr;
-  TSQLiteDBGrid *FGrid = nullptr;
   TOrloButton *FExecuteButton = nullptr;
   TOrloButton *FStopButton = nullptr;
   TOrloLabel *FFileNameLabel = nullptr;
   QMenu *FSQLPopupMenu = nullptr;
-  TOrloRichEdit *FTextResults = nullptr;
-  std::unique_ptr<TTesseraTextResults> FResults;
   QBoxLayout *FMemoBox = nullptr;
   QBoxLayout *FButtonsBox = nullptr;
   QBoxLayout *FBottomBox = nullptr;
@@ -249,7 +184,6 @@ private:
   QString FCurrentSQLLine;
   TFileEvent FOnDropFile;
   TFileEvent FOnOpenRecentSQLScript;
-  TNotifyEvent FOnGridDblClick;
   bool FInitialized = false;
   bool FAborted = false;
   bool FQueryInProgress = false;

@@ -254,6 +254,13 @@ TEST_F(SQLView, EditorFontReachesEditorGutterAndText) {
   EXPECT_EQ(View->EditorFont(), Font);
   EXPECT_EQ(View->TextResults()->font(), Font);
   EXPECT_EQ(View->SynMemo()->Font(), Font);
+
+  // The settings bind the font by name, through the property the result views share: it reaches the editor too.
+  QFont Bound(QStringLiteral("Monospace"));
+  Bound.setPointSize(15);
+  ASSERT_TRUE(View->setProperty("EditorFont", Bound));
+  EXPECT_EQ(View->TextResults()->font(), Bound);
+  EXPECT_EQ(View->SynMemo()->Font(), Bound);
 }
 
 TEST_F(SQLView, OnlyASingleDroppedFileIsOpened) {

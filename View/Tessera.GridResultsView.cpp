@@ -1,0 +1,61 @@
+#include "Tessera.GridResultsView.h"
+
+#include "Tessera.DBGrid.h"
+#include "Tessera.MetadataList.h"
+#include "Tessera.TextResults.h"
+
+#include "Orlo.RichEdit.h"
+
+#include "Platform.DB.h"
+
+TTesseraGridResultsView::TTesseraGridResultsView(QWidget *Parent) : TViewPanel(Parent) {}
+
+TTesseraGridResultsView::~TTesseraGridResultsView() = default;
+
+bool TTesseraGridResultsView::ShowFilter() const { return FGrid->ShowFilter(); }
+void TTesseraGridResultsView::SetShowFilter(bool Value) { FGrid->SetShowFilter(Value); }
+bool TTesseraGridResultsView::CellSelect() const { return FGrid->CellSelect(); }
+void TTesseraGridResultsView::SetCellSelect(bool Value) { FGrid->SetCellSelect(Value); }
+bool TTesseraGridResultsView::ShowCellHints() const { return FGrid->ShowCellHints(); }
+void TTesseraGridResultsView::SetShowCellHints(bool Value) { FGrid->SetShowCellHints(Value); }
+bool TTesseraGridResultsView::CellAutoHeight() const { return FGrid->CellAutoHeight(); }
+void TTesseraGridResultsView::SetCellAutoHeight(bool Value) { FGrid->SetCellAutoHeight(Value); }
+bool TTesseraGridResultsView::ImmediateEditor() const { return FGrid->ImmediateEditor(); }
+void TTesseraGridResultsView::SetImmediateEditor(bool Value) { FGrid->SetImmediateEditor(Value); }
+bool TTesseraGridResultsView::ShowImages() const { return FGrid->ShowImages(); }
+void TTesseraGridResultsView::SetShowImages(bool Value) { FGrid->SetShowImages(Value); }
+bool TTesseraGridResultsView::ShowEditButtons() const { return FGrid->ShowEditButtons(); }
+void TTesseraGridResultsView::SetShowEditButtons(bool Value) { FGrid->SetShowEditButtons(Value); }
+bool TTesseraGridResultsView::ShowNullValues() const { return FGrid->ShowNullValues(); }
+void TTesseraGridResultsView::SetShowNullValues(bool Value) { FGrid->SetShowNullValues(Value); }
+bool TTesseraGridResultsView::ShowHyperlinks() const { return FGrid->ShowHyperlinks(); }
+void TTesseraGridResultsView::SetShowHyperlinks(bool Value) { FGrid->SetShowHyperlinks(Value); }
+bool TTesseraGridResultsView::HighlightSuspiciousValues() const { return FGrid->HighlightSuspiciousValues(); }
+void TTesseraGridResultsView::SetHighlightSuspiciousValues(bool Value) {
+  FGrid->SetHighlightSuspiciousValues(Value);
+}
+TMetadataList *TTesseraGridResultsView::MetadataList() const { return FGrid->MetadataList(); }
+void TTesseraGridResultsView::SetMetadataList(TMetadataList *Value) { FGrid->SetMetadataList(Value); }
+
+TShowResults TTesseraGridResultsView::ShowResults() const { return FResults->ShowResults(); }
+void TTesseraGridResultsView::SetShowResults(TShowResults Value) { FResults->SetShowResults(Value); }
+int TTesseraGridResultsView::MaxTextSize() const { return FResults->MaxTextSize(); }
+void TTesseraGridResultsView::SetMaxTextSize(int Value) { FResults->SetMaxTextSize(Value); }
+QFont TTesseraGridResultsView::EditorFont() const { return FTextResults->font(); }
+void TTesseraGridResultsView::SetEditorFont(const QFont &Value) { FTextResults->setFont(Value); }
+
+void BindGridResultsSettings(QObject *Settings, QObject *ViewModel, TTesseraGridResultsView *View,
+                             const TBindPropertyProc &Bind) {
+  for (const char *Name : {"ShowFilter", "CellSelect", "CellAutoHeight", "ImmediateEditor", "ShowCellHints"})
+    Bind(Settings, Name, View, Name);
+  Bind(Settings, "ShowImages", ViewModel, "ShowImages");
+  Bind(Settings, "ShowImages", View, "ShowImages");
+  Bind(Settings, "NumTimeType", ViewModel, "NumTimeType");
+  Bind(Settings, "MaxBlobSize", ViewModel, "MaxBlobSize");
+  Bind(Settings, "ShowEditButtons", View, "ShowEditButtons");
+  Bind(Settings, "ShowRecordNumbers", ViewModel, "ShowRecordNumbers");
+  Bind(Settings, "ShowRecordCounts", ViewModel, "ShowRecordCount");
+  for (const char *Name : {"ShowNullValues", "ShowHyperlinks", "ShowResults", "MaxTextSize", "EditorFont",
+                           "HighlightSuspiciousValues"})
+    Bind(Settings, Name, View, Name);
+}
