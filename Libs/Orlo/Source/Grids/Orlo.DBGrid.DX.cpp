@@ -19,6 +19,7 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QModelRoleData>
 #include <QPainter>
 #include <QScrollBar>
@@ -898,8 +899,36 @@ QImage TOrloGridDelegate::DecodeThumbnail(const QByteArray &Bytes, const QSize &
   return Reader.read();
 }
 
+void TOrloGridDelegate::DrawCellText(QPainter *Painter, const QStyleOptionViewItem &Opt, TCellKind Kind,
+                                     QString Text) const {
+  if (Text.isEmpty())
+    return;
+  const bool Selected = Opt.state & QStyle::State_Selected;
+  const QPalette::ColorGroup Group = !(Opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                     : (Opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                           : QPalette::Inactive;
+  Painter->save();
+  Painter->setFont(Opt.font);
+  Painter->setPen(Opt.palette.color(Group, Selected ? QPalette::HighlightedText : QPalette::Text));
+  const QRect Area = Opt.rect.adjusted(3, 0, -3, 0);
+  Qt::Alignment Alignment = Kind == TCellKind::Null || Kind == TCellKind::Blob
+                                ? Qt::Alignment(Qt::AlignCenter)
+                                : (Opt.displayAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
+  if (FGrid->CellAutoHeight()) {
+    Painter->drawText(Area, int(Alignment) | Qt::TextWordWrap, Text);
+  } else {
+    const qsizetype Break = LineBreakAt(Text);
+    if (Break >= 0)
+      Text.truncate(Break);
+    // The option's metrics are those of its font (an underline for links changes no width).
+    if (!DrawPlainText(Painter, Opt.font, Opt.fontMetrics, Area, Alignment, Text))
+      Painter->drawText(Area, int(Alignment) | Qt::TextSingleLine,
+                        Opt.fontMetrics.elidedText(Text, Qt::ElideRight, Area.width()));
+  }
+  Painter->restore();
+}
+
 void TOrloGridDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const {
-  QStyleOptionViewItem Opt(Option);
   // The model gives a cell its text, its kind and, for NULL and BLOB labels, its alignment, and no fonts,
   // colours, icons or check states: those roles are read together here instead of through the style option's
   // own round of every role.
@@ -908,6 +937,34 @@ void TOrloGridDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Opt
                                          QModelRoleData(TOrloGridModel::SuspiciousRole)};
   Index.multiData(Roles);
   const auto Kind = TCellKind(Roles[1].data().toInt());
+  // Most cells are neither selected, nor flagged, nor links: they are drawn from the option as given, which
+  // spares a copy of it (its palette, font and locale) for every cell.
+  if (Kind != TCellKind::Picture && Roles[1].data().isValid() &&
+      !(Option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) &&
+      !(Option.features & QStyleOptionViewItem::Alternate) &&
+      !(FGrid->HighlightSuspiciousValues() && Roles[3].data().toBool())) {
+    const QString Text = Roles[0].data().isValid() ? Roles[0].data().toString() : QString();
+    if (!(FGrid->ShowHyperlinks() && Kind == TCellKind::Text && LooksLikeLink(Text))) {
+      if (FGrid->AlternateRowColor())
+        Painter->fillRect(Option.rect, (FGrid->GridModel()->RecordRow(Index.row()) % 2) ? FGrid->OddRowColor()
+                                                                                         : FGrid->EvenRowColor());
+      if (!Text.isEmpty()) {
+        if (Roles[2].data().isValid() && Option.displayAlignment != Qt::Alignment(Roles[2].data().toInt())) {
+          QStyleOptionViewItem Aligned(Option);
+          Aligned.displayAlignment = Qt::Alignment(Roles[2].data().toInt());
+          DrawCellText(Painter, Aligned, Kind, Text);
+        } else {
+          DrawCellText(Painter, Option, Kind, Text);
+        }
+      }
+      if (FGrid->AdjustColumnByText() && Kind == TCellKind::Text)
+        FGrid->AdjustColumnWidth(Index.column(), Text);
+      if (Option.state & QStyle::State_HasFocus)
+        DrawFocusFrame(Painter, Option.rect);
+      return;
+    }
+  }
+  QStyleOptionViewItem Opt(Option);
   if (Kind == TCellKind::Picture || !Roles[1].data().isValid()) {
     initStyleOption(&Opt, Index);
   } else {
@@ -967,41 +1024,62 @@ void TOrloGridDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Opt
       QStyle *Style = Opt.widget ? Opt.widget->style() : QApplication::style();
       Style->drawPrimitive(QStyle::PE_PanelItemViewItem, &Opt, Painter, Opt.widget);
     }
-    if (!Text.isEmpty()) {
-      const QPalette::ColorGroup Group = !(Opt.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                         : (Opt.state & QStyle::State_Active) ? QPalette::Normal
-                                                                               : QPalette::Inactive;
-      Painter->save();
-      Painter->setFont(Opt.font);
-      Painter->setPen(Opt.palette.color(Group, Selected ? QPalette::HighlightedText : QPalette::Text));
-      const QRect Area = Opt.rect.adjusted(3, 0, -3, 0);
-      Qt::Alignment Alignment = Kind == TCellKind::Null || Kind == TCellKind::Blob
-                                    ? Qt::Alignment(Qt::AlignCenter)
-                                    : (Opt.displayAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
-      if (FGrid->CellAutoHeight()) {
-        Painter->drawText(Area, int(Alignment) | Qt::TextWordWrap, Text);
-      } else {
-        const qsizetype Break = LineBreakAt(Text);
-        if (Break >= 0)
-          Text.truncate(Break);
-        // The option's metrics are those of its font (an underline for links changes no width).
-        if (!DrawPlainText(Painter, Opt.font, Opt.fontMetrics, Area, Alignment, Text))
-          Painter->drawText(Area, int(Alignment) | Qt::TextSingleLine,
-                            Opt.fontMetrics.elidedText(Text, Qt::ElideRight, Area.width()));
-      }
-      Painter->restore();
-    }
+    DrawCellText(Painter, Opt, Kind, Text);
   }
   if (FGrid->AdjustColumnByText() && Kind == TCellKind::Text)
     FGrid->AdjustColumnWidth(Index.column(), Index.data(Qt::DisplayRole).toString());
-  if (Focused) {
-    Painter->save();
-    Painter->setRenderHint(QPainter::Antialiasing, false);
-    Painter->setPen(QPen(Qt::black, 0));
-    Painter->setBrush(Qt::NoBrush);
-    Painter->drawRect(Opt.rect.adjusted(0, 0, -1, -1));
-    Painter->restore();
+  if (Focused)
+    DrawFocusFrame(Painter, Opt.rect);
+}
+
+void TOrloGridDelegate::DrawFocusFrame(QPainter *Painter, const QRect &Rect) {
+  Painter->save();
+  Painter->setRenderHint(QPainter::Antialiasing, false);
+  Painter->setPen(QPen(Qt::black, 0));
+  Painter->setBrush(Qt::NoBrush);
+  Painter->drawRect(Rect.adjusted(0, 0, -1, -1));
+  Painter->restore();
+}
+
+namespace {
+
+// The raw font of a font, shared by all grids: looking it up asks the font database and opens a font engine,
+// which would otherwise be paid again by every new grid before its first rows. A few fonts are kept.
+QRawFont SharedRawFont(const QFont &Font) {
+  static std::vector<std::pair<QFont, QRawFont>> Fonts;
+  for (const auto &[Of, Raw] : Fonts)
+    if (Of == Font)
+      return Raw;
+  if (Fonts.size() >= 8)
+    Fonts.erase(Fonts.begin());
+  Fonts.emplace_back(Font, QRawFont::fromFont(Font));
+  return Fonts.back().second;
+}
+
+} // namespace
+
+qreal TOrloGridDelegate::PlainTextWidth(const QFont &Font, const QString &Text) const {
+  if (Text.size() > 256 || Font.underline() || Font.strikeOut() || Font.overline())
+    return -1;
+  for (const QChar Char : Text)
+    if (Char.unicode() < 0x20 || Char.unicode() >= 0x0300 || (Char.unicode() >= 0x7F && Char.unicode() < 0xA0))
+      return -1;
+  if (!FRawFont.isValid() || !(Font == FRawFontOf)) {
+    FRawFontOf = Font;
+    FRawFont = SharedRawFont(Font);
+    if (!FRawFont.isValid())
+      return -1;
   }
+  FGlyphs = FRawFont.glyphIndexesForString(Text);
+  if (FGlyphs.size() != Text.size() || FGlyphs.contains(0u))
+    return -1;
+  FAdvances = FRawFont.advancesForGlyphIndexes(FGlyphs, QRawFont::KernedAdvances);
+  if (FAdvances.size() != FGlyphs.size())
+    return -1;
+  qreal Width = 0;
+  for (const QPointF &Advance : std::as_const(FAdvances))
+    Width += Advance.x();
+  return Width;
 }
 
 bool TOrloGridDelegate::DrawPlainText(QPainter *Painter, const QFont &Font, const QFontMetrics &Metrics,
@@ -1009,39 +1087,26 @@ bool TOrloGridDelegate::DrawPlainText(QPainter *Painter, const QFont &Font, cons
   // Most cells hold short Latin texts, and shaping them is most of the cost of drawing a grid: their glyphs
   // are looked up and placed by their advances instead. Anything else (other scripts, combining marks,
   // control characters, characters the font lacks, underlined links, scaled painting) takes the text layout.
-  if (Text.size() > 256 || Font.underline() || Font.strikeOut() || Font.overline() ||
-      Painter->deviceTransform().type() > QTransform::TxTranslate)
+  if (Painter->deviceTransform().type() > QTransform::TxTranslate)
     return false;
-  for (const QChar Char : Text)
-    if (Char.unicode() < 0x20 || Char.unicode() >= 0x0300 || (Char.unicode() >= 0x7F && Char.unicode() < 0xA0))
-      return false;
-  if (!FRawFont.isValid() || !(Font == FRawFontOf)) {
-    FRawFontOf = Font;
-    FRawFont = QRawFont::fromFont(Font);
-    if (!FRawFont.isValid())
-      return false;
-  }
-  const QList<quint32> Glyphs = FRawFont.glyphIndexesForString(Text);
-  if (Glyphs.size() != Text.size() || Glyphs.contains(0u))
+  const qreal Width = PlainTextWidth(Font, Text);
+  if (Width < 0)
     return false;
-  const QList<QPointF> Advances = FRawFont.advancesForGlyphIndexes(Glyphs, QRawFont::KernedAdvances);
-  if (Advances.size() != Glyphs.size())
-    return false;
-  FPositions.resize(Glyphs.size());
-  qreal Width = 0;
-  for (qsizetype Index = 0; Index < Glyphs.size(); ++Index) {
-    FPositions[Index] = QPointF(Width, 0);
-    Width += Advances[Index].x();
-  }
   const int Advance = qCeil(Width);
   if (Advance > Area.width())
     return false;
+  FPositions.resize(FGlyphs.size());
+  qreal At = 0;
+  for (qsizetype Index = 0; Index < FGlyphs.size(); ++Index) {
+    FPositions[Index] = QPointF(At, 0);
+    At += FAdvances[Index].x();
+  }
   const int X = (Alignment & Qt::AlignRight)     ? Area.right() + 1 - Advance
                 : (Alignment & Qt::AlignHCenter) ? Area.left() + (Area.width() - Advance) / 2
                                                  : Area.left();
   QGlyphRun Run;
   Run.setRawFont(FRawFont);
-  Run.setGlyphIndexes(Glyphs);
+  Run.setGlyphIndexes(FGlyphs);
   Run.setPositions(FPositions);
   Painter->drawGlyphRun(QPointF(X, Area.top() + (Area.height() - Metrics.height()) / 2 + Metrics.ascent()), Run);
   return true;
@@ -1570,6 +1635,113 @@ void TOrloDBGridDX::ColumnsRebuilt() {
   executeDelayedItemsLayout();
 }
 
+bool TOrloDBGridDX::IsPlainPaint() const {
+  const QHeaderView *Columns = horizontalHeader();
+  const QHeaderView *Rows = verticalHeader();
+  if (isRightToLeft() || alternatingRowColors() || gridStyle() != Qt::SolidLine || FCellAutoHeight ||
+      state() == EditingState || state() == DraggingState || itemDelegate() != FDelegate ||
+      viewport()->testAttribute(Qt::WA_Hover) || Columns->sectionsHidden() || Columns->sectionsMoved() ||
+      Rows->sectionsHidden() || Rows->sectionsMoved() || Columns->count() == 0 || Rows->count() == 0)
+    return false;
+  for (int Column = 0; Column < Columns->count(); ++Column)
+    if (itemDelegateForColumn(Column))
+      return false;
+  if ((Columns->isHidden() || Rows->isHidden()) && style()->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines))
+    return false;
+  return true;
+}
+
+void TOrloDBGridDX::paintEvent(QPaintEvent *Event) {
+  // The table view's own paint copies a style option for every cell, asks the style for a row panel of every
+  // cell and draws every grid line by itself; the plain case (the grid's usual one) is painted here with the
+  // same geometry, the same options and the same colours, and anything else by the table view.
+  if (!IsPlainPaint()) {
+    QTableView::paintEvent(Event);
+    return;
+  }
+  PaintPlainCells(Event->region());
+}
+
+void TOrloDBGridDX::PaintPlainCells(const QRegion &Region) {
+  QStyleOptionViewItem Option;
+  initViewItemOption(&Option);
+  const bool ShowGrid = showGrid();
+  const int GridSize = ShowGrid ? 1 : 0;
+  const QHeaderView *Columns = horizontalHeader();
+  const QHeaderView *Rows = verticalHeader();
+  QPainter Painter(viewport());
+  // The right and bottom edges of the cells: nothing is painted beyond the last grid lines.
+  const int RightEdge = Columns->length() - Columns->offset() - 1;
+  const int BottomEdge = Rows->length() - Rows->offset() - 1;
+  QRect Dirty = Region.boundingRect();
+  Dirty.setBottom(std::min(Dirty.bottom(), BottomEdge));
+  Dirty.setRight(std::min(Dirty.right(), RightEdge));
+  if (!Dirty.isValid())
+    return;
+  int Left = Columns->visualIndexAt(Dirty.left());
+  int Right = Columns->visualIndexAt(Dirty.right());
+  if (Left == -1)
+    Left = 0;
+  if (Right == -1)
+    Right = Columns->count() - 1;
+  const int Top = Rows->visualIndexAt(Dirty.top());
+  int Bottom = Rows->visualIndexAt(Dirty.bottom());
+  if (Bottom == -1)
+    Bottom = Rows->count() - 1;
+  if (Top == -1 || Top > Bottom)
+    return;
+  const QStyle::State BaseState = Option.state;
+  const QItemSelectionModel *Selection = selectionModel();
+  const bool AnySelected = Selection && Selection->hasSelection();
+  const QModelIndex Current = currentIndex();
+  const bool Focus = (hasFocus() || viewport()->hasFocus()) && Current.isValid();
+  QStyle *Style = style();
+  QAbstractItemModel *Model = model();
+  // The colour comes from the option as the view sets it up, before any cell changes its colour group.
+  const QColor GridColor = QColor::fromRgba(QRgb(Style->styleHint(QStyle::SH_Table_GridLineColor, &Option, this)));
+  for (int Row = Top; Row <= Bottom; ++Row) {
+    Option.rect.setTop(rowViewportPosition(Row));
+    Option.rect.setHeight(rowHeight(Row) - GridSize);
+    for (int Column = Left; Column <= Right; ++Column) {
+      const QModelIndex Index = Model->index(Row, Column, rootIndex());
+      if (!Index.isValid())
+        continue;
+      Option.rect.setLeft(columnViewportPosition(Column));
+      Option.rect.setWidth(columnWidth(Column) - GridSize);
+      QStyle::State State = BaseState;
+      if (AnySelected && Selection->isSelected(Index))
+        State |= QStyle::State_Selected;
+      if (BaseState & QStyle::State_Enabled) {
+        if (!(Model->flags(Index) & Qt::ItemIsEnabled)) {
+          State &= ~QStyle::State_Enabled;
+          Option.palette.setCurrentColorGroup(QPalette::Disabled);
+        } else {
+          Option.palette.setCurrentColorGroup(QPalette::Normal);
+        }
+      }
+      if (Focus && Index == Current)
+        State |= QStyle::State_HasFocus;
+      Option.state = State;
+      Style->drawPrimitive(QStyle::PE_PanelItemViewRow, &Option, &Painter, this);
+      FDelegate->paint(&Painter, Option, Index);
+    }
+  }
+  if (!ShowGrid)
+    return;
+  // All grid lines of the area in one call, at the pixel centres the table view draws them at.
+  QVarLengthArray<QLineF, 128> Lines;
+  for (int Row = Top; Row <= Bottom; ++Row) {
+    const int Y = rowViewportPosition(Row) + rowHeight(Row) - GridSize;
+    Lines.append(QLineF(Dirty.left(), Y, Dirty.right(), Y).translated(0.5, 0.5));
+  }
+  for (int Column = Left; Column <= Right; ++Column) {
+    const int X = columnViewportPosition(Column) + columnWidth(Column) - GridSize;
+    Lines.append(QLineF(X, Dirty.top(), X, Dirty.bottom()).translated(0.5, 0.5));
+  }
+  Painter.setPen(QPen(GridColor, 1, gridStyle()));
+  Painter.drawLines(Lines.constData(), int(Lines.size()));
+}
+
 void TOrloDBGridDX::AdjustColumns() {
   if (FAdjustingColumns)
     return;
@@ -1601,7 +1773,7 @@ void TOrloDBGridDX::AdjustColumns() {
       const QModelIndex Index = FModel->index(Row, Column);
       if (!Index.data(TOrloGridModel::LoadedRole).toBool())
         break;
-      Width = std::max(Width, Metrics.horizontalAdvance(FirstLine(Index.data().toString())) + 8);
+      Width = std::max(Width, TextWidth(Metrics, FirstLine(Index.data().toString())) + 8);
     }
     if (IsBlobType(Field->DataType()))
       Width = std::max(Width, MinBlobWidth);
@@ -1611,6 +1783,14 @@ void TOrloDBGridDX::AdjustColumns() {
   FColWidths.SetUpdated(true);
   ApplyColumnWidths();
   FAdjustingColumns = false;
+}
+
+int TOrloDBGridDX::TextWidth(const QFontMetrics &Metrics, const QString &Text) const {
+  // A text the delegate draws as a glyph run is measured by the same advances it is drawn with, which is
+  // also much cheaper than the text layout; any other text is measured by the font's metrics.
+  if (const qreal Width = FDelegate->PlainTextWidth(font(), Text); Width >= 0)
+    return qCeil(Width);
+  return Metrics.horizontalAdvance(Text);
 }
 
 void TOrloDBGridDX::AdjustColumnWidth(int Column, const QString &Text) {

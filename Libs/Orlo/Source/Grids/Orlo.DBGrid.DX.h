@@ -236,11 +236,18 @@ public:
   /// The thumbnail of picture bytes: the size read first and checked (no picture over 64 megapixels or
   /// 256 MB decoded), then decoded scaled to fit Bounds. Null for bytes that are no picture or too large.
   static QImage DecodeThumbnail(const QByteArray &Bytes, const QSize &Bounds);
+  /// The width a text drawn by DrawPlainText in Font takes (the sum of the glyph run's advances), or -1 when
+  /// the text is not one DrawPlainText draws. Main thread (the run is kept for drawing).
+  qreal PlainTextWidth(const QFont &Font, const QString &Text) const;
 
 protected:
   bool eventFilter(QObject *Object, QEvent *Event) override;
 
 private:
+  /// Draws a cell's text (a label centred) in the option's font and colours, elided on one line or wrapped.
+  void DrawCellText(QPainter *Painter, const QStyleOptionViewItem &Opt, TCellKind Kind, QString Text) const;
+  /// The focused cell's solid black one-pixel frame.
+  static void DrawFocusFrame(QPainter *Painter, const QRect &Rect);
   /// Draws one line of text that fits Area as a run of glyphs, without shaping: only for texts of the Latin
   /// range whose characters the font has. False when the text needs the text layout (or does not fit).
   bool DrawPlainText(QPainter *Painter, const QFont &Font, const QFontMetrics &Metrics, const QRect &Area,
@@ -252,6 +259,8 @@ private:
   mutable QFont FRawFontOf;
   mutable QRawFont FRawFont;
   mutable QList<QPointF> FPositions;
+  mutable QList<quint32> FGlyphs;
+  mutable QList<QPointF> FAdvances;
 };
 
 /// The filter row: one editor per column under the header. A change is applied after a short pause for most
@@ -405,6 +414,8 @@ public:
   virtual void RefreshColumns();
   /// Measures and applies the column widths now.
   void AdjustColumns();
+  /// The width Text takes in the grid's font: the glyph run's width for texts the delegate draws as one.
+  int TextWidth(const QFontMetrics &Metrics, const QString &Text) const;
   /// Raises the column's stored width to fit Text (the first line, plus padding, 64..400 pixels).
   void AdjustColumnWidth(int Column, const QString &Text);
   /// Applies the stored widths when they changed.
@@ -447,6 +458,7 @@ protected:
   void mousePressEvent(QMouseEvent *Event) override;
   void mouseDoubleClickEvent(QMouseEvent *Event) override;
   void mouseMoveEvent(QMouseEvent *Event) override;
+  void paintEvent(QPaintEvent *Event) override;
   void resizeEvent(QResizeEvent *Event) override;
   void scrollContentsBy(int Dx, int Dy) override;
   void updateGeometries() override;
@@ -461,6 +473,11 @@ private:
   friend class TOrloGridDelegate;
   friend class TOrloFilterRow;
   void SetUpView();
+  /// True when the cells can be painted by PaintPlainCells: left to right, no hidden or moved sections, no
+  /// open editor or drag, solid grid lines, one delegate, no hover tracking, one line per cell.
+  bool IsPlainPaint() const;
+  /// Paints the cells and the grid lines of Region the way the table view does, with one style option.
+  void PaintPlainCells(const QRegion &Region);
   void ColumnsRebuilt();
   void HeaderClicked(int Section);
   void FilterChanged();

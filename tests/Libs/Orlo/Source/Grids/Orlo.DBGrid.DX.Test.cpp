@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -229,6 +230,72 @@ TEST_F(GridTest, CellTextsAreDrawnWhereTheLayoutPutsThem) {
     const auto [LabelFirst, LabelLast] = Ink(Label);
     ASSERT_GE(LabelFirst, 0);
     EXPECT_NEAR((LabelFirst + LabelLast) / 2.0, Label.center().x(), 3);
+  }
+}
+
+// The grid paints its usual cells itself; whatever it draws must be what the table view draws for the same
+// cells. Hover tracking on the viewport makes the grid leave the painting to the table view, with nothing
+// under the mouse to change a pixel.
+TEST_F(GridTest, OwnCellPaintingMatchesTheTableView) {
+  Db->Execute(QStringLiteral("create table t (id integer primary key, name text, amount real, pic blob)"));
+  for (int Row = 1; Row <= 40; ++Row)
+    Db->Execute(QStringLiteral("insert into t values (%1, %2, %3, %4)")
+                    .arg(Row)
+                    .arg(Row % 5 == 0 ? QStringLiteral("null") : QStringLiteral("'name \u00e9 %1'").arg(Row))
+                    .arg(Row % 3 == 0 ? QStringLiteral("null") : QString::number(Row * 1.25))
+                    .arg(Row % 4 == 0 ? QStringLiteral("x'00ff'") : QStringLiteral("null")));
+  Show(QStringLiteral("t"));
+  Grid->activateWindow();
+  Grid->setFocus();
+  auto Painted = [&] {
+    QImage Image(Grid->viewport()->size(), QImage::Format_RGB32);
+    Image.fill(Qt::magenta);
+    Grid->viewport()->render(&Image);
+    return Image;
+  };
+  struct TCase {
+    const char *Name;
+    std::function<void()> Set;
+  };
+  const std::vector<TCase> Cases = {
+      {"as bound", [] {}},
+      {"cells selected, another current",
+       [&] {
+         Grid->setCurrentIndex(Grid->GridModel()->index(2, 1));
+         Grid->selectionModel()->select(QItemSelection(Grid->GridModel()->index(4, 0), Grid->GridModel()->index(6, 2)),
+                                        QItemSelectionModel::Select);
+       }},
+      {"scrolled, narrow and wide columns",
+       [&] {
+         Grid->setColumnWidth(1, 37);
+         Grid->setColumnWidth(2, 260);
+         Grid->horizontalScrollBar()->setValue(Grid->horizontalScrollBar()->maximum());
+         Grid->scrollTo(Grid->GridModel()->index(20, 0));
+       }},
+      {"alternating colours, no grid lines",
+       [&] {
+         Grid->SetAlternateRowColor(true);
+         Grid->setShowGrid(false);
+       }},
+      {"disabled", [&] { Grid->setEnabled(false); }},
+  };
+  for (const TCase &Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Case.Set();
+    QCoreApplication::processEvents();
+    Grid->viewport()->setAttribute(Qt::WA_Hover, false);
+    const QImage Own = Painted();
+    Grid->viewport()->setAttribute(Qt::WA_Hover, true);
+    const QImage Table = Painted();
+    Grid->viewport()->setAttribute(Qt::WA_Hover, false);
+    ASSERT_EQ(Own.size(), Table.size());
+    int Differing = 0;
+    QPoint First(-1, -1);
+    for (int Y = 0; Y < Own.height(); ++Y)
+      for (int X = 0; X < Own.width(); ++X)
+        if (Own.pixel(X, Y) != Table.pixel(X, Y) && Differing++ == 0)
+          First = QPoint(X, Y);
+    EXPECT_EQ(Differing, 0) << "first at " << First.x() << "," << First.y();
   }
 }
 
