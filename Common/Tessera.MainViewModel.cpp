@@ -1292,6 +1292,14 @@ template <typename T> void TTesseraMainViewModel::SetTextField(T &Field, const T
     NotifyPropertyChanged(QLatin1String(Name));
 }
 
+template <typename TStored, typename TValue>
+void TTesseraMainViewModel::SetStateField(TStored &Field, const TValue &Value, const char *Name) {
+  if (!AssignField(Field, Value))
+    return;
+  NotifyPropertyChanged(QLatin1String(Name));
+  EnableActionsAsync();
+}
+
 void TTesseraMainViewModel::SetDatabaseDescription(const QString &Value) {
   SetTextField(FDatabaseDescription, Value, "DatabaseDescription");
 }
@@ -1335,12 +1343,7 @@ void TTesseraMainViewModel::SetCurrentObject(QObject *Value) {
 
 void TTesseraMainViewModel::SetCurrentGrid(QObject *Value) { SetTextField(FCurrentGrid, Value, "CurrentGrid"); }
 
-void TTesseraMainViewModel::SetIsGridEditing(bool Value) {
-  if (!AssignField(FIsGridEditing, Value))
-    return;
-  NotifyPropertyChanged(QStringLiteral("IsGridEditing"));
-  EnableActionsAsync();
-}
+void TTesseraMainViewModel::SetIsGridEditing(bool Value) { SetStateField(FIsGridEditing, Value, "IsGridEditing"); }
 
 void TTesseraMainViewModel::SetSelectedViewModel(TViewModel *Value) {
   if (!AssignField(FSelectedViewModel, Value))
@@ -1394,39 +1397,18 @@ void TTesseraMainViewModel::DataSetChanged(TDataSet *) {
   }
 }
 
-void TTesseraMainViewModel::SetCurrentField(TField *Value) {
-  if (!AssignField(FCurrentField, Value))
-    return;
-  NotifyPropertyChanged(QStringLiteral("CurrentField"));
-  EnableActionsAsync();
-}
+void TTesseraMainViewModel::SetCurrentField(TField *Value) { SetStateField(FCurrentField, Value, "CurrentField"); }
 
 void TTesseraMainViewModel::SetCurrentExtension(QObject *Value) {
-  if (!AssignField(FCurrentExtension, Value))
-    return;
-  NotifyPropertyChanged(QStringLiteral("CurrentExtension"));
-  EnableActionsAsync();
+  SetStateField(FCurrentExtension, Value, "CurrentExtension");
 }
 
-void TTesseraMainViewModel::SetSQL(const QString &Value) {
-  if (!AssignField(FSQL, Value))
-    return;
-  NotifyPropertyChanged(QStringLiteral("SQL"));
-  EnableActionsAsync();
-}
+void TTesseraMainViewModel::SetSQL(const QString &Value) { SetStateField(FSQL, Value, "SQL"); }
 
-void TTesseraMainViewModel::SetSelectedSQL(const QString &Value) {
-  if (!AssignField(FSelectedSQL, Value))
-    return;
-  NotifyPropertyChanged(QStringLiteral("SelectedSQL"));
-  EnableActionsAsync();
-}
+void TTesseraMainViewModel::SetSelectedSQL(const QString &Value) { SetStateField(FSelectedSQL, Value, "SelectedSQL"); }
 
 void TTesseraMainViewModel::SetCurrentSQLLine(const QString &Value) {
-  if (!AssignField(FCurrentSQLLine, Value))
-    return;
-  NotifyPropertyChanged(QStringLiteral("CurrentSQLLine"));
-  EnableActionsAsync();
+  SetStateField(FCurrentSQLLine, Value, "CurrentSQLLine");
 }
 
 void TTesseraMainViewModel::SetDesignModified(bool Value) {
@@ -1440,12 +1422,7 @@ void TTesseraMainViewModel::SetDesignModified(bool Value) {
   EnableActionsAsync();
 }
 
-void TTesseraMainViewModel::SetActiveControl(QObject *Value) {
-  if (!AssignField(FActiveControl, Value))
-    return;
-  NotifyPropertyChanged(QStringLiteral("ActiveControl"));
-  EnableActionsAsync();
-}
+void TTesseraMainViewModel::SetActiveControl(QObject *Value) { SetStateField(FActiveControl, Value, "ActiveControl"); }
 
 void TTesseraMainViewModel::SetLastPopupTab(QObject *Value) {
   if (!AssignField(FLastPopupTab, Value))
@@ -1469,10 +1446,7 @@ void TTesseraMainViewModel::SetScriptLanguage(const QString &Value) {
 }
 
 void TTesseraMainViewModel::SetClipboardHasObjects(bool Value) {
-  if (!AssignField(FClipboardHasObjects, Value))
-    return;
-  NotifyPropertyChanged(QStringLiteral("ClipboardHasObjects"));
-  EnableActionsAsync();
+  SetStateField(FClipboardHasObjects, Value, "ClipboardHasObjects");
 }
 
 void TTesseraMainViewModel::SetDblClickOpensRecordEditor(bool Value) {

@@ -657,6 +657,9 @@ private:
   QVariant Setting(const char *Name) const;
   void SetSetting(const char *Name, const QVariant &Value);
   template <typename T> void SetTextField(T &Field, const T &Value, const char *Name);
+  /// Stores a changed value of a field the command state depends on, announces Name and queues a pass.
+  template <typename TStored, typename TValue>
+  void SetStateField(TStored &Field, const TValue &Value, const char *Name);
 
   std::shared_ptr<IAsync> FAsync;
   std::unique_ptr<IOneInstance> FOneInstance;
