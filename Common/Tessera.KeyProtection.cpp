@@ -1,6 +1,7 @@
 #include "Tessera.KeyProtection.h"
 
 #include "Tessera.Folders.h"
+#include "Tessera.PrivateFiles.h"
 
 #include "Orlo.System.Logging.h"
 
@@ -51,8 +52,6 @@ struct TCipherContextFree {
   void operator()(EVP_CIPHER_CTX *Context) const { EVP_CIPHER_CTX_free(Context); }
 };
 using TCipherContext = std::unique_ptr<EVP_CIPHER_CTX, TCipherContextFree>;
-
-QString ErrnoText(int Error) { return QString::fromLocal8Bit(std::strerror(Error)); }
 
 void LogProblem(const QString &Text) {
   TLogging::Log(Text);
@@ -113,31 +112,16 @@ bool CreateMasterKey(const QString &FileName, QString &ErrorText) {
     ErrorText = QStringLiteral("no random bytes available");
     return false;
   }
-  QByteArray Temporary = QFile::encodeName(FileName) + ".XXXXXX";
-  const int Handle = ::mkostemp(Temporary.data(), O_CLOEXEC);
-  if (Handle < 0) {
-    ErrorText = ErrnoText(errno);
+  QByteArray Temporary;
+  const int Error = WritePrivateTemporaryFile(FileName, Key.Bytes(), Temporary);
+  if (Error != 0) {
+    ErrorText = ErrnoText(Error);
     return false;
   }
-  bool Written = ::fchmod(Handle, S_IRUSR | S_IWUSR) == 0;
-  qsizetype Done = 0;
-  while (Written && Done < MasterKeySize) {
-    const ssize_t Count = ::write(Handle, Key.Bytes().constData() + Done, size_t(MasterKeySize - Done));
-    if (Count < 0 && errno == EINTR)
-      continue;
-    if (Count <= 0)
-      Written = false;
-    else
-      Done += Count;
-  }
-  Written = Written && ::fsync(Handle) == 0;
-  const int WriteError = errno;
-  Written = ::close(Handle) == 0 && Written;
-  if (Written && ::link(Temporary.constData(), QFile::encodeName(FileName).constData()) != 0 && errno != EEXIST) {
+  bool Written = true;
+  if (::link(Temporary.constData(), QFile::encodeName(FileName).constData()) != 0 && errno != EEXIST) {
     ErrorText = ErrnoText(errno);
     Written = false;
-  } else if (!Written) {
-    ErrorText = ErrnoText(WriteError);
   }
   ::unlink(Temporary.constData());
   return Written;

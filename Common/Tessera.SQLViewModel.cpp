@@ -31,7 +31,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QStringDecoder>
 
@@ -59,25 +58,6 @@ bool IsValidUtf8(QFile &File) {
 // Whether Encoding writes Text so that it reads back unchanged.
 bool EncodingKeepsText(const TEncoding &Encoding, const QString &Text) {
   return Encoding.GetString(Encoding.GetBytes(Text)) == Text;
-}
-
-// Writes Text in Encoding through a temporary file in the file's folder that replaces FileName only when all
-// of it was written: a failure leaves the old file whole.
-void WriteScriptFile(const QString &Text, const QString &FileName, const TEncoding *Encoding) {
-  QSaveFile File(FileName);
-  const auto Fail = [&](const QString &Reason) {
-    File.cancelWriting();
-    throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, Reason));
-  };
-  if (!File.open(QIODevice::WriteOnly))
-    Fail(File.errorString());
-  try {
-    SaveTextToStream(Text, File, Encoding);
-  } catch (const EInOutError &) {
-    Fail(File.errorString());
-  }
-  if (!File.commit())
-    Fail(File.errorString());
 }
 
 // Where the SQL scanner stands at the end of a line.
@@ -446,7 +426,8 @@ bool TTesseraSQLViewModel::SaveAs(const QString &FileName) {
     throw Exception(QStringLiteral("Failed to create folder: ") + Folder);
   // A text the script's encoding cannot hold is written as UTF-8 with its mark rather than with lost characters.
   const bool Fallback = FEncoding && !EncodingKeepsText(*FEncoding, FSQL);
-  WriteScriptFile(FSQL, Name, Fallback ? nullptr : FEncoding.get());
+  // Never written in place: a failure must leave the old script whole.
+  SaveTextToFile(FSQL, Name, Fallback ? nullptr : FEncoding.get(), false);
   if (Fallback)
     SetEncoding(TEncoding::UTF8());
   if (!IsInSettingsFolder(Name))

@@ -3,6 +3,7 @@
 #include "Tessera.FileAssociations.h"
 #include "Tessera.Folders.h"
 #include "Tessera.KeyProtection.h"
+#include "Tessera.PrivateFiles.h"
 #include "Tessera.Settings.h"
 
 #include "Orlo.DbCommon.TypeMapping.h"
@@ -49,8 +50,6 @@ void LogProblem(const QString &Text) {
   TLogging::Log(Text);
   qWarning("%s", qUtf8Printable(Text));
 }
-
-QString ErrnoText(int Error) { return QString::fromLocal8Bit(std::strerror(Error)); }
 
 QString ExceptionText(const std::exception &E) {
   if (const auto *Platform = dynamic_cast<const Exception *>(&E))
@@ -219,35 +218,14 @@ bool DecodeSettingsText(const QByteArray &Bytes, QString &Text) {
 
 /// Writes Bytes to a new temporary file beside FileName and renames it over FileName.
 void WriteFileReplacing(const QString &FileName, const QByteArray &Bytes) {
-  QByteArray Temporary = QFile::encodeName(FileName) + ".tmp-XXXXXX";
-  const int Handle = ::mkostemp(Temporary.data(), O_CLOEXEC);
-  if (Handle < 0)
-    throw EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(FileName, ErrnoText(errno)));
-  int Error = 0;
-  if (::fchmod(Handle, S_IRUSR | S_IWUSR) != 0)
+  QByteArray Temporary;
+  int Error = WritePrivateTemporaryFile(FileName, Bytes, Temporary);
+  if (Error == 0 && ::rename(Temporary.constData(), QFile::encodeName(FileName).constData()) != 0) {
     Error = errno;
-  qsizetype Done = 0;
-  while (Error == 0 && Done < Bytes.size()) {
-    const ssize_t Count = ::write(Handle, Bytes.constData() + Done, size_t(Bytes.size() - Done));
-    if (Count < 0 && errno == EINTR)
-      continue;
-    if (Count < 0)
-      Error = errno;
-    else if (Count == 0)
-      Error = EIO;
-    else
-      Done += Count;
-  }
-  if (Error == 0 && ::fsync(Handle) != 0)
-    Error = errno;
-  if (::close(Handle) != 0 && Error == 0)
-    Error = errno;
-  if (Error == 0 && ::rename(Temporary.constData(), QFile::encodeName(FileName).constData()) != 0)
-    Error = errno;
-  if (Error != 0) {
     ::unlink(Temporary.constData());
-    throw EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(FileName, ErrnoText(Error)));
   }
+  if (Error != 0)
+    throw EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(FileName, ErrnoText(Error)));
   // The rename itself reaches the disk with the folder.
   const int Folder = ::open(QFile::encodeName(QFileInfo(FileName).absolutePath()).constData(),
                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);

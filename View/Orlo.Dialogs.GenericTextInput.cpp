@@ -3,6 +3,7 @@
 #include "Tessera.GenericTextInputViewModel.h"
 
 #include "Orlo.Button.h"
+#include "Orlo.Dialogs.Buttons.h"
 #include "Orlo.Localization.h"
 #include "Orlo.MessageDlg.Intf.h"
 #include "Orlo.UI.UxGuide.Intf.h"
@@ -71,22 +72,7 @@ void TfrmGenericTextInput::CreateControls() {
   BottomLayout->setContentsMargins(0, Unrelated, MarginHorz, MarginVert);
   BottomLayout->setSpacing(Guide->GetSpacingBetweenButtonsHorz());
   BottomLayout->addStretch(1);
-  btnOK = new TOrloButton(pnlBottom);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->SetCaption(Res(QStringLiteral("OK")));
-  btnOK->SetDefault(true);
-  btnOK->SetModalResult(mrOk);
-  btnOK->setMinimumWidth(Guide->GetCommandButtonWidth());
-  btnOK->setFixedHeight(Guide->GetCommandButtonHeight());
-  btnCancel = new TOrloButton(pnlBottom);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  btnCancel->SetCaption(Res(QStringLiteral("Cancel")));
-  btnCancel->SetCancel(true);
-  btnCancel->SetModalResult(mrCancel);
-  btnCancel->setMinimumWidth(Guide->GetCommandButtonWidth());
-  btnCancel->setFixedHeight(Guide->GetCommandButtonHeight());
-  BottomLayout->addWidget(btnOK);
-  BottomLayout->addWidget(btnCancel);
+  AddOkCancelButtons(pnlBottom, BottomLayout, btnOK, btnCancel);
   FormLayout->addWidget(pnlBottom);
 
   resize(50 * Guide->GetHorzBaseUnits(), sizeHint().height());

@@ -3,6 +3,7 @@
 #include "Tessera.PasswordInputViewModel.h"
 
 #include "Orlo.Button.h"
+#include "Orlo.Dialogs.Buttons.h"
 #include "Orlo.CheckBox.h"
 #include "Orlo.Localization.h"
 #include "Orlo.MessageDlg.Intf.h"
@@ -87,22 +88,7 @@ void TfrmPasswordInput::CreateControls() {
   cbShowChars->setText(Res(QStringLiteral("Show characters")));
   BottomLayout->addWidget(cbShowChars);
   BottomLayout->addStretch(1);
-  btnOK = new TOrloButton(pnlBottom);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->SetCaption(Res(QStringLiteral("OK")));
-  btnOK->SetDefault(true);
-  btnOK->SetModalResult(mrOk);
-  btnOK->setMinimumWidth(Guide->GetCommandButtonWidth());
-  btnOK->setFixedHeight(Guide->GetCommandButtonHeight());
-  btnCancel = new TOrloButton(pnlBottom);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  btnCancel->SetCaption(Res(QStringLiteral("Cancel")));
-  btnCancel->SetCancel(true);
-  btnCancel->SetModalResult(mrCancel);
-  btnCancel->setMinimumWidth(Guide->GetCommandButtonWidth());
-  btnCancel->setFixedHeight(Guide->GetCommandButtonHeight());
-  BottomLayout->addWidget(btnOK);
-  BottomLayout->addWidget(btnCancel);
+  AddOkCancelButtons(pnlBottom, BottomLayout, btnOK, btnCancel);
   FFormLayout->addWidget(pnlBottom);
 
   connect(cbShowChars, &QCheckBox::toggled, FViewModel, &TPasswordInputViewModel::SetShowCharacters);

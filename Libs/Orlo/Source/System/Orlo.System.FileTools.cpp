@@ -66,9 +66,10 @@ void SaveTextToStream(const QString &Text, QIODevice &Stream, const TEncoding *E
   WriteAll(Stream, Bytes);
 }
 
-void SaveTextToFile(const QString &Text, const QString &FileName, const TEncoding *Encoding) {
+void SaveTextToFile(const QString &Text, const QString &FileName, const TEncoding *Encoding,
+                    bool WriteInPlaceFallback) {
   QSaveFile File(FileName);
-  File.setDirectWriteFallback(true);
+  File.setDirectWriteFallback(WriteInPlaceFallback);
   const auto Fail = [&](const QString &Reason) {
     File.cancelWriting();
     throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, Reason));

@@ -19,9 +19,11 @@ void SaveTextToStream(const QString &Text, QIODevice &Stream, const TEncoding *E
 
 /// Creates FileName (replacing an existing file) and writes Text as `SaveTextToStream` does, so that empty text
 /// leaves an empty file. The text goes to a temporary file in the same folder that then replaces the old one
-/// (where the folder is not writable, the file is written in place), so a failed save leaves the old file
-/// whole. Throws `EInOutError` ("Cannot create file "<name>". <reason>") when the file cannot be written.
-void SaveTextToFile(const QString &Text, const QString &FileName, const TEncoding *Encoding = nullptr);
+/// (where the folder is not writable, the file is written in place unless WriteInPlaceFallback is false), so a
+/// failed save leaves the old file whole. Throws `EInOutError` ("Cannot create file "<name>". <reason>") when
+/// the file cannot be written.
+void SaveTextToFile(const QString &Text, const QString &FileName, const TEncoding *Encoding = nullptr,
+                    bool WriteInPlaceFallback = true);
 
 /// Reads everything from the stream's position to its end as text (empty text when nothing is left). A
 /// byte-order mark decides first: when the bytes begin with Encoding's own mark, or with the mark of UTF-8,
