@@ -122,11 +122,7 @@ TLargeintField *CreateRecordNumberField(TDLSQLDataSet *DataSet) {
 
 void CreateDataSetFields(TDLSQLDataSet *DataSet, const QStringList *StoredLayout, const QString &KeyFieldNames,
                          bool ShowRecordNumbers) {
-  struct TControls {
-    TDLSQLDataSet *DataSet;
-    explicit TControls(TDLSQLDataSet *D) : DataSet(D) { DataSet->DisableControls(); }
-    ~TControls() { DataSet->EnableControls(); }
-  } Controls(DataSet);
+  const TDataSetControlsDisabled Controls(DataSet);
   BuildFields(DataSet, StoredLayout, KeyFieldNames, ShowRecordNumbers);
   try {
     DataSet->Open();

@@ -32,18 +32,6 @@ bool IsBlobType(TFieldType DataType) {
   }
 }
 
-// Enables the controls again however the scan ends.
-class TControlsDisabled {
-public:
-  explicit TControlsDisabled(TDataSet *DataSet) : FDataSet(DataSet) { FDataSet->DisableControls(); }
-  ~TControlsDisabled() { FDataSet->EnableControls(); }
-  TControlsDisabled(const TControlsDisabled &) = delete;
-  TControlsDisabled &operator=(const TControlsDisabled &) = delete;
-
-private:
-  TDataSet *FDataSet;
-};
-
 struct TColumn {
   int FieldIndex;
   int Width;
@@ -135,7 +123,7 @@ void DataSetToStrings(TDataSet *DataSet, TStringList *Lines, qint64 MaxSize, con
 
   bool Truncated = false;
   {
-    const TControlsDisabled Disabled(DataSet);
+    const TDataSetControlsDisabled Disabled(DataSet);
     DataSet->First();
     qint64 Size = 0;
     // Rows go to a running number in scan order: record numbers of a filtered dataset have gaps.

@@ -60,18 +60,6 @@ TDLSQLiteMetadata *MetadataOfItem(QObject *List, QObject *Item) {
   return nullptr;
 }
 
-// Enables the controls again however the refresh ends.
-class TControlsDisabled {
-public:
-  explicit TControlsDisabled(TDataSet *DataSet) : FDataSet(DataSet) { FDataSet->DisableControls(); }
-  ~TControlsDisabled() { FDataSet->EnableControls(); }
-  TControlsDisabled(const TControlsDisabled &) = delete;
-  TControlsDisabled &operator=(const TControlsDisabled &) = delete;
-
-private:
-  TDataSet *FDataSet;
-};
-
 } // namespace
 
 TTesseraDataViewModel::TTesseraDataViewModel(QObject *Parent)
@@ -203,7 +191,7 @@ void TTesseraDataViewModel::Refresh(QObject *) {
   const QString DataVersion = Database->DataVersion();
   const qint32 Changes = Database->TotalChanges();
   {
-    const TControlsDisabled Disabled(FDataSet.get());
+    const TDataSetControlsDisabled Disabled(FDataSet.get());
     try {
       if (FDataSet->Active()) {
         FDataSet->SetKeepOrderClause(true);

@@ -1340,6 +1340,18 @@ private:
   TFilterRecordEvent FOnFilterRecord;
 };
 
+/// Disables the controls of a dataset for the life of the guard and enables them again however the scope ends.
+class TDataSetControlsDisabled {
+public:
+  explicit TDataSetControlsDisabled(TDataSet *DataSet) : FDataSet(DataSet) { FDataSet->DisableControls(); }
+  ~TDataSetControlsDisabled() { FDataSet->EnableControls(); }
+  TDataSetControlsDisabled(const TDataSetControlsDisabled &) = delete;
+  TDataSetControlsDisabled &operator=(const TDataSetControlsDisabled &) = delete;
+
+private:
+  TDataSet *FDataSet;
+};
+
 /// The link between a dataset and the objects that show or follow it: holds the dataset (not owned) and
 /// passes its data events to its data links. Main thread.
 class TDataSource : public QObject {

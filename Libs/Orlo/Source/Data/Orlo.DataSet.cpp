@@ -156,15 +156,6 @@ struct TPointerRestore {
   ~TPointerRestore() { Target = Saved; }
 };
 
-// Ends one DisableControls on leaving a scope.
-struct TControlsGuard {
-  TDataSet *DataSet;
-  explicit TControlsGuard(TDataSet *Value) : DataSet(Value) { DataSet->DisableControls(); }
-  ~TControlsGuard() { DataSet->EnableControls(); }
-  TControlsGuard(const TControlsGuard &) = delete;
-  TControlsGuard &operator=(const TControlsGuard &) = delete;
-};
-
 const char IdentifierHandlerKey = 0;
 const char LikeHandlerKey = 0;
 
@@ -715,7 +706,7 @@ void TDLDataSet::InternalRefresh() {
   TVariantDynArray Keys;
   if (!FKeyFieldNames.isEmpty() && ActiveRecData())
     Keys = GetFieldValues(this, FKeyFieldNames);
-  TControlsGuard Guard(this);
+  const TDataSetControlsDisabled Guard(this);
   Close();
   Open();
   if (!Keys.isEmpty())
@@ -905,7 +896,7 @@ void TDLDataSet::CheckFilterText(const QString &Text) const {
 bool TDLDataSet::FilterChangeReopens() const { return true; }
 
 void TDLDataSet::ApplyFilterChange(const std::function<void()> &Store, const std::function<void()> &Restore) {
-  TControlsGuard Guard(this);
+  const TDataSetControlsDisabled Guard(this);
   CheckBrowseMode();
   if (FilterChangeReopens()) {
     Close();
@@ -994,7 +985,7 @@ void TDLDataSet::GetFieldList(QList<TField *> *List, const QString &FieldNames) 
 }
 
 bool TDLDataSet::LocateRecord(const QString &KeyFields, const TVariantDynArray &KeyValues, TLocateOptions Options) {
-  TControlsGuard Guard(this);
+  const TDataSetControlsDisabled Guard(this);
   QList<TField *> KeyFieldList;
   GetFieldList(&KeyFieldList, KeyFields);
   if (KeyFieldList.size() != KeyValues.size() || !FRecs)
@@ -1101,7 +1092,7 @@ void TDLDataSet::CopyRecs(TDataSet *Source) {
   if (!Source || !Source->Active())
     throw ECustomException(QStringLiteral("Source dataset closed"));
   Open();
-  TControlsGuard Guard(Source);
+  const TDataSetControlsDisabled Guard(Source);
   const TBookmark Saved = Source->GetBookmark();
   Source->First();
   while (!Source->Eof()) {

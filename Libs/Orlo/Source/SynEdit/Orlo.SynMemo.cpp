@@ -282,28 +282,26 @@ void TOrloSynMemo::mousePressEvent(QMouseEvent *Event) {
   TSynMemoDX::mousePressEvent(Event);
 }
 
-void TOrloSynMemo::dragEnterEvent(QDragEnterEvent *Event) {
+bool TOrloSynMemo::AnswerDragOver(QDragMoveEvent *Event) {
   if (FOnDropFiles && FOptions.testFlag(eoDropFiles) && HasLocalFiles(Event->mimeData())) {
     Event->acceptProposedAction();
-    return;
+    return true;
   }
   if (!FOptions.testFlag(eoDragDropEditing)) {
     Event->ignore();
-    return;
+    return true;
   }
-  TSynMemoDX::dragEnterEvent(Event);
+  return false;
+}
+
+void TOrloSynMemo::dragEnterEvent(QDragEnterEvent *Event) {
+  if (!AnswerDragOver(Event))
+    TSynMemoDX::dragEnterEvent(Event);
 }
 
 void TOrloSynMemo::dragMoveEvent(QDragMoveEvent *Event) {
-  if (FOnDropFiles && FOptions.testFlag(eoDropFiles) && HasLocalFiles(Event->mimeData())) {
-    Event->acceptProposedAction();
-    return;
-  }
-  if (!FOptions.testFlag(eoDragDropEditing)) {
-    Event->ignore();
-    return;
-  }
-  TSynMemoDX::dragMoveEvent(Event);
+  if (!AnswerDragOver(Event))
+    TSynMemoDX::dragMoveEvent(Event);
 }
 
 void TOrloSynMemo::dropEvent(QDropEvent *Event) {

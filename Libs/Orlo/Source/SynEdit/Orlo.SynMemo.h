@@ -230,6 +230,9 @@ protected:
   void dropEvent(QDropEvent *Event) override;
 
 private:
+  /// Accepts dropped local files (when files may be dropped) or refuses any drag (without drag-and-drop
+  /// editing); false when the editor's own dragging handles the event.
+  bool AnswerDragOver(QDragMoveEvent *Event);
   friend class TSynGutter;
   void ApplyFixedOptions();
   void UpdateGutter();
