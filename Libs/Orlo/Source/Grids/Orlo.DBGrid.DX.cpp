@@ -29,9 +29,46 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <limits>
 
 namespace {
+
+// Work posted behind the window's pending paint. The event loop delivers a widget's update request at a low
+// priority, after every ordinary posted event; work queued the ordinary way (the rest of a window of rows, a
+// scroll bar turned on again) would therefore run before the rows just bound are painted. This work is posted
+// at a priority lower still, and runs only while the object it belongs to lives.
+class TAfterPaintEvent : public QEvent {
+public:
+  static QEvent::Type EventType() {
+    static const int Type = QEvent::registerEventType();
+    return QEvent::Type(Type);
+  }
+  TAfterPaintEvent(QObject *Owner, std::function<void()> Work)
+      : QEvent(EventType()), Owner(Owner), Work(std::move(Work)) {}
+  QPointer<QObject> Owner;
+  std::function<void()> Work;
+};
+
+class TAfterPaintReceiver : public QObject {
+public:
+  using QObject::QObject;
+  bool event(QEvent *Event) override {
+    if (Event->type() != TAfterPaintEvent::EventType())
+      return QObject::event(Event);
+    auto *Posted = static_cast<TAfterPaintEvent *>(Event);
+    if (Posted->Owner)
+      Posted->Work();
+    return true;
+  }
+};
+
+void PostAfterPaint(QObject *Owner, std::function<void()> Work) {
+  static QPointer<TAfterPaintReceiver> Receiver;
+  if (!Receiver)
+    Receiver = new TAfterPaintReceiver(QCoreApplication::instance());
+  QCoreApplication::postEvent(Receiver, new TAfterPaintEvent(Owner, std::move(Work)), Qt::LowEventPriority - 1);
+}
 
 constexpr qint64 LastRowWish = std::numeric_limits<qint64>::max();
 constexpr int MaxDisplayLength = 1024;
@@ -110,6 +147,7 @@ bool IsPictureFormat(const QByteArray &Head) {
 class TGridHeader : public QHeaderView {
 public:
   explicit TGridHeader(QWidget *Parent) : QHeaderView(Qt::Horizontal, Parent) {}
+  QSize sizeHint() const override;
 
 protected:
   void initStyleOptionForIndex(QStyleOptionHeader *Option, int LogicalIndex) const override {
@@ -135,6 +173,52 @@ protected:
       Option->state |= QStyle::State_Raised;
   }
 };
+
+// The height of the column header. The table view asks for it whenever the columns change, and Qt's answer
+// measures the labels of up to 200 sections each time; labels of one line of Latin text are all as high as
+// one line, so that height is measured once for the header's font and style, the way Qt measures a label.
+// Other labels (empty ones, line breaks, other scripts that may come from a taller font) are measured by Qt.
+QSize TGridHeader::sizeHint() const {
+  const int Count = count();
+  if (Count == 0 || !model() || Count > 1000)
+    return QHeaderView::sizeHint();
+  for (int Section = 0; Section < Count; ++Section) {
+    const QString Label = model()->headerData(Section, orientation(), Qt::DisplayRole).toString();
+    if (Label.isEmpty())
+      return QHeaderView::sizeHint();
+    for (const QChar Char : Label)
+      if (Char.unicode() < 0x20 || Char.unicode() >= 0x0300)
+        return QHeaderView::sizeHint();
+  }
+  // Shared by all grids: a new grid's header would otherwise measure it again before its first rows.
+  struct TLineHeight {
+    QFont Font;
+    const QStyle *Style;
+    const QMetaObject *StyleClass;
+    bool Sorting;
+    int Height;
+  };
+  static std::vector<TLineHeight> Known;
+  for (const TLineHeight &Item : Known)
+    if (Item.Style == style() && Item.StyleClass == style()->metaObject() && Item.Sorting == isSortIndicatorShown() && Item.Font == font())
+      return QSize(length(), Item.Height);
+  {
+    QStyleOptionHeader Option;
+    initStyleOption(&Option);
+    Option.section = 0;
+    QFont Bold = font();
+    Bold.setBold(true);
+    Option.fontMetrics = QFontMetrics(Bold);
+    Option.text = QStringLiteral("W");
+    if (isSortIndicatorShown())
+      Option.sortIndicator = QStyleOptionHeader::SortDown;
+    if (Known.size() >= 8)
+      Known.erase(Known.begin());
+    Known.push_back({font(), style(), style()->metaObject(), isSortIndicatorShown(),
+                     style()->sizeFromContents(QStyle::CT_HeaderSection, &Option, QSize(), this).height()});
+  }
+  return QSize(length(), Known.back().Height);
+}
 
 // The row header: a narrow strip of fixed width. Qt's own size hint measures the contents of many sections
 // whenever the rows change, only to be bounded by the fixed width: the width is answered directly.
@@ -621,18 +705,15 @@ void TOrloGridModel::ScheduleStep() {
   if (FStepQueued || (FTargetRow < 0 && !FContainerPartial))
     return;
   FStepQueued = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        FStepQueued = false;
-        if (Step()) {
-          ScheduleStep();
-        } else {
-          UpdateRowCount();
-          emit WishMet();
-        }
-      },
-      Qt::QueuedConnection);
+  PostAfterPaint(this, [this] {
+    FStepQueued = false;
+    if (Step()) {
+      ScheduleStep();
+    } else {
+      UpdateRowCount();
+      emit WishMet();
+    }
+  });
 }
 
 bool TOrloGridModel::Step() {
@@ -907,24 +988,27 @@ void TOrloGridDelegate::DrawCellText(QPainter *Painter, const QStyleOptionViewIt
   const QPalette::ColorGroup Group = !(Opt.state & QStyle::State_Enabled) ? QPalette::Disabled
                                      : (Opt.state & QStyle::State_Active) ? QPalette::Normal
                                                                            : QPalette::Inactive;
-  Painter->save();
-  Painter->setFont(Opt.font);
-  Painter->setPen(Opt.palette.color(Group, Selected ? QPalette::HighlightedText : QPalette::Text));
+  const QColor Color = Opt.palette.color(Group, Selected ? QPalette::HighlightedText : QPalette::Text);
   const QRect Area = Opt.rect.adjusted(3, 0, -3, 0);
   Qt::Alignment Alignment = Kind == TCellKind::Null || Kind == TCellKind::Blob
                                 ? Qt::Alignment(Qt::AlignCenter)
                                 : (Opt.displayAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
-  if (FGrid->CellAutoHeight()) {
-    Painter->drawText(Area, int(Alignment) | Qt::TextWordWrap, Text);
-  } else {
+  if (!FGrid->CellAutoHeight()) {
     const qsizetype Break = LineBreakAt(Text);
     if (Break >= 0)
       Text.truncate(Break);
     // The option's metrics are those of its font (an underline for links changes no width).
-    if (!DrawPlainText(Painter, Opt.font, Opt.fontMetrics, Area, Alignment, Text))
-      Painter->drawText(Area, int(Alignment) | Qt::TextSingleLine,
-                        Opt.fontMetrics.elidedText(Text, Qt::ElideRight, Area.width()));
+    if (DrawPlainText(Painter, Opt.font, Opt.fontMetrics, Area, Alignment, Text, Color))
+      return;
   }
+  Painter->save();
+  Painter->setFont(Opt.font);
+  Painter->setPen(Color);
+  if (FGrid->CellAutoHeight())
+    Painter->drawText(Area, int(Alignment) | Qt::TextWordWrap, Text);
+  else
+    Painter->drawText(Area, int(Alignment) | Qt::TextSingleLine,
+                      Opt.fontMetrics.elidedText(Text, Qt::ElideRight, Area.width()));
   Painter->restore();
 }
 
@@ -1059,56 +1143,78 @@ QRawFont SharedRawFont(const QFont &Font) {
 } // namespace
 
 qreal TOrloGridDelegate::PlainTextWidth(const QFont &Font, const QString &Text) const {
-  if (Text.size() > 256 || Font.underline() || Font.strikeOut() || Font.overline())
-    return -1;
-  for (const QChar Char : Text)
-    if (Char.unicode() < 0x20 || Char.unicode() >= 0x0300 || (Char.unicode() >= 0x7F && Char.unicode() < 0xA0))
-      return -1;
+  return PlainRun(Font, Text).Width;
+}
+
+const TOrloGridDelegate::TPlainRun &TOrloGridDelegate::PlainRun(const QFont &Font, const QString &Text) const {
   if (!FRawFont.isValid() || !(Font == FRawFontOf)) {
     FRawFontOf = Font;
     FRawFont = SharedRawFont(Font);
-    if (!FRawFont.isValid())
-      return -1;
+    FRuns.clear();
+    FRunGlyphs = 0;
   }
-  FGlyphs = FRawFont.glyphIndexesForString(Text);
-  if (FGlyphs.size() != Text.size() || FGlyphs.contains(0u))
-    return -1;
-  FAdvances = FRawFont.advancesForGlyphIndexes(FGlyphs, QRawFont::KernedAdvances);
-  if (FAdvances.size() != FGlyphs.size())
-    return -1;
-  qreal Width = 0;
-  for (const QPointF &Advance : std::as_const(FAdvances))
-    Width += Advance.x();
-  return Width;
+  if (const auto Found = FRuns.constFind(Text.constData()); Found != FRuns.cend() && Found->Text.size() == Text.size())
+    return *Found;
+  // A string no one else holds (a text cut for drawing) is not kept: its address is gone after the cell.
+  const bool Keep = !Text.isDetached();
+  if (Keep && FRunGlyphs > 32768) {
+    FRuns.clear();
+    FRunGlyphs = 0;
+  }
+  TPlainRun &Entry = Keep ? FRuns[Text.constData()] : FScratchRun;
+  Entry = TPlainRun();
+  Entry.Text = Text;
+  if (Text.size() > 256 || Font.underline() || Font.strikeOut() || Font.overline() || !FRawFont.isValid())
+    return Entry;
+  for (const QChar Char : Text)
+    if (Char.unicode() < 0x20 || Char.unicode() >= 0x0300 || (Char.unicode() >= 0x7F && Char.unicode() < 0xA0))
+      return Entry;
+  const QList<quint32> Glyphs = FRawFont.glyphIndexesForString(Text);
+  if (Glyphs.size() != Text.size() || Glyphs.contains(0u))
+    return Entry;
+  const QList<QPointF> Advances = FRawFont.advancesForGlyphIndexes(Glyphs, QRawFont::KernedAdvances);
+  if (Advances.size() != Glyphs.size())
+    return Entry;
+  QList<QPointF> Positions(Glyphs.size());
+  qreal At = 0;
+  for (qsizetype Index = 0; Index < Glyphs.size(); ++Index) {
+    Positions[Index] = QPointF(At, 0);
+    At += Advances[Index].x();
+  }
+  Entry.Run.setRawFont(FRawFont);
+  Entry.Run.setGlyphIndexes(Glyphs);
+  Entry.Run.setPositions(Positions);
+  Entry.Width = At;
+  if (Keep)
+    FRunGlyphs += Glyphs.size() + 1;
+  return Entry;
 }
 
 bool TOrloGridDelegate::DrawPlainText(QPainter *Painter, const QFont &Font, const QFontMetrics &Metrics,
-                                      const QRect &Area, Qt::Alignment Alignment, const QString &Text) const {
+                                      const QRect &Area, Qt::Alignment Alignment, const QString &Text,
+                                      const QColor &Color) const {
   // Most cells hold short Latin texts, and shaping them is most of the cost of drawing a grid: their glyphs
   // are looked up and placed by their advances instead. Anything else (other scripts, combining marks,
   // control characters, characters the font lacks, underlined links, scaled painting) takes the text layout.
   if (Painter->deviceTransform().type() > QTransform::TxTranslate)
     return false;
-  const qreal Width = PlainTextWidth(Font, Text);
-  if (Width < 0)
+  const TPlainRun &Plain = PlainRun(Font, Text);
+  if (Plain.Width < 0)
     return false;
-  const int Advance = qCeil(Width);
+  const int Advance = qCeil(Plain.Width);
   if (Advance > Area.width())
     return false;
-  FPositions.resize(FGlyphs.size());
-  qreal At = 0;
-  for (qsizetype Index = 0; Index < FGlyphs.size(); ++Index) {
-    FPositions[Index] = QPointF(At, 0);
-    At += FAdvances[Index].x();
-  }
   const int X = (Alignment & Qt::AlignRight)     ? Area.right() + 1 - Advance
                 : (Alignment & Qt::AlignHCenter) ? Area.left() + (Area.width() - Advance) / 2
                                                  : Area.left();
-  QGlyphRun Run;
-  Run.setRawFont(FRawFont);
-  Run.setGlyphIndexes(FGlyphs);
-  Run.setPositions(FPositions);
-  Painter->drawGlyphRun(QPointF(X, Area.top() + (Area.height() - Metrics.height()) / 2 + Metrics.ascent()), Run);
+  // Only the pen's colour matters to a glyph run; the pen is put back as it was, without a saved state.
+  const QPen Pen = Painter->pen();
+  const bool OtherPen = Pen.color() != Color || Pen.style() != Qt::SolidLine || Pen.brush().style() != Qt::SolidPattern;
+  if (OtherPen)
+    Painter->setPen(Color);
+  Painter->drawGlyphRun(QPointF(X, Area.top() + (Area.height() - Metrics.height()) / 2 + Metrics.ascent()), Plain.Run);
+  if (OtherPen)
+    Painter->setPen(Pen);
   return true;
 }
 
@@ -1354,13 +1460,22 @@ void TOrloDBGridDX::SetUpView() {
                             : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                   QAbstractItemView::AnyKeyPressed);
   setTabKeyNavigation(true);
-  setSortingEnabled(false);
+  // The settings below are each made only when they differ: the table view answers some of them by
+  // reconnecting its header or laying out all sections again, even when nothing changes.
+  if (isSortingEnabled())
+    setSortingEnabled(false);
   setWordWrap(false);
-  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-  verticalHeader()->setMinimumWidth(12);
-  verticalHeader()->setFixedWidth(14);
-  horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  QHeaderView *Rows = verticalHeader();
+  QHeaderView *Columns = horizontalHeader();
+  if (Rows->count() == 0 || Rows->sectionResizeMode(0) != QHeaderView::Fixed || !FHeaderModesSet)
+    Rows->setSectionResizeMode(QHeaderView::Fixed);
+  if (const int RowHeight = fontMetrics().height() + 6; Rows->defaultSectionSize() != RowHeight)
+    Rows->setDefaultSectionSize(RowHeight);
+  Rows->setMinimumWidth(12);
+  Rows->setFixedWidth(14);
+  if (Columns->count() == 0 || Columns->sectionResizeMode(0) != QHeaderView::Interactive || !FHeaderModesSet)
+    Columns->setSectionResizeMode(QHeaderView::Interactive);
+  FHeaderModesSet = true;
   horizontalHeader()->setStretchLastSection(false);
   horizontalHeader()->setSectionsClickable(true);
   // A header that marks selected sections asks the selection about every row of a column on each paint, which
@@ -1376,10 +1491,9 @@ void TOrloDBGridDX::SetDataSource(TDataSource *Value) {
   SetUpView();
   if (isVisible() && FRowBar->updatesEnabled()) {
     // The rows are what a newly bound grid shows first; the row bar, which costs more to paint than the rows,
-    // is painted on the next turn of the event loop, in its final state.
+    // is painted after them, in its final state.
     FRowBar->setUpdatesEnabled(false);
-    QMetaObject::invokeMethod(
-        FRowBar, [Bar = FRowBar] { Bar->setUpdatesEnabled(true); }, Qt::QueuedConnection);
+    PostAfterPaint(FRowBar, [Bar = FRowBar] { Bar->setUpdatesEnabled(true); });
   }
   FModel->SetDataSource(Value);
 }
@@ -1696,6 +1810,9 @@ void TOrloDBGridDX::PaintPlainCells(const QRegion &Region) {
   const QModelIndex Current = currentIndex();
   const bool Focus = (hasFocus() || viewport()->hasFocus()) && Current.isValid();
   QStyle *Style = style();
+  const char *StyleClass = Style->metaObject()->className();
+  const bool EmptyRowPanels = qstrcmp(StyleClass, "QFusionStyle") == 0 || qstrcmp(StyleClass, "QWindowsStyle") == 0 ||
+                              qstrcmp(StyleClass, "QCommonStyle") == 0;
   QAbstractItemModel *Model = model();
   // The colour comes from the option as the view sets it up, before any cell changes its colour group.
   const QColor GridColor = QColor::fromRgba(QRgb(Style->styleHint(QStyle::SH_Table_GridLineColor, &Option, this)));
@@ -1722,24 +1839,25 @@ void TOrloDBGridDX::PaintPlainCells(const QRegion &Region) {
       if (Focus && Index == Current)
         State |= QStyle::State_HasFocus;
       Option.state = State;
-      Style->drawPrimitive(QStyle::PE_PanelItemViewRow, &Option, &Painter, this);
+      // The common styles draw a row panel only behind selected cells: for the others the call (which makes
+      // the style work out its colours for every cell) is skipped.
+      if (!EmptyRowPanels || (State & QStyle::State_Selected))
+        Style->drawPrimitive(QStyle::PE_PanelItemViewRow, &Option, &Painter, this);
       FDelegate->paint(&Painter, Option, Index);
     }
   }
   if (!ShowGrid)
     return;
-  // All grid lines of the area in one call, at the pixel centres the table view draws them at.
-  QVarLengthArray<QLineF, 128> Lines;
+  // The grid lines are the pixels the table view's one-pixel solid lines cover, filled as rectangles: the line
+  // rasterizer would visit them one by one.
   for (int Row = Top; Row <= Bottom; ++Row) {
     const int Y = rowViewportPosition(Row) + rowHeight(Row) - GridSize;
-    Lines.append(QLineF(Dirty.left(), Y, Dirty.right(), Y).translated(0.5, 0.5));
+    Painter.fillRect(QRect(Dirty.left(), Y, Dirty.width(), 1), GridColor);
   }
   for (int Column = Left; Column <= Right; ++Column) {
     const int X = columnViewportPosition(Column) + columnWidth(Column) - GridSize;
-    Lines.append(QLineF(X, Dirty.top(), X, Dirty.bottom()).translated(0.5, 0.5));
+    Painter.fillRect(QRect(X, Dirty.top(), 1, Dirty.height()), GridColor);
   }
-  Painter.setPen(QPen(GridColor, 1, gridStyle()));
-  Painter.drawLines(Lines.constData(), int(Lines.size()));
 }
 
 void TOrloDBGridDX::AdjustColumns() {
@@ -1765,7 +1883,7 @@ void TOrloDBGridDX::AdjustColumns() {
     const TField *Field = FModel->ColumnField(Column);
     if (!Field)
       continue;
-    int Width = Metrics.horizontalAdvance(Field->DisplayLabel()) + 8;
+    int Width = TextWidth(Metrics, Field->DisplayLabel()) + 8;
     if (!Changed)
       Width = std::max(Width, columnWidth(Column));
     const int Rows = std::min(FModel->rowCount(), 49);

@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QElapsedTimer>
+#include <QGlyphRun>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -248,19 +249,31 @@ private:
   void DrawCellText(QPainter *Painter, const QStyleOptionViewItem &Opt, TCellKind Kind, QString Text) const;
   /// The focused cell's solid black one-pixel frame.
   static void DrawFocusFrame(QPainter *Painter, const QRect &Rect);
-  /// Draws one line of text that fits Area as a run of glyphs, without shaping: only for texts of the Latin
-  /// range whose characters the font has. False when the text needs the text layout (or does not fit).
+  /// Draws one line of text that fits Area as a run of glyphs in Color, without shaping: only for texts of the
+  /// Latin range whose characters the font has. False when the text needs the text layout (or does not fit).
+  /// The painter's font is not used, and its pen is left as it was.
   bool DrawPlainText(QPainter *Painter, const QFont &Font, const QFontMetrics &Metrics, const QRect &Area,
-                     Qt::Alignment Alignment, const QString &Text) const;
+                     Qt::Alignment Alignment, const QString &Text, const QColor &Color) const;
+  /// A text's glyph run, placed from x = 0 on the baseline, and its width (the sum of its advances); a null
+  /// run when the text is not one DrawPlainText draws. Runs are kept for the texts of the cells last measured
+  /// or drawn, so that the rows measured for the column widths are not looked up again when they are painted.
+  struct TPlainRun {
+    QString Text;
+    QGlyphRun Run;
+    qreal Width = -1;
+  };
+  const TPlainRun &PlainRun(const QFont &Font, const QString &Text) const;
 
   TOrloDBGridDX *FGrid;
   mutable QHash<QByteArray, QImage> FThumbnails;
-  // The raw font of the last font drawn with, and the glyph buffers reused from cell to cell.
+  // The raw font of the last font drawn with, and the runs of its texts by the address of their characters:
+  // a cell's text is one shared string from the model to the painter, and the run keeps the string, so the
+  // address stays its own while the run is kept.
   mutable QFont FRawFontOf;
   mutable QRawFont FRawFont;
-  mutable QList<QPointF> FPositions;
-  mutable QList<quint32> FGlyphs;
-  mutable QList<QPointF> FAdvances;
+  mutable QHash<const QChar *, TPlainRun> FRuns;
+  mutable qsizetype FRunGlyphs = 0;
+  mutable TPlainRun FScratchRun;
 };
 
 /// The filter row: one editor per column under the header. A change is applied after a short pause for most
@@ -527,6 +540,7 @@ private:
   bool FShowCalculator = false;
   bool FImmediateEditor = true;
   bool FAdjustingColumns = false;
+  bool FHeaderModesSet = false;
   bool FAdjustQueued = false;
   bool FApplyQueued = false;
   bool FFiltering = false;

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -174,7 +175,8 @@ void FirstRowsShown(benchmark::State &State) {
   TFixture &F = Fixture();
   for (auto _ : State) {
     std::vector<double> Grid, Dataset, Opened, Bound, Painted, Offscreen, Paints, FlushOnly, Settled;
-    for (int Round = 0; Round < 15; ++Round) {
+    const int Rounds = qEnvironmentVariableIsSet("TM_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("TM_BENCH_ROUNDS") : 15;
+    for (int Round = 0; Round < Rounds; ++Round) {
       for (int Side = 0; Side < 2; ++Side) {
         const bool GridNow = (Side == 0) == (Round % 2 == 0);
         QElapsedTimer Clock;
@@ -195,6 +197,8 @@ void FirstRowsShown(benchmark::State &State) {
           // the rows should be painted once, not twice.
           QCoreApplication::processEvents();
           Settled.push_back(double(Clock.nsecsElapsed()) / 1000.0);
+          for (int Turn = 0; Turn < 5; ++Turn)
+            QCoreApplication::processEvents();
           Paints.push_back(PaintClock.Paints);
           // The same region repainted with nothing drawn: the flush to the X server alone.
           PaintClock.Swallow = true;
@@ -251,6 +255,78 @@ void FirstRowsShown(benchmark::State &State) {
     State.counters["target"] = 2.0;
     State.counters["met"] = Ratio <= 2.0 ? 1 : 0;
     State.counters["met_painted"] = PaintedRatio <= 2.0 ? 1 : 0;
+  }
+}
+
+// Notes when the window's update request (the paint of everything pending, then the flush to the window
+// system) ends, and how many of them painted the rows.
+class TUpdateClock : public QObject {
+public:
+  QElapsedTimer *Clock = nullptr;
+  TPaintClock *Rows = nullptr;
+  double FirstRowsUs = -1;
+
+  bool eventFilter(QObject *Object, QEvent *Event) override {
+    if (Event->type() != QEvent::UpdateRequest || FInside)
+      return false;
+    FInside = true;
+    const int Before = Rows->Paints;
+    QCoreApplication::sendEvent(Object, Event);
+    FInside = false;
+    if (FirstRowsUs < 0 && Rows->Paints > Before)
+      FirstRowsUs = double(Clock->nsecsElapsed()) / 1000.0;
+    return true;
+  }
+
+private:
+  bool FInside = false;
+};
+
+// The same, the way a program shows the rows: the table opened and the grid bound, then the event loop runs
+// until the window's pending paint has drawn the rows and handed them to the X server (whatever else the
+// binding queued runs in that loop too, before or after the paint, as the event loop orders it).
+void FirstRowsShownByEventLoop(benchmark::State &State) {
+  TFixture &F = Fixture();
+  for (auto _ : State) {
+    std::vector<double> Grid, Dataset;
+    const int Rounds = qEnvironmentVariableIsSet("TM_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("TM_BENCH_ROUNDS") : 15;
+    for (int Round = 0; Round < Rounds; ++Round) {
+      for (int Side = 0; Side < 2; ++Side) {
+        const bool GridNow = (Side == 0) == (Round % 2 == 0);
+        QElapsedTimer Clock;
+        if (GridNow) {
+          TShown Shown;
+          TPaintClock PaintClock;
+          TUpdateClock UpdateClock;
+          UpdateClock.Clock = &Clock;
+          UpdateClock.Rows = &PaintClock;
+          Shown.Grid.viewport()->installEventFilter(&PaintClock);
+          Shown.Grid.installEventFilter(&UpdateClock);
+          Clock.start();
+          Shown.Table.Open();
+          Shown.Grid.SetDataSource(&Shown.Source);
+          while (UpdateClock.FirstRowsUs < 0 && Clock.elapsed() < 5000)
+            QCoreApplication::processEvents();
+          Grid.push_back(UpdateClock.FirstRowsUs);
+          Shown.Grid.removeEventFilter(&UpdateClock);
+          Shown.Grid.viewport()->removeEventFilter(&PaintClock);
+        } else {
+          TDLTable Table;
+          Table.SetDatabase(F.Db.get());
+          Table.SetTableName(QStringLiteral("t"));
+          Clock.start();
+          Table.Open();
+          benchmark::DoNotOptimize(Table.FieldByName(QStringLiteral("name"))->AsString());
+          Dataset.push_back(double(Clock.nsecsElapsed()) / 1000.0);
+        }
+      }
+    }
+    const double Ratio = Median(Grid) / Median(Dataset);
+    State.counters["grid_us"] = Median(Grid);
+    State.counters["dataset_us"] = Median(Dataset);
+    State.counters["ratio"] = Ratio;
+    State.counters["target"] = 2.0;
+    State.counters["met"] = Ratio <= 2.0 ? 1 : 0;
   }
 }
 
@@ -344,9 +420,106 @@ void LastRowByThumb(benchmark::State &State) {
   }
 }
 
+
+// Profiling aid: one shown grid bound, painted and unbound again and again.
+void FirstRowsLoop(benchmark::State &State) {
+  Fixture();
+  TShown Shown;
+  const int Rounds = qEnvironmentVariableIntValue("TM_LOOP_ROUNDS");
+  for (auto _ : State) {
+    for (int Round = 0; Round < Rounds; ++Round) {
+      Shown.Table.Open();
+      Shown.Grid.SetDataSource(&Shown.Source);
+      Shown.Grid.viewport()->repaint();
+      QCoreApplication::processEvents();
+      Shown.Grid.SetDataSource(nullptr);
+      Shown.Table.Close();
+      QCoreApplication::processEvents();
+    }
+  }
+}
+BENCHMARK(FirstRowsLoop)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+
+// Profiling aid: what one repaint of the bound grid costs, against a plain widget of the same size.
+void RepaintCosts(benchmark::State &State) {
+  Fixture();
+  TShown Shown;
+  Shown.Table.Open();
+  Shown.Grid.SetDataSource(&Shown.Source);
+  QCoreApplication::processEvents();
+  QWidget Plain;
+  Plain.resize(1000, 700);
+  Plain.setAutoFillBackground(true);
+  Plain.show();
+  for (int I = 0; I < 50; ++I)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  TPaintClock PaintClock;
+  QElapsedTimer Clock;
+  PaintClock.Clock = &Clock;
+  auto Measure = [&](QWidget *W, bool Swallow, bool Filter) {
+    std::vector<double> T, P;
+    PaintClock.Swallow = Swallow;
+    if (Filter) W->installEventFilter(&PaintClock);
+    for (int I = 0, N = qEnvironmentVariableIsSet("TM_REPAINTS") ? qEnvironmentVariableIntValue("TM_REPAINTS") : 300; I < N; ++I) {
+      Clock.start();
+      W->repaint();
+      T.push_back(double(Clock.nsecsElapsed()) / 1000.0);
+      P.push_back(PaintClock.EndedUs);
+    }
+    if (Filter) W->removeEventFilter(&PaintClock);
+    return std::make_pair(Median(T), Median(P));
+  };
+  for (auto _ : State) {
+    auto G = Measure(Shown.Grid.viewport(), false, true);
+    {
+      const QRect Cells(0, 0, Shown.Grid.horizontalHeader()->length(), Shown.Grid.viewport()->height());
+      std::vector<double> T;
+      Shown.Grid.viewport()->installEventFilter(&PaintClock);
+      PaintClock.Swallow = false;
+      for (int I = 0; I < 300; ++I) {
+        Clock.start();
+        Shown.Grid.viewport()->repaint(Cells);
+        T.push_back(double(Clock.nsecsElapsed()) / 1000.0);
+      }
+      Shown.Grid.viewport()->removeEventFilter(&PaintClock);
+      State.counters["grid_cells_only_total"] = Median(T);
+      State.counters["cells_width"] = Cells.width();
+      State.counters["viewport_width"] = Shown.Grid.viewport()->width();
+    }
+    {
+      auto Cost = [&](QWidget *W) {
+        std::vector<double> T;
+        for (int I = 0; I < 300; ++I) {
+          Clock.start();
+          W->repaint();
+          T.push_back(double(Clock.nsecsElapsed()) / 1000.0);
+        }
+        return Median(T);
+      };
+      State.counters["row_header_total"] = Cost(Shown.Grid.verticalHeader()->viewport());
+      State.counters["column_header_total"] = Cost(Shown.Grid.horizontalHeader()->viewport());
+      State.counters["row_bar_total"] = Cost(Shown.Grid.RowScrollBar());
+      State.counters["window_total"] = Cost(&Shown.Grid);
+    }
+    if (qEnvironmentVariableIsSet("TM_GRID_ONLY")) return;
+    auto GS = Measure(Shown.Grid.viewport(), true, true);
+    auto Pl = Measure(&Plain, false, true);
+    auto PlS = Measure(&Plain, true, true);
+    State.counters["grid_total"] = G.first;
+    State.counters["grid_painted"] = G.second;
+    State.counters["grid_swallow_total"] = GS.first;
+    State.counters["plain_total"] = Pl.first;
+    State.counters["plain_painted"] = Pl.second;
+    State.counters["plain_swallow_total"] = PlS.first;
+  }
+}
+BENCHMARK(RepaintCosts)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK(FirstRowsShown)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstRowsShownByEventLoop)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LastRowByCtrlEnd)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LastRowByThumb)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -738,13 +738,15 @@ TEST_F(GridTest, HintsWrapAndFollowTheirTiming) {
   EXPECT_EQ(Grid->HintInterval(), TOrloDBGridDX::HintHidePause);
 }
 
-// Counts the paint events of the widget it watches.
+// Counts the paint events of the widget it watches, and notes what was true at the first one.
 class TPaintCounter : public QObject {
 public:
   int Paints = 0;
+  std::function<bool()> Probe;
+  bool ProbedAtFirstPaint = false;
   bool eventFilter(QObject *, QEvent *Event) override {
-    if (Event->type() == QEvent::Paint)
-      ++Paints;
+    if (Event->type() == QEvent::Paint && Paints++ == 0 && Probe)
+      ProbedAtFirstPaint = Probe();
     return false;
   }
 };
@@ -767,6 +769,9 @@ TEST_F(GridTest, ANewlyBoundGridPaintsItsRowsOnceAtTheirMeasuredWidths) {
   QCoreApplication::processEvents();
 
   TPaintCounter Counter;
+  // The rows are painted by the event loop before the work the binding queued: the rest of the window and
+  // the row bar come after them.
+  Counter.Probe = [&] { return Grid->GridModel()->IsRowLoaded(250) || Grid->RowScrollBar()->updatesEnabled(); };
   Grid->viewport()->installEventFilter(&Counter);
   Grid->SetDataSource(Source.get());
   const int IdWidth = Grid->columnWidth(0);
@@ -775,6 +780,7 @@ TEST_F(GridTest, ANewlyBoundGridPaintsItsRowsOnceAtTheirMeasuredWidths) {
     QCoreApplication::processEvents();
 
   EXPECT_EQ(Counter.Paints, 1);
+  EXPECT_FALSE(Counter.ProbedAtFirstPaint);
   // The widths the rows were first painted at are the measured ones.
   EXPECT_GE(NameWidth, QFontMetrics(Grid->font()).horizontalAdvance(QStringLiteral("a name of row 49")) + 8);
   EXPECT_EQ(Grid->columnWidth(0), IdWidth);
@@ -832,3 +838,27 @@ TEST_F(GridTest, LinksAndTheConditionalFormattingNotice) {
 }
 
 } // namespace
+
+// The column header answers its height without measuring every label; it must be the height Qt measures.
+TEST_F(GridTest, ColumnHeaderHeightIsTheMeasuredOne) {
+  Db->Execute(QStringLiteral("create table t (id integer, \"a name\" text, \"Wide label of a column\" real);"
+                             "create table u (\"two\nlines\" text, \"\u4e2d\u6587\" text);"));
+  struct TCase {
+    const char *Name;
+    QString Table;
+    bool Sorting;
+  };
+  const TCase Cases[] = {
+      {"one-line labels", QStringLiteral("t"), false},
+      {"one-line labels with a sort indicator", QStringLiteral("t"), true},
+      {"a label of two lines and one in another script", QStringLiteral("u"), false},
+  };
+  for (const TCase &Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Show(Case.Table);
+    QHeaderView *Header = Grid->horizontalHeader();
+    Header->setSortIndicatorShown(Case.Sorting);
+    EXPECT_EQ(Header->sizeHint().height(), Header->QHeaderView::sizeHint().height());
+    EXPECT_EQ(Header->height(), Header->QHeaderView::sizeHint().height());
+  }
+}
