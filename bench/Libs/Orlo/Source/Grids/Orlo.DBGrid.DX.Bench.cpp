@@ -1,8 +1,9 @@
 // The data grid on an X server over a 10,000,000-row table t(id INTEGER PRIMARY KEY, name TEXT, amount REAL,
 // note TEXT): its first rows shown against the table dataset's own open-to-first-window time in the same run,
 // both as painted (the end of the view's paint event) and as flushed (the window's backing store handed to the X
-// server, which is what the user sees), with the paint events the rows had and the flush alone;
-// the way to the last row by Ctrl+End and by the scroll thumb dragged to the bottom, with the longest gap a
+// server, which is what the user sees), with the paint events the rows had and the flush alone, and once more
+// through the event loop as a program shows them; what a repaint costs in parts, next to a plain table view of
+// Qt's over the same texts; the way to the last row by Ctrl+End and by the scroll thumb dragged to the bottom, with the longest gap a
 // 10 ms main-thread timer sees on the way, the time to the last row and the resident memory above idle.
 // Run by hand under Xvfb: xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb OrloGridsBench
 #include "Orlo.Binding.Registration.h"
@@ -21,6 +22,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -420,106 +423,75 @@ void LastRowByThumb(benchmark::State &State) {
   }
 }
 
-
-// Profiling aid: one shown grid bound, painted and unbound again and again.
-void FirstRowsLoop(benchmark::State &State) {
-  Fixture();
-  TShown Shown;
-  const int Rounds = qEnvironmentVariableIntValue("TM_LOOP_ROUNDS");
-  for (auto _ : State) {
-    for (int Round = 0; Round < Rounds; ++Round) {
-      Shown.Table.Open();
-      Shown.Grid.SetDataSource(&Shown.Source);
-      Shown.Grid.viewport()->repaint();
-      QCoreApplication::processEvents();
-      Shown.Grid.SetDataSource(nullptr);
-      Shown.Table.Close();
-      QCoreApplication::processEvents();
-    }
-  }
-}
-BENCHMARK(FirstRowsLoop)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-
-// Profiling aid: what one repaint of the bound grid costs, against a plain widget of the same size.
+// What a repaint of the bound grid costs in parts (the rows' area, the headers, the row bar, the background
+// fill and the flush alone), and, as the reference, a plain table view of Qt's over a model of the same
+// texts: bound, and repainted, at the same size and column widths.
 void RepaintCosts(benchmark::State &State) {
   Fixture();
   TShown Shown;
   Shown.Table.Open();
   Shown.Grid.SetDataSource(&Shown.Source);
-  QCoreApplication::processEvents();
-  QWidget Plain;
-  Plain.resize(1000, 700);
-  Plain.setAutoFillBackground(true);
+  for (int Turn = 0; Turn < 5; ++Turn)
+    QCoreApplication::processEvents();
+  TOrloGridModel *Model = Shown.Grid.GridModel();
+  const int Rows = std::min(Model->rowCount(), Shown.Grid.VisibleRowCount() + 1);
+  QStandardItemModel Texts(Rows, Model->columnCount());
+  for (int Column = 0; Column < Model->columnCount(); ++Column) {
+    Texts.setHorizontalHeaderItem(Column, new QStandardItem(Model->headerData(Column, Qt::Horizontal).toString()));
+    for (int Row = 0; Row < Rows; ++Row)
+      Texts.setItem(Row, Column, new QStandardItem(Model->index(Row, Column).data().toString()));
+  }
+  QTableView Plain;
+  Plain.resize(Shown.Grid.size());
   Plain.show();
-  for (int I = 0; I < 50; ++I)
+  QElapsedTimer Waited;
+  Waited.start();
+  while (!(Plain.windowHandle() && Plain.windowHandle()->isExposed()) && Waited.elapsed() < 5000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  TPaintClock PaintClock;
   QElapsedTimer Clock;
-  PaintClock.Clock = &Clock;
-  auto Measure = [&](QWidget *W, bool Swallow, bool Filter) {
-    std::vector<double> T, P;
+  Clock.start();
+  Plain.setModel(&Texts);
+  for (int Column = 0; Column < Model->columnCount(); ++Column)
+    Plain.setColumnWidth(Column, Shown.Grid.columnWidth(Column));
+  Plain.verticalHeader()->setDefaultSectionSize(Shown.Grid.rowHeight(0));
+  Plain.viewport()->repaint();
+  const double PlainFirstUs = double(Clock.nsecsElapsed()) / 1000.0;
+  QCoreApplication::processEvents();
+  TPaintClock PaintClock;
+  const int Repaints = qEnvironmentVariableIsSet("TM_REPAINTS") ? qEnvironmentVariableIntValue("TM_REPAINTS") : 300;
+  auto Cost = [&](QWidget *Widget, const QRect &Area, bool Swallow) {
+    std::vector<double> Times;
     PaintClock.Swallow = Swallow;
-    if (Filter) W->installEventFilter(&PaintClock);
-    for (int I = 0, N = qEnvironmentVariableIsSet("TM_REPAINTS") ? qEnvironmentVariableIntValue("TM_REPAINTS") : 300; I < N; ++I) {
+    Widget->installEventFilter(&PaintClock);
+    for (int Index = 0; Index < Repaints; ++Index) {
       Clock.start();
-      W->repaint();
-      T.push_back(double(Clock.nsecsElapsed()) / 1000.0);
-      P.push_back(PaintClock.EndedUs);
+      Widget->repaint(Area.isNull() ? Widget->rect() : Area);
+      Times.push_back(double(Clock.nsecsElapsed()) / 1000.0);
     }
-    if (Filter) W->removeEventFilter(&PaintClock);
-    return std::make_pair(Median(T), Median(P));
+    Widget->removeEventFilter(&PaintClock);
+    return Median(Times);
   };
   for (auto _ : State) {
-    auto G = Measure(Shown.Grid.viewport(), false, true);
-    {
-      const QRect Cells(0, 0, Shown.Grid.horizontalHeader()->length(), Shown.Grid.viewport()->height());
-      std::vector<double> T;
-      Shown.Grid.viewport()->installEventFilter(&PaintClock);
-      PaintClock.Swallow = false;
-      for (int I = 0; I < 300; ++I) {
-        Clock.start();
-        Shown.Grid.viewport()->repaint(Cells);
-        T.push_back(double(Clock.nsecsElapsed()) / 1000.0);
-      }
-      Shown.Grid.viewport()->removeEventFilter(&PaintClock);
-      State.counters["grid_cells_only_total"] = Median(T);
-      State.counters["cells_width"] = Cells.width();
-      State.counters["viewport_width"] = Shown.Grid.viewport()->width();
-    }
-    {
-      auto Cost = [&](QWidget *W) {
-        std::vector<double> T;
-        for (int I = 0; I < 300; ++I) {
-          Clock.start();
-          W->repaint();
-          T.push_back(double(Clock.nsecsElapsed()) / 1000.0);
-        }
-        return Median(T);
-      };
-      State.counters["row_header_total"] = Cost(Shown.Grid.verticalHeader()->viewport());
-      State.counters["column_header_total"] = Cost(Shown.Grid.horizontalHeader()->viewport());
-      State.counters["row_bar_total"] = Cost(Shown.Grid.RowScrollBar());
-      State.counters["window_total"] = Cost(&Shown.Grid);
-    }
-    if (qEnvironmentVariableIsSet("TM_GRID_ONLY")) return;
-    auto GS = Measure(Shown.Grid.viewport(), true, true);
-    auto Pl = Measure(&Plain, false, true);
-    auto PlS = Measure(&Plain, true, true);
-    State.counters["grid_total"] = G.first;
-    State.counters["grid_painted"] = G.second;
-    State.counters["grid_swallow_total"] = GS.first;
-    State.counters["plain_total"] = Pl.first;
-    State.counters["plain_painted"] = Pl.second;
-    State.counters["plain_swallow_total"] = PlS.first;
+    QWidget *RowArea = Shown.Grid.viewport();
+    State.counters["grid_rows_us"] = Cost(RowArea, QRect(), false);
+    State.counters["grid_rows_fill_flush_us"] = Cost(RowArea, QRect(), true);
+    State.counters["grid_cells_only_us"] =
+        Cost(RowArea, QRect(0, 0, Shown.Grid.horizontalHeader()->length(), RowArea->height()), false);
+    State.counters["grid_column_header_us"] = Cost(Shown.Grid.horizontalHeader()->viewport(), QRect(), false);
+    State.counters["grid_row_header_us"] = Cost(Shown.Grid.verticalHeader()->viewport(), QRect(), false);
+    State.counters["grid_row_bar_us"] = Cost(Shown.Grid.RowScrollBar(), QRect(), false);
+    State.counters["plain_view_rows_us"] = Cost(Plain.viewport(), QRect(), false);
+    State.counters["plain_view_bound_and_painted_us"] = PlainFirstUs;
+    State.counters["cells_width"] = Shown.Grid.horizontalHeader()->length();
+    State.counters["rows_width"] = RowArea->width();
   }
 }
-BENCHMARK(RepaintCosts)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 BENCHMARK(FirstRowsShown)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(FirstRowsShownByEventLoop)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RepaintCosts)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LastRowByCtrlEnd)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LastRowByThumb)->Iterations(1)->Unit(benchmark::kMillisecond);
 
