@@ -1157,7 +1157,7 @@ const TOrloGridDelegate::TPlainRun &TOrloGridDelegate::PlainRun(const QFont &Fon
     return *Found;
   // A string no one else holds (a text cut for drawing) is not kept: its address is gone after the cell.
   const bool Keep = !Text.isDetached();
-  if (Keep && FRunGlyphs > 32768) {
+  if (Keep && (FRunGlyphs > 32768 || FRuns.size() >= 8192)) {
     FRuns.clear();
     FRunGlyphs = 0;
   }
@@ -1841,7 +1841,7 @@ void TOrloDBGridDX::PaintPlainCells(const QRegion &Region) {
       Option.state = State;
       // The common styles draw a row panel only behind selected cells: for the others the call (which makes
       // the style work out its colours for every cell) is skipped.
-      if (!EmptyRowPanels || (State & QStyle::State_Selected))
+      if (!EmptyRowPanels || (State & QStyle::State_Selected) || (Option.features & QStyleOptionViewItem::Alternate))
         Style->drawPrimitive(QStyle::PE_PanelItemViewRow, &Option, &Painter, this);
       FDelegate->paint(&Painter, Option, Index);
     }

@@ -188,9 +188,9 @@ TEST_F(GridTest, CellTextsLabelsAndPictures) {
 // runs of glyphs, other scripts and combining marks by the text layout. Read back from the rendered rows.
 TEST_F(GridTest, CellTextsAreDrawnWhereTheLayoutPutsThem) {
   Db->Execute(QStringLiteral("create table t (a text, b text)"));
-  const QStringList Texts = {QStringLiteral("plain words"), QStringLiteral("Latin-1 \u00c4\u00f6\u00df\u00e9 AVAWay"),
-                             QStringLiteral("\u041a\u0438\u0440\u0438\u043b\u043b\u0438\u0446\u0430"),
-                             QStringLiteral("e\u0301e\u0301 combining"), QStringLiteral("mmmmmmmmmm")};
+  QStringList Texts = {QStringLiteral("plain words"), QStringLiteral("Latin-1 \u00c4\u00f6\u00df\u00e9 AVAWay"),
+                       QStringLiteral("\u041a\u0438\u0440\u0438\u043b\u043b\u0438\u0446\u0430"),
+                       QStringLiteral("e\u0301e\u0301 combining"), QStringLiteral("mmmmmmmmmm")};
   for (const QString &Text : Texts)
     Db->Execute(QStringLiteral("insert into t values ('%1', null)").arg(Text));
   Show(QStringLiteral("t"));
@@ -198,38 +198,57 @@ TEST_F(GridTest, CellTextsAreDrawnWhereTheLayoutPutsThem) {
   Grid->setColumnWidth(1, 120);
   Grid->selectionModel()->clear();
   QCoreApplication::processEvents();
-  QImage Image(Grid->viewport()->size(), QImage::Format_RGB32);
-  Grid->viewport()->render(&Image);
   const QColor Base = Grid->viewport()->palette().color(QPalette::Base);
-  // The columns of a cell's rectangle holding ink (pixels far from the background).
-  auto Ink = [&](const QRect &Cell) {
-    int First = -1, Last = -1;
-    for (int X = Cell.left(); X <= Cell.right(); ++X)
-      for (int Y = Cell.top() + 1; Y < Cell.bottom() - 1; ++Y) {
-        const QColor Pixel(Image.pixel(X, Y));
-        if (std::abs(Pixel.red() - Base.red()) + std::abs(Pixel.green() - Base.green()) +
-                std::abs(Pixel.blue() - Base.blue()) > 150) {
-          First = First < 0 ? X : First;
-          Last = X;
-          break;
-        }
-      }
-    return std::make_pair(First, Last);
-  };
   const QFontMetrics Metrics(Grid->font());
-  for (int Row = 0; Row < Texts.size(); ++Row) {
-    SCOPED_TRACE(Texts[Row].toStdString());
-    const QRect Cell = Grid->visualRect(Grid->GridModel()->index(Row, 0)).adjusted(0, 0, -2, 0);
-    const auto [First, Last] = Ink(Cell);
-    ASSERT_GE(First, 0) << "the text is drawn";
-    // Left-aligned after the padding, as wide as the layout makes it (glyph sides may overhang a little).
-    EXPECT_NEAR(First, Cell.left() + 3, 2);
-    EXPECT_NEAR(Last - First + 1, Metrics.horizontalAdvance(Texts[Row]), 4);
-    // The label in the other column is centred.
-    const QRect Label = Grid->visualRect(Grid->GridModel()->index(Row, 1));
-    const auto [LabelFirst, LabelLast] = Ink(Label);
-    ASSERT_GE(LabelFirst, 0);
-    EXPECT_NEAR((LabelFirst + LabelLast) / 2.0, Label.center().x(), 3);
+  auto Check = [&] {
+    QImage Image(Grid->viewport()->size(), QImage::Format_RGB32);
+    Grid->viewport()->render(&Image);
+    // The columns of a cell's rectangle holding ink (pixels far from the background).
+    auto Ink = [&](const QRect &Cell) {
+      int First = -1, Last = -1;
+      for (int X = Cell.left(); X <= Cell.right(); ++X)
+        for (int Y = Cell.top() + 1; Y < Cell.bottom() - 1; ++Y) {
+          const QColor Pixel(Image.pixel(X, Y));
+          if (std::abs(Pixel.red() - Base.red()) + std::abs(Pixel.green() - Base.green()) +
+                  std::abs(Pixel.blue() - Base.blue()) > 150) {
+            First = First < 0 ? X : First;
+            Last = X;
+            break;
+          }
+        }
+      return std::make_pair(First, Last);
+    };
+    for (int Row = 0; Row < Texts.size(); ++Row) {
+      SCOPED_TRACE(Texts[Row].toStdString());
+      const QRect Cell = Grid->visualRect(Grid->GridModel()->index(Row, 0)).adjusted(0, 0, -2, 0);
+      const auto [First, Last] = Ink(Cell);
+      ASSERT_GE(First, 0) << "the text is drawn";
+      // Left-aligned after the padding, as wide as the layout makes it (glyph sides may overhang a little).
+      EXPECT_NEAR(First, Cell.left() + 3, 2);
+      EXPECT_NEAR(Last - First + 1, Metrics.horizontalAdvance(Texts[Row]), 4);
+      // The label in the other column is centred.
+      const QRect Label = Grid->visualRect(Grid->GridModel()->index(Row, 1));
+      const auto [LabelFirst, LabelLast] = Ink(Label);
+      ASSERT_GE(LabelFirst, 0);
+      EXPECT_NEAR((LabelFirst + LabelLast) / 2.0, Label.center().x(), 3);
+    }
+  };
+  {
+    SCOPED_TRACE("as read");
+    Check();
+  }
+  // Texts drawn once are kept as glyph runs; values that change are drawn as they are now, not as they were.
+  Db->Execute(QStringLiteral("update t set a = case rowid when 1 then 'wide WWWWWWWWWWWWWWWW' when 5 then 'ii' "
+                             "else a end"));
+  Texts[0] = QStringLiteral("wide WWWWWWWWWWWWWWWW");
+  Texts[4] = QStringLiteral("ii");
+  Table->Refresh();
+  QCoreApplication::processEvents();
+  Grid->selectionModel()->clear();
+  ASSERT_EQ(Text(0, 0), Texts[0]);
+  {
+    SCOPED_TRACE("after a change");
+    Check();
   }
 }
 
