@@ -174,61 +174,74 @@ struct TShown {
   }
 };
 
-void FirstRowsShown(benchmark::State &State) {
-  TFixture &F = Fixture();
-  for (auto _ : State) {
-    std::vector<double> Grid, Dataset, Opened, Bound, Painted, Offscreen, Paints, FlushOnly, Settled;
-    const int Rounds = qEnvironmentVariableIsSet("TM_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("TM_BENCH_ROUNDS") : 15;
-    for (int Round = 0; Round < Rounds; ++Round) {
-      for (int Side = 0; Side < 2; ++Side) {
-        const bool GridNow = (Side == 0) == (Round % 2 == 0);
-        QElapsedTimer Clock;
-        if (GridNow) {
-          TShown Shown;
-          TPaintClock PaintClock;
-          PaintClock.Clock = &Clock;
-          Shown.Grid.viewport()->installEventFilter(&PaintClock);
-          Clock.start();
-          Shown.Table.Open();
-          Opened.push_back(double(Clock.nsecsElapsed()) / 1000.0);
-          Shown.Grid.SetDataSource(&Shown.Source);
-          Bound.push_back(double(Clock.nsecsElapsed()) / 1000.0);
-          Shown.Grid.viewport()->repaint();
-          Grid.push_back(double(Clock.nsecsElapsed()) / 1000.0);
-          Painted.push_back(PaintClock.EndedUs);
-          // Whatever the binding left queued runs too (the row bar painted, the rest of the first window taken):
-          // the rows should be painted once, not twice.
-          QCoreApplication::processEvents();
-          Settled.push_back(double(Clock.nsecsElapsed()) / 1000.0);
-          for (int Turn = 0; Turn < 5; ++Turn)
-            QCoreApplication::processEvents();
-          Paints.push_back(PaintClock.Paints);
-          // The same region repainted with nothing drawn: the flush to the X server alone.
-          PaintClock.Swallow = true;
-          QElapsedTimer Flushed;
-          Flushed.start();
-          Shown.Grid.viewport()->repaint();
-          FlushOnly.push_back(double(Flushed.nsecsElapsed()) / 1000.0);
-          Shown.Grid.viewport()->removeEventFilter(&PaintClock);
-          // The same rows painted again into an image: the painting alone, without the window system.
-          QImage Image(Shown.Grid.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-          Shown.Grid.viewport()->render(&Image);
-          QElapsedTimer Painted;
-          Painted.start();
-          Shown.Grid.viewport()->render(&Image);
-          Offscreen.push_back(double(Painted.nsecsElapsed()) / 1000.0);
-          benchmark::DoNotOptimize(Shown.Grid.GridModel()->index(0, 1).data().toString());
-        } else {
-          TDLTable Table;
-          Table.SetDatabase(F.Db.get());
-          Table.SetTableName(QStringLiteral("t"));
-          Clock.start();
-          Table.Open();
-          benchmark::DoNotOptimize(Table.FieldByName(QStringLiteral("name"))->AsString());
-          Dataset.push_back(double(Clock.nsecsElapsed()) / 1000.0);
-        }
-      }
+// The table dataset's own open-to-first-window time, in microseconds.
+double DatasetOpenUs() {
+  TDLTable Table;
+  Table.SetDatabase(Fixture().Db.get());
+  Table.SetTableName(QStringLiteral("t"));
+  QElapsedTimer Clock;
+  Clock.start();
+  Table.Open();
+  benchmark::DoNotOptimize(Table.FieldByName(QStringLiteral("name"))->AsString());
+  return double(Clock.nsecsElapsed()) / 1000.0;
+}
+
+// Runs a grid round and a dataset round in turn, each going first in every other round so that both meet the
+// same state of the machine (TM_BENCH_ROUNDS rounds, 15 by default); answers the dataset's times.
+template <typename GridRound> std::vector<double> Alternately(GridRound &&Grid) {
+  std::vector<double> Dataset;
+  const int Rounds = qEnvironmentVariableIsSet("TM_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("TM_BENCH_ROUNDS") : 15;
+  for (int Round = 0; Round < Rounds; ++Round)
+    for (int Side = 0; Side < 2; ++Side) {
+      if ((Side == 0) == (Round % 2 == 0))
+        Grid();
+      else
+        Dataset.push_back(DatasetOpenUs());
     }
+  return Dataset;
+}
+
+void FirstRowsShown(benchmark::State &State) {
+  Fixture();
+  for (auto _ : State) {
+    std::vector<double> Grid, Opened, Bound, Painted, Offscreen, Paints, FlushOnly, Settled;
+    const std::vector<double> Dataset = Alternately([&] {
+      QElapsedTimer Clock;
+      TShown Shown;
+      TPaintClock PaintClock;
+      PaintClock.Clock = &Clock;
+      Shown.Grid.viewport()->installEventFilter(&PaintClock);
+      Clock.start();
+      Shown.Table.Open();
+      Opened.push_back(double(Clock.nsecsElapsed()) / 1000.0);
+      Shown.Grid.SetDataSource(&Shown.Source);
+      Bound.push_back(double(Clock.nsecsElapsed()) / 1000.0);
+      Shown.Grid.viewport()->repaint();
+      Grid.push_back(double(Clock.nsecsElapsed()) / 1000.0);
+      Painted.push_back(PaintClock.EndedUs);
+      // Whatever the binding left queued runs too (the row bar painted, the rest of the first window taken):
+      // the rows should be painted once, not twice.
+      QCoreApplication::processEvents();
+      Settled.push_back(double(Clock.nsecsElapsed()) / 1000.0);
+      for (int Turn = 0; Turn < 5; ++Turn)
+        QCoreApplication::processEvents();
+      Paints.push_back(PaintClock.Paints);
+      // The same region repainted with nothing drawn: the flush to the X server alone.
+      PaintClock.Swallow = true;
+      QElapsedTimer Flushed;
+      Flushed.start();
+      Shown.Grid.viewport()->repaint();
+      FlushOnly.push_back(double(Flushed.nsecsElapsed()) / 1000.0);
+      Shown.Grid.viewport()->removeEventFilter(&PaintClock);
+      // The same rows painted again into an image: the painting alone, without the window system.
+      QImage Image(Shown.Grid.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+      Shown.Grid.viewport()->render(&Image);
+      QElapsedTimer Rendered;
+      Rendered.start();
+      Shown.Grid.viewport()->render(&Image);
+      Offscreen.push_back(double(Rendered.nsecsElapsed()) / 1000.0);
+      benchmark::DoNotOptimize(Shown.Grid.GridModel()->index(0, 1).data().toString());
+    });
     const double Ratio = Median(Grid) / Median(Dataset);
     State.counters["grid_us"] = Median(Grid);
     State.counters["dataset_us"] = Median(Dataset);
@@ -289,41 +302,27 @@ private:
 // until the window's pending paint has drawn the rows and handed them to the X server (whatever else the
 // binding queued runs in that loop too, before or after the paint, as the event loop orders it).
 void FirstRowsShownByEventLoop(benchmark::State &State) {
-  TFixture &F = Fixture();
+  Fixture();
   for (auto _ : State) {
-    std::vector<double> Grid, Dataset;
-    const int Rounds = qEnvironmentVariableIsSet("TM_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("TM_BENCH_ROUNDS") : 15;
-    for (int Round = 0; Round < Rounds; ++Round) {
-      for (int Side = 0; Side < 2; ++Side) {
-        const bool GridNow = (Side == 0) == (Round % 2 == 0);
-        QElapsedTimer Clock;
-        if (GridNow) {
-          TShown Shown;
-          TPaintClock PaintClock;
-          TUpdateClock UpdateClock;
-          UpdateClock.Clock = &Clock;
-          UpdateClock.Rows = &PaintClock;
-          Shown.Grid.viewport()->installEventFilter(&PaintClock);
-          Shown.Grid.installEventFilter(&UpdateClock);
-          Clock.start();
-          Shown.Table.Open();
-          Shown.Grid.SetDataSource(&Shown.Source);
-          while (UpdateClock.FirstRowsUs < 0 && Clock.elapsed() < 5000)
-            QCoreApplication::processEvents();
-          Grid.push_back(UpdateClock.FirstRowsUs);
-          Shown.Grid.removeEventFilter(&UpdateClock);
-          Shown.Grid.viewport()->removeEventFilter(&PaintClock);
-        } else {
-          TDLTable Table;
-          Table.SetDatabase(F.Db.get());
-          Table.SetTableName(QStringLiteral("t"));
-          Clock.start();
-          Table.Open();
-          benchmark::DoNotOptimize(Table.FieldByName(QStringLiteral("name"))->AsString());
-          Dataset.push_back(double(Clock.nsecsElapsed()) / 1000.0);
-        }
-      }
-    }
+    std::vector<double> Grid;
+    const std::vector<double> Dataset = Alternately([&] {
+      QElapsedTimer Clock;
+      TShown Shown;
+      TPaintClock PaintClock;
+      TUpdateClock UpdateClock;
+      UpdateClock.Clock = &Clock;
+      UpdateClock.Rows = &PaintClock;
+      Shown.Grid.viewport()->installEventFilter(&PaintClock);
+      Shown.Grid.installEventFilter(&UpdateClock);
+      Clock.start();
+      Shown.Table.Open();
+      Shown.Grid.SetDataSource(&Shown.Source);
+      while (UpdateClock.FirstRowsUs < 0 && Clock.elapsed() < 5000)
+        QCoreApplication::processEvents();
+      Grid.push_back(UpdateClock.FirstRowsUs);
+      Shown.Grid.removeEventFilter(&UpdateClock);
+      Shown.Grid.viewport()->removeEventFilter(&PaintClock);
+    });
     const double Ratio = Median(Grid) / Median(Dataset);
     State.counters["grid_us"] = Median(Grid);
     State.counters["dataset_us"] = Median(Dataset);
