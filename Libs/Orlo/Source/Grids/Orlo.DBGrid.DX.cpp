@@ -395,6 +395,7 @@ void TOrloGridModel::RebuildColumns() {
   if (FDestroying)
     return;
   ++FRebuilds;
+  emit ColumnsRebuilding();
   beginResetModel();
   FColumns.clear();
   FDeclared.clear();
@@ -1421,6 +1422,7 @@ TOrloDBGridDX::TOrloDBGridDX(QWidget *Parent) : QTableView(Parent) {
   FEvenRowColor = palette().color(QPalette::Base);
   FHintTimer.setSingleShot(true);
   connect(&FHintTimer, &QTimer::timeout, this, &TOrloDBGridDX::HintTimerTick);
+  connect(FModel, &TOrloGridModel::ColumnsRebuilding, this, &TOrloDBGridDX::DeferRowBarPaint);
   connect(FModel, &TOrloGridModel::ColumnsRebuilt, this, &TOrloDBGridDX::ColumnsRebuilt);
   connect(FModel, &TOrloGridModel::RowsArrived, this, &TOrloDBGridDX::FollowLastRow);
   connect(FModel, &TOrloGridModel::WishMet, this, [this] { FollowLastRow(-1, -1); });
@@ -1489,13 +1491,16 @@ void TOrloDBGridDX::SetDataSource(TDataSource *Value) {
   FSortColumns.clear();
   // The view is set up before the rows come: its settings then apply to them once, not to rows already laid out.
   SetUpView();
-  if (isVisible() && FRowBar->updatesEnabled()) {
-    // The rows are what a newly bound grid shows first; the row bar, which costs more to paint than the rows,
-    // is painted after them, in its final state.
-    FRowBar->setUpdatesEnabled(false);
-    PostAfterPaint(FRowBar, [Bar = FRowBar] { Bar->setUpdatesEnabled(true); });
-  }
   FModel->SetDataSource(Value);
+}
+
+void TOrloDBGridDX::DeferRowBarPaint() {
+  // The rows are what a grid with new columns shows first; the row bar, which costs more to paint than the
+  // rows, is painted after them, in its final state.
+  if (!isVisible() || !FRowBar->updatesEnabled())
+    return;
+  FRowBar->setUpdatesEnabled(false);
+  PostAfterPaint(FRowBar, [Bar = FRowBar] { Bar->setUpdatesEnabled(true); });
 }
 
 void TOrloDBGridDX::SetAlternateRowColor(bool Value) {

@@ -147,6 +147,8 @@ public:
   void setEditable(bool Value) { FEditable = Value; }
 
 signals:
+  /// The rows and columns are about to be rebuilt (the dataset opened, closed or changed its layout).
+  void ColumnsRebuilding();
   /// The rows or columns were rebuilt (the dataset opened, closed or changed its layout).
   void ColumnsRebuilt();
   /// Rows were read or counted; Row is the last one of the window read.
@@ -509,6 +511,8 @@ private:
   bool BlockHolds(qint64 First, qint64 Last) const;
   void MoveBlock(qint64 Start);
   void RowBarMoved(int Value);
+  /// The row bar of a visible grid is painted after the rows that are about to come.
+  void DeferRowBarPaint();
   void ViewScrolled();
   void CheckBlock();
   void UpdateRowBar();

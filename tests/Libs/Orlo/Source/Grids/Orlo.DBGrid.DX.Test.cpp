@@ -808,6 +808,19 @@ TEST_F(GridTest, ANewlyBoundGridPaintsItsRowsOnceAtTheirMeasuredWidths) {
   EXPECT_TRUE(Grid->GridModel()->IsRowLoaded(250));
   EXPECT_EQ(Text(250, 1), QStringLiteral("a name of row 251"));
   EXPECT_TRUE(Grid->RowScrollBar()->updatesEnabled());
+
+  // The same when the bound dataset opens again (a table chosen anew): the rows come first.
+  Table->Close();
+  for (int Turn = 0; Turn < 5; ++Turn)
+    QCoreApplication::processEvents();
+  Counter.Paints = 0;
+  Table->Open();
+  for (int Turn = 0; Turn < 20; ++Turn)
+    QCoreApplication::processEvents();
+  EXPECT_GE(Counter.Paints, 1);
+  EXPECT_FALSE(Counter.ProbedAtFirstPaint);
+  EXPECT_TRUE(Grid->GridModel()->IsRowLoaded(250));
+  EXPECT_TRUE(Grid->RowScrollBar()->updatesEnabled());
   Grid->viewport()->removeEventFilter(&Counter);
 }
 
