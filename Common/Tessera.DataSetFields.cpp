@@ -41,12 +41,9 @@ std::unique_ptr<TField> MakeField(const TFieldDef &Def) {
     Class = DefaultFieldClass(Def.DataType());
   if (!Class)
     Class = &TWideStringField::staticMetaObject;
-  QObject *Made = Class->newInstance(Q_ARG(QObject *, nullptr));
-  std::unique_ptr<TField> Field(qobject_cast<TField *>(Made));
-  if (!Field) {
-    delete Made;
+  std::unique_ptr<TField> Field(NewFieldOfClass(Class));
+  if (!Field)
     return std::make_unique<TWideStringField>();
-  }
   if (Field->DataType() != Def.DataType() && Field->metaObject() == &TField::staticMetaObject)
     return std::make_unique<TTypedField>(Def.DataType());
   return Field;

@@ -1,5 +1,10 @@
 #include "Tessera.DocumentFiles.h"
 
+#include "Orlo.KeyValueSettings.Intf.h"
+#include "Orlo.Localization.h"
+#include "Orlo.System.Services.h"
+#include "Orlo.UI.OpenDialog.Intf.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,5 +29,28 @@ bool ReadDocumentFile(const QString &FileName, QString &Text) {
   if (!File.open(QIODevice::ReadOnly))
     return false;
   Text = QString::fromUtf8(File.readAll());
+  return true;
+}
+
+bool SelectDocumentFileName(QString &FileName, bool IsSave, const QString &Extension, const QString &FilterLabel,
+                            const QString &FolderKey) {
+  const std::shared_ptr<IOpenDialog> Dialog = GetService<IOpenDialog>();
+  Dialog->SetIsSaveDialog(IsSave);
+  if (IsSave)
+    Dialog->SetOptions(Dialog->GetOptions() + TOpenOptions{ofOverwritePrompt});
+  const QString Pattern = QStringLiteral("*.") + Extension;
+  Dialog->SetDefaultExt(Pattern);
+  Dialog->SetFilter(FilterLabel + QStringLiteral(" (") + Pattern + QStringLiteral(")|") + Pattern + u'|' +
+                    Res(QStringLiteral("All files")) + QStringLiteral(" (*.*)|*.*"));
+  const std::shared_ptr<IKeyValueSettings> Values = KeyValueSettings();
+  if (!FileName.isEmpty() && QFileInfo(FileName).isFile())
+    Dialog->SetInitialDir(QFileInfo(FileName).absolutePath());
+  else
+    Dialog->SetInitialDir(Values->GetValues(FolderKey));
+  Dialog->SetFileName(FileName);
+  if (!Dialog->Execute())
+    return false;
+  FileName = Dialog->GetFileName();
+  Values->SetValues(FolderKey, QFileInfo(FileName).absolutePath());
   return true;
 }

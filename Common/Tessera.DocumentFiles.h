@@ -10,3 +10,9 @@
 bool WriteDocumentFile(const QString &FileName, const QString &Text);
 /// Reads the UTF-8 text of FileName into Text; false (Text unchanged) when it cannot be read.
 bool ReadDocumentFile(const QString &FileName, QString &Text);
+/// Asks for a document file with the open or save dialog (the save dialog asks before overwriting), offering
+/// files of Extension ("sql") under FilterLabel and all files. It starts in FileName's folder when that file
+/// exists, else in the folder remembered under FolderKey; false on cancel. The chosen file is put in FileName
+/// and its folder remembered under FolderKey.
+bool SelectDocumentFileName(QString &FileName, bool IsSave, const QString &Extension, const QString &FilterLabel,
+                            const QString &FolderKey);

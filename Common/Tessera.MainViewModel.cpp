@@ -605,15 +605,16 @@ bool IsMainOrTemp(const QString &Schema) {
   return SameObjectName(Schema, QStringLiteral("main"), false) || SameObjectName(Schema, QStringLiteral("temp"), false);
 }
 
-/// The name under which a file enters the recent list: the canonical path of an existing file, the clean
-/// absolute path of any other, ":memory:" as it is.
-QString RecentName(const QString &FileName) {
-  if (IsMemoryName(FileName))
-    return FileName;
+// The canonical form of a file name; a file that does not exist keeps its clean absolute form.
+QString CanonicalFilePath(const QString &FileName) {
   const QFileInfo Info(FileName);
   const QString Canonical = Info.canonicalFilePath();
   return Canonical.isEmpty() ? QDir::cleanPath(Info.absoluteFilePath()) : Canonical;
 }
+
+/// The name under which a file enters the recent list: its canonical path (see CanonicalFilePath),
+/// ":memory:" as it is.
+QString RecentName(const QString &FileName) { return IsMemoryName(FileName) ? FileName : CanonicalFilePath(FileName); }
 
 /// The primary result code of an SQLite error, or -1 for any other exception.
 int SQLiteErrorCode(const std::exception_ptr &Error) {
@@ -1746,7 +1747,7 @@ TTesseraMainViewModel::TConditions TTesseraMainViewModel::Conditions() const {
   TDLSQLiteDatabase *Database = FCurrentMetadata ? FCurrentMetadata->Database() : nullptr;
   C.Db = Database && Database->GetConnected();
   if (C.Db) {
-    C.Memory = Database->FileName().compare(QStringLiteral(":memory:"), Qt::CaseInsensitive) == 0;
+    C.Memory = IsMemoryName(Database->FileName());
     C.InTransaction = Database->InTransaction();
     C.NotInTransaction = !C.InTransaction;
     C.Savepoints = Database->SavepointCount() > 0;
@@ -1833,7 +1834,7 @@ void TTesseraMainViewModel::EnableActions() {
   FAsyncEnableActionsPending = false;
   ++FEnableActionsCount;
   const TConditions C = Conditions();
-  UpdateEncryptionSupport();
+  UpdateSupportFlags();
   SetCanSetEncryptionKey(FSupportsEncryption && C.Db);
   UpdateActionCaptions();
   ApplyRules(C);
@@ -1998,9 +1999,7 @@ void TTesseraMainViewModel::UpdateDescriptions() {
   SetDatabaseDescription(Text);
   const QString FileName = Database->FileName();
   SetFileDescription(Res(QStringLiteral("File")) + QStringLiteral(": ") +
-                     (FileName.compare(QStringLiteral(":memory:"), Qt::CaseInsensitive) == 0
-                          ? Res(QStringLiteral("<none>"))
-                          : FileName));
+                     (IsMemoryName(FileName) ? Res(QStringLiteral("<none>")) : FileName));
 }
 
 void TTesseraMainViewModel::UpdateRecordNumberStatus() {
@@ -2045,13 +2044,6 @@ void TTesseraMainViewModel::CopyObjects(QObject *, const QList<QObject *> &Selec
 // --- tabs, SQL files, scripts, transactions and completion names -------------------------------------------
 
 namespace {
-
-// The canonical form of a file name; a file that does not exist keeps its clean absolute form.
-QString CanonicalFilePath(const QString &FileName) {
-  const QFileInfo Info(FileName);
-  const QString Canonical = Info.canonicalFilePath();
-  return Canonical.isEmpty() ? QDir::cleanPath(Info.absoluteFilePath()) : Canonical;
-}
 
 // Writes a published property of a tab view model by name; false when it has none.
 bool WriteProperty(QObject *Obj, const char *Name, const QVariant &Value) {
@@ -2347,18 +2339,9 @@ void TTesseraMainViewModel::CloseOtherSQLTabs() {
 }
 
 void TTesseraMainViewModel::acOpenSQLScriptExecute(QObject *) {
-  // Any SQL tab asks the same way; a stand-in asks when no SQL tab is open.
-  auto *Tab = qobject_cast<TTesseraSQLViewModel *>(FindViewModel(&TTesseraSQLViewModel::staticMetaObject));
-  std::unique_ptr<TTesseraSQLViewModel> StandIn;
-  if (!Tab) {
-    StandIn = std::make_unique<TTesseraSQLViewModel>();
-    Tab = StandIn.get();
-  }
   QString FileName;
-  if (!Tab->SelectSQLFileName(FileName, false))
-    return;
-  StandIn.reset();
-  OpenSQLFile(FileName);
+  if (TTesseraSQLViewModel::SelectSQLFileName(FileName, false))
+    OpenSQLFile(FileName);
 }
 
 void TTesseraMainViewModel::acSaveSQLScriptExecute(QObject *) {

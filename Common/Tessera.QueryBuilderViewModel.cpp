@@ -1,5 +1,6 @@
 #include "Tessera.QueryBuilderViewModel.h"
 
+#include "Tessera.DocumentFiles.h"
 #include "Orlo.KeyValueSettings.Intf.h"
 #include "Orlo.Localization.h"
 #include "Orlo.System.FileTools.h"
@@ -39,24 +40,9 @@ void TTesseraQueryBuilderViewModel::SetSaved(bool Value) {
 }
 
 bool TTesseraQueryBuilderViewModel::SelectLayoutFileName(QString &FileName, bool IsSave) {
-  const std::shared_ptr<IOpenDialog> Dialog = GetService<IOpenDialog>();
-  Dialog->SetIsSaveDialog(IsSave);
-  if (IsSave)
-    Dialog->SetOptions(Dialog->GetOptions() + TOpenOptions{ofOverwritePrompt});
-  Dialog->SetDefaultExt(QStringLiteral("*.xml"));
-  Dialog->SetFilter(Res(QStringLiteral("XML files")) + QStringLiteral(" (*.xml)|*.xml|") + Res(QStringLiteral("All files")) +
-                    QStringLiteral(" (*.*)|*.*"));
-  const std::shared_ptr<IKeyValueSettings> Values = KeyValueSettings();
-  if (!FFileName.isEmpty() && QFileInfo(FFileName).isFile())
-    Dialog->SetInitialDir(QFileInfo(FFileName).absolutePath());
-  else
-    Dialog->SetInitialDir(Values->GetValues(QStringLiteral("LastLayoutFolder")));
-  Dialog->SetFileName(FFileName);
-  if (!Dialog->Execute())
-    return false;
-  FileName = Dialog->GetFileName();
-  Values->SetValues(QStringLiteral("LastLayoutFolder"), QFileInfo(FileName).absolutePath());
-  return true;
+  FileName = FFileName;
+  return SelectDocumentFileName(FileName, IsSave, QStringLiteral("xml"), Res(QStringLiteral("XML files")),
+                                QStringLiteral("LastLayoutFolder"));
 }
 
 void TTesseraQueryBuilderViewModel::Load(const QString &AFileName) {

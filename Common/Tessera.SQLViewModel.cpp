@@ -2,6 +2,7 @@
 
 #include "Tessera.BaseSettings.Intf.h"
 #include "Tessera.DataSetFields.h"
+#include "Tessera.DocumentFiles.h"
 #include "Tessera.Folders.h"
 #include "Tessera.Tools.h"
 
@@ -32,6 +33,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QScopeGuard>
+
+#include <optional>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -125,15 +128,6 @@ void AppendStatements(const QStringList &Lines, QStringList &Items) {
   QStringList Statements;
   SplitSQLScript(Lines.join(QLatin1Char('\n')), Statements);
   Items << Statements;
-}
-
-// The cache key of a parameter name: names compare without regard to ASCII case.
-QString FoldParamName(const QString &Name) {
-  QString Result = Name;
-  for (QChar &Ch : Result)
-    if (Ch >= QLatin1Char('A') && Ch <= QLatin1Char('Z'))
-      Ch = QChar(Ch.unicode() + 32);
-  return Result;
 }
 
 // Marks a connection busy for the life of the mark and restores what it was (runs may nest).
@@ -344,24 +338,8 @@ void TTesseraSQLViewModel::UpdateFileNameCaption() {
 }
 
 bool TTesseraSQLViewModel::SelectSQLFileName(QString &FileName, bool IsSave) {
-  const std::shared_ptr<IOpenDialog> Dialog = GetService<IOpenDialog>();
-  Dialog->SetIsSaveDialog(IsSave);
-  if (IsSave)
-    Dialog->SetOptions(Dialog->GetOptions() + TOpenOptions{ofOverwritePrompt});
-  Dialog->SetDefaultExt(QStringLiteral("*.sql"));
-  Dialog->SetFilter(Res(QStringLiteral("SQL files")) + QStringLiteral(" (*.sql)|*.sql|") + Res(QStringLiteral("All files")) +
-                    QStringLiteral(" (*.*)|*.*"));
-  const std::shared_ptr<IKeyValueSettings> Values = KeyValueSettings();
-  if (!FileName.isEmpty() && QFileInfo(FileName).isFile())
-    Dialog->SetInitialDir(QFileInfo(FileName).absolutePath());
-  else
-    Dialog->SetInitialDir(Values->GetValues(QStringLiteral("LastSQLScriptFolder")));
-  Dialog->SetFileName(FileName);
-  if (!Dialog->Execute())
-    return false;
-  FileName = Dialog->GetFileName();
-  Values->SetValues(QStringLiteral("LastSQLScriptFolder"), QFileInfo(FileName).absolutePath());
-  return true;
+  return SelectDocumentFileName(FileName, IsSave, QStringLiteral("sql"), Res(QStringLiteral("SQL files")),
+                                QStringLiteral("LastSQLScriptFolder"));
 }
 
 bool TTesseraSQLViewModel::IsInSettingsFolder(const QString &FileName) {
@@ -829,7 +807,7 @@ bool TTesseraSQLViewModel::ReturnsRows(TDLSQLiteDatabase &Database, const QStrin
 }
 
 QString TTesseraSQLViewModel::CachedParamValue(const QString &Name) const {
-  return FParamCache.value(FoldParamName(Name));
+  return FParamCache.value(AsciiLowerCase(Name));
 }
 
 void TTesseraSQLViewModel::ExecuteStatement(const QString &SQL, TParams &RunParams, bool IsResult, bool &Cancelled) {
@@ -844,26 +822,30 @@ void TTesseraSQLViewModel::ExecuteStatement(const QString &SQL, TParams &RunPara
       Param->SetValue(Given->Value());
     }
   }
-  if (!TSQLiteParser::GetParser(SQL)->IsExplainSQL()) {
-    for (int Index = 0; Index < Params.Count(); ++Index) {
-      TParam *Param = Params.Items(Index);
-      if (Param->Bound())
-        continue;
-      // The time the user spends answering is not the statement's.
-      FTimer.Pause();
-      const auto Resume = qScopeGuard([this] { FTimer.Resume(); });
-      QString Value = CachedParamValue(Param->Name());
-      const bool Accepted = GetService<IInputQuery>()->InputQuery(
-          QStringLiteral("Missing parameter value"),
-          QStringLiteral("Please enter the value for ") + Param->Name() + QStringLiteral(":"), Value, Value, true,
-          false, true);
-      if (!Accepted) {
-        Cancelled = true;
-        return;
-      }
-      AssignParamValue(Value, *Param);
-      FParamCache.insert(FoldParamName(Param->Name()), Value);
+  // An EXPLAIN never asks for its parameters; the statement is parsed for that only when one is missing.
+  std::optional<bool> Explain;
+  for (int Index = 0; Index < Params.Count(); ++Index) {
+    TParam *Param = Params.Items(Index);
+    if (Param->Bound())
+      continue;
+    if (!Explain)
+      Explain = TSQLiteParser::GetParser(SQL)->IsExplainSQL();
+    if (*Explain)
+      break;
+    // The time the user spends answering is not the statement's.
+    FTimer.Pause();
+    const auto Resume = qScopeGuard([this] { FTimer.Resume(); });
+    QString Value = CachedParamValue(Param->Name());
+    const bool Accepted = GetService<IInputQuery>()->InputQuery(
+        QStringLiteral("Missing parameter value"),
+        QStringLiteral("Please enter the value for ") + Param->Name() + QStringLiteral(":"), Value, Value, true,
+        false, true);
+    if (!Accepted) {
+      Cancelled = true;
+      return;
     }
+    AssignParamValue(Value, *Param);
+    FParamCache.insert(AsciiLowerCase(Param->Name()), Value);
   }
   if (!IsResult) {
     Database->Execute(SQL, &Params);

@@ -172,7 +172,7 @@ public:
 
   /// Asks for a script file with the open or save dialog, starting in FileName's folder when that file
   /// exists, else in the remembered "LastSQLScriptFolder"; false on cancel. The chosen folder is remembered.
-  bool SelectSQLFileName(QString &FileName, bool IsSave);
+  static bool SelectSQLFileName(QString &FileName, bool IsSave);
   /// True when FileName lies directly in "Settings/" of the per-user or the all-users data folder (canonical
   /// paths, compared exactly).
   static bool IsInSettingsFolder(const QString &FileName);

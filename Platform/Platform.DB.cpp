@@ -1645,21 +1645,15 @@ bool TDataSet::Locate(const QString &KeyFields, const QVariant &KeyValues, TLoca
     return false;
   const TBookmark Saved = GetBookmark();
   bool Found = false;
-  DisableControls();
-  try {
-    First();
-    while (!Eof() && !Found) {
-      Found = RecordMatches(Fields, Values, Options);
-      if (!Found)
-        Next();
-    }
+  const TDataSetControlsDisabled Quiet(this);
+  First();
+  while (!Eof() && !Found) {
+    Found = RecordMatches(Fields, Values, Options);
     if (!Found)
-      GotoBookmark(Saved);
-  } catch (...) {
-    EnableControls();
-    throw;
+      Next();
   }
-  EnableControls();
+  if (!Found)
+    GotoBookmark(Saved);
   return Found;
 }
 
@@ -1672,29 +1666,23 @@ QVariant TDataSet::Lookup(const QString &KeyFields, const QVariant &KeyValues, c
     return QVariant();
   const TBookmark Saved = GetBookmark();
   QVariant Result;
-  DisableControls();
-  try {
-    First();
-    while (!Eof()) {
-      if (RecordMatches(Fields, Values, {})) {
-        if (Results.size() == 1)
-          Result = Results.first()->AsVariant();
-        else {
-          QVariantList List;
-          for (const TField *Field : Results)
-            List.append(Field->AsVariant());
-          Result = List;
-        }
-        break;
+  const TDataSetControlsDisabled Quiet(this);
+  First();
+  while (!Eof()) {
+    if (RecordMatches(Fields, Values, {})) {
+      if (Results.size() == 1)
+        Result = Results.first()->AsVariant();
+      else {
+        QVariantList List;
+        for (const TField *Field : Results)
+          List.append(Field->AsVariant());
+        Result = List;
       }
-      Next();
+      break;
     }
-    GotoBookmark(Saved);
-  } catch (...) {
-    EnableControls();
-    throw;
+    Next();
   }
-  EnableControls();
+  GotoBookmark(Saved);
   return Result;
 }
 

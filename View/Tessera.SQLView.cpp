@@ -144,7 +144,8 @@ protected:
   }
   void mouseMoveEvent(QMouseEvent *Event) override {
     TOrloSynMemo::mouseMoveEvent(Event);
-    if (OnInput)
+    // Only a drag changes the selection; the editor tracks the mouse without a button too.
+    if (OnInput && Event->buttons() != Qt::NoButton)
       OnInput(false, true);
   }
 };

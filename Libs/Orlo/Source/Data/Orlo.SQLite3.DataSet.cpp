@@ -470,10 +470,9 @@ TField *TDLSQLDataSet::CreateColumnField(const TFieldInfoRec &Info, int Position
   TFieldClass Class = DefaultFieldClass(Info.DataType == ftUnknown ? ftWideMemo : Info.DataType);
   if (!Class)
     Class = DefaultFieldClass(ftWideMemo);
-  QObject *Instance = Class ? Class->newInstance(Q_ARG(QObject *, nullptr)) : nullptr;
-  if (!Instance)
+  std::unique_ptr<TField> Made(NewFieldOfClass(Class));
+  if (!Made)
     return nullptr;
-  std::unique_ptr<TField> Made(static_cast<TField *>(Instance));
   Made->SetFieldName(Info.FinalName);
   Made->SetFieldKind(fkData);
   Made->SetReadOnly(false);

@@ -3151,7 +3151,9 @@ bool TDLSQLiteDatabase::HasSQLCursor(const QString &SQL) {
 }
 
 bool TDLSQLiteDatabase::ReturnsRowsOnce(const QString &SQL) {
-  if (!GetConnected() || ReadStatementFacts(SQL).Command == scPragma)
+  // Only a RETURNING clause makes a statement that writes give rows: without the word nothing is prepared.
+  if (!SQL.contains(QLatin1String("returning"), Qt::CaseInsensitive) || !GetConnected() ||
+      ReadStatementFacts(SQL).Command == scPragma)
     return false;
   sqlite3_stmt *Stmt = nullptr;
   if (PrepareStatement(SQL, Stmt) == SQLITE_OK && Stmt) {
@@ -3163,12 +3165,9 @@ bool TDLSQLiteDatabase::ReturnsRowsOnce(const QString &SQL) {
     FSQLite3Driver->sqlite3_finalize(Stmt);
   TTokenizer Tokens;
   Tokens.SetText(SQL);
-  for (qsizetype Index = 0; Index < Tokens.TokenCount(); ++Index) {
-    const TToken *Token = Tokens.GetTokens(Index);
-    if (Token->FTokenType == ttUnknown && !Token->FIsIdent &&
-        Token->FValue.compare(QLatin1String("returning"), Qt::CaseInsensitive) == 0)
+  for (qsizetype Index = 0; Index < Tokens.TokenCount(); ++Index)
+    if (IsWord(Tokens.GetTokens(Index), QLatin1String("returning")))
       return true;
-  }
   return false;
 }
 

@@ -346,7 +346,6 @@ void TOrloGridModel::SetBlockStart(qint64 Value) {
   beginResetModel();
   FBlockStart = Value;
   endResetModel();
-  emit BlockMoved();
 }
 
 void TOrloGridModel::SetBlockRows(int Value) {
@@ -357,7 +356,6 @@ void TOrloGridModel::SetBlockRows(int Value) {
   FBlockRows = Value;
   FBlockStart = std::clamp<qint64>(FBlockStart, 0, std::max<qint64>(0, FRowCount - FBlockRows));
   endResetModel();
-  emit BlockMoved();
 }
 
 void TOrloGridModel::SetShowImages(bool Value) {
@@ -605,8 +603,7 @@ void TOrloGridModel::UpdateRowCount() {
     FBlockStart = std::max<qint64>(0, Wanted - FBlockRows);
     endResetModel();
     emit TotalRowCountChanged();
-    emit BlockMoved();
-    return;
+      return;
   }
   const qint64 OldTotal = FRowCount;
   const int Old = rowCount();
@@ -1469,15 +1466,14 @@ void TOrloDBGridDX::SetUpView() {
   setWordWrap(false);
   QHeaderView *Rows = verticalHeader();
   QHeaderView *Columns = horizontalHeader();
-  if (Rows->count() == 0 || Rows->sectionResizeMode(0) != QHeaderView::Fixed || !FHeaderModesSet)
+  if (Rows->count() == 0 || Rows->sectionResizeMode(0) != QHeaderView::Fixed)
     Rows->setSectionResizeMode(QHeaderView::Fixed);
   if (const int RowHeight = fontMetrics().height() + 6; Rows->defaultSectionSize() != RowHeight)
     Rows->setDefaultSectionSize(RowHeight);
   Rows->setMinimumWidth(12);
   Rows->setFixedWidth(14);
-  if (Columns->count() == 0 || Columns->sectionResizeMode(0) != QHeaderView::Interactive || !FHeaderModesSet)
+  if (Columns->count() == 0 || Columns->sectionResizeMode(0) != QHeaderView::Interactive)
     Columns->setSectionResizeMode(QHeaderView::Interactive);
-  FHeaderModesSet = true;
   horizontalHeader()->setStretchLastSection(false);
   horizontalHeader()->setSectionsClickable(true);
   // A header that marks selected sections asks the selection about every row of a column on each paint, which

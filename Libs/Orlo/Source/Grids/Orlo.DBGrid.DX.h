@@ -159,8 +159,6 @@ signals:
   void DataSetCursorMoved(qint64 Row);
   /// The rows in all changed.
   void TotalRowCountChanged();
-  /// The block was moved (the item model was reset for it).
-  void BlockMoved();
 
 private:
   class TLink;
@@ -544,7 +542,6 @@ private:
   bool FShowCalculator = false;
   bool FImmediateEditor = true;
   bool FAdjustingColumns = false;
-  bool FHeaderModesSet = false;
   bool FAdjustQueued = false;
   bool FApplyQueued = false;
   bool FFiltering = false;
