@@ -1358,18 +1358,12 @@ void TDLTable::EmptyTable() {
 void TDLDataLink::RefreshDetail() {
   if (!FDataSet || !FDataSet->Active())
     return;
-  FDataSet->DisableControls();
-  try {
-    TDataSet *Master = DataSet();
-    if (Master && Master->Active() && Master->State() != dsSetKey) {
-      FDataSet->Close();
-      FDataSet->Open();
-    }
-  } catch (...) {
-    FDataSet->EnableControls();
-    throw;
+  const TDataSetControlsDisabled Quiet(FDataSet);
+  TDataSet *Master = DataSet();
+  if (Master && Master->Active() && Master->State() != dsSetKey) {
+    FDataSet->Close();
+    FDataSet->Open();
   }
-  FDataSet->EnableControls();
 }
 
 void TDLDataLink::ActiveChanged() { RefreshDetail(); }
