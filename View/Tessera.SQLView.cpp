@@ -161,13 +161,13 @@ TTesseraSQLView::~TTesseraSQLView() {
   UnhookConnection();
   PropertyBinding().RemoveBindingsForObject(FSynMemo);
   ActionBinding().RemoveBindingsForObject(FSynMemo);
-  // The grid lets go of the data source before it goes; the text follower goes with the base.
+  // The text follower and then the grid let go of the data source before it goes.
+  FResults.reset();
   FGrid->SetDataSource(nullptr);
 }
 
 void TTesseraSQLView::BuildSQLViewControls() {
   // 1. The result's source is made with the view; the text table (7) follows its every state change.
-
   // 2. The editor's popup menu, in the menu font.
   FSQLPopupMenu = new QMenu(this);
   FSQLPopupMenu->setObjectName(QStringLiteral("SQLPopupMenu"));
