@@ -1,20 +1,16 @@
 #include "Tessera.DataView.h"
 
-#include "Tessera.BaseSettings.Intf.h"
 #include "Tessera.DBGrid.h"
 #include "Tessera.DataPopup.Intf.h"
 #include "Tessera.DataViewModel.h"
 #include "Tessera.MetadataList.h"
 #include "Tessera.TextResults.h"
+#include "Tessera.ViewBindings.h"
 
-#include "Orlo.Binding.Action.h"
-#include "Orlo.Binding.Properties.h"
 #include "Orlo.Button.h"
 #include "Orlo.Localization.h"
 #include "Orlo.RichEdit.h"
 #include "Orlo.SQLite3.DataSet.h"
-#include "Orlo.System.Logging.h"
-#include "Orlo.System.NotifyProperty.Intf.h"
 #include "Orlo.System.Services.h"
 #include "Orlo.UI.UxGuide.Intf.h"
 #include "Orlo.UI.ViewModel.h"
@@ -23,16 +19,10 @@
 #include "Platform.SysUtils.h"
 
 #include <QBoxLayout>
-#include <QMetaMethod>
 
 namespace {
 
 std::shared_ptr<IUxGuide> LayoutMetrics() { return FindService<IUxGuide>(); }
-
-INotifyPropertyChanged *LayoutMetricsNotifier() {
-  const std::shared_ptr<IUxGuide> Guide = LayoutMetrics();
-  return Guide ? dynamic_cast<INotifyPropertyChanged *>(Guide.get()) : nullptr;
-}
 
 QVBoxLayout *MarginFreeColumn(QWidget *Widget) {
   auto *Box = new QVBoxLayout(Widget);
@@ -41,59 +31,9 @@ QVBoxLayout *MarginFreeColumn(QWidget *Widget) {
   return Box;
 }
 
-QStringList &Skipped() {
-  static QStringList List;
-  return List;
-}
-
-// The factory's bindings, each made only when both of its ends are published; the others are noted.
-class TBinder {
-public:
-  void Property(QObject *Source, const char *SourceName, QObject *Target, const char *TargetName,
-                const char *ChangeEvent = nullptr) {
-    if (!HasProperty(Source, SourceName) || !HasProperty(Target, TargetName) ||
-        (ChangeEvent && !HasProperty(Source, ChangeEvent))) {
-      Skip(Source, SourceName, Target, TargetName);
-      return;
-    }
-    PropertyBinding().Add(Source, QLatin1String(SourceName), Target, QLatin1String(TargetName),
-                          ChangeEvent ? QLatin1String(ChangeEvent) : QString());
-  }
-  void Event(QObject *Source, const char *EventName, QObject *Target, const char *MethodName) {
-    if (!HasProperty(Source, EventName) || !HasMethod(Target, MethodName)) {
-      Skip(Source, EventName, Target, MethodName);
-      return;
-    }
-    ActionBinding().Add(Source, QLatin1String(EventName), Target, QLatin1String(MethodName));
-  }
-
-private:
-  static bool HasProperty(const QObject *Object, const char *Name) {
-    return Object && Object->metaObject()->indexOfProperty(Name) >= 0;
-  }
-  static bool HasMethod(const QObject *Object, const char *Name) {
-    if (!Object)
-      return false;
-    const QMetaObject *Meta = Object->metaObject();
-    for (int Index = 0; Index < Meta->methodCount(); ++Index)
-      if (Meta->method(Index).name() == Name)
-        return true;
-    return false;
-  }
-  static void Skip(const QObject *Source, const char *SourceName, const QObject *Target, const char *TargetName) {
-    const auto Describe = [](const QObject *Object, const char *Name) {
-      return (Object ? QString::fromLatin1(Object->metaObject()->className()) : QStringLiteral("(none)")) +
-             QLatin1Char('.') + QLatin1String(Name);
-    };
-    const QString Text = Describe(Source, SourceName) + QStringLiteral(" -> ") + Describe(Target, TargetName);
-    Skipped() << Text;
-    TLogging::Log(QStringLiteral("Data view binding left out: ") + Text);
-  }
-};
-
-QObject *SettingsObject() {
-  const std::shared_ptr<IInterface> Service = FindService(ITesseraBaseSettings::IID);
-  return dynamic_cast<QObject *>(Service.get());
+TSkippedBindings &Skipped() {
+  static TSkippedBindings Bindings{QStringLiteral("Data view binding left out: "), {}};
+  return Bindings;
 }
 
 } // namespace
@@ -109,29 +49,18 @@ TTesseraDataView::TTesseraDataView(QWidget *Container) : TTesseraGridResultsView
       Layout = MarginFreeColumn(Container);
     Layout->addWidget(this);
   }
-  if (INotifyPropertyChanged *Notifier = LayoutMetricsNotifier()) {
-    Notifier->AddObserver(TPropertyChangedEvent(this, &TTesseraDataView::UxGuideChanged));
-    FObservingUxGuide = true;
-  }
   BuildDataViewControls();
   ApplyLayoutMetrics();
   FResults->UpdateResultsVisibility();
   SetShowEditButtons(true);
 }
 
-TTesseraDataView::~TTesseraDataView() {
-  if (FObservingUxGuide)
-    if (INotifyPropertyChanged *Notifier = LayoutMetricsNotifier())
-      Notifier->RemoveObserver(TPropertyChangedEvent(this, &TTesseraDataView::UxGuideChanged));
-  FResults.reset();
-}
+TTesseraDataView::~TTesseraDataView() = default;
 
 void TTesseraDataView::BuildDataViewControls() {
   QVBoxLayout *ViewBox = MarginFreeColumn(this);
 
-  // 1. The data source; its state changes refill the text (below).
-  FDataSource = new TDataSource(this);
-
+  // 1. The data source is made with the view; its state changes refill the text (below).
   // 2. The panel of bar and grid.
   FGridResultsPanel = new QWidget(this);
   FGridResultsPanel->setObjectName(QStringLiteral("GridResultsPanel"));
@@ -149,18 +78,12 @@ void TTesseraDataView::BuildDataViewControls() {
   auto *GridBox = new QVBoxLayout();
   GridBox->setObjectName(QStringLiteral("GridMargins"));
   PanelBox->addLayout(GridBox, 1);
-  FGrid = new TSQLiteDBGrid(FGridResultsPanel);
-  FGrid->setObjectName(QStringLiteral("Grid"));
+  CreateGrid(FGridResultsPanel);
   GridBox->addWidget(FGrid);
-  FGrid->SetDataSource(FDataSource);
-  FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(FGrid, &QWidget::customContextMenuRequested, FGrid, [] {
     if (const std::shared_ptr<ITesseraDataPopup> Menu = FindService<ITesseraDataPopup>())
       Menu->Popup();
   });
-  FGrid->SetShowFilter(true);
-  FGrid->SetSorting(true);
-  FGrid->OnDblClick = TNotifyEvent(this, &FOnGridDblClick, [this](QObject *) { FOnGridDblClick(this); });
 
   // 5. The record navigator's place stays empty: it sits left of the Refresh button.
   // 6. The Refresh button.
@@ -172,10 +95,9 @@ void TTesseraDataView::BuildDataViewControls() {
   BarBox->addStretch(1);
 
   // 7. The text results over the whole view.
-  FTextResults = TTesseraTextResults::CreateTextBox(this);
-  FTextResults->setObjectName(QStringLiteral("TextResults"));
+  CreateTextResults(this);
   ViewBox->addWidget(FTextResults);
-  FResults = std::make_unique<TTesseraTextResults>(FDataSource, FTextResults, QList<QWidget *>{FGridResultsPanel});
+  FollowResults(FGridResultsPanel);
 }
 
 void TTesseraDataView::ApplyLayoutMetrics() {
@@ -192,7 +114,7 @@ void TTesseraDataView::ApplyLayoutMetrics() {
     GridBox->setContentsMargins(H, 0, H, V);
 }
 
-void TTesseraDataView::UxGuideChanged(QObject *, const QString &) { ApplyLayoutMetrics(); }
+void TTesseraDataView::LayoutMetricsChanged(const QString &) { ApplyLayoutMetrics(); }
 
 // --- TTesseraDataViewFactory ---------------------------------------------------------------------------
 
@@ -203,7 +125,7 @@ const TTesseraDataViewFactory *TTesseraDataViewFactory::Class() {
 
 const QMetaObject *TTesseraDataViewFactory::ViewModelClass() const { return &TTesseraDataViewModel::staticMetaObject; }
 
-QStringList TTesseraDataViewFactory::SkippedBindings() { return Skipped(); }
+QStringList TTesseraDataViewFactory::SkippedBindings() { return Skipped().Names; }
 
 void TTesseraDataViewFactory::BindViewModelToView(TViewModel *ViewModel, TViewModel *MainViewModel,
                                                   QObject *View) const {
@@ -211,27 +133,24 @@ void TTesseraDataViewFactory::BindViewModelToView(TViewModel *ViewModel, TViewMo
   auto *VM = qobject_cast<TTesseraDataViewModel *>(ViewModel);
   ORLO_ASSERT(Container && VM);
   auto *DataView = new TTesseraDataView(Container);
-  Skipped().clear();
+  Skipped().Names.clear();
 
   QObject *Main = MainViewModel;
   QObject *List = Main ? Main->property("MetadataList").value<QObject *>() : nullptr;
   QObject *Settings = SettingsObject();
-  TBinder Bind;
-  Bind.Property(VM, "Title", Container, "Caption");
-  Bind.Property(DataView, "Selected", VM, "Selected", "OnSelectedChange");
-  Bind.Property(VM, "Selected", DataView, "Selected");
-  Bind.Property(VM, "DataSet", DataView->DataSource(), "DataSet");
-  Bind.Property(List, "CurrentObject", VM, "CurrentObject");
-  Bind.Property(Main, "MetadataList", DataView, "MetadataList");
-  Bind.Property(Settings, "ShowRowid", VM->DataSet(), "ShowRowID");
-  BindGridResultsSettings(Settings, VM, DataView,
-                          [&Bind](QObject *Source, const char *SourceName, QObject *Target, const char *TargetName) {
-                            Bind.Property(Source, SourceName, Target, TargetName);
-                          });
-  Bind.Event(List, "OnChange", VM, "MetadataChange");
-  Bind.Event(Main, "OnTypeMappingsChanged", VM, "TypeMappingsChanged");
-  Bind.Event(DataView, "OnGridDblClick", Main, "GridDblClick");
-  Bind.Event(DataView->RefreshButton(), "OnClick", VM, "Refresh");
+  TSkippedBindings *Skip = &Skipped();
+  BindProperty(VM, "Title", Container, "Caption", nullptr, Skip);
+  BindProperty(DataView, "Selected", VM, "Selected", "OnSelectedChange", Skip);
+  BindProperty(VM, "Selected", DataView, "Selected", nullptr, Skip);
+  BindProperty(VM, "DataSet", DataView->DataSource(), "DataSet", nullptr, Skip);
+  BindProperty(List, "CurrentObject", VM, "CurrentObject", nullptr, Skip);
+  BindProperty(Main, "MetadataList", DataView, "MetadataList", nullptr, Skip);
+  BindProperty(Settings, "ShowRowid", VM->DataSet(), "ShowRowID", nullptr, Skip);
+  BindGridResultsSettings(Settings, VM, DataView, Skip);
+  BindEvent(List, "OnChange", VM, "MetadataChange", Skip);
+  BindEvent(Main, "OnTypeMappingsChanged", VM, "TypeMappingsChanged", Skip);
+  BindEvent(DataView, "OnGridDblClick", Main, "GridDblClick", Skip);
+  BindEvent(DataView->RefreshButton(), "OnClick", VM, "Refresh", Skip);
 }
 
 void RegisterTesseraDataView() {

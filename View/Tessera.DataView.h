@@ -24,9 +24,8 @@ class TTesseraDataView : public TTesseraGridResultsView {
   Q_PROPERTY(TOrloButton *RefreshButton READ RefreshButton)
   Q_MOC_INCLUDE("Orlo.Button.h")
 public:
-  /// Builds the controls in Container, sizes them from the layout metrics and starts following their changes.
+  /// Builds the controls in Container and sizes them from the layout metrics, which it follows from then on.
   explicit TTesseraDataView(QWidget *Container);
-  /// Stops following the layout metrics.
   ~TTesseraDataView() override;
 
   TOrloButton *RefreshButton() const { return FRefreshButton; }
@@ -40,14 +39,16 @@ public:
   QWidget *GridResultsPanel() const { return FGridResultsPanel; }
   QWidget *TopPanel() const { return FTopPanel; }
 
+protected:
+  /// Any change of the layout metrics applies them again.
+  void LayoutMetricsChanged(const QString &PropertyName) override;
+
 private:
   void BuildDataViewControls();
-  void UxGuideChanged(QObject *Sender, const QString &PropertyName);
 
   QWidget *FGridResultsPanel = nullptr;
   QWidget *FTopPanel = nullptr;
   TOrloButton *FRefreshButton = nullptr;
-  bool FObservingUxGuide = false;
 };
 
 /// The view factory of `TTesseraDataViewModel`: builds a `TTesseraDataView` in the tab container and binds it to

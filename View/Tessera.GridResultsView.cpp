@@ -3,14 +3,55 @@
 #include "Tessera.DBGrid.h"
 #include "Tessera.MetadataList.h"
 #include "Tessera.TextResults.h"
+#include "Tessera.ViewBindings.h"
 
 #include "Orlo.RichEdit.h"
+#include "Orlo.System.NotifyProperty.Intf.h"
+#include "Orlo.System.Services.h"
+#include "Orlo.UI.UxGuide.Intf.h"
 
 #include "Platform.DB.h"
 
-TTesseraGridResultsView::TTesseraGridResultsView(QWidget *Parent) : TViewPanel(Parent) {}
+TTesseraGridResultsView::TTesseraGridResultsView(QWidget *Parent) : TViewPanel(Parent) {
+  if (const auto Guide = FindService<IUxGuide>())
+    if (auto *Observable = dynamic_cast<INotifyPropertyChanged *>(Guide.get())) {
+      FObservedGuide = dynamic_cast<QObject *>(Guide.get());
+      Observable->AddObserver(TPropertyChangedEvent(this, &TTesseraGridResultsView::UxGuideChanged));
+    }
+  FDataSource = new TDataSource(this);
+}
 
-TTesseraGridResultsView::~TTesseraGridResultsView() = default;
+TTesseraGridResultsView::~TTesseraGridResultsView() {
+  if (FObservedGuide)
+    if (auto *Observable = dynamic_cast<INotifyPropertyChanged *>(FObservedGuide.data()))
+      Observable->RemoveObserver(TPropertyChangedEvent(this, &TTesseraGridResultsView::UxGuideChanged));
+  FResults.reset();
+}
+
+void TTesseraGridResultsView::CreateGrid(QWidget *Parent) {
+  FGrid = new TSQLiteDBGrid(Parent);
+  FGrid->setObjectName(QStringLiteral("Grid"));
+  FGrid->SetDataSource(FDataSource);
+  FGrid->SetShowFilter(true);
+  FGrid->SetSorting(true);
+  FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+  FGrid->OnDblClick = TNotifyEvent(this, &FOnGridDblClick, [this](QObject *) { FOnGridDblClick(this); });
+}
+
+void TTesseraGridResultsView::CreateTextResults(QWidget *Parent) {
+  FTextResults = TTesseraTextResults::CreateTextBox(Parent);
+  FTextResults->setObjectName(QStringLiteral("TextResults"));
+}
+
+void TTesseraGridResultsView::FollowResults(QWidget *GridSide) {
+  FResults = std::make_unique<TTesseraTextResults>(FDataSource, FTextResults, QList<QWidget *>{GridSide});
+}
+
+void TTesseraGridResultsView::LayoutMetricsChanged(const QString &) {}
+
+void TTesseraGridResultsView::UxGuideChanged(QObject *, const QString &PropertyName) {
+  LayoutMetricsChanged(PropertyName);
+}
 
 bool TTesseraGridResultsView::ShowFilter() const { return FGrid->ShowFilter(); }
 void TTesseraGridResultsView::SetShowFilter(bool Value) { FGrid->SetShowFilter(Value); }
@@ -45,7 +86,10 @@ QFont TTesseraGridResultsView::EditorFont() const { return FTextResults->font();
 void TTesseraGridResultsView::SetEditorFont(const QFont &Value) { FTextResults->setFont(Value); }
 
 void BindGridResultsSettings(QObject *Settings, QObject *ViewModel, TTesseraGridResultsView *View,
-                             const TBindPropertyProc &Bind) {
+                             TSkippedBindings *Skipped) {
+  const auto Bind = [Skipped](QObject *Source, const char *SourceName, QObject *Target, const char *TargetName) {
+    BindProperty(Source, SourceName, Target, TargetName, nullptr, Skipped);
+  };
   for (const char *Name : {"ShowFilter", "CellSelect", "CellAutoHeight", "ImmediateEditor", "ShowCellHints"})
     Bind(Settings, Name, View, Name);
   Bind(Settings, "ShowImages", ViewModel, "ShowImages");

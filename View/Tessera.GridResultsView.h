@@ -8,8 +8,8 @@
 #include "Platform.Events.h"
 
 #include <QFont>
+#include <QPointer>
 
-#include <functional>
 #include <memory>
 
 class QWidget;
@@ -18,10 +18,13 @@ class TMetadataList;
 class TOrloRichEdit;
 class TSQLiteDBGrid;
 class TTesseraTextResults;
+struct TSkippedBindings;
 
-/// A tab page with a result grid and its text form. The page built on it creates the data source, the grid, the
-/// text box and the text follower (`FDataSource`, `FGrid`, `FTextResults`, `FResults`) while it is built, and
-/// fires `OnGridDblClick` on a double click in the grid; the published grid options (`ShowFilter` ..
+/// A tab page with a result grid and its text form. The data source (`FDataSource`) is made with the page; the
+/// page built on it creates the grid, the text box and the text follower (`FGrid`, `FTextResults`, `FResults`)
+/// with `CreateGrid`, `CreateTextResults` and `FollowResults` while it is built, and `OnGridDblClick` fires on a
+/// double click in the grid. The page follows the layout metrics' changes (`LayoutMetricsChanged`) from its
+/// construction to its destruction; the published grid options (`ShowFilter` ..
 /// `MetadataList`) read and write the grid's, `ShowResults` and `MaxTextSize` those of the text follower, and
 /// `EditorFont` is the text's font. Main thread.
 class TTesseraGridResultsView : public TViewPanel {
@@ -45,7 +48,9 @@ class TTesseraGridResultsView : public TViewPanel {
   Q_MOC_INCLUDE("Tessera.MetadataList.h")
   Q_MOC_INCLUDE("Platform.DB.h")
 public:
+  /// Makes the data source and starts following the layout metrics' changes.
   explicit TTesseraGridResultsView(QWidget *Parent);
+  /// Stops following the layout metrics and lets go of the text follower.
   ~TTesseraGridResultsView() override;
 
   TDataSource *DataSource() const { return FDataSource; }
@@ -94,20 +99,30 @@ public:
   TOrloRichEdit *TextResults() const { return FTextResults; }
 
 protected:
+  /// Creates the grid (`FGrid`, named "Grid") in Parent on the data source, with its filter row, sorting on the
+  /// server, a custom context menu and `OnGridDblClick` on a double click.
+  void CreateGrid(QWidget *Parent);
+  /// Creates the text box (`FTextResults`, named "TextResults") in Parent.
+  void CreateTextResults(QWidget *Parent);
+  /// Starts the text follower (`FResults`) on the data source and the text box; GridSide is shown in grid mode.
+  void FollowResults(QWidget *GridSide);
+  /// A change of the layout metrics' property PropertyName. Nothing here.
+  virtual void LayoutMetricsChanged(const QString &PropertyName);
+
   TNotifyEvent FOnGridDblClick;
   TDataSource *FDataSource = nullptr;
   TSQLiteDBGrid *FGrid = nullptr;
   TOrloRichEdit *FTextResults = nullptr;
   std::unique_ptr<TTesseraTextResults> FResults;
+
+private:
+  void UxGuideChanged(QObject *Sender, const QString &PropertyName);
+
+  QPointer<QObject> FObservedGuide;
 };
 
-/// One property binding of a factory (source, source property, target, target property); each factory makes it
-/// its own way.
-using TBindPropertyProc = std::function<void(QObject *Source, const char *SourceName, QObject *Target,
-                                             const char *TargetName)>;
-
-/// Binds, through Bind, what a result page and its view model follow of the settings object: the grid options,
-/// the images, the number and time display, the blob size, the record numbers and counts, the text results and
-/// the editor font.
+/// Binds what a result page and its view model follow of the settings object: the grid options, the images, the
+/// number and time display, the blob size, the record numbers and counts, the text results and the editor font.
+/// Skipped as for `BindProperty`.
 void BindGridResultsSettings(QObject *Settings, QObject *ViewModel, TTesseraGridResultsView *View,
-                             const TBindPropertyProc &Bind);
+                             TSkippedBindings *Skipped = nullptr);

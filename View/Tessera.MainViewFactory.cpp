@@ -8,9 +8,8 @@
 #include "Tessera.MetadataList.h"
 #include "Tessera.SQLView.h"
 #include "Tessera.SQLViewModel.h"
+#include "Tessera.ViewBindings.h"
 
-#include "Orlo.Binding.Action.h"
-#include "Orlo.Binding.Properties.h"
 #include "Orlo.ClipObjects.h"
 #include "Orlo.Localization.h"
 #include "Orlo.System.Logging.h"
@@ -75,7 +74,8 @@ std::unique_ptr<TViewModelEvents> &ViewModelEventsInstance() {
   return Instance;
 }
 
-QObject *SettingsObject() {
+// The settings object, which the main window cannot do without.
+QObject *RequiredSettingsObject() {
   const std::shared_ptr<IInterface> Service = GetService(ITesseraBaseSettings::IID);
   auto *Settings = dynamic_cast<QObject *>(Service.get());
   if (!Settings)
@@ -100,18 +100,10 @@ void BuildMainBars(TTesseraMainViewPanel *Panel, TTesseraMainViewModel *ViewMode
       Dispatcher->SetScope(Action, Panel->PageControl());
 }
 
-void BindEvent(QObject *Source, const char *Event, QObject *Target, const char *Method) {
-  ActionBinding().Add(Source, QLatin1String(Event), Target, QLatin1String(Method));
-}
-
-void BindProperty(QObject *Source, const char *Property, QObject *Target, const char *TargetProperty) {
-  PropertyBinding().Add(Source, QLatin1String(Property), Target, QLatin1String(TargetProperty));
-}
-
 void BindMainViewModel(TTesseraMainViewPanel *Panel, TTesseraMainViewModel *VM) {
   QWidget *Form = Panel->Form();
   TMetadataList *List = VM->MetadataList();
-  QObject *Settings = SettingsObject();
+  QObject *Settings = RequiredSettingsObject();
 
   BindEvent(VM, "OnExecute", Form, "Execute");                                             // 1
   BindEvent(Form, "OnCloseQuery", VM, "ViewCloseQuery");                                   // 2

@@ -1,12 +1,12 @@
 #include "Tessera.SQLView.h"
 
-#include "Tessera.BaseSettings.Intf.h"
 #include "Tessera.DBGrid.h"
 #include "Tessera.MainDataPopup.Intf.h"
 #include "Tessera.MainViewModel.h"
 #include "Tessera.MetadataList.h"
 #include "Tessera.SQLViewModel.h"
 #include "Tessera.TextResults.h"
+#include "Tessera.ViewBindings.h"
 
 #include "Orlo.Binding.Action.h"
 #include "Orlo.Binding.Properties.h"
@@ -23,7 +23,6 @@
 #include "Orlo.SynHighlighterSQLite.h"
 #include "Orlo.SynMemo.h"
 #include "Orlo.System.Logging.h"
-#include "Orlo.System.NotifyProperty.Intf.h"
 #include "Orlo.System.Services.h"
 #include "Orlo.UI.DX.h"
 #include "Orlo.UI.UxGuide.Intf.h"
@@ -61,11 +60,6 @@ qint64 ProcessClock() {
   return Timer.elapsed();
 }
 
-QObject *SettingsObject() {
-  const std::shared_ptr<IInterface> Service = FindService(ITesseraBaseSettings::IID);
-  return dynamic_cast<QObject *>(Service.get());
-}
-
 QFrame *MakePanel(QWidget *Parent, const char *Name) {
   auto *Panel = new QFrame(Parent);
   Panel->setObjectName(QLatin1String(Name));
@@ -98,16 +92,6 @@ bool IsInputEvent(QEvent::Type Type) {
   default:
     return false;
   }
-}
-
-void BindProperty(QObject *Source, const char *Property, QObject *Target, const char *TargetProperty,
-                  const char *ChangeEvent = nullptr) {
-  PropertyBinding().Add(Source, QLatin1String(Property), Target, QLatin1String(TargetProperty),
-                        ChangeEvent ? QLatin1String(ChangeEvent) : QString());
-}
-
-void BindEvent(QObject *Source, const char *Event, QObject *Target, const char *Method) {
-  ActionBinding().Add(Source, QLatin1String(Event), Target, QLatin1String(Method));
 }
 
 // Identities of the run events' handlers.
@@ -166,11 +150,6 @@ TTesseraSQLView::TTesseraSQLView(QWidget *Owner) : TTesseraGridResultsView(Owner
     if (Box)
       Box->addWidget(this);
   }
-  if (const auto Guide = FindService<IUxGuide>())
-    if (auto *Observable = dynamic_cast<INotifyPropertyChanged *>(Guide.get())) {
-      FObservedGuide = dynamic_cast<QObject *>(Guide.get());
-      Observable->AddObserver(TPropertyChangedEvent(this, &TTesseraSQLView::UxGuideChanged));
-    }
   BuildSQLViewControls();
   ApplyLayoutMetrics();
   UpdateResultsVisibility();
@@ -182,18 +161,13 @@ TTesseraSQLView::~TTesseraSQLView() {
   UnhookConnection();
   PropertyBinding().RemoveBindingsForObject(FSynMemo);
   ActionBinding().RemoveBindingsForObject(FSynMemo);
-  if (FObservedGuide)
-    if (auto *Observable = dynamic_cast<INotifyPropertyChanged *>(FObservedGuide.data()))
-      Observable->RemoveObserver(TPropertyChangedEvent(this, &TTesseraSQLView::UxGuideChanged));
-  // The text follower and the grid let go of the data source before it goes.
+  // The text follower and then the grid let go of the data source before it goes.
   FResults.reset();
   FGrid->SetDataSource(nullptr);
 }
 
 void TTesseraSQLView::BuildSQLViewControls() {
-  // 1. The result's source; the text table (7) follows its every state change.
-  FDataSource = new TDataSource(this);
-
+  // 1. The result's source is made with the view; the text table (7) follows its every state change.
   // 2. The editor's popup menu, in the menu font.
   FSQLPopupMenu = new QMenu(this);
   FSQLPopupMenu->setObjectName(QStringLiteral("SQLPopupMenu"));
@@ -261,24 +235,17 @@ void TTesseraSQLView::BuildSQLViewControls() {
   FBottomBox->setSpacing(0);
 
   // 7. The text results.
-  FTextResults = TTesseraTextResults::CreateTextBox(FBottomPanel);
-  FTextResults->setObjectName(QStringLiteral("TextResults"));
+  CreateTextResults(FBottomPanel);
   FBottomBox->addWidget(FTextResults);
 
   // 8. The grid; a click on a column header sorts on the server.
-  FGrid = new TSQLiteDBGrid(FBottomPanel);
-  FGrid->setObjectName(QStringLiteral("Grid"));
-  FGrid->SetDataSource(FDataSource);
-  FGrid->SetShowFilter(true);
-  FGrid->SetSorting(true);
-  FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+  CreateGrid(FBottomPanel);
   connect(FGrid, &QWidget::customContextMenuRequested, this, [](const QPoint &) {
     if (const auto Popup = FindService<ITesseraMainDataPopup>())
       Popup->Popup();
   });
-  FGrid->OnDblClick = TNotifyEvent(this, this, [this](QObject *) { FOnGridDblClick(this); });
   FBottomBox->addWidget(FGrid);
-  FResults = std::make_unique<TTesseraTextResults>(FDataSource, FTextResults, QList<QWidget *>{FGrid});
+  FollowResults(FGrid);
 
   // 9. The splitter: a line follows the drag, the results are resized when it ends; the results may shrink
   // to nothing.
@@ -497,10 +464,7 @@ QString TTesseraSQLView::CaretLineText() const {
   int Line = 0;
   int Index = 0;
   FSynMemo->getCursorPosition(&Line, &Index);
-  QString Text = FSynMemo->text(Line);
-  while (Text.endsWith(QLatin1Char('\n')) || Text.endsWith(QLatin1Char('\r')))
-    Text.chop(1);
-  return Text;
+  return FSynMemo->LineText(Line);
 }
 
 QString TTesseraSQLView::GetSelectedText() const {
@@ -597,6 +561,10 @@ void TTesseraSQLView::ViewResize() {
     FSynMemoPanel->resize(FSynMemoPanel->width(), FTopPanel->contentsRect().height() / 4);
     FInitialized = true;
   }
+}
+
+void TTesseraSQLView::DisplayChange() {
+  ViewResize();
   ApplyLayoutMetrics();
 }
 
@@ -625,7 +593,7 @@ void TTesseraSQLView::EditorChanged() {
   FOnChange(this);
 }
 
-void TTesseraSQLView::UxGuideChanged(QObject *, const QString &PropertyName) {
+void TTesseraSQLView::LayoutMetricsChanged(const QString &PropertyName) {
   if (PropertyName == QLatin1String("BaseUnits") && FButtonsBox)
     ApplyLayoutMetrics();
 }
@@ -684,10 +652,7 @@ void TTesseraSQLViewFactory::BindViewModelToView(TViewModel *ViewModel, TViewMod
          {"SQL", "SelectedSQL", "CurrentSQLLine", "QueryStatus", "RecordNumberStatus", "RowsAffectedStatus"})
       BindProperty(VM, Name, Main, Name);
   if (Settings) {
-    BindGridResultsSettings(Settings, VM, SQLView,
-                            [](QObject *Source, const char *SourceName, QObject *Target, const char *TargetName) {
-                              BindProperty(Source, SourceName, Target, TargetName);
-                            });
+    BindGridResultsSettings(Settings, VM, SQLView);
     for (const char *Name : {"WordWrap", "TabWidth", "SmartTabs"})
       BindProperty(Settings, Name, SQLView->SynMemo(), Name);
   }

@@ -130,9 +130,11 @@ public:
 
   /// Places the controls by the layout metrics.
   void ApplyLayoutMetrics();
-  /// The view's resize: the first sizing of the editor, then `ApplyLayoutMetrics`.
+  /// The view's resize: the first sizing of the editor, once the top panel has a height. The layout metrics
+  /// change only with the base units or the display, which apply them themselves.
   void ViewResize();
-  void DisplayChange() override { ViewResize(); }
+  /// `ViewResize`, then `ApplyLayoutMetrics`.
+  void DisplayChange() override;
   /// Shows the text table or the grid, as `ShowResults` says.
   void UpdateResultsVisibility();
   /// In text mode, fills the text table from the result dataset (not while a record of it is being edited).
@@ -150,11 +152,12 @@ public:
 protected:
   bool eventFilter(QObject *Watched, QEvent *Event) override;
   void resizeEvent(QResizeEvent *Event) override;
+  /// A change of the base units applies the layout metrics again.
+  void LayoutMetricsChanged(const QString &PropertyName) override;
 
 private:
   void BuildSQLViewControls();
   void EditorChanged();
-  void UxGuideChanged(QObject *Sender, const QString &PropertyName);
   void FileDrop(QObject *Sender, int X, int Y, const QStringList &Files);
   void UnhookConnection();
   bool PassesStopFilter(QObject *Receiver) const;
@@ -192,7 +195,6 @@ private:
   QPointer<TDLSQLiteDatabase> FHookedDatabase;
   bool FAsking = false;
   bool FFiltering = false;
-  QPointer<QObject> FObservedGuide;
 };
 
 /// The view factory of `TTesseraSQLViewModel`: builds the SQL view in the tab's page and binds it to the view

@@ -159,6 +159,13 @@ QStringList TOrloSynMemo::Lines() const {
   return Result;
 }
 
+QString TOrloSynMemo::LineText(int Line) const {
+  QString Result = text(Line);
+  while (Result.endsWith(u'\n') || Result.endsWith(u'\r'))
+    Result.chop(1);
+  return Result;
+}
+
 void TOrloSynMemo::SetLines(const QStringList &Value) {
   QString Joined;
   for (const QString &Line : Value)
@@ -248,9 +255,7 @@ bool TOrloSynMemo::SmartTab() {
   int Index = 0;
   getCursorPosition(&Line, &Index);
   for (int Above = Line - 1; Above >= 0; --Above) {
-    QString Previous = text(Above);
-    while (!Previous.isEmpty() && (Previous.endsWith(u'\n') || Previous.endsWith(u'\r')))
-      Previous.chop(1);
+    const QString Previous = LineText(Above);
     if (Previous.trimmed().isEmpty())
       continue;
     // The start of the next word of that line, to the right of the caret's column.
@@ -350,10 +355,7 @@ void TOrloSynMemo::ToggleLinePrefix(const QString &Prefix) {
   }
   QStringList Lines;
   for (int Line = LineFrom; Line <= LineTo; ++Line) {
-    QString Text = text(Line);
-    while (Text.endsWith(u'\n') || Text.endsWith(u'\r'))
-      Text.chop(1);
-    Lines << Text;
+    Lines << LineText(Line);
   }
   const QStringList Toggled = TogglePrefixOfLines(Lines, Prefix);
   // Only the start of each line changes, so the rest of the line (and its markers) stays untouched.

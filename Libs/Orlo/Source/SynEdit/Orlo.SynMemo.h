@@ -177,6 +177,8 @@ public:
   void SetText(const QString &Value);
   /// The lines of `Text`, split at CR LF, LF or CR; a final line break adds no empty line.
   QStringList Lines() const;
+  /// The text of line Line (counted from 0), without its line break.
+  QString LineText(int Line) const;
   /// Replaces every line; each line ends with a line feed.
   void SetLines(const QStringList &Value);
   bool SmartTabs() const { return FOptions.testFlag(eoSmartTabs); }
