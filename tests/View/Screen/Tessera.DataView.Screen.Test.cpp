@@ -29,11 +29,12 @@
 #include "Orlo.UI.ViewModel.h"
 #include "UITestSupport.h"
 
+#include "TestSupport.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,15 +59,7 @@ using namespace DataViewScreenStandIns;
 
 namespace {
 
-/// Runs sqlite3 on File with Script on its standard input; its standard output, trimmed.
-QString RunSQLite3(const QString &File, const QString &Script) {
-  QProcess Process;
-  Process.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), File});
-  Process.write(Script.toUtf8());
-  Process.closeWriteChannel();
-  Process.waitForFinished(30000);
-  return QString::fromUtf8(Process.readAllStandardOutput()).trimmed();
-}
+using TestSupport::RunSQLite3;
 
 void RunDeferredCalls() {
   for (int Round = 0; Round < 5; ++Round)

@@ -2,7 +2,6 @@
 // bar, and the keys shared by several commands firing by focus. Saved as TesseraMainViewFactory.png. Files that
 // do not open through File > Open are reported and left as they were; a window with an open database, an
 // attached schema and record counts is saved as TesseraMainViewDatabases.png.
-#include "Tessera.DatabaseDialogs.Intf.h"
 #include "Tessera.MainView.h"
 #include "Tessera.MainViewFactory.h"
 #include "Tessera.MainViewModel.h"
@@ -26,11 +25,11 @@
 #include "Orlo.UI.ViewFactory.h"
 #include "Orlo.System.AppException.h"
 #include "Orlo.MessageDlg.Intf.h"
+#include "TesseraDatabaseDialogsAnswerer.h"
 #include "TestSupport.DialogAnswerer.h"
 #include "TestSupport.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -75,84 +74,14 @@ using namespace MainViewFactoryScreenStandIns;
 
 namespace {
 
+using TestSupport::FileDigest;
+using TestSupport::RunSQLite3;
+
 void RunDeferredCalls() {
   for (int Round = 0; Round < 5; ++Round)
     QCoreApplication::processEvents();
 }
 
-
-/// A file dialog that answers the queued file names in turn (an empty name cancels).
-class TQueuedOpenDialog : public IInterface, public IOpenDialog {
-public:
-  TQueuedOpenDialog()
-      : FOverride(IID, std::shared_ptr<IInterface>(static_cast<IInterface *>(this), [](IInterface *) {})) {}
-  ~TQueuedOpenDialog() override { EXPECT_TRUE(Files.empty()) << Files.size() << " file answers unused"; }
-
-  QString GetDefaultExt() override { return FDefaultExt; }
-  QString GetFileName() override { return FFileName; }
-  QString GetFilter() override { return FFilter; }
-  QString GetInitialDir() override { return FInitialDir; }
-  TOpenOptions GetOptions() override { return FOptions; }
-  QString GetTitle() override { return QString(); }
-  void SetDefaultExt(const QString &Value) override { FDefaultExt = Value; }
-  void SetFileName(const QString &Value) override { FFileName = Value; }
-  void SetFilter(const QString &Value) override { FFilter = Value; }
-  void SetInitialDir(const QString &Value) override { FInitialDir = Value; }
-  void SetOptions(TOpenOptions Value) override { FOptions = Value; }
-  void SetTitle(const QString &) override {}
-  bool GetIsSaveDialog() override { return false; }
-  void SetIsSaveDialog(bool) override {}
-  TOpenOptionsEx GetOptionsEx() override { return {}; }
-  void SetOptionsEx(TOpenOptionsEx) override {}
-  bool Execute() override {
-    EXPECT_FALSE(Files.empty()) << "unexpected file dialog";
-    if (Files.empty())
-      return false;
-    FFileName = Files.front();
-    Files.pop_front();
-    return !FFileName.isEmpty();
-  }
-
-  std::deque<QString> Files;
-
-private:
-  QString FDefaultExt, FFileName, FFilter, FInitialDir;
-  TOpenOptions FOptions;
-  TServiceOverride FOverride;
-};
-
-/// The database dialogs answering every key prompt with Key and refusing anything else.
-class TKeyAnsweringDialogs : public IInterface, public ITesseraDatabaseDialogs {
-public:
-  explicit TKeyAnsweringDialogs(const QString &Key)
-      : FKey(Key),
-        FOverride(IID, std::shared_ptr<IInterface>(static_cast<IInterface *>(this), [](IInterface *) {})) {}
-  bool InputGenericText(const QString &, const QString &, const QStringList *, QString &) override {
-    return Refuse("InputGenericText");
-  }
-  bool InputPassword(const QString &Caption, const QString &, const QString &, QString &Password, bool) override {
-    Captions << Caption;
-    Password = FKey;
-    return true;
-  }
-  bool InputAliasPassword(const QString &, const QString &, const QString &, const QString &, const QStringList &,
-                          QString &, QString &, bool) override {
-    return Refuse("InputAliasPassword");
-  }
-  bool PickAlias(const QStringList &, const QString &, QString &) override { return Refuse("PickAlias"); }
-  bool SelectAttachedDatabase(const QStringList &, QString &) override { return Refuse("SelectAttachedDatabase"); }
-  bool EditExtensionOptions(TExtensionOptions &) override { return Refuse("EditExtensionOptions"); }
-
-  QStringList Captions;
-
-private:
-  static bool Refuse(const char *Dialog) {
-    ADD_FAILURE() << "unexpected dialog " << Dialog;
-    return false;
-  }
-  QString FKey;
-  TServiceOverride FOverride;
-};
 
 /// Shows a command's error as the program does: in an error message box.
 class TErrorMessages {
@@ -168,22 +97,6 @@ private:
   TApplicationExceptionHook FPrevious;
 };
 
-/// Runs sqlite3 on File with Script on its standard input; its standard output.
-QString RunSQLite3(const QString &File, const QString &Script) {
-  QProcess Process;
-  Process.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), File});
-  Process.write(Script.toUtf8());
-  Process.closeWriteChannel();
-  Process.waitForFinished(30000);
-  return QString::fromUtf8(Process.readAllStandardOutput()).trimmed();
-}
-
-QByteArray Digest(const QString &File) {
-  QFile F(File);
-  if (!F.open(QIODevice::ReadOnly))
-    return QByteArray();
-  return QCryptographicHash::hash(F.readAll(), QCryptographicHash::Sha256);
-}
 
 /// Every text of the tree's model, depth first.
 QStringList TreeTexts(const QAbstractItemModel *Model, const QModelIndex &Parent = QModelIndex()) {
@@ -363,7 +276,7 @@ TEST_F(MainWindowScreen, SharedKeysFireTheCommandOfTheFocusedPart) {
 /// for the error message box; the message it showed.
 QString OpenThroughMenuExpectingError(QWidget *Form, const QString &File) {
   TestSupport::TDialogAnswerer Answerer;
-  TQueuedOpenDialog FileDialog;
+  TestSupport::TQueuedOpenDialog FileDialog;
   FileDialog.Files = {File};
   Answerer.AnswerMessage(mrOk);
   QAction *Item = FileMenuItem(Form, QStringLiteral("acFileOpen"));
@@ -387,8 +300,8 @@ TEST_F(MainWindowScreen, FilesThatDoNotOpenAreReportedByNameAndLeftAsTheyWere) {
   const QString Locked = Work.filePath(QStringLiteral("locked.db"));
   RunSQLite3(Locked, QStringLiteral("create table t(id integer primary key, name text);"
                                     "insert into t(name) values ('one'),('two');"));
-  const QByteArray TextBefore = Digest(NotADatabase);
-  const QByteArray LockedBefore = Digest(Locked);
+  const QByteArray TextBefore = FileDigest(NotADatabase);
+  const QByteArray LockedBefore = FileDigest(Locked);
 
   const QString Message = OpenThroughMenuExpectingError(Form, NotADatabase);
   EXPECT_TRUE(Message.contains(NotADatabase)) << Message.toStdString();
@@ -413,8 +326,8 @@ TEST_F(MainWindowScreen, FilesThatDoNotOpenAreReportedByNameAndLeftAsTheyWere) {
   Holder.closeWriteChannel();
   EXPECT_TRUE(Holder.waitForFinished(30000));
 
-  EXPECT_EQ(Digest(NotADatabase), TextBefore);
-  EXPECT_EQ(Digest(Locked), LockedBefore);
+  EXPECT_EQ(FileDigest(NotADatabase), TextBefore);
+  EXPECT_EQ(FileDigest(Locked), LockedBefore);
   EXPECT_EQ(QDir(Work.path()).entryList({QStringLiteral("*-journal"), QStringLiteral("*-wal")}, QDir::Files),
             QStringList());
 }
@@ -436,20 +349,24 @@ TEST_F(MainWindowScreen, AnEncryptedFileWithAWrongKeyIsReportedByNameAndLeftAsIt
   ViewModel->acFileCloseAllExecute(nullptr);
   RunDeferredCalls();
   ASSERT_EQ(ViewModel->MetadataList()->Count(), 0);
-  const QByteArray Before = Digest(Secret);
+  const QByteArray Before = FileDigest(Secret);
   ASSERT_GT(QFileInfo(Secret).size(), 0);
   // Without its key the file reads as no database at all.
   EXPECT_EQ(RunSQLite3(Secret, QStringLiteral("select count(*) from sqlite_master;")), QString());
 
-  TKeyAnsweringDialogs Dialogs(QStringLiteral("wrong key"));
+  TestSupport::TDatabaseDialogsAnswerer Dialogs;
+  Dialogs.AnswerPassword(QStringLiteral("wrong key"));
   const QString Message = OpenThroughMenuExpectingError(Form, Secret);
-  EXPECT_EQ(Dialogs.Captions, QStringList{QStringLiteral("Enter Encryption Key to access the database")});
+  QStringList Asked;
+  for (const TestSupport::TDatabaseDialogQuestion &Question : Dialogs.Questions)
+    Asked << Question.Dialog + QStringLiteral(": ") + Question.Caption;
+  EXPECT_EQ(Asked, QStringList{QStringLiteral("InputPassword: Enter Encryption Key to access the database")});
   EXPECT_TRUE(Message.contains(Secret)) << Message.toStdString();
   EXPECT_TRUE(Message.contains(QStringLiteral("encryption key does not match"))) << Message.toStdString();
   RunDeferredCalls();
   EXPECT_EQ(ViewModel->MetadataList()->Count(), 0);
   EXPECT_FALSE(TreeTexts(Panel->TreeView()->model()).join(QLatin1Char('\n')).contains(QStringLiteral("secret")));
-  EXPECT_EQ(Digest(Secret), Before);
+  EXPECT_EQ(FileDigest(Secret), Before);
   EXPECT_EQ(QDir(Work.path()).entryList({QStringLiteral("*-journal"), QStringLiteral("*-wal")}, QDir::Files),
             QStringList());
 
@@ -461,7 +378,7 @@ TEST_F(MainWindowScreen, AReadOnlyDatabaseIsMarkedInTheHeader) {
   Settings->SetUseDefaultAlias(true);
   const QString File = Work.filePath(QStringLiteral("kept.db"));
   RunSQLite3(File, QStringLiteral("create table t(id integer primary key);"));
-  const QByteArray Before = Digest(File);
+  const QByteArray Before = FileDigest(File);
   ViewModel->OpenDatabase(File, QStringLiteral("kept"), true);
   ASSERT_TRUE(QTest::qWaitFor(
       [this] { return Panel->DatabaseLabelCaption() == QStringLiteral("Database: kept (read-only)"); }, 30000))
@@ -472,7 +389,7 @@ TEST_F(MainWindowScreen, AReadOnlyDatabaseIsMarkedInTheHeader) {
       QTest::qWaitFor([this] { return Panel->DatabaseLabelCaption() == QStringLiteral("Database: kept"); }, 30000))
       << Panel->DatabaseLabelCaption().toStdString();
   ViewModel->acFileCloseAllExecute(nullptr);
-  EXPECT_EQ(Digest(File), Before);
+  EXPECT_EQ(FileDigest(File), Before);
 }
 
 TEST_F(MainWindowScreen, TreeShowsAnOpenDatabaseItsAttachedSchemaAndRecordCounts) {

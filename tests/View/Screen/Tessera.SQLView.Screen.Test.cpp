@@ -37,13 +37,13 @@
 
 #include "UITestSupport.h"
 
+#include "TestSupport.h"
+
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -68,27 +68,14 @@ using namespace SQLViewScreenStandIns;
 
 namespace {
 
+using TestSupport::FileDigest;
+using TestSupport::RunSQLite3;
+
 void RunDeferredCalls() {
   for (int Round = 0; Round < 5; ++Round)
     QCoreApplication::processEvents();
 }
 
-/// Runs sqlite3 on File with Script on its standard input; its standard output.
-QString RunSQLite3(const QString &File, const QString &Script) {
-  QProcess Process;
-  Process.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), File});
-  Process.write(Script.toUtf8());
-  Process.closeWriteChannel();
-  Process.waitForFinished(30000);
-  return QString::fromUtf8(Process.readAllStandardOutput()).trimmed();
-}
-
-QByteArray Digest(const QString &File) {
-  QFile F(File);
-  if (!F.open(QIODevice::ReadOnly))
-    return QByteArray();
-  return QCryptographicHash::hash(F.readAll(), QCryptographicHash::Sha256);
-}
 
 /// Calls Answer with the message box the program shows next (once it is up), from the event loop, unless Owner
 /// goes first.
@@ -223,7 +210,7 @@ protected:
 
 TEST_F(SQLViewScreen, AQueryTypedAndRunWithF5ShowsItsRowsInTheGridAndAsText) {
   const QString File = MakeFixture();
-  const QByteArray Before = Digest(File);
+  const QByteArray Before = FileDigest(File);
   ViewModel->OpenDatabase(File, QStringLiteral("music"), false);
   RunDeferredCalls();
   const QString Query = QStringLiteral("select a.name, count(*) as albums from artists a join albums b on "
@@ -258,7 +245,7 @@ TEST_F(SQLViewScreen, AQueryTypedAndRunWithF5ShowsItsRowsInTheGridAndAsText) {
   Settings->SetShowResults(srGrid);
 
   ViewModel->MetadataList()->CloseAllDatabases();
-  EXPECT_EQ(Digest(File), Before) << "a SELECT leaves the file as it was";
+  EXPECT_EQ(FileDigest(File), Before) << "a SELECT leaves the file as it was";
 }
 
 TEST_F(SQLViewScreen, StopIsOfferedAfterThreeSecondsAndAYesInterruptsTheStatement) {
@@ -357,7 +344,7 @@ TEST_F(SQLViewScreen, AStoppedSelectEndsAsAbortedAndIsNotRunAgain) {
 
 TEST_F(SQLViewScreen, AnInsertIntoAReadOnlyDatabaseShowsTheEnginesErrorAndLeavesTheFile) {
   const QString File = MakeFixture();
-  const QByteArray Before = Digest(File);
+  const QByteArray Before = FileDigest(File);
   ViewModel->OpenDatabase(File, QStringLiteral("music"), true);
   RunDeferredCalls();
   TypeQuery(QStringLiteral("insert into artists(name) values ('Nobody');"));
@@ -373,7 +360,7 @@ TEST_F(SQLViewScreen, AnInsertIntoAReadOnlyDatabaseShowsTheEnginesErrorAndLeaves
 
   ViewModel->MetadataList()->CloseAllDatabases();
   RunDeferredCalls();
-  EXPECT_EQ(Digest(File), Before);
+  EXPECT_EQ(FileDigest(File), Before);
   EXPECT_EQ(RunSQLite3(File, QStringLiteral("select count(*) from artists;")), QStringLiteral("4"));
 }
 
