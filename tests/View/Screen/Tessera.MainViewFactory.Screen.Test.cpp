@@ -2,28 +2,23 @@
 // bar, and the keys shared by several commands firing by focus. Saved as TesseraMainViewFactory.png. Files that
 // do not open through File > Open are reported and left as they were; a window with an open database, an
 // attached schema and record counts is saved as TesseraMainViewDatabases.png.
+#include "MainWindowScreenFixture.h"
+
 #include "Tessera.MainView.h"
-#include "Tessera.MainViewFactory.h"
 #include "Tessera.MainViewModel.h"
 #include "Tessera.MetadataList.h"
 #include "Tessera.Settings.h"
 
-#include "Orlo.DbCommon.TypeMapping.h"
 #include "Orlo.PageControl.h"
 #include "Orlo.SQLite3.DataSet.h"
 #include "Orlo.SQLite3.Metadata.h"
 #include "Orlo.SQLite3.MetadataInfo.h"
 #include "Orlo.StatusBar.h"
-#include "Orlo.System.Async.h"
 #include "Orlo.System.Collections.h"
-#include "Orlo.System.Rtti.h"
-#include "Orlo.System.Services.Testing.h"
 #include "Tessera.ObjectTree.h"
 #include "Orlo.UI.Actions.h"
 #include "Orlo.UI.DX.h"
 #include "Orlo.UI.OpenDialog.Intf.h"
-#include "Orlo.UI.ViewFactory.h"
-#include "Orlo.System.AppException.h"
 #include "Orlo.MessageDlg.Intf.h"
 #include "TesseraDatabaseDialogsAnswerer.h"
 #include "TestSupport.DialogAnswerer.h"
@@ -46,18 +41,10 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <memory>
 #include <vector>
 
 namespace MainViewFactoryScreenStandIns {
-
-/// The Design tab's view model: its real class lives in a library above the views.
-class TTesseraDesignViewModel : public TViewModel {
-  Q_OBJECT
-public:
-  Q_INVOKABLE explicit TTesseraDesignViewModel(QObject *Parent = nullptr) : TViewModel(Parent) {}
-};
 
 /// A focusable data grid as the main window recognises it.
 class TFakeGrid : public QWidget {
@@ -71,32 +58,12 @@ public:
 } // namespace MainViewFactoryScreenStandIns
 
 using namespace MainViewFactoryScreenStandIns;
+using namespace MainWindowScreenTesting;
 
 namespace {
 
 using TestSupport::FileDigest;
 using TestSupport::RunSQLite3;
-
-void RunDeferredCalls() {
-  for (int Round = 0; Round < 5; ++Round)
-    QCoreApplication::processEvents();
-}
-
-
-/// Shows a command's error as the program does: in an error message box.
-class TErrorMessages {
-public:
-  TErrorMessages()
-      : FPrevious(SetApplicationExceptionHook(
-            [](const std::exception_ptr &Error) { MessageDlg(ExceptionMessage(Error), mtError, {mbOK}, 0); })) {}
-  ~TErrorMessages() { SetApplicationExceptionHook(FPrevious); }
-  TErrorMessages(const TErrorMessages &) = delete;
-  TErrorMessages &operator=(const TErrorMessages &) = delete;
-
-private:
-  TApplicationExceptionHook FPrevious;
-};
-
 
 /// Every text of the tree's model, depth first.
 QStringList TreeTexts(const QAbstractItemModel *Model, const QModelIndex &Parent = QModelIndex()) {
@@ -131,63 +98,16 @@ QString SQLCipher4() {
 #endif
 }
 
-class MainWindowScreen : public ::testing::Test {
+/// The window of the main view model with every command that has no handler of its own recorded in `Executed`
+/// when it runs.
+class MainWindowScreen : public TMainWindowScreenFixture {
 protected:
-  void SetUp() override {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
-    ASSERT_TRUE(Work.isValid());
-    // The panel's tests free the type mappings after each test.
-    InitializeTypeMappings();
-    RegisterClass<TTesseraDesignViewModel>();
-    Settings = std::make_unique<TTesseraSettings>();
-    Settings->SetSQLiteLibrary(QStringLiteral("libsqlite3.so.0"));
-    const std::shared_ptr<IInterface> Served(std::shared_ptr<IInterface>(), static_cast<IInterface *>(Settings.get()));
-    for (const TGUID &IID : {ITesseraBaseSettings::IID, IUISettings::IID, ITesseraUISettings::IID,
-                             IKeyValueSettings::IID, IPlacementSettings::IID, ITesseraDbCacheSettings::IID})
-      Overrides.push_back(std::make_unique<TServiceOverride>(IID, Served));
-    MakeWindow();
-  }
-
-  /// The view model and its window, shown and active.
-  void MakeWindow() {
-    ViewModel = new TTesseraMainViewModel();
+  void PrepareViewModel() override {
     for (TOrloAction *Action : *ViewModel->Actions())
       if (!Action->OnExecute())
         Action->SetOnExecute(TNotifyEvent(this, Action, [this, Action](QObject *) { Executed << Action->Name(); }));
-    Form = qobject_cast<QWidget *>(TViewFactory::CreateView(ViewModel));
-    ASSERT_TRUE(Form);
-    Panel = TTesseraMainViewPanel::Instance();
-    ASSERT_TRUE(Panel);
-    Form->resize(1100, 700);
-    Form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.data()));
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.data()));
-    RunDeferredCalls();
   }
 
-  /// Frees the window and its view model (closing their databases).
-  void FreeWindow() {
-    delete ViewModel.data();
-    delete Form.data();
-    Panel = nullptr;
-  }
-
-  void TearDown() override {
-    FreeWindow();
-    Overrides.clear();
-    Settings.reset();
-    UnregisterClass(&TTesseraDesignViewModel::staticMetaObject);
-    SetAsyncShutdown(false);
-    FinalizeTypeMappings();
-  }
-
-  QTemporaryDir Work;
-  std::unique_ptr<TTesseraSettings> Settings;
-  std::vector<std::unique_ptr<TServiceOverride>> Overrides;
-  QPointer<TTesseraMainViewModel> ViewModel;
-  QPointer<QWidget> Form;
-  TTesseraMainViewPanel *Panel = nullptr;
   QStringList Executed;
 };
 
