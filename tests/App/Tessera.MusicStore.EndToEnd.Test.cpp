@@ -14,10 +14,10 @@
 #include "Tessera.DBGrid.h"
 
 #include "TestSupport.DialogAnswerer.h"
+#include "TestSupport.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -194,15 +194,6 @@ QString BuildMusicStore(const QString &Path) {
   if (Process.exitStatus() != QProcess::NormalExit || Process.exitCode() != 0)
     return Errors.isEmpty() ? QStringLiteral("sqlite3 failed") : Errors;
   return Errors;
-}
-
-QByteArray FileHash(const QString &Path) {
-  QFile File(Path);
-  if (!File.open(QIODevice::ReadOnly))
-    return QByteArray();
-  QCryptographicHash Hash(QCryptographicHash::Sha256);
-  Hash.addData(&File);
-  return Hash.result().toHex();
 }
 
 /// A caption as shown, without mnemonic marks, a trailing ellipsis and a shortcut part.
@@ -737,7 +728,7 @@ TEST(MusicStoreEndToEnd, OpenBrowseQueryAndCloseMatchSqlite3AndLeaveTheFileUntou
   const TSqliteAnswer Integrity = AskSqlite3(Database, QStringLiteral("pragma integrity_check;"));
   ASSERT_TRUE(Integrity.Ok) << Integrity.Error.toStdString();
   EXPECT_EQ(Integrity.Rows.value(0), QStringList{QStringLiteral("ok")});
-  const QByteArray HashBefore = FileHash(Database);
+  const QByteArray HashBefore = TestSupport::FileDigest(Database);
   const qint64 SizeBefore = QFileInfo(Database).size();
   ASSERT_FALSE(HashBefore.isEmpty());
 
@@ -788,7 +779,7 @@ TEST(MusicStoreEndToEnd, OpenBrowseQueryAndCloseMatchSqlite3AndLeaveTheFileUntou
 
   // The file is exactly as it was built, and the program left no journal behind.
   EXPECT_EQ(QFileInfo(Database).size(), SizeBefore);
-  EXPECT_EQ(FileHash(Database), HashBefore);
+  EXPECT_EQ(TestSupport::FileDigest(Database), HashBefore);
   for (const char *Suffix : {"-journal", "-wal", "-shm"})
     EXPECT_FALSE(QFileInfo::exists(Database + QLatin1String(Suffix))) << Suffix;
 }

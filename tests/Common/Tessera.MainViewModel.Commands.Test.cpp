@@ -38,46 +38,9 @@
 
 using TestSupport::TDatabaseDialogsAnswerer;
 using TestSupport::TDialogAnswerer;
+using TestSupport::TQueuedOpenDialog;
 
 namespace {
-
-/// The file dialog answered from a queue of names (an empty name cancels).
-class TQueuedOpenDialog : public IInterface, public IOpenDialog {
-public:
-  TQueuedOpenDialog()
-      : FOverride(IID, std::shared_ptr<IInterface>(static_cast<IInterface *>(this), [](IInterface *) {})) {}
-  ~TQueuedOpenDialog() override { EXPECT_TRUE(Files.empty()) << "file answers unused"; }
-  QString GetDefaultExt() override { return QString(); }
-  QString GetFileName() override { return FileName; }
-  QString GetFilter() override { return QString(); }
-  QString GetInitialDir() override { return QString(); }
-  TOpenOptions GetOptions() override { return Options; }
-  QString GetTitle() override { return QString(); }
-  void SetDefaultExt(const QString &) override {}
-  void SetFileName(const QString &Value) override { FileName = Value; }
-  void SetFilter(const QString &) override {}
-  void SetInitialDir(const QString &) override {}
-  void SetOptions(TOpenOptions Value) override { Options = Value; }
-  void SetTitle(const QString &) override {}
-  bool GetIsSaveDialog() override { return IsSave; }
-  void SetIsSaveDialog(bool Value) override { IsSave = Value; }
-  TOpenOptionsEx GetOptionsEx() override { return {}; }
-  void SetOptionsEx(TOpenOptionsEx) override {}
-  bool Execute() override {
-    if (Files.empty())
-      return false;
-    FileName = Files.front();
-    Files.pop_front();
-    return !FileName.isEmpty();
-  }
-  std::deque<QString> Files;
-  QString FileName;
-  TOpenOptions Options;
-  bool IsSave = false;
-
-private:
-  TServiceOverride FOverride;
-};
 
 int CounterCalls = 0;
 

@@ -28,7 +28,6 @@
 #include "TestSupport.DialogAnswerer.h"
 #include "TestSupport.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -197,63 +196,8 @@ private:
   TAnswer FLast;
 };
 
-/// A file dialog that answers the queued file names in turn (an empty name cancels) and records its settings.
-class TScriptedOpenDialog : public IInterface, public IOpenDialog {
-public:
-  TScriptedOpenDialog()
-      : FOverride(IID, std::shared_ptr<IInterface>(static_cast<IInterface *>(this), [](IInterface *) {})) {}
-  ~TScriptedOpenDialog() override { EXPECT_TRUE(Files.empty()) << Files.size() << " file answers unused"; }
-
-  QString GetDefaultExt() override { return DefaultExt; }
-  QString GetFileName() override { return FileName; }
-  QString GetFilter() override { return Filter; }
-  QString GetInitialDir() override { return InitialDir; }
-  TOpenOptions GetOptions() override { return Options; }
-  QString GetTitle() override { return QString(); }
-  void SetDefaultExt(const QString &Value) override { DefaultExt = Value; }
-  void SetFileName(const QString &Value) override { FileName = Value; }
-  void SetFilter(const QString &Value) override { Filter = Value; }
-  void SetInitialDir(const QString &Value) override { InitialDir = Value; }
-  void SetOptions(TOpenOptions Value) override { Options = Value; }
-  void SetTitle(const QString &) override {}
-  bool GetIsSaveDialog() override { return IsSave; }
-  void SetIsSaveDialog(bool Value) override { IsSave = Value; }
-  TOpenOptionsEx GetOptionsEx() override { return {}; }
-  void SetOptionsEx(TOpenOptionsEx) override {}
-  bool Execute() override {
-    EXPECT_FALSE(Files.empty()) << "unexpected file dialog";
-    if (Files.empty())
-      return false;
-    FileName = Files.front();
-    Files.pop_front();
-    return !FileName.isEmpty();
-  }
-
-  std::deque<QString> Files;
-  QString DefaultExt, FileName, Filter, InitialDir;
-  TOpenOptions Options;
-  bool IsSave = false;
-
-private:
-  TServiceOverride FOverride;
-};
-
-/// Runs the sqlite3 program on File with Script on its standard input; its standard output.
-QString RunSQLite3(const QString &File, const QString &Script, const QString &Program = QStringLiteral("sqlite3")) {
-  QProcess Process;
-  Process.start(Program, {QStringLiteral("-batch"), File});
-  Process.write(Script.toUtf8());
-  Process.closeWriteChannel();
-  Process.waitForFinished(30000);
-  return QString::fromUtf8(Process.readAllStandardOutput()).trimmed();
-}
-
-QByteArray Digest(const QString &File) {
-  QFile F(File);
-  if (!F.open(QIODevice::ReadOnly))
-    return QByteArray();
-  return QCryptographicHash::hash(F.readAll(), QCryptographicHash::Sha256);
-}
+using TestSupport::FileDigest;
+using TestSupport::RunSQLite3;
 
 /// The rows of SQL on a connection, one line per row, columns joined by "|".
 QStringList Rows(TDLSQLiteDatabase *Database, const QString &SQL) {
@@ -413,10 +357,10 @@ TEST_F(MainViewModelDatabases, EveryNewInMemoryDatabaseIsANewOne) {
 
 TEST_F(MainViewModelDatabases, NewDatabaseIsCreatedOnlyWhereNoFileIs) {
   const QString Existing = MakeDatabase(QStringLiteral("existing.db"));
-  const QByteArray Before = Digest(Existing);
+  const QByteArray Before = FileDigest(Existing);
   TTesseraMainViewModel ViewModel;
   TScriptedDatabaseDialogs Dialogs;
-  TScriptedOpenDialog FileDialog;
+  TestSupport::TQueuedOpenDialog FileDialog;
   KeyValueSettings()->SetValues(QStringLiteral("LastDatabaseFolder"), Work.path());
 
   FileDialog.Files = {Existing};
@@ -426,7 +370,7 @@ TEST_F(MainViewModelDatabases, NewDatabaseIsCreatedOnlyWhereNoFileIs) {
   } catch (const Exception &E) {
     EXPECT_EQ(E.Message(), QStringLiteral("File already exists: ") + Existing);
   }
-  EXPECT_EQ(Digest(Existing), Before);
+  EXPECT_EQ(FileDigest(Existing), Before);
   EXPECT_EQ(ViewModel.MetadataList()->Count(), 0);
   EXPECT_TRUE(FileDialog.IsSave);
   EXPECT_FALSE(FileDialog.Options.Contains(ofFileMustExist));
@@ -480,7 +424,7 @@ TEST_F(MainViewModelDatabases, AttachAndDetachShowInTheSchemaList) {
   const QString Extra = MakeDatabase(QStringLiteral("extra.db"));
   TTesseraMainViewModel ViewModel;
   TScriptedDatabaseDialogs Dialogs;
-  TScriptedOpenDialog FileDialog;
+  TestSupport::TQueuedOpenDialog FileDialog;
   Dialogs.AcceptAlias();
   ViewModel.OpenDatabase(Main, QString(), false);
 
@@ -856,12 +800,12 @@ TEST_F(MainViewModelDatabases, BadFilesGiveAMessageAndLeaveNoEntryAndNoChange) {
   ASSERT_TRUE(TestSupport::WriteFile(NotADatabase, QByteArray("This is a plain text file, not a database.\n").repeated(40)));
   const QString ReadOnly = MakeDatabase(QStringLiteral("readonly.db"));
   QFile::setPermissions(ReadOnly, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
-  const QByteArray TextBefore = Digest(NotADatabase);
-  const QByteArray ReadOnlyBefore = Digest(ReadOnly);
+  const QByteArray TextBefore = FileDigest(NotADatabase);
+  const QByteArray ReadOnlyBefore = FileDigest(ReadOnly);
 
   Settings.SetUseDefaultAlias(true);
   TTesseraMainViewModel ViewModel;
-  TScriptedOpenDialog FileDialog;
+  TestSupport::TQueuedOpenDialog FileDialog;
   FileDialog.Files = {NotADatabase};
   try {
     ViewModel.acFileOpenExecute(nullptr);
@@ -885,15 +829,15 @@ TEST_F(MainViewModelDatabases, BadFilesGiveAMessageAndLeaveNoEntryAndNoChange) {
   EXPECT_THROW(Current(ViewModel)->Execute(QStringLiteral("insert into t(name) values ('four')")), Exception);
   ViewModel.acFileCloseAllExecute(nullptr);
 
-  EXPECT_EQ(Digest(NotADatabase), TextBefore);
-  EXPECT_EQ(Digest(ReadOnly), ReadOnlyBefore);
+  EXPECT_EQ(FileDigest(NotADatabase), TextBefore);
+  EXPECT_EQ(FileDigest(ReadOnly), ReadOnlyBefore);
   EXPECT_EQ(QDir(Work.path()).entryList({QStringLiteral("*-journal"), QStringLiteral("*-wal")}, QDir::Files),
             QStringList());
 }
 
 TEST_F(MainViewModelDatabases, AFileLockedByAnotherProcessIsReportedAndLeftAlone) {
   const QString Locked = MakeDatabase(QStringLiteral("locked.db"));
-  const QByteArray Before = Digest(Locked);
+  const QByteArray Before = FileDigest(Locked);
   QProcess Holder;
   Holder.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), Locked});
   ASSERT_TRUE(Holder.waitForStarted());
@@ -914,7 +858,7 @@ TEST_F(MainViewModelDatabases, AFileLockedByAnotherProcessIsReportedAndLeftAlone
   Holder.write("rollback;\n.quit\n");
   Holder.closeWriteChannel();
   Holder.waitForFinished(10000);
-  EXPECT_EQ(Digest(Locked), Before);
+  EXPECT_EQ(FileDigest(Locked), Before);
 }
 
 TEST_F(MainViewModelDatabases, AnEncryptedFileAsksItsKeyAndAWrongOneLeavesNoEntry) {
@@ -931,9 +875,9 @@ TEST_F(MainViewModelDatabases, AnEncryptedFileAsksItsKeyAndAWrongOneLeavesNoEntr
     ViewModel.acFileSetEncryptionKeyExecute(nullptr);
     ViewModel.acFileCloseAllExecute(nullptr);
   }
-  const QByteArray Before = Digest(Secret);
+  const QByteArray Before = FileDigest(Secret);
   TScriptedDatabaseDialogs Dialogs;
-  TScriptedOpenDialog FileDialog;
+  TestSupport::TQueuedOpenDialog FileDialog;
   FileDialog.Files = {Secret, Secret};
   Dialogs.Answer(QStringLiteral("InputPassword"), true, QStringLiteral("wrong"));
   try {
@@ -945,7 +889,7 @@ TEST_F(MainViewModelDatabases, AnEncryptedFileAsksItsKeyAndAWrongOneLeavesNoEntr
   EXPECT_EQ(ViewModel.MetadataList()->Count(), 0);
   EXPECT_EQ(Dialogs.Questions[0].Caption, QStringLiteral("Enter Encryption Key to access the database"));
   EXPECT_FALSE(Dialogs.Questions[0].Confirm);
-  EXPECT_EQ(Digest(Secret), Before);
+  EXPECT_EQ(FileDigest(Secret), Before);
 
   Dialogs.Answer(QStringLiteral("InputPassword"), true, QStringLiteral("right"));
   ViewModel.acFileOpenExecute(nullptr);

@@ -36,46 +36,9 @@
 #include <optional>
 
 using TestSupport::TDialogAnswerer;
+using TestSupport::TQueuedOpenDialog;
 
 namespace {
-
-/// A file dialog that answers the queued names in turn (an empty name cancels).
-class TQueuedFileDialog : public IInterface, public IOpenDialog {
-public:
-  TQueuedFileDialog() : FOverride(IID, std::shared_ptr<IInterface>(static_cast<IInterface *>(this), [](IInterface *) {})) {}
-  ~TQueuedFileDialog() override { EXPECT_TRUE(Files.empty()) << "file answers unused"; }
-  QString GetDefaultExt() override { return QString(); }
-  QString GetFileName() override { return FileName; }
-  QString GetFilter() override { return QString(); }
-  QString GetInitialDir() override { return QString(); }
-  TOpenOptions GetOptions() override { return {}; }
-  QString GetTitle() override { return QString(); }
-  void SetDefaultExt(const QString &) override {}
-  void SetFileName(const QString &Value) override { FileName = Value; }
-  void SetFilter(const QString &) override {}
-  void SetInitialDir(const QString &) override {}
-  void SetOptions(TOpenOptions) override {}
-  void SetTitle(const QString &) override {}
-  bool GetIsSaveDialog() override { return IsSave; }
-  void SetIsSaveDialog(bool Value) override { IsSave = Value; }
-  TOpenOptionsEx GetOptionsEx() override { return {}; }
-  void SetOptionsEx(TOpenOptionsEx) override {}
-  bool Execute() override {
-    ++Shown;
-    if (Files.empty())
-      return false;
-    FileName = Files.front();
-    Files.pop_front();
-    return !FileName.isEmpty();
-  }
-  std::deque<QString> Files;
-  QString FileName;
-  bool IsSave = false;
-  int Shown = 0;
-
-private:
-  TServiceOverride FOverride;
-};
 
 /// The main window as the tab sees it.
 class TFakeWindowState : public IInterface, public ITesseraWindowState {
@@ -349,7 +312,7 @@ TEST_F(SQLViewModel, CloseAsksWhetherToSave) {
     }
     TDialogAnswerer Answerer;
     Answerer.AnswerMessage(C.Answer);
-    TQueuedFileDialog Dialog;
+    TQueuedOpenDialog Dialog;
     if (!C.Titled)
       Dialog.Files.push_back(C.SaveTo);
     TTesseraSQLViewModel Tab;

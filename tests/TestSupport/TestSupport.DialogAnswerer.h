@@ -1,11 +1,12 @@
-// A scripted answerer for the dialog services: tests of view models answer the message box, the option dialog
-// and the field-mapping dialog from a queue, without windows. Header-only: include it from a test program that
-// links Orlo::Binding.
+// Scripted answerers for the dialog services: tests of view models answer the message box, the option dialog,
+// the field-mapping dialog and the file dialog from queues, without windows. Header-only: include it from a test
+// program that links Orlo::Binding.
 #pragma once
 
 #include "Orlo.MessageDlg.Intf.h"
 #include "Orlo.UI.Dialogs.Intf.h"
 #include "Orlo.UI.MapFields.Intf.h"
+#include "Orlo.UI.OpenDialog.Intf.h"
 
 #include "Orlo.System.Services.Testing.h"
 
@@ -119,6 +120,56 @@ private:
   std::deque<TAnswer> FAnswers;
   TAnswer FLast;
   std::vector<std::unique_ptr<TServiceOverride>> FOverrides;
+};
+
+/// Stands in for the file dialog while it lives (through `TServiceOverride`; make it on the test's stack). Each
+/// `Execute` answers the next name of `Files` (an empty name cancels) and counts in `Shown`; the settings the
+/// caller made are kept for the test to read. A dialog shown with nothing queued fails the running test and is
+/// cancelled; names still queued when it goes fail the test too.
+class TQueuedOpenDialog : public IInterface, public IOpenDialog {
+public:
+  TQueuedOpenDialog()
+      : FOverride(IID, std::shared_ptr<IInterface>(static_cast<IInterface *>(this), [](IInterface *) {})) {}
+  ~TQueuedOpenDialog() override { EXPECT_TRUE(Files.empty()) << Files.size() << " file answers unused"; }
+  TQueuedOpenDialog(const TQueuedOpenDialog &) = delete;
+  TQueuedOpenDialog &operator=(const TQueuedOpenDialog &) = delete;
+
+  QString GetDefaultExt() override { return DefaultExt; }
+  QString GetFileName() override { return FileName; }
+  QString GetFilter() override { return Filter; }
+  QString GetInitialDir() override { return InitialDir; }
+  TOpenOptions GetOptions() override { return Options; }
+  QString GetTitle() override { return QString(); }
+  void SetDefaultExt(const QString &Value) override { DefaultExt = Value; }
+  void SetFileName(const QString &Value) override { FileName = Value; }
+  void SetFilter(const QString &Value) override { Filter = Value; }
+  void SetInitialDir(const QString &Value) override { InitialDir = Value; }
+  void SetOptions(TOpenOptions Value) override { Options = Value; }
+  void SetTitle(const QString &) override {}
+  bool GetIsSaveDialog() override { return IsSave; }
+  void SetIsSaveDialog(bool Value) override { IsSave = Value; }
+  TOpenOptionsEx GetOptionsEx() override { return {}; }
+  void SetOptionsEx(TOpenOptionsEx) override {}
+  bool Execute() override {
+    ++Shown;
+    EXPECT_FALSE(Files.empty()) << "unexpected file dialog";
+    if (Files.empty())
+      return false;
+    FileName = Files.front();
+    Files.pop_front();
+    return !FileName.isEmpty();
+  }
+
+  /// The answers of the next dialogs, in order; an empty name cancels.
+  std::deque<QString> Files;
+  QString DefaultExt, FileName, Filter, InitialDir;
+  TOpenOptions Options;
+  bool IsSave = false;
+  /// How many times the dialog was shown.
+  int Shown = 0;
+
+private:
+  TServiceOverride FOverride;
 };
 
 } // namespace TestSupport

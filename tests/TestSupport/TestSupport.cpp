@@ -1,9 +1,11 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -21,20 +23,9 @@ QString &HomePath() {
 int RunAllTests(int argc, char **argv, const std::function<void()> &Register,
                 const std::function<void()> &Unregister) {
   ::testing::InitGoogleTest(&argc, argv);
-  QTemporaryDir Home(QDir::tempPath() + QStringLiteral("/tm-test-home-XXXXXX"));
-  if (!Home.isValid())
+  const std::unique_ptr<QTemporaryDir> Home = MakePrivateHome();
+  if (!Home)
     return 2;
-  HomePath() = Home.path();
-  const QByteArray Root = QFile::encodeName(Home.path());
-  for (const char *Sub : {"/.local/share", "/.config", "/.cache", "/run"})
-    QDir().mkpath(Home.path() + QString::fromLatin1(Sub));
-  QFile::setPermissions(Home.path() + QStringLiteral("/run"),
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  qputenv("HOME", Root);
-  qputenv("XDG_DATA_HOME", Root + "/.local/share");
-  qputenv("XDG_CONFIG_HOME", Root + "/.config");
-  qputenv("XDG_CACHE_HOME", Root + "/.cache");
-  qputenv("XDG_RUNTIME_DIR", Root + "/run");
 
   QCoreApplication App(argc, argv);
   if (Register)
@@ -43,6 +34,24 @@ int RunAllTests(int argc, char **argv, const std::function<void()> &Register,
   if (Unregister)
     Unregister();
   return Result;
+}
+
+std::unique_ptr<QTemporaryDir> MakePrivateHome() {
+  auto Home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tm-test-home-XXXXXX"));
+  if (!Home->isValid())
+    return nullptr;
+  HomePath() = Home->path();
+  const QByteArray Root = QFile::encodeName(Home->path());
+  for (const char *Sub : {"/.local/share", "/.config", "/.cache", "/run"})
+    QDir().mkpath(Home->path() + QString::fromLatin1(Sub));
+  QFile::setPermissions(Home->path() + QStringLiteral("/run"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  qputenv("HOME", Root);
+  qputenv("XDG_DATA_HOME", Root + "/.local/share");
+  qputenv("XDG_CONFIG_HOME", Root + "/.config");
+  qputenv("XDG_CACHE_HOME", Root + "/.cache");
+  qputenv("XDG_RUNTIME_DIR", Root + "/run");
+  return Home;
 }
 
 QString TestHome() { return HomePath(); }
@@ -76,6 +85,22 @@ QByteArray ReadFile(const QString &Path) {
   if (!File.open(QIODevice::ReadOnly))
     return {};
   return File.readAll();
+}
+
+QByteArray FileDigest(const QString &Path) {
+  QFile File(Path);
+  if (!File.open(QIODevice::ReadOnly))
+    return {};
+  return QCryptographicHash::hash(File.readAll(), QCryptographicHash::Sha256).toHex();
+}
+
+QString RunSQLite3(const QString &File, const QString &Script, const QString &Program) {
+  QProcess Process;
+  Process.start(Program, {QStringLiteral("-batch"), File});
+  Process.write(Script.toUtf8());
+  Process.closeWriteChannel();
+  Process.waitForFinished(30000);
+  return QString::fromUtf8(Process.readAllStandardOutput()).trimmed();
 }
 
 } // namespace TestSupport

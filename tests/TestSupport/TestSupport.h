@@ -1,4 +1,5 @@
-// Helpers shared by every test program: a private home, temporary folders, scoped environment changes.
+// Helpers shared by every test program: a private home, temporary folders, scoped environment changes, files
+// read, written and digested, and the sqlite3 program's answers.
 #pragma once
 
 #include <QByteArray>
@@ -6,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace TestSupport {
@@ -16,6 +18,12 @@ namespace TestSupport {
 /// calls Unregister. Returns the exit code of the run.
 int RunAllTests(int argc, char **argv, const std::function<void()> &Register = {},
                 const std::function<void()> &Unregister = {});
+
+/// Makes a private temporary home folder with .local/share, .config, .cache and run (owner-only) in it, points
+/// HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME and XDG_RUNTIME_DIR at it and makes it `TestHome()`.
+/// The folder is removed with the returned object; null when it cannot be made. For test programs with a main of
+/// their own; `RunAllTests` does this itself.
+std::unique_ptr<QTemporaryDir> MakePrivateHome();
 
 /// The private home folder made for this test run (no trailing slash).
 QString TestHome();
@@ -38,5 +46,12 @@ bool WriteFile(const QString &Path, const QByteArray &Bytes);
 
 /// The whole content of Path, or an empty array when it cannot be read.
 QByteArray ReadFile(const QString &Path);
+
+/// The SHA-256 digest of the file at Path in hexadecimal, or an empty array when it cannot be read.
+QByteArray FileDigest(const QString &Path);
+
+/// Runs Program (the sqlite3 program, found on the path unless a path is given) in batch mode on File with
+/// Script on its standard input, without a shell; its standard output, trimmed.
+QString RunSQLite3(const QString &File, const QString &Script, const QString &Program = QStringLiteral("sqlite3"));
 
 } // namespace TestSupport

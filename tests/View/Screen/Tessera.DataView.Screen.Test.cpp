@@ -2,6 +2,8 @@
 // rows, a cell edited with the keys is posted to the file, the rows switch to text and back, and with automatic
 // refreshing off the Refresh button opens the table. Every value read is compared with the sqlite3 program's
 // answer. Saved as TesseraDataView.png and TesseraDataViewText.png in the build folder for review.
+#include "MainWindowScreenFixture.h"
+
 #include "Tessera.DBGrid.h"
 #include "Tessera.DataView.h"
 #include "Tessera.DataViewModel.h"
@@ -18,60 +20,28 @@
 #include "Orlo.Controls.Registration.h"
 #include "Orlo.Data.Registration.h"
 #include "Orlo.Data.Utils.h"
-#include "Orlo.DbCommon.TypeMapping.h"
 #include "Orlo.PageControl.h"
 #include "Orlo.RichEdit.h"
 #include "Orlo.SQLite3.DataSet.h"
-#include "Orlo.System.Async.h"
-#include "Orlo.System.Rtti.h"
-#include "Orlo.System.Services.Testing.h"
-#include "Orlo.UI.ViewFactory.h"
-#include "Orlo.UI.ViewModel.h"
 #include "UITestSupport.h"
+
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QPointer>
-#include <QProcess>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <vector>
 
-namespace DataViewScreenStandIns {
-
-/// The Design tab's view model: its real class lives in a library above the views.
-class TTesseraDesignViewModel : public TViewModel {
-  Q_OBJECT
-public:
-  Q_INVOKABLE explicit TTesseraDesignViewModel(QObject *Parent = nullptr) : TViewModel(Parent) {}
-};
-
-} // namespace DataViewScreenStandIns
-
-using namespace DataViewScreenStandIns;
+using namespace MainWindowScreenTesting;
 
 namespace {
 
-/// Runs sqlite3 on File with Script on its standard input; its standard output, trimmed.
-QString RunSQLite3(const QString &File, const QString &Script) {
-  QProcess Process;
-  Process.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), File});
-  Process.write(Script.toUtf8());
-  Process.closeWriteChannel();
-  Process.waitForFinished(30000);
-  return QString::fromUtf8(Process.readAllStandardOutput()).trimmed();
-}
-
-void RunDeferredCalls() {
-  for (int Round = 0; Round < 5; ++Round)
-    QCoreApplication::processEvents();
-}
+using TestSupport::RunSQLite3;
 
 void SaveShot(QWidget *Form, const char *Name) {
   const QImage Shot = Form->grab().toImage();
@@ -81,21 +51,12 @@ void SaveShot(QWidget *Form, const char *Name) {
   EXPECT_TRUE(Shot.save(Path)) << Path.toStdString();
 }
 
-class DataViewScreen : public ::testing::Test {
+class DataViewScreen : public TMainWindowScreenFixture {
 protected:
   void SetUp() override {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
-    ASSERT_TRUE(Work.isValid());
-    InitializeTypeMappings();
-    RegisterClass<TTesseraDesignViewModel>();
-    Settings = std::make_unique<TTesseraSettings>();
-    Settings->SetSQLiteLibrary(QStringLiteral("libsqlite3.so.0"));
+    ASSERT_NO_FATAL_FAILURE(SetUpServices());
     Settings->SetUseDefaultAlias(true);
     Settings->SetShowRowid(false);
-    const std::shared_ptr<IInterface> Served(std::shared_ptr<IInterface>(), static_cast<IInterface *>(Settings.get()));
-    for (const TGUID &IID : {ITesseraBaseSettings::IID, IUISettings::IID, ITesseraUISettings::IID,
-                             IKeyValueSettings::IID, IPlacementSettings::IID, ITesseraDbCacheSettings::IID})
-      Overrides.push_back(std::make_unique<TServiceOverride>(IID, Served));
 
     File = Work.filePath(QStringLiteral("music.db"));
     RunSQLite3(File, QStringLiteral(
@@ -107,17 +68,7 @@ protected:
                          "insert into albums(artist, title, year) values (2,'Zombie',1976),(1,'Pastel Blues',1965),"
                          "(3,'Homogenic',1997);"));
 
-    ViewModel = new TTesseraMainViewModel();
-    Form = qobject_cast<QWidget *>(TViewFactory::CreateView(ViewModel));
-    ASSERT_TRUE(Form);
-    Panel = TTesseraMainViewPanel::Instance();
-    ASSERT_TRUE(Panel);
-    Form->resize(1100, 700);
-    Form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.data()));
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.data()));
-    RunDeferredCalls();
+    ASSERT_NO_FATAL_FAILURE(MakeWindow());
 
     for (TViewModel *Tab : *ViewModel->ViewModels())
       if (auto *Data = qobject_cast<TTesseraDataViewModel *>(Tab))
@@ -137,13 +88,7 @@ protected:
     if (ViewModel)
       ViewModel->acFileCloseAllExecute(nullptr);
     WindowState.reset();
-    delete ViewModel.data();
-    delete Form.data();
-    Overrides.clear();
-    Settings.reset();
-    UnregisterClass(&TTesseraDesignViewModel::staticMetaObject);
-    SetAsyncShutdown(false);
-    FinalizeTypeMappings();
+    TMainWindowScreenFixture::TearDown();
   }
 
   /// Brings the Data tab forward with a click on its tab.
@@ -205,13 +150,7 @@ protected:
         10000);
   }
 
-  QTemporaryDir Work;
   QString File;
-  std::unique_ptr<TTesseraSettings> Settings;
-  std::vector<std::unique_ptr<TServiceOverride>> Overrides;
-  QPointer<TTesseraMainViewModel> ViewModel;
-  QPointer<QWidget> Form;
-  TTesseraMainViewPanel *Panel = nullptr;
   TTesseraDataViewModel *DataTab = nullptr;
   TTesseraDataView *View = nullptr;
   TSQLiteDBGrid *Grid = nullptr;
@@ -294,5 +233,3 @@ int main(int argc, char **argv) {
     InitializeMainViewFactory();
   });
 }
-
-#include "Tessera.DataView.Screen.Test.moc"

@@ -2,35 +2,29 @@
 // bar, and the keys shared by several commands firing by focus. Saved as TesseraMainViewFactory.png. Files that
 // do not open through File > Open are reported and left as they were; a window with an open database, an
 // attached schema and record counts is saved as TesseraMainViewDatabases.png.
-#include "Tessera.DatabaseDialogs.Intf.h"
+#include "MainWindowScreenFixture.h"
+
 #include "Tessera.MainView.h"
-#include "Tessera.MainViewFactory.h"
 #include "Tessera.MainViewModel.h"
 #include "Tessera.MetadataList.h"
 #include "Tessera.Settings.h"
 
-#include "Orlo.DbCommon.TypeMapping.h"
 #include "Orlo.PageControl.h"
 #include "Orlo.SQLite3.DataSet.h"
 #include "Orlo.SQLite3.Metadata.h"
 #include "Orlo.SQLite3.MetadataInfo.h"
 #include "Orlo.StatusBar.h"
-#include "Orlo.System.Async.h"
 #include "Orlo.System.Collections.h"
-#include "Orlo.System.Rtti.h"
-#include "Orlo.System.Services.Testing.h"
 #include "Tessera.ObjectTree.h"
 #include "Orlo.UI.Actions.h"
 #include "Orlo.UI.DX.h"
 #include "Orlo.UI.OpenDialog.Intf.h"
-#include "Orlo.UI.ViewFactory.h"
-#include "Orlo.System.AppException.h"
 #include "Orlo.MessageDlg.Intf.h"
+#include "TesseraDatabaseDialogsAnswerer.h"
 #include "TestSupport.DialogAnswerer.h"
 #include "TestSupport.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -47,18 +41,10 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <memory>
 #include <vector>
 
 namespace MainViewFactoryScreenStandIns {
-
-/// The Design tab's view model: its real class lives in a library above the views.
-class TTesseraDesignViewModel : public TViewModel {
-  Q_OBJECT
-public:
-  Q_INVOKABLE explicit TTesseraDesignViewModel(QObject *Parent = nullptr) : TViewModel(Parent) {}
-};
 
 /// A focusable data grid as the main window recognises it.
 class TFakeGrid : public QWidget {
@@ -72,118 +58,12 @@ public:
 } // namespace MainViewFactoryScreenStandIns
 
 using namespace MainViewFactoryScreenStandIns;
+using namespace MainWindowScreenTesting;
 
 namespace {
 
-void RunDeferredCalls() {
-  for (int Round = 0; Round < 5; ++Round)
-    QCoreApplication::processEvents();
-}
-
-
-/// A file dialog that answers the queued file names in turn (an empty name cancels).
-class TQueuedOpenDialog : public IInterface, public IOpenDialog {
-public:
-  TQueuedOpenDialog()
-      : FOverride(IID, std::shared_ptr<IInterface>(static_cast<IInterface *>(this), [](IInterface *) {})) {}
-  ~TQueuedOpenDialog() override { EXPECT_TRUE(Files.empty()) << Files.size() << " file answers unused"; }
-
-  QString GetDefaultExt() override { return FDefaultExt; }
-  QString GetFileName() override { return FFileName; }
-  QString GetFilter() override { return FFilter; }
-  QString GetInitialDir() override { return FInitialDir; }
-  TOpenOptions GetOptions() override { return FOptions; }
-  QString GetTitle() override { return QString(); }
-  void SetDefaultExt(const QString &Value) override { FDefaultExt = Value; }
-  void SetFileName(const QString &Value) override { FFileName = Value; }
-  void SetFilter(const QString &Value) override { FFilter = Value; }
-  void SetInitialDir(const QString &Value) override { FInitialDir = Value; }
-  void SetOptions(TOpenOptions Value) override { FOptions = Value; }
-  void SetTitle(const QString &) override {}
-  bool GetIsSaveDialog() override { return false; }
-  void SetIsSaveDialog(bool) override {}
-  TOpenOptionsEx GetOptionsEx() override { return {}; }
-  void SetOptionsEx(TOpenOptionsEx) override {}
-  bool Execute() override {
-    EXPECT_FALSE(Files.empty()) << "unexpected file dialog";
-    if (Files.empty())
-      return false;
-    FFileName = Files.front();
-    Files.pop_front();
-    return !FFileName.isEmpty();
-  }
-
-  std::deque<QString> Files;
-
-private:
-  QString FDefaultExt, FFileName, FFilter, FInitialDir;
-  TOpenOptions FOptions;
-  TServiceOverride FOverride;
-};
-
-/// The database dialogs answering every key prompt with Key and refusing anything else.
-class TKeyAnsweringDialogs : public IInterface, public ITesseraDatabaseDialogs {
-public:
-  explicit TKeyAnsweringDialogs(const QString &Key)
-      : FKey(Key),
-        FOverride(IID, std::shared_ptr<IInterface>(static_cast<IInterface *>(this), [](IInterface *) {})) {}
-  bool InputGenericText(const QString &, const QString &, const QStringList *, QString &) override {
-    return Refuse("InputGenericText");
-  }
-  bool InputPassword(const QString &Caption, const QString &, const QString &, QString &Password, bool) override {
-    Captions << Caption;
-    Password = FKey;
-    return true;
-  }
-  bool InputAliasPassword(const QString &, const QString &, const QString &, const QString &, const QStringList &,
-                          QString &, QString &, bool) override {
-    return Refuse("InputAliasPassword");
-  }
-  bool PickAlias(const QStringList &, const QString &, QString &) override { return Refuse("PickAlias"); }
-  bool SelectAttachedDatabase(const QStringList &, QString &) override { return Refuse("SelectAttachedDatabase"); }
-  bool EditExtensionOptions(TExtensionOptions &) override { return Refuse("EditExtensionOptions"); }
-
-  QStringList Captions;
-
-private:
-  static bool Refuse(const char *Dialog) {
-    ADD_FAILURE() << "unexpected dialog " << Dialog;
-    return false;
-  }
-  QString FKey;
-  TServiceOverride FOverride;
-};
-
-/// Shows a command's error as the program does: in an error message box.
-class TErrorMessages {
-public:
-  TErrorMessages()
-      : FPrevious(SetApplicationExceptionHook(
-            [](const std::exception_ptr &Error) { MessageDlg(ExceptionMessage(Error), mtError, {mbOK}, 0); })) {}
-  ~TErrorMessages() { SetApplicationExceptionHook(FPrevious); }
-  TErrorMessages(const TErrorMessages &) = delete;
-  TErrorMessages &operator=(const TErrorMessages &) = delete;
-
-private:
-  TApplicationExceptionHook FPrevious;
-};
-
-/// Runs sqlite3 on File with Script on its standard input; its standard output.
-QString RunSQLite3(const QString &File, const QString &Script) {
-  QProcess Process;
-  Process.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), File});
-  Process.write(Script.toUtf8());
-  Process.closeWriteChannel();
-  Process.waitForFinished(30000);
-  return QString::fromUtf8(Process.readAllStandardOutput()).trimmed();
-}
-
-QByteArray Digest(const QString &File) {
-  QFile F(File);
-  if (!F.open(QIODevice::ReadOnly))
-    return QByteArray();
-  return QCryptographicHash::hash(F.readAll(), QCryptographicHash::Sha256);
-}
+using TestSupport::FileDigest;
+using TestSupport::RunSQLite3;
 
 /// Every text of the tree's model, depth first.
 QStringList TreeTexts(const QAbstractItemModel *Model, const QModelIndex &Parent = QModelIndex()) {
@@ -218,63 +98,16 @@ QString SQLCipher4() {
 #endif
 }
 
-class MainWindowScreen : public ::testing::Test {
+/// The window of the main view model with every command that has no handler of its own recorded in `Executed`
+/// when it runs.
+class MainWindowScreen : public TMainWindowScreenFixture {
 protected:
-  void SetUp() override {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
-    ASSERT_TRUE(Work.isValid());
-    // The panel's tests free the type mappings after each test.
-    InitializeTypeMappings();
-    RegisterClass<TTesseraDesignViewModel>();
-    Settings = std::make_unique<TTesseraSettings>();
-    Settings->SetSQLiteLibrary(QStringLiteral("libsqlite3.so.0"));
-    const std::shared_ptr<IInterface> Served(std::shared_ptr<IInterface>(), static_cast<IInterface *>(Settings.get()));
-    for (const TGUID &IID : {ITesseraBaseSettings::IID, IUISettings::IID, ITesseraUISettings::IID,
-                             IKeyValueSettings::IID, IPlacementSettings::IID, ITesseraDbCacheSettings::IID})
-      Overrides.push_back(std::make_unique<TServiceOverride>(IID, Served));
-    MakeWindow();
-  }
-
-  /// The view model and its window, shown and active.
-  void MakeWindow() {
-    ViewModel = new TTesseraMainViewModel();
+  void PrepareViewModel() override {
     for (TOrloAction *Action : *ViewModel->Actions())
       if (!Action->OnExecute())
         Action->SetOnExecute(TNotifyEvent(this, Action, [this, Action](QObject *) { Executed << Action->Name(); }));
-    Form = qobject_cast<QWidget *>(TViewFactory::CreateView(ViewModel));
-    ASSERT_TRUE(Form);
-    Panel = TTesseraMainViewPanel::Instance();
-    ASSERT_TRUE(Panel);
-    Form->resize(1100, 700);
-    Form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.data()));
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.data()));
-    RunDeferredCalls();
   }
 
-  /// Frees the window and its view model (closing their databases).
-  void FreeWindow() {
-    delete ViewModel.data();
-    delete Form.data();
-    Panel = nullptr;
-  }
-
-  void TearDown() override {
-    FreeWindow();
-    Overrides.clear();
-    Settings.reset();
-    UnregisterClass(&TTesseraDesignViewModel::staticMetaObject);
-    SetAsyncShutdown(false);
-    FinalizeTypeMappings();
-  }
-
-  QTemporaryDir Work;
-  std::unique_ptr<TTesseraSettings> Settings;
-  std::vector<std::unique_ptr<TServiceOverride>> Overrides;
-  QPointer<TTesseraMainViewModel> ViewModel;
-  QPointer<QWidget> Form;
-  TTesseraMainViewPanel *Panel = nullptr;
   QStringList Executed;
 };
 
@@ -363,7 +196,7 @@ TEST_F(MainWindowScreen, SharedKeysFireTheCommandOfTheFocusedPart) {
 /// for the error message box; the message it showed.
 QString OpenThroughMenuExpectingError(QWidget *Form, const QString &File) {
   TestSupport::TDialogAnswerer Answerer;
-  TQueuedOpenDialog FileDialog;
+  TestSupport::TQueuedOpenDialog FileDialog;
   FileDialog.Files = {File};
   Answerer.AnswerMessage(mrOk);
   QAction *Item = FileMenuItem(Form, QStringLiteral("acFileOpen"));
@@ -387,8 +220,8 @@ TEST_F(MainWindowScreen, FilesThatDoNotOpenAreReportedByNameAndLeftAsTheyWere) {
   const QString Locked = Work.filePath(QStringLiteral("locked.db"));
   RunSQLite3(Locked, QStringLiteral("create table t(id integer primary key, name text);"
                                     "insert into t(name) values ('one'),('two');"));
-  const QByteArray TextBefore = Digest(NotADatabase);
-  const QByteArray LockedBefore = Digest(Locked);
+  const QByteArray TextBefore = FileDigest(NotADatabase);
+  const QByteArray LockedBefore = FileDigest(Locked);
 
   const QString Message = OpenThroughMenuExpectingError(Form, NotADatabase);
   EXPECT_TRUE(Message.contains(NotADatabase)) << Message.toStdString();
@@ -413,8 +246,8 @@ TEST_F(MainWindowScreen, FilesThatDoNotOpenAreReportedByNameAndLeftAsTheyWere) {
   Holder.closeWriteChannel();
   EXPECT_TRUE(Holder.waitForFinished(30000));
 
-  EXPECT_EQ(Digest(NotADatabase), TextBefore);
-  EXPECT_EQ(Digest(Locked), LockedBefore);
+  EXPECT_EQ(FileDigest(NotADatabase), TextBefore);
+  EXPECT_EQ(FileDigest(Locked), LockedBefore);
   EXPECT_EQ(QDir(Work.path()).entryList({QStringLiteral("*-journal"), QStringLiteral("*-wal")}, QDir::Files),
             QStringList());
 }
@@ -436,20 +269,24 @@ TEST_F(MainWindowScreen, AnEncryptedFileWithAWrongKeyIsReportedByNameAndLeftAsIt
   ViewModel->acFileCloseAllExecute(nullptr);
   RunDeferredCalls();
   ASSERT_EQ(ViewModel->MetadataList()->Count(), 0);
-  const QByteArray Before = Digest(Secret);
+  const QByteArray Before = FileDigest(Secret);
   ASSERT_GT(QFileInfo(Secret).size(), 0);
   // Without its key the file reads as no database at all.
   EXPECT_EQ(RunSQLite3(Secret, QStringLiteral("select count(*) from sqlite_master;")), QString());
 
-  TKeyAnsweringDialogs Dialogs(QStringLiteral("wrong key"));
+  TestSupport::TDatabaseDialogsAnswerer Dialogs;
+  Dialogs.AnswerPassword(QStringLiteral("wrong key"));
   const QString Message = OpenThroughMenuExpectingError(Form, Secret);
-  EXPECT_EQ(Dialogs.Captions, QStringList{QStringLiteral("Enter Encryption Key to access the database")});
+  QStringList Asked;
+  for (const TestSupport::TDatabaseDialogQuestion &Question : Dialogs.Questions)
+    Asked << Question.Dialog + QStringLiteral(": ") + Question.Caption;
+  EXPECT_EQ(Asked, QStringList{QStringLiteral("InputPassword: Enter Encryption Key to access the database")});
   EXPECT_TRUE(Message.contains(Secret)) << Message.toStdString();
   EXPECT_TRUE(Message.contains(QStringLiteral("encryption key does not match"))) << Message.toStdString();
   RunDeferredCalls();
   EXPECT_EQ(ViewModel->MetadataList()->Count(), 0);
   EXPECT_FALSE(TreeTexts(Panel->TreeView()->model()).join(QLatin1Char('\n')).contains(QStringLiteral("secret")));
-  EXPECT_EQ(Digest(Secret), Before);
+  EXPECT_EQ(FileDigest(Secret), Before);
   EXPECT_EQ(QDir(Work.path()).entryList({QStringLiteral("*-journal"), QStringLiteral("*-wal")}, QDir::Files),
             QStringList());
 
@@ -461,7 +298,7 @@ TEST_F(MainWindowScreen, AReadOnlyDatabaseIsMarkedInTheHeader) {
   Settings->SetUseDefaultAlias(true);
   const QString File = Work.filePath(QStringLiteral("kept.db"));
   RunSQLite3(File, QStringLiteral("create table t(id integer primary key);"));
-  const QByteArray Before = Digest(File);
+  const QByteArray Before = FileDigest(File);
   ViewModel->OpenDatabase(File, QStringLiteral("kept"), true);
   ASSERT_TRUE(QTest::qWaitFor(
       [this] { return Panel->DatabaseLabelCaption() == QStringLiteral("Database: kept (read-only)"); }, 30000))
@@ -472,7 +309,7 @@ TEST_F(MainWindowScreen, AReadOnlyDatabaseIsMarkedInTheHeader) {
       QTest::qWaitFor([this] { return Panel->DatabaseLabelCaption() == QStringLiteral("Database: kept"); }, 30000))
       << Panel->DatabaseLabelCaption().toStdString();
   ViewModel->acFileCloseAllExecute(nullptr);
-  EXPECT_EQ(Digest(File), Before);
+  EXPECT_EQ(FileDigest(File), Before);
 }
 
 TEST_F(MainWindowScreen, TreeShowsAnOpenDatabaseItsAttachedSchemaAndRecordCounts) {

@@ -2,10 +2,11 @@
 // run with F5, its first row read from the grid and compared with the sqlite3 program, the grid and the text
 // results saved as TesseraSQLViewGrid.png and TesseraSQLViewText.png in the build folder for review; a long
 // statement stopped with the Stop button and its question; an INSERT into a database opened read-only.
+#include "MainWindowScreenFixture.h"
+
 #include "Tessera.SQLView.h"
 
 #include "Tessera.DBGrid.h"
-#include "Tessera.DbCacheSettings.Intf.h"
 #include "Tessera.MainView.h"
 #include "Tessera.MainViewFactory.h"
 #include "Tessera.MainViewModel.h"
@@ -17,7 +18,6 @@
 #include "Orlo.Button.h"
 #include "Orlo.Controls.Registration.h"
 #include "Orlo.Data.Registration.h"
-#include "Orlo.DbCommon.TypeMapping.h"
 #include "Orlo.Dialogs.Registration.h"
 #include "Orlo.MessageDlg.Intf.h"
 #include "Orlo.RichEdit.h"
@@ -25,70 +25,32 @@
 #include "Orlo.SQLite3.Database.h"
 #include "Orlo.SQLite3.Metadata.h"
 #include "Orlo.SynMemo.h"
-#include "Orlo.System.AppException.h"
-#include "Orlo.System.Async.h"
-#include "Orlo.System.Rtti.h"
-#include "Orlo.System.Services.Testing.h"
 #include "Orlo.UI.Actions.h"
 #include "Orlo.UI.DX.h"
-#include "Orlo.UI.ViewFactory.h"
 
 #include "Platform.DB.h"
 
 #include "UITestSupport.h"
 
+#include "TestSupport.h"
+
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QPointer>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <vector>
 
-namespace SQLViewScreenStandIns {
-
-/// The Design tab's view model: its real class lives in a library above the views.
-class TTesseraDesignViewModel : public TViewModel {
-  Q_OBJECT
-public:
-  Q_INVOKABLE explicit TTesseraDesignViewModel(QObject *Parent = nullptr) : TViewModel(Parent) {}
-};
-
-} // namespace SQLViewScreenStandIns
-
-using namespace SQLViewScreenStandIns;
+using namespace MainWindowScreenTesting;
 
 namespace {
 
-void RunDeferredCalls() {
-  for (int Round = 0; Round < 5; ++Round)
-    QCoreApplication::processEvents();
-}
-
-/// Runs sqlite3 on File with Script on its standard input; its standard output.
-QString RunSQLite3(const QString &File, const QString &Script) {
-  QProcess Process;
-  Process.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), File});
-  Process.write(Script.toUtf8());
-  Process.closeWriteChannel();
-  Process.waitForFinished(30000);
-  return QString::fromUtf8(Process.readAllStandardOutput()).trimmed();
-}
-
-QByteArray Digest(const QString &File) {
-  QFile F(File);
-  if (!F.open(QIODevice::ReadOnly))
-    return QByteArray();
-  return QCryptographicHash::hash(F.readAll(), QCryptographicHash::Sha256);
-}
+using TestSupport::FileDigest;
+using TestSupport::RunSQLite3;
 
 /// Calls Answer with the message box the program shows next (once it is up), from the event loop, unless Owner
 /// goes first.
@@ -117,32 +79,11 @@ const QString LongStatement =
     QStringLiteral("create temp table counted as with recursive c(x) as (select 1 union all select x + 1 from c "
                    "limit 1000000000000) select count(*) as n from c;");
 
-class SQLViewScreen : public ::testing::Test {
+class SQLViewScreen : public TMainWindowScreenFixture {
 protected:
   void SetUp() override {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
-    ASSERT_TRUE(Work.isValid());
-    InitializeTypeMappings();
-    RegisterClass<TTesseraDesignViewModel>();
-    Settings = std::make_unique<TTesseraSettings>();
-    Settings->SetSQLiteLibrary(QStringLiteral("libsqlite3.so.0"));
-    const std::shared_ptr<IInterface> Served(std::shared_ptr<IInterface>(), static_cast<IInterface *>(Settings.get()));
-    for (const TGUID &IID : {ITesseraBaseSettings::IID, IUISettings::IID, ITesseraUISettings::IID,
-                             IKeyValueSettings::IID, IPlacementSettings::IID, ITesseraDbCacheSettings::IID})
-      Overrides.push_back(std::make_unique<TServiceOverride>(IID, Served));
-    // A command's error shows as the program shows it: in an error message box.
-    PreviousHook = SetApplicationExceptionHook(
-        [](const std::exception_ptr &Error) { MessageDlg(ExceptionMessage(Error), mtError, {mbOK}, 0); });
-
-    ViewModel = new TTesseraMainViewModel();
-    Form = qobject_cast<QWidget *>(TViewFactory::CreateView(ViewModel));
-    ASSERT_TRUE(Form);
-    Form->resize(1100, 760);
-    Form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.data()));
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.data()));
-    RunDeferredCalls();
+    ASSERT_NO_FATAL_FAILURE(SetUpServices());
+    ASSERT_NO_FATAL_FAILURE(MakeWindow(QSize(1100, 760)));
     for (TViewModel *Tab : *ViewModel->ViewModels())
       if (auto *SQL = qobject_cast<TTesseraSQLViewModel *>(Tab); SQL && !SQLTab)
         SQLTab = SQL;
@@ -155,17 +96,6 @@ protected:
 
     ASSERT_TRUE(ViewModel->Actions()->GetItemByName(QStringLiteral("acExecuteSQL"))->OnExecute())
         << "F5 runs the selected tab's SQL";
-  }
-
-  void TearDown() override {
-    delete ViewModel.data();
-    delete Form.data();
-    SetApplicationExceptionHook(PreviousHook);
-    Overrides.clear();
-    Settings.reset();
-    UnregisterClass(&TTesseraDesignViewModel::staticMetaObject);
-    SetAsyncShutdown(false);
-    FinalizeTypeMappings();
   }
 
   /// A music-store file made by the sqlite3 program: artists and their albums.
@@ -209,12 +139,8 @@ protected:
     EXPECT_TRUE(Shot.save(Path)) << Name;
   }
 
-  QTemporaryDir Work;
-  std::unique_ptr<TTesseraSettings> Settings;
-  std::vector<std::unique_ptr<TServiceOverride>> Overrides;
-  TApplicationExceptionHook PreviousHook;
-  QPointer<TTesseraMainViewModel> ViewModel;
-  QPointer<QWidget> Form;
+  // A command's error shows as the program shows it: in an error message box.
+  TErrorMessages Errors;
   TTesseraSQLViewModel *SQLTab = nullptr;
   TTesseraSQLView *View = nullptr;
 };
@@ -223,7 +149,7 @@ protected:
 
 TEST_F(SQLViewScreen, AQueryTypedAndRunWithF5ShowsItsRowsInTheGridAndAsText) {
   const QString File = MakeFixture();
-  const QByteArray Before = Digest(File);
+  const QByteArray Before = FileDigest(File);
   ViewModel->OpenDatabase(File, QStringLiteral("music"), false);
   RunDeferredCalls();
   const QString Query = QStringLiteral("select a.name, count(*) as albums from artists a join albums b on "
@@ -258,7 +184,7 @@ TEST_F(SQLViewScreen, AQueryTypedAndRunWithF5ShowsItsRowsInTheGridAndAsText) {
   Settings->SetShowResults(srGrid);
 
   ViewModel->MetadataList()->CloseAllDatabases();
-  EXPECT_EQ(Digest(File), Before) << "a SELECT leaves the file as it was";
+  EXPECT_EQ(FileDigest(File), Before) << "a SELECT leaves the file as it was";
 }
 
 TEST_F(SQLViewScreen, StopIsOfferedAfterThreeSecondsAndAYesInterruptsTheStatement) {
@@ -357,7 +283,7 @@ TEST_F(SQLViewScreen, AStoppedSelectEndsAsAbortedAndIsNotRunAgain) {
 
 TEST_F(SQLViewScreen, AnInsertIntoAReadOnlyDatabaseShowsTheEnginesErrorAndLeavesTheFile) {
   const QString File = MakeFixture();
-  const QByteArray Before = Digest(File);
+  const QByteArray Before = FileDigest(File);
   ViewModel->OpenDatabase(File, QStringLiteral("music"), true);
   RunDeferredCalls();
   TypeQuery(QStringLiteral("insert into artists(name) values ('Nobody');"));
@@ -373,7 +299,7 @@ TEST_F(SQLViewScreen, AnInsertIntoAReadOnlyDatabaseShowsTheEnginesErrorAndLeaves
 
   ViewModel->MetadataList()->CloseAllDatabases();
   RunDeferredCalls();
-  EXPECT_EQ(Digest(File), Before);
+  EXPECT_EQ(FileDigest(File), Before);
   EXPECT_EQ(RunSQLite3(File, QStringLiteral("select count(*) from artists;")), QStringLiteral("4"));
 }
 
@@ -387,5 +313,3 @@ int main(int argc, char **argv) {
     InitializeMainViewFactory();
   });
 }
-
-#include "Tessera.SQLView.Screen.Test.moc"
