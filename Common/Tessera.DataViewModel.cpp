@@ -25,11 +25,6 @@ namespace {
 
 constexpr int CheckInterval = 100;
 
-bool IsMainWindowActive() {
-  const std::shared_ptr<ITesseraWindowState> State = FindService<ITesseraWindowState>();
-  return State && State->IsMainWindowActive();
-}
-
 bool AutoRefreshData() {
   const std::shared_ptr<ITesseraBaseSettings> Settings = FindService<ITesseraBaseSettings>();
   return !Settings || Settings->AutoRefreshData();
@@ -231,7 +226,8 @@ void TTesseraDataViewModel::TypeMappingsChanged(QObject *) {
 }
 
 void TTesseraDataViewModel::CheckForRefresh() {
-  if (!IsMainWindowActive() || !AutoRefreshData() || FRefreshPending || !IsBrowsing() || DatabaseBusy())
+  if (!IsMainWindowActive() || !AutoRefreshData() || FRefreshPending || !IsBrowsing() ||
+      IsDatabaseBusy(FDataSet->Database()))
     return;
   const TDLSQLiteDatabase *Database = FDataSet->Database();
   const bool Moved = Database->SchemaVersion() != FLastSchemaVersion ||
@@ -253,21 +249,11 @@ void TTesseraDataViewModel::ScheduleRefreshIfBrowsing() {
 void TTesseraDataViewModel::RunScheduledRefresh() {
   // Skipped while another window is active: the mark is cleared so that the next check, once the main window is
   // active again, queues a new refresh.
-  if (!IsMainWindowActive() || DatabaseBusy()) {
+  if (!IsMainWindowActive() || IsDatabaseBusy(FDataSet->Database())) {
     FRefreshPending = false;
     return;
   }
   Refresh(nullptr);
-}
-
-bool TTesseraDataViewModel::DatabaseBusy() const {
-  const TDLSQLiteDatabase *Database = FDataSet->Database();
-  return Database && Database->Busy();
-}
-
-bool TTesseraDataViewModel::IsGridEditorActive() const {
-  const std::shared_ptr<ITesseraWindowState> State = FindService<ITesseraWindowState>();
-  return State && State->IsGridEditorActive();
 }
 
 bool TTesseraDataViewModel::IsBrowsing() const {

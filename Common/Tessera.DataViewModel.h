@@ -88,10 +88,7 @@ private:
   void ScheduleRefresh();
   void ScheduleRefreshIfBrowsing();
   void RunScheduledRefresh();
-  bool IsGridEditorActive() const;
   bool IsBrowsing() const;
-  /// The user's SQL runs on the tab's connection: checks and queued refreshes wait until it ends.
-  bool DatabaseBusy() const;
   void TakeBaseline();
 
   std::shared_ptr<IAsync> FAsync;

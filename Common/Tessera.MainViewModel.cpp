@@ -1676,10 +1676,6 @@ int TTesseraMainViewModel::SelectedViewCount() const {
   return static_cast<int>(std::count_if(Items.begin(), Items.end(), IsView));
 }
 
-int TTesseraMainViewModel::SelectedObjectCount() const {
-  return SelectedTableCount() + SelectedVirtualTableCount() + SelectedViewCount();
-}
-
 const QObject *TTesseraMainViewModel::DatabaseOf(const QObject *Item) const {
   // Columns, indexes and triggers lead up to their table through their owners; tables, views and virtual
   // tables are found in the lists of the open database that holds them.
@@ -1698,8 +1694,12 @@ const QObject *TTesseraMainViewModel::DatabaseOf(const QObject *Item) const {
 }
 
 bool TTesseraMainViewModel::SelectionFromOneDatabase() const {
+  return SelectionFromOneDatabase(SelectedItems(FSelection));
+}
+
+bool TTesseraMainViewModel::SelectionFromOneDatabase(const QList<QObject *> &Items) const {
   const QObject *First = nullptr;
-  for (const QObject *Item : SelectedItems(FSelection)) {
+  for (const QObject *Item : Items) {
     if (!qobject_cast<const TMetadataBaseItem *>(Item))
       continue;
     const QObject *Database = DatabaseOf(Item);
@@ -1758,9 +1758,17 @@ TTesseraMainViewModel::TConditions TTesseraMainViewModel::Conditions() const {
   C.SQLTab = InheritsClass(FSelectedViewModel, "TTesseraSQLViewModel");
   C.ScriptingTab = InheritsClass(FSelectedViewModel, "TTesseraScriptingViewModel");
 
-  C.T = SelectedTableCount();
-  C.V = SelectedVirtualTableCount();
-  C.W = SelectedViewCount();
+  const QList<QObject *> Items = SelectedItems(FSelection);
+  bool AllObjects = true;
+  for (const QObject *Item : Items) {
+    const bool Table = IsTable(Item);
+    const bool VirtualTable = IsVirtualTable(Item);
+    const bool View = IsView(Item);
+    C.T += Table ? 1 : 0;
+    C.V += VirtualTable ? 1 : 0;
+    C.W += View ? 1 : 0;
+    AllObjects = AllObjects && (Table || VirtualTable || View);
+  }
   C.CurTable = IsTable(FCurrentObject) || IsVirtualTable(FCurrentObject);
   C.CurObject = C.CurTable || IsView(FCurrentObject);
 
@@ -1788,11 +1796,7 @@ TTesseraMainViewModel::TConditions TTesseraMainViewModel::Conditions() const {
     }
   }
 
-  const QList<QObject *> Items = SelectedItems(FSelection);
-  const bool AllObjects = std::all_of(Items.begin(), Items.end(), [](const QObject *Item) {
-    return IsTable(Item) || IsView(Item) || IsVirtualTable(Item);
-  });
-  C.CopyOK = !Items.isEmpty() && AllObjects && !FDesignModified && SelectionFromOneDatabase() && !C.TextFocus;
+  C.CopyOK = !Items.isEmpty() && AllObjects && !FDesignModified && SelectionFromOneDatabase(Items) && !C.TextFocus;
   C.PasteOK = FClipboardHasObjects && !FDesignModified && !C.TextFocus;
   return C;
 }
@@ -1836,7 +1840,7 @@ void TTesseraMainViewModel::EnableActions() {
   const TConditions C = Conditions();
   UpdateSupportFlags();
   SetCanSetEncryptionKey(FSupportsEncryption && C.Db);
-  UpdateActionCaptions();
+  UpdateActionCaptions(C);
   ApplyRules(C);
   ApplyShortcuts(C.FilterRow || FIsGridEditing);
 }
@@ -1921,16 +1925,16 @@ void TTesseraMainViewModel::ApplyShortcuts(bool Suppress) {
   Assign({"acCutText"}, KeyCtrlX);
 }
 
-void TTesseraMainViewModel::UpdateActionCaptions() {
+void TTesseraMainViewModel::UpdateActionCaptions(const TConditions &C) {
   ORLO_ASSERT(FActions && FActions->Count() > 0);
   const QString Name = ObjectName(FCurrentObject);
-  const bool CurTable = IsTable(FCurrentObject) || IsVirtualTable(FCurrentObject);
+  const bool CurTable = C.CurTable;
   const auto Named = [&Name](const QString &Caption) { return Caption + QLatin1Char(' ') + Name; };
 
   const QString Rename = Res(QStringLiteral("Rename Table"));
   SetActionCaption("acRenameTable", CurTable ? Named(Rename) : Rename);
 
-  const int Tables = SelectedTableCount();
+  const int Tables = C.T;
   const QString Reindex = Res(QStringLiteral("Reindex Table"));
   const QString Empty = Res(QStringLiteral("Empty Table"));
   if (Tables > 1) {
@@ -1941,7 +1945,7 @@ void TTesseraMainViewModel::UpdateActionCaptions() {
     SetActionCaption("acEmptyTable", Tables == 1 && CurTable ? Named(Empty) : Empty);
   }
 
-  const int Objects = SelectedObjectCount();
+  const int Objects = C.T + C.V + C.W;
   QString Delete = Res(QStringLiteral("Delete"));
   if (Objects > 1)
     Delete = Res(QStringLiteral("Delete Selected Objects"));
@@ -1952,12 +1956,9 @@ void TTesseraMainViewModel::UpdateActionCaptions() {
   SetActionCaption("acDeleteItem", Delete);
   SetActionCaption("acDeleteItem_Menu", Delete);
 
-  if (TOrloAction *Key = Action("acFileSetEncryptionKey")) {
-    TDLSQLiteDatabase *Database = FCurrentMetadata ? FCurrentMetadata->Database() : nullptr;
-    const bool Open = Database && Database->GetConnected();
-    Key->SetCaption(Key->Enabled() && Open ? Res(QStringLiteral("Set/Modify Encryption Key"))
+  if (TOrloAction *Key = Action("acFileSetEncryptionKey"))
+    Key->SetCaption(Key->Enabled() && C.Db ? Res(QStringLiteral("Set/Modify Encryption Key"))
                                            : Res(QStringLiteral("Enter Encryption Key")));
-  }
   const auto *BaseSettings = dynamic_cast<const ITesseraBaseSettings *>(FSettingsService.get());
   const bool DefaultKey = BaseSettings && !BaseSettings->DefaultEncryptionKey().isEmpty();
   SetActionCaption("acFileSetDefaultEncryptionKey", DefaultKey ? Res(QStringLiteral("Modify Default Encryption Key"))
@@ -2077,13 +2078,18 @@ TViewModel *TTesseraMainViewModel::FindViewModel(const QMetaObject *Class) const
   return nullptr;
 }
 
-TViewModel *TTesseraMainViewModel::AddViewModel(const QMetaObject *Class) {
+TViewModel *TTesseraMainViewModel::CreateViewModel(const QMetaObject *Class) {
   std::unique_ptr<QObject> Created = CreateClassInstance(Class);
   auto *ViewModel = qobject_cast<TViewModel *>(Created.get());
   if (!ViewModel)
     throw EInvalidCast();
   Created.release();
   FViewModels->Add(std::unique_ptr<TViewModel>(ViewModel));
+  return ViewModel;
+}
+
+TViewModel *TTesseraMainViewModel::AddViewModel(const QMetaObject *Class) {
+  TViewModel *ViewModel = CreateViewModel(Class);
   FViewModels->SetSelected(ViewModel);
   return ViewModel;
 }
@@ -2102,13 +2108,7 @@ TViewModel *TTesseraMainViewModel::GetViewModel(const QMetaObject *Class) {
   for (TViewModel *ViewModel : *FViewModels)
     if (ViewModel->metaObject() == Class)
       return ViewModel;
-  std::unique_ptr<QObject> Created = CreateClassInstance(Class);
-  auto *ViewModel = qobject_cast<TViewModel *>(Created.get());
-  if (!ViewModel)
-    throw EInvalidCast();
-  Created.release();
-  FViewModels->Add(std::unique_ptr<TViewModel>(ViewModel));
-  return ViewModel;
+  return CreateViewModel(Class);
 }
 
 const QMetaObject *TTesseraMainViewModel::TabClass(const char *ClassName) {
@@ -2151,17 +2151,16 @@ void TTesseraMainViewModel::OpenSQLFile(const QString &FileName) {
   GetEmptySQLTab()->Open(FileName);
 }
 
-TViewModel *TTesseraMainViewModel::ScriptingTab() const {
-  return FindViewModel(&TTesseraScriptingViewModel::staticMetaObject);
+TTesseraScriptingViewModel *TTesseraMainViewModel::ScriptingTab() const {
+  return qobject_cast<TTesseraScriptingViewModel *>(FindViewModel(&TTesseraScriptingViewModel::staticMetaObject));
 }
 
 void TTesseraMainViewModel::OpenScriptFile(const QString &FileName) {
-  TViewModel *Tab = ScriptingTab();
+  TTesseraScriptingViewModel *Tab = ScriptingTab();
   if (!Tab)
     return;
   FViewModels->SetSelected(Tab);
-  if (HasMethod(Tab, "Open"))
-    QMetaObject::invokeMethod(Tab, "Open", Q_ARG(QString, FileName));
+  Tab->Open(FileName);
 }
 
 void TTesseraMainViewModel::OpenRecentSQLScript(QObject *, const QString &FileName) { OpenSQLFile(FileName); }
@@ -2239,37 +2238,39 @@ void TTesseraMainViewModel::OpenSQLFiles() {
 }
 
 void TTesseraMainViewModel::RestoreScript() {
-  TViewModel *Tab = ScriptingTab();
+  TTesseraScriptingViewModel *Tab = ScriptingTab();
   if (!Tab)
     return;
-  WriteProperty(Tab, "ScriptLanguage", Setting("ScriptLanguage"));
+  Tab->SetScriptLanguage(Setting("ScriptLanguage").toString());
   const QString ScriptFile = Setting("ScriptFile").toString();
-  if (!ScriptFile.isEmpty() && QFileInfo(ScriptFile).isFile() && HasMethod(Tab, "Open"))
-    QMetaObject::invokeMethod(Tab, "Open", Q_ARG(QString, ScriptFile));
+  if (!ScriptFile.isEmpty() && QFileInfo(ScriptFile).isFile())
+    Tab->Open(ScriptFile);
 }
 
 void TTesseraMainViewModel::StoreScript() {
-  TViewModel *Tab = ScriptingTab();
+  TTesseraScriptingViewModel *Tab = ScriptingTab();
   if (!Tab)
     return;
-  SetSetting("ScriptLanguage", ReadProperty(Tab, "ScriptLanguage").toString());
-  SetSetting("ScriptFile", ReadProperty(Tab, "FileName").toString());
+  SetSetting("ScriptLanguage", Tab->ScriptLanguage());
+  SetSetting("ScriptFile", Tab->FileName());
 }
 
 // --- tab commands ---
 
 void TTesseraMainViewModel::acViewDatabaseTabExecute(QObject *) {
-  ShowViewModel(TabClass("TTesseraDbPropertiesViewModel"));
+  ShowViewModel(&TTesseraDbPropertiesViewModel::staticMetaObject);
 }
 void TTesseraMainViewModel::acViewExtensionsTabExecute(QObject *) {
-  ShowViewModel(TabClass("TTesseraExtensionsViewModel"));
+  ShowViewModel(&TTesseraExtensionsViewModel::staticMetaObject);
 }
-void TTesseraMainViewModel::acViewSchemaTabExecute(QObject *) { ShowViewModel(TabClass("TTesseraSchemaViewModel")); }
-void TTesseraMainViewModel::acViewDataTabExecute(QObject *) { ShowViewModel(TabClass("TTesseraDataViewModel")); }
-void TTesseraMainViewModel::acViewDDLTabExecute(QObject *) { ShowViewModel(TabClass("TTesseraDDLViewModel")); }
+void TTesseraMainViewModel::acViewSchemaTabExecute(QObject *) {
+  ShowViewModel(&TTesseraSchemaViewModel::staticMetaObject);
+}
+void TTesseraMainViewModel::acViewDataTabExecute(QObject *) { ShowViewModel(&TTesseraDataViewModel::staticMetaObject); }
+void TTesseraMainViewModel::acViewDDLTabExecute(QObject *) { ShowViewModel(&TTesseraDDLViewModel::staticMetaObject); }
 void TTesseraMainViewModel::acViewDesignTabExecute(QObject *) { ShowViewModel(TabClass("TTesseraDesignViewModel")); }
 void TTesseraMainViewModel::acViewSQLBuilderTabExecute(QObject *) {
-  ShowViewModel(TabClass("TTesseraQueryBuilderViewModel"));
+  ShowViewModel(&TTesseraQueryBuilderViewModel::staticMetaObject);
 }
 void TTesseraMainViewModel::acViewSQLTabExecute(QObject *) { ShowViewModel(&TTesseraSQLViewModel::staticMetaObject); }
 void TTesseraMainViewModel::acViewScriptingTabExecute(QObject *) {
@@ -2383,10 +2384,10 @@ void TTesseraMainViewModel::acViewSQLResultsExecute(QObject *) {
 // --- SQL builder ---
 
 void TTesseraMainViewModel::acBuildSQLExecute(QObject *) {
-  TViewModel *Builder = FViewModels->Selected();
-  if (!InheritsClass(Builder, "TTesseraQueryBuilderViewModel"))
+  const auto *Builder = qobject_cast<const TTesseraQueryBuilderViewModel *>(FViewModels->Selected());
+  if (!Builder)
     return;
-  const QString Built = ReadProperty(Builder, "SQL").toString();
+  const QString Built = Builder->SQL();
   GetEmptySQLTab()->SetSQL(Built);
 }
 
@@ -2407,7 +2408,7 @@ void TTesseraMainViewModel::acLoadIntoSQLBuilderExecute(QObject *) {
     throw Exception(Res(QStringLiteral("Not a valid SELECT SQL")));
   if (TDLSQLiteDatabase *Database = CurrentDatabase())
     Database->CheckValidSQL(Tab->SelectedSQL());
-  TViewModel *Builder = FindViewModel(TabClass("TTesseraQueryBuilderViewModel"));
+  TViewModel *Builder = FindViewModel(&TTesseraQueryBuilderViewModel::staticMetaObject);
   if (!Builder)
     return;
   if (FOnLoadIntoSQLBuilder)
@@ -2416,37 +2417,34 @@ void TTesseraMainViewModel::acLoadIntoSQLBuilderExecute(QObject *) {
 }
 
 void TTesseraMainViewModel::acSaveLayoutExecute(QObject *) {
-  TViewModel *Builder = ShowViewModel(TabClass("TTesseraQueryBuilderViewModel"));
-  if (HasMethod(Builder, "Save"))
-    QMetaObject::invokeMethod(Builder, "Save", Q_ARG(QString, QString()));
+  if (auto *Builder = qobject_cast<TTesseraQueryBuilderViewModel *>(
+          ShowViewModel(&TTesseraQueryBuilderViewModel::staticMetaObject)))
+    Builder->Save(QString());
 }
 
 void TTesseraMainViewModel::acLoadLayoutExecute(QObject *) {
-  TViewModel *Builder = ShowViewModel(TabClass("TTesseraQueryBuilderViewModel"));
-  if (HasMethod(Builder, "Load"))
-    QMetaObject::invokeMethod(Builder, "Load", Q_ARG(QString, QString()));
+  if (auto *Builder = qobject_cast<TTesseraQueryBuilderViewModel *>(
+          ShowViewModel(&TTesseraQueryBuilderViewModel::staticMetaObject)))
+    Builder->Load(QString());
 }
 
 // --- scripting ---
 
 void TTesseraMainViewModel::acNewScriptExecute(QObject *) {
-  TViewModel *Tab = ScriptingTab();
-  if (HasMethod(Tab, "New"))
-    QMetaObject::invokeMethod(Tab, "New");
+  if (TTesseraScriptingViewModel *Tab = ScriptingTab())
+    Tab->New();
 }
 
 void TTesseraMainViewModel::acOpenScriptExecute(QObject *) { OpenScriptFile(QString()); }
 
 void TTesseraMainViewModel::acSaveScriptExecute(QObject *) {
-  TViewModel *Tab = ScriptingTab();
-  if (HasMethod(Tab, "Save"))
-    QMetaObject::invokeMethod(Tab, "Save");
+  if (TTesseraScriptingViewModel *Tab = ScriptingTab())
+    Tab->Save();
 }
 
 void TTesseraMainViewModel::acSaveScriptAsExecute(QObject *) {
-  TViewModel *Tab = ScriptingTab();
-  if (HasMethod(Tab, "SaveAs"))
-    QMetaObject::invokeMethod(Tab, "SaveAs", Q_ARG(QString, QString()));
+  if (TTesseraScriptingViewModel *Tab = ScriptingTab())
+    Tab->SaveAs(QString());
 }
 
 void TTesseraMainViewModel::acExecuteScriptExecute(QObject *) {

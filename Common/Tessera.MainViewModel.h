@@ -36,6 +36,7 @@ class TOrloMenu;
 class TStringList;
 class TSynSearch;
 class TTesseraSQLViewModel;
+class TTesseraScriptingViewModel;
 class QTimer;
 
 /// The main window's view model. It owns the list of open databases, the action list, the eleven menu
@@ -330,8 +331,6 @@ public:
   Q_INVOKABLE void TreePopupMenuCloseUp(QObject *Sender);
   /// Drops `CurrentMetadata` when its connection is no longer a live database or is being destroyed.
   void EnsureValidMetadata();
-  /// The captions that name the current object or selection.
-  void UpdateActionCaptions();
   /// Ctrl+S goes to the save command of the selected document tab (SQL or Scripting), to none otherwise.
   void UpdateSaveShortcuts();
   /// `ItemDescription`, `DatabaseDescription` and `FileDescription` from the current object and database; runs
@@ -350,7 +349,6 @@ public:
   int SelectedTableCount() const;
   int SelectedVirtualTableCount() const;
   int SelectedViewCount() const;
-  int SelectedObjectCount() const;
   /// True when every selected schema item belongs to one database (also for a selection without schema items).
   bool SelectionFromOneDatabase() const;
 
@@ -381,8 +379,8 @@ public:
   TViewModel *ShowViewModel(const QMetaObject *Class);
   /// The first tab of exactly Class; when there is none, a new one is appended without being selected.
   TViewModel *GetViewModel(const QMetaObject *Class);
-  /// The registered class of that name (the tab classes are known by name: the Design tab's lives in a library
-  /// above this one); null when it is not registered.
+  /// The registered class of that name (the Design tab is known only by name: its class lives in a library above
+  /// this one); null when it is not registered.
   static const QMetaObject *TabClass(const char *ClassName);
   /// A new SQL tab, appended and selected.
   TTesseraSQLViewModel *NewSQLTab();
@@ -610,7 +608,10 @@ private:
   void ClosePopupSQLTab();
   void CloseOtherSQLTabs();
   bool CloseSQLTab(TTesseraSQLViewModel *Tab);
-  TViewModel *ScriptingTab() const;
+  TTesseraScriptingViewModel *ScriptingTab() const;
+  /// A new tab of Class appended to `ViewModels` (not selected); raises `EInvalidCast` when Class makes no view
+  /// model.
+  TViewModel *CreateViewModel(const QMetaObject *Class);
   TDLSQLiteDatabase *CurrentDatabase() const;
   void SavepointCommand(const QString &Caption, const QString &Verb);
   void InstanceStarted(QObject *Sender, const QStringList &Arguments);
@@ -644,6 +645,9 @@ private:
   struct TConditions;
   TConditions Conditions() const;
   void ApplyRules(const TConditions &C);
+  /// The captions that name the current object or selection, from the pass's conditions.
+  void UpdateActionCaptions(const TConditions &C);
+  bool SelectionFromOneDatabase(const QList<QObject *> &Items) const;
   void ApplyShortcuts(bool Suppress);
   void SetActionEnabled(const char *Name, bool Value);
   void SetActionVisible(const char *Name, bool Value);

@@ -155,6 +155,18 @@ bool SameWord(const TToken *Token, const char *Word) {
 
 } // namespace
 
+bool IsMainWindowActive() {
+  const std::shared_ptr<ITesseraWindowState> State = FindService<ITesseraWindowState>();
+  return State && State->IsMainWindowActive();
+}
+
+bool IsGridEditorActive() {
+  const std::shared_ptr<ITesseraWindowState> State = FindService<ITesseraWindowState>();
+  return State && State->IsGridEditorActive();
+}
+
+bool IsDatabaseBusy(const TDLSQLiteDatabase *Database) { return Database && Database->Busy(); }
+
 TTesseraSQLViewModel::TTesseraSQLViewModel(QObject *Parent) : TViewModel(Parent) {
   FAsync = CreateAsync();
   SetTitle(Res(QStringLiteral("SQL")));
@@ -448,16 +460,6 @@ bool TTesseraSQLViewModel::AutoRefreshData() {
   return Settings && Settings->AutoRefreshData();
 }
 
-bool TTesseraSQLViewModel::IsMainWindowActive() const {
-  const std::shared_ptr<ITesseraWindowState> State = FindService<ITesseraWindowState>();
-  return State && State->IsMainWindowActive();
-}
-
-bool TTesseraSQLViewModel::IsGridEditorActive() const {
-  const std::shared_ptr<ITesseraWindowState> State = FindService<ITesseraWindowState>();
-  return State && State->IsGridEditorActive();
-}
-
 bool TTesseraSQLViewModel::QueryInBrowseState() const { return FQuery->Active() && FQuery->State() == dsBrowse; }
 
 bool TTesseraSQLViewModel::ResultIsRefreshable() const {
@@ -485,14 +487,9 @@ void TTesseraSQLViewModel::TakeBaseline() {
   FLastChanges = Database->TotalChanges();
 }
 
-bool TTesseraSQLViewModel::QueryDatabaseBusy() const {
-  const TDLSQLiteDatabase *Database = FQuery->Database();
-  return Database && Database->Busy();
-}
-
 void TTesseraSQLViewModel::CheckForRefresh() {
   // While a run executes the check waits: the baseline stays, so the first check after the run sees the change.
-  if (QueryDatabaseBusy() || !IsMainWindowActive() || !AutoRefreshData() || FRefreshPending ||
+  if (IsDatabaseBusy(FQuery->Database()) || !IsMainWindowActive() || !AutoRefreshData() || FRefreshPending ||
       !ResultIsRefreshable())
     return;
   TDLSQLiteDatabase *Database = FQuery->Database();

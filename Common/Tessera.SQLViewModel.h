@@ -43,6 +43,14 @@ protected:
   ~ITesseraWindowState() = default;
 };
 
+/// Whether the main window is the active window, asked of the `ITesseraWindowState` service; false without it.
+bool IsMainWindowActive();
+/// Whether an in-place editor of a grid has the focus, asked of the `ITesseraWindowState` service; false without
+/// it.
+bool IsGridEditorActive();
+/// Whether Database runs the user's SQL (periodic work on it waits); false for none.
+bool IsDatabaseBusy(const TDLSQLiteDatabase *Database);
+
 /// The view model of one SQL tab: an SQL script with its text, file, encoding and save state, and the result
 /// dataset of its last run, which follows changes of the database while the tab is selected. Only a result
 /// that is a single statement which only reads and returns rows is ever run again; a statement that writes
@@ -188,8 +196,6 @@ public:
   /// Schedules a refresh when the connection's schema version, data version or change count moved since the
   /// last one and the result may be refreshed.
   void CheckForRefresh();
-  /// Whether the user edits a cell of a result grid.
-  bool IsGridEditorActive() const;
   /// Empties the three status texts.
   void ClearStatus();
   /// Builds the result's fields and opens it.
@@ -264,9 +270,6 @@ private:
   TGetSQLEvent FOnGetCurrentSQLStatement;
 
   void RunScript(const QString &Text, TDLSQLiteDatabase &Database, bool &ResultOpened);
-  /// The result's connection runs the user's SQL: periodic work on it waits.
-  bool QueryDatabaseBusy() const;
-  bool IsMainWindowActive() const;
   static bool AutoRefreshData();
   bool QueryInBrowseState() const;
   /// The open result may be read again: a single statement that only reads and returns rows.
