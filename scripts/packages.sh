@@ -10,6 +10,6 @@ TM_PACKAGES=(
   libssl-dev openssl
   xvfb xauth x11-utils
   qt6-image-formats-plugins libqt6svg6 breeze-icon-theme tango-icon-theme
-  libuchardet-dev
+  libuchardet-dev libdw-dev
   xdg-utils shared-mime-info
 )

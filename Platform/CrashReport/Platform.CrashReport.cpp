@@ -12,6 +12,9 @@
 
 #include <cxxabi.h>
 
+#include <dwarf.h>
+#include <elfutils/libdw.h>
+#include <elfutils/libdwfl.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -58,18 +61,102 @@ void WriteReportTo(int Fd, const char *Details, void *const *Frames, int FrameCo
   backtrace_symbols_fd(Frames, FrameCount, Fd);
 }
 
-void WriteReport(const char *Details) {
+// The name of a function's debug entry: its linkage name demangled, or its plain name.
+QByteArray FunctionName(Dwarf_Die *Die) {
+  Dwarf_Attribute Attribute;
+  const char *Linkage = dwarf_formstring(dwarf_attr_integrate(Die, DW_AT_linkage_name, &Attribute));
+  if (!Linkage)
+    Linkage = dwarf_formstring(dwarf_attr_integrate(Die, DW_AT_MIPS_linkage_name, &Attribute));
+  if (Linkage) {
+    int Status = 0;
+    char *Demangled = abi::__cxa_demangle(Linkage, nullptr, nullptr, &Status);
+    QByteArray Name(Demangled ? Demangled : Linkage);
+    std::free(Demangled);
+    return Name;
+  }
+  const char *Plain = dwarf_diename(Die);
+  return Plain ? QByteArray(Plain) : QByteArray();
+}
+
+// The frames once more, named from the debug information: each inlined call its own line, innermost first.
+// Not signal-safe (it reads files and allocates), so it comes after the plain frames are out.
+QByteArray SymbolizedFrames(void *const *Frames, int FrameCount) {
+  static const Dwfl_Callbacks Callbacks = {dwfl_linux_proc_find_elf, dwfl_standard_find_debuginfo, nullptr, nullptr};
+  Dwfl *Session = dwfl_begin(&Callbacks);
+  if (!Session)
+    return {};
+  QByteArray Text;
+  if (dwfl_linux_proc_report(Session, ::getpid()) == 0 && dwfl_report_end(Session, nullptr, nullptr) == 0) {
+    for (int FrameIndex = 0; FrameIndex < FrameCount; ++FrameIndex) {
+      // A return address points after its call: look one byte back to stay inside the calling line.
+      const Dwarf_Addr Address = reinterpret_cast<Dwarf_Addr>(Frames[FrameIndex]) - (FrameIndex > 0 ? 1 : 0);
+      Dwfl_Module *Module = dwfl_addrmodule(Session, Address);
+      if (!Module)
+        continue;
+      QByteArrayList Names;
+      Dwarf_Addr Bias = 0;
+      if (Dwarf_Die *Unit = dwfl_module_addrdie(Module, Address, &Bias)) {
+        Dwarf_Die *Scopes = nullptr;
+        const int ScopeCount = dwarf_getscopes(Unit, Address - Bias, &Scopes);
+        for (int ScopeIndex = 0; ScopeIndex < ScopeCount; ++ScopeIndex) {
+          const int Tag = dwarf_tag(&Scopes[ScopeIndex]);
+          if (Tag == DW_TAG_subprogram || Tag == DW_TAG_inlined_subroutine) {
+            const QByteArray Name = FunctionName(&Scopes[ScopeIndex]);
+            if (!Name.isEmpty())
+              Names.append(Name);
+          }
+        }
+        std::free(Scopes);
+      }
+      if (Names.isEmpty()) {
+        const char *Symbol = dwfl_module_addrname(Module, Address);
+        if (!Symbol)
+          continue;
+        int Status = 0;
+        char *Demangled = abi::__cxa_demangle(Symbol, nullptr, nullptr, &Status);
+        Names.append(Demangled ? Demangled : Symbol);
+        std::free(Demangled);
+      }
+      QByteArray Where;
+      int Line = 0;
+      if (Dwfl_Line *SourceLine = dwfl_module_getsrc(Module, Address)) {
+        if (const char *File = dwfl_lineinfo(SourceLine, nullptr, &Line, nullptr, nullptr, nullptr))
+          Where = QByteArray(" (") + File + ':' + QByteArray::number(Line) + ')';
+      }
+      for (qsizetype NameIndex = 0; NameIndex < Names.size(); ++NameIndex) {
+        Text += '#' + QByteArray::number(FrameIndex) + ' ' + Names[NameIndex];
+        Text += NameIndex + 1 < Names.size() ? QByteArray(" (inlined)") : Where;
+        Text += "\r\n";
+      }
+    }
+  }
+  dwfl_end(Session);
+  return Text;
+}
+
+void WriteReport(const char *Details, bool InSignalHandler) {
   void *Frames[MaxFrames];
   const int FrameCount = backtrace(Frames, MaxFrames);
   const int Index = ReportFileIndex.load();
+  int Fd = -1;
   if (Index >= 0) {
-    const int Fd = ::open(ReportFileNames[Index], O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (Fd >= 0) {
+    Fd = ::open(ReportFileNames[Index], O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (Fd >= 0)
       WriteReportTo(Fd, Details, Frames, FrameCount);
-      ::close(Fd);
-    }
   }
   WriteReportTo(STDERR_FILENO, Details, Frames, FrameCount);
+  // A fault inside the allocator would make the named frames wait forever: the alarm ends the process then,
+  // after the plain frames are written.
+  if (InSignalHandler)
+    ::alarm(10);
+  const QByteArray Named = SymbolizedFrames(Frames, FrameCount);
+  if (!Named.isEmpty()) {
+    if (Fd >= 0)
+      WriteAll(Fd, Named.constData(), static_cast<size_t>(Named.size()));
+    WriteAll(STDERR_FILENO, Named.constData(), static_cast<size_t>(Named.size()));
+  }
+  if (Fd >= 0)
+    ::close(Fd);
 }
 
 const char *SignalName(int Signal) {
@@ -93,7 +180,7 @@ void FatalSignalHandler(int Signal, siginfo_t *Info, void *) {
   if (!Reported.exchange(true)) {
     char Details[64] = "Fatal signal: ";
     std::strncat(Details, SignalName(Signal), sizeof(Details) - std::strlen(Details) - 1);
-    WriteReport(Details);
+    WriteReport(Details, true);
   }
   // The handler in place before (a sanitizer's, say) or the default action ends the process: a signal that
   // was sent is sent again, a fault happens again when the handler returns.
@@ -125,7 +212,7 @@ void TerminateHandler() {
         Details += " after an unhandled exception";
       }
     }
-    WriteReport(Details.constData());
+    WriteReport(Details.constData(), false);
   }
   // Ends the process through SIGABRT; the report is not written twice.
   std::abort();
@@ -182,8 +269,8 @@ QString CrashReportFile() {
 
 void WriteCrashReport(const QString &Details) noexcept {
   try {
-    WriteReport(Details.toUtf8().constData());
+    WriteReport(Details.toUtf8().constData(), false);
   } catch (...) {
-    WriteReport(nullptr);
+    WriteReport(nullptr, false);
   }
 }

@@ -330,12 +330,12 @@ TEST_F(MainWindowScreen, TreeShowsAnOpenDatabaseItsAttachedSchemaAndRecordCounts
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         Panel->TreeView()->expandAll();
+        // Each count arrives on its own from the query threads: the view's may come last.
         return Texts().contains(QStringLiteral("archive.orders (5)")) &&
-               Texts().contains(QStringLiteral("customers (3)"));
+               Texts().contains(QStringLiteral("customers (3)")) && Texts().contains(QStringLiteral("named (3)"));
       },
       30000))
       << Texts().toStdString();
-  EXPECT_TRUE(Texts().contains(QStringLiteral("named (3)"))) << Texts().toStdString();
   RunDeferredCalls();
 
   const QImage Shot = Form->grab().toImage();

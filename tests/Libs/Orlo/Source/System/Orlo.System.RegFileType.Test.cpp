@@ -24,11 +24,16 @@ protected:
     ASSERT_TRUE(FRoot.isValid());
     FDataHome = std::make_unique<TestSupport::TScopedEnv>("XDG_DATA_HOME", DataHome().toUtf8());
     FConfigHome = std::make_unique<TestSupport::TScopedEnv>("XDG_CONFIG_HOME", ConfigHome().toUtf8());
+    // The system's folders stand in private ones: what other programs installed system-wide is not the test's.
+    FDataDirs = std::make_unique<TestSupport::TScopedEnv>("XDG_DATA_DIRS", SystemData().toUtf8());
+    FConfigDirs = std::make_unique<TestSupport::TScopedEnv>("XDG_CONFIG_DIRS", SystemConfig().toUtf8());
     Exe = MakeProgram(QStringLiteral("bin/TesseraMeridian"));
   }
 
   QString DataHome() const { return FRoot.filePath(QStringLiteral("data")); }
   QString ConfigHome() const { return FRoot.filePath(QStringLiteral("config")); }
+  QString SystemData() const { return FRoot.filePath(QStringLiteral("system/share")); }
+  QString SystemConfig() const { return FRoot.filePath(QStringLiteral("system/xdg")); }
   QString Data(const QString &Relative) const { return DataHome() + QLatin1Char('/') + Relative; }
   QString MimeAppsList() const { return ConfigHome() + QStringLiteral("/mimeapps.list"); }
 
@@ -53,6 +58,8 @@ protected:
 private:
   std::unique_ptr<TestSupport::TScopedEnv> FDataHome;
   std::unique_ptr<TestSupport::TScopedEnv> FConfigHome;
+  std::unique_ptr<TestSupport::TScopedEnv> FDataDirs;
+  std::unique_ptr<TestSupport::TScopedEnv> FConfigDirs;
 };
 
 /// What `xdg-mime query default` answers for MimeType in the test's XDG folders, or std::nullopt without
@@ -275,4 +282,27 @@ TEST_F(RegFileType, XdgMimeNamesTheProgramAfterRegisteringAndNothingAfterUnregis
 
   UnregisterFileType(QStringLiteral(".sqlite"));
   EXPECT_EQ(XdgMimeDefault(MimeType).value_or(QStringLiteral("?")), QString());
+}
+
+TEST_F(RegFileType, XdgMimeFollowsTheUserOverAnotherProgramInstalledSystemWide) {
+  // Another SQLite program installed for all users, and made the system's default for the type.
+  const QString MimeType = FileTypeMimeType(QStringLiteral("sqlitedb"));
+  ASSERT_TRUE(TestSupport::WriteFile(SystemData() + QStringLiteral("/applications/other-sqlite-browser.desktop"),
+                                     "[Desktop Entry]\nType=Application\nName=Other\nExec=/bin/true %f\n"
+                                     "MimeType=application/vnd.sqlite3;\n"));
+  ASSERT_TRUE(TestSupport::WriteFile(SystemData() + QStringLiteral("/applications/defaults.list"),
+                                     "[Default Applications]\napplication/vnd.sqlite3=other-sqlite-browser.desktop\n"));
+  const std::optional<QString> Before = XdgMimeDefault(MimeType);
+  if (!Before)
+    GTEST_SKIP() << "xdg-mime (package xdg-utils) is not installed; the files were checked by the other tests";
+  ASSERT_EQ(*Before, QStringLiteral("other-sqlite-browser.desktop")) << "the stand-in system folders are read";
+
+  RegisterFileType(QStringLiteral(".sqlite"), QStringLiteral("sqlitedb"), QStringLiteral("SQLite Database"), QString(),
+                   Exe);
+  EXPECT_EQ(XdgMimeDefault(MimeType).value_or(QString()), FileTypeDesktopId(QStringLiteral("sqlitedb")))
+      << "the user's choice comes before the system's";
+
+  UnregisterFileType(QStringLiteral(".sqlite"));
+  EXPECT_EQ(XdgMimeDefault(MimeType).value_or(QString()), QStringLiteral("other-sqlite-browser.desktop"))
+      << "unregistering gives the type back to the system's default";
 }
