@@ -5,11 +5,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace TestSupport {
 
@@ -94,13 +101,96 @@ QByteArray FileDigest(const QString &Path) {
   return QCryptographicHash::hash(File.readAll(), QCryptographicHash::Sha256).toHex();
 }
 
+TProcessResult RunProcess(const QString &Program, const QStringList &Arguments, const QByteArray &Input) {
+  TProcessResult Result;
+  // A program that ends before reading all its input must fail the write, not end the test program.
+  ::signal(SIGPIPE, SIG_IGN);
+  QList<QByteArray> Words{QFile::encodeName(Program)};
+  for (const QString &Argument : Arguments)
+    Words.append(QFile::encodeName(Argument));
+  std::vector<char *> Argv;
+  for (QByteArray &Word : Words)
+    Argv.push_back(Word.data());
+  Argv.push_back(nullptr);
+
+  int Pipes[3][2] = {{-1, -1}, {-1, -1}, {-1, -1}};
+  for (auto &Pipe : Pipes) {
+    if (::pipe2(Pipe, O_CLOEXEC) != 0)
+      return Result;
+  }
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_adddup2(&Actions, Pipes[0][0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&Actions, Pipes[1][1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&Actions, Pipes[2][1], STDERR_FILENO);
+  pid_t Child = 0;
+  const int Spawned = ::posix_spawnp(&Child, Argv[0], &Actions, nullptr, Argv.data(), environ);
+  posix_spawn_file_actions_destroy(&Actions);
+  ::close(Pipes[0][0]);
+  ::close(Pipes[1][1]);
+  ::close(Pipes[2][1]);
+  if (Spawned != 0) {
+    ::close(Pipes[0][1]);
+    ::close(Pipes[1][0]);
+    ::close(Pipes[2][0]);
+    return Result;
+  }
+
+  // Input and output go together, so that neither side waits on a full pipe.
+  int InputFd = Pipes[0][1];
+  qsizetype Written = 0;
+  if (Input.isEmpty()) {
+    ::close(InputFd);
+    InputFd = -1;
+  }
+  int OutputFds[2] = {Pipes[1][0], Pipes[2][0]};
+  QByteArray *Targets[2] = {&Result.Output, &Result.Error};
+  while (InputFd >= 0 || OutputFds[0] >= 0 || OutputFds[1] >= 0) {
+    pollfd Polls[3] = {{InputFd, POLLOUT, 0}, {OutputFds[0], POLLIN, 0}, {OutputFds[1], POLLIN, 0}};
+    if (::poll(Polls, 3, -1) < 0) {
+      if (errno == EINTR)
+        continue;
+      break;
+    }
+    if (InputFd >= 0 && (Polls[0].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      const ssize_t Count = ::write(InputFd, Input.constData() + Written, static_cast<size_t>(Input.size() - Written));
+      if (Count > 0)
+        Written += Count;
+      if (Count < 0 || Written == Input.size()) {
+        ::close(InputFd);
+        InputFd = -1;
+      }
+    }
+    for (int Index = 0; Index < 2; ++Index) {
+      if (OutputFds[Index] < 0 || !(Polls[Index + 1].revents & (POLLIN | POLLERR | POLLHUP)))
+        continue;
+      char Buffer[65536];
+      const ssize_t Count = ::read(OutputFds[Index], Buffer, sizeof(Buffer));
+      if (Count > 0) {
+        Targets[Index]->append(Buffer, Count);
+      } else if (Count == 0 || errno != EINTR) {
+        ::close(OutputFds[Index]);
+        OutputFds[Index] = -1;
+      }
+    }
+  }
+  if (InputFd >= 0)
+    ::close(InputFd);
+  for (int Fd : OutputFds) {
+    if (Fd >= 0)
+      ::close(Fd);
+  }
+  int Status = 0;
+  while (::waitpid(Child, &Status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(Status))
+    Result.ExitCode = WEXITSTATUS(Status);
+  return Result;
+}
+
 QString RunSQLite3(const QString &File, const QString &Script, const QString &Program) {
-  QProcess Process;
-  Process.start(Program, {QStringLiteral("-batch"), File});
-  Process.write(Script.toUtf8());
-  Process.closeWriteChannel();
-  Process.waitForFinished(30000);
-  return QString::fromUtf8(Process.readAllStandardOutput()).trimmed();
+  const TProcessResult Result = RunProcess(Program, {QStringLiteral("-batch"), File}, Script.toUtf8());
+  return QString::fromUtf8(Result.Output).trimmed();
 }
 
 } // namespace TestSupport

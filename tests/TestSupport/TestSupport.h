@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -49,6 +50,19 @@ QByteArray ReadFile(const QString &Path);
 
 /// The SHA-256 digest of the file at Path in hexadecimal, or an empty array when it cannot be read.
 QByteArray FileDigest(const QString &Path);
+
+/// What a program run by `RunProcess` left: its exit code (-1 when it could not start or did not exit
+/// normally), its standard output and its standard error.
+struct TProcessResult {
+  int ExitCode = -1;
+  QByteArray Output;
+  QByteArray Error;
+};
+
+/// Runs Program (found on the path unless a path is given) with Arguments, without a shell, Input on its standard
+/// input, and waits for it to end. Started by posix_spawn rather than QProcess: Qt starts children with vfork
+/// semantics through ThreadSanitizer's fork handling, which leaves the parent unchecked for the rest of the run.
+TProcessResult RunProcess(const QString &Program, const QStringList &Arguments, const QByteArray &Input = {});
 
 /// Runs Program (the sqlite3 program, found on the path unless a path is given) in batch mode on File with
 /// Script on its standard input, without a shell; its standard output, trimmed.

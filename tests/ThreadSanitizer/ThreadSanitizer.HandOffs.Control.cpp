@@ -1,5 +1,5 @@
 // The positive control of ThreadSanitizer.HandOffs: for each modelled hand-off (named by the first argument:
-// post, wait, thread) a value handed over through it (Guarded...) and, beside it, a value written by the
+// post, wait, thread; process is the thread hand-off after a process started as the tests start theirs) a value handed over through it (Guarded...) and, beside it, a value written by the
 // other thread just after the hand-off (Planted...). Run under ThreadSanitizer, the planted race must be
 // reported and the handed-over value must not; with TM_TSAN_HANDOFFS=off the handed-over value is reported too,
 // which shows that the model is what keeps it quiet.
@@ -15,6 +15,9 @@
 #include <cstring>
 #include <thread>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 namespace {
 
 int GuardedPost = 0;
@@ -23,6 +26,8 @@ int GuardedWait = 0;
 int PlantedWait = 0;
 int GuardedThread = 0;
 int PlantedThread = 0;
+int GuardedProcess = 0;
+int PlantedProcess = 0;
 
 // Reads both values when the event posted from the other thread arrives.
 class TReceiver : public QObject {
@@ -81,6 +86,14 @@ protected:
   }
 };
 
+class TProcessWorker : public QThread {
+protected:
+  void run() override {
+    GuardedProcess = 1;
+    PlantedProcess = 1;
+  }
+};
+
 int Thread() {
   TWorker Worker;
   Worker.start();
@@ -90,6 +103,27 @@ int Thread() {
   int Sum = PlantedThread;
   Worker.wait();
   Sum += GuardedThread;
+  return Sum;
+}
+
+// A process started and ended first, by posix_spawn as TestSupport::RunProcess does: races after it are still
+// reported (a QProcess would have left the rest of the program unchecked).
+int Process() {
+  char Program[] = "/bin/true";
+  char *Arguments[] = {Program, nullptr};
+  pid_t Child = 0;
+  if (posix_spawn(&Child, Program, nullptr, nullptr, Arguments, environ) != 0)
+    return -1;
+  int Status = 0;
+  if (waitpid(Child, &Status, 0) != Child)
+    return -1;
+  TProcessWorker Worker;
+  Worker.start();
+  while (!Worker.isFinished())
+    QThread::yieldCurrentThread();
+  int Sum = PlantedProcess;
+  Worker.wait();
+  Sum += GuardedProcess;
   return Sum;
 }
 
@@ -105,8 +139,10 @@ int main(int argc, char **argv) {
     Sum = Wait();
   else if (std::strcmp(Case, "thread") == 0)
     Sum = Thread();
+  else if (std::strcmp(Case, "process") == 0)
+    Sum = Process();
   else {
-    std::fprintf(stderr, "usage: %s post|wait|thread\n", argv[0]);
+    std::fprintf(stderr, "usage: %s post|wait|thread|process\n", argv[0]);
     return 2;
   }
   std::printf("%s: %d\n", Case, Sum);

@@ -8,11 +8,11 @@
 #include "Orlo.SQLite3.QueryQueue.h"
 #include "Orlo.SQLite3.TestLibraries.h"
 #include "QueryTask.TestSupport.h"
+#include "TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -64,18 +64,17 @@ protected:
 TEST_F(DatabaseExtTest, NoticesAnotherProcessWriting) {
   EXPECT_EQ(Db.WatchedFiles(), QStringList{Db.FileName()});
   const int Before = Counter.Changes;
-  QProcess Sqlite;
-  Sqlite.start(QStringLiteral("sqlite3"),
-               {Db.FileName(), QStringLiteral("insert into t values (3);")});
-  ASSERT_TRUE(Sqlite.waitForFinished(30000));
-  ASSERT_EQ(Sqlite.exitCode(), 0);
+  ASSERT_EQ(TestSupport::RunProcess(QStringLiteral("sqlite3"), {Db.FileName(), QStringLiteral("insert into t values (3);")})
+                .ExitCode,
+            0);
   ASSERT_TRUE(SQLiteTestLibraries::WaitFor([&] { return Counter.Changes > Before; }));
   EXPECT_EQ(Counter.Changes, Before + 1);
 
   // While the user's SQL runs on the connection the check waits, and comes once the run has ended.
   Db.SetBusy(true);
-  Sqlite.start(QStringLiteral("sqlite3"), {Db.FileName(), QStringLiteral("insert into t values (4);")});
-  ASSERT_TRUE(Sqlite.waitForFinished(30000));
+  ASSERT_EQ(TestSupport::RunProcess(QStringLiteral("sqlite3"), {Db.FileName(), QStringLiteral("insert into t values (4);")})
+                .ExitCode,
+            0);
   EXPECT_FALSE(SQLiteTestLibraries::WaitFor([&] { return Counter.Changes > Before + 1; }, 1500));
   Db.SetBusy(false);
   ASSERT_TRUE(SQLiteTestLibraries::WaitFor([&] { return Counter.Changes > Before + 1; }));

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -38,10 +37,9 @@ public:
 
 /// Changes files from another process, as an outside program would.
 void RunShell(const QString &Script) {
-  QProcess Shell;
-  Shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), Script});
-  ASSERT_TRUE(Shell.waitForFinished(30000)) << Script.toStdString();
-  ASSERT_EQ(Shell.exitCode(), 0) << Script.toStdString() << Shell.readAllStandardError().toStdString();
+  const TestSupport::TProcessResult Shell =
+      TestSupport::RunProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), Script});
+  ASSERT_EQ(Shell.ExitCode, 0) << Script.toStdString() << Shell.Error.toStdString();
 }
 
 QString Quoted(const QString &Path) { return QLatin1Char('\'') + Path + QLatin1Char('\''); }
