@@ -448,6 +448,17 @@ void TTesseraMainViewPanel::SetTreeWidth(int Width) {
   FLeftSplitter->setSizes(Sizes);
 }
 
+int TTesseraMainViewPanel::VisibleTabNear(int Index) const {
+  // A tab whose view does not exist yet is hidden; selecting it would show an empty page under no tab.
+  for (int Next = Index; Next < FPageControl->count(); ++Next)
+    if (FPageControl->isTabVisible(Next))
+      return Next;
+  for (int Previous = Index - 1; Previous >= 0; --Previous)
+    if (FPageControl->isTabVisible(Previous))
+      return Previous;
+  return Index;
+}
+
 void TTesseraMainViewPanel::LoadLayout() {
   FTreeView->scrollToTop();
   if (const auto Values = FindService<IKeyValueSettings>()) {
@@ -459,7 +470,7 @@ void TTesseraMainViewPanel::LoadLayout() {
     if (!Ok)
       Tab = 0;
     if (FPageControl->count() > 0)
-      FPageControl->setCurrentIndex(qBound(0, Tab, FPageControl->count() - 1));
+      FPageControl->setCurrentIndex(VisibleTabNear(qBound(0, Tab, FPageControl->count() - 1)));
   }
   const auto UI = FindService<ITesseraUISettings>();
   const TStringList *Hidden = UI ? UI->HiddenToolbars() : nullptr;
