@@ -632,6 +632,16 @@ int SQLiteErrorCode(const std::exception_ptr &Error) {
 
 constexpr int SQLiteNotADatabase = 26;
 
+/// Whether a file the engine called no database may be an encrypted one: whole pages (a multiple of 512 bytes,
+/// the smallest page size) without the header of a plain database. A text file or a cut file is not.
+bool MayBeEncryptedDatabase(const QString &FileName) {
+  QFile File(FileName);
+  const qint64 Size = File.size();
+  if (Size <= 0 || Size % 512 != 0 || !File.open(QIODevice::ReadOnly))
+    return false;
+  return File.read(16) != QByteArray("SQLite format 3", 16);
+}
+
 /// The attached schemas of a connection other than "main" and "temp", each with its file and key.
 struct TAttachedSchema {
   QString Name;
@@ -763,6 +773,8 @@ void TTesseraMainViewModel::OpenWithKeyPrompt(const QString &FileName, const QSt
       throw;
     if (!FSupportsEncryption) {
       // A library without encryption reads an encrypted file as no database at all.
+      if (!MayBeEncryptedDatabase(FileName))
+        throw;
       const QString Cipher = FindEncryptingLibrary();
       if (Cipher.isEmpty()) {
         try {
