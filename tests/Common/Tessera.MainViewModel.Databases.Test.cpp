@@ -808,7 +808,8 @@ TEST_F(MainViewModelDatabases, ExtensionsWithoutAnEntryPointUseTheEnginesDefault
 
   Dialogs.Answer(QStringLiteral("EditExtensionOptions"), true, TestExtension(), QString(), false, QString());
   ViewModel.acLoadExtensionExecute(nullptr);
-  EXPECT_EQ(Rows(Current(ViewModel), QStringLiteral("select tm_test_ext()")), QStringList{QStringLiteral("tm_test_ext")});
+  const QStringList Answer{QStringLiteral("tm_test_ext")};
+  EXPECT_EQ(Rows(Current(ViewModel), QStringLiteral("select tm_test_ext()")), Answer);
 
   ViewModel.OpenDatabase(MakeDatabase(QStringLiteral("other.db")), QString(), false);
   Dialogs.Answer(QStringLiteral("EditExtensionOptions"), true, TestExtension(), QString(), true, QString());
@@ -817,7 +818,7 @@ TEST_F(MainViewModelDatabases, ExtensionsWithoutAnEntryPointUseTheEnginesDefault
   ASSERT_NE(Driver, nullptr);
   ASSERT_EQ(Driver->AutoExtensions()->Count(), 1);
   EXPECT_EQ(Driver->AutoExtensions()->Items(0)->EntryPoint(), QStringLiteral("sqlite3_tmtestext_init"));
-  EXPECT_EQ(Rows(Current(ViewModel), QStringLiteral("select tm_test_ext()")), QStringList{QStringLiteral("tm_test_ext")});
+  EXPECT_EQ(Rows(Current(ViewModel), QStringLiteral("select tm_test_ext()")), Answer);
 
   // A library with neither routine is refused by name and nothing is registered.
   const QString Plain = Work.filePath(QStringLiteral("libplain.so"));

@@ -433,7 +433,9 @@ namespace {
 // is shown.
 class TFocusFirstOnShow : public QObject {
 public:
-  TFocusFirstOnShow(QWidget *Form, TVclHelper *Helper) : QObject(Form), FHelper(Helper) { Form->installEventFilter(this); }
+  TFocusFirstOnShow(QWidget *Form, TVclHelper *Helper) : QObject(Form), FHelper(Helper) {
+    Form->installEventFilter(this);
+  }
 
 protected:
   bool eventFilter(QObject *Watched, QEvent *Event) override {
