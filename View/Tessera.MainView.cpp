@@ -374,9 +374,8 @@ void TTesseraMainViewPanel::FormShow() {
     auto *Gap = new QWidget(LastBar);
     Gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     LastBar->addWidget(Gap);
+    // The toolbar dock gives a bar that may grow the rest of its row.
     LastBar->setSizePolicy(QSizePolicy::Expanding, LastBar->sizePolicy().verticalPolicy());
-    if (auto *Row = LastBar->parentWidget() ? qobject_cast<QBoxLayout *>(LastBar->parentWidget()->layout()) : nullptr)
-      Row->setStretchFactor(LastBar, 1);
     FStylesCombo = new QComboBox(LastBar);
     FStylesCombo->setObjectName(QStringLiteral("StylesCombo"));
     FStylesCombo->addItems(GetLookAndFeelNames());
