@@ -37,10 +37,12 @@ public:
   /// "Select Alias": a new alias, proposed as DefaultAlias. OK is possible only while the alias is not blank and
   /// is not one of AliasesInUse (letter case ignored) other than DefaultAlias itself.
   virtual bool PickAlias(const QStringList &AliasesInUse, const QString &DefaultAlias, QString &Alias) = 0;
-  /// "Select Attached Database": one of Aliases from a drop-down list without typing.
+  /// "Select Attached Database": one of Aliases from a drop-down list without typing, the first one offered
+  /// chosen when the dialog opens.
   virtual bool SelectAttachedDatabase(const QStringList &Aliases, QString &Alias) = 0;
   /// "Select extension options": the library file, its entry point and the auto switch, edited in Options (which
-  /// holds the answer only when the result is true). OK needs a file name and an entry point.
+  /// holds the answer only when the result is true). OK needs a file name; an empty entry point leaves the
+  /// choice of the library's initialisation routine to the engine.
   virtual bool EditExtensionOptions(TExtensionOptions &Options) = 0;
 
 protected:

@@ -48,6 +48,16 @@ QString TExtensionOptions::DerivedEntryPoint(const QString &FileName) {
   return QStringLiteral("sqlite3_%1_init").arg(Letters);
 }
 
+QString TExtensionOptions::DefaultEntryPoint(const QString &FileName) {
+  if (FileName.isEmpty())
+    return QString();
+  const QString Common = QStringLiteral("sqlite3_extension_init");
+  if (LibraryHasEntryPoint(FileName, Common))
+    return Common;
+  const QString Derived = DerivedEntryPoint(FileName);
+  return LibraryHasEntryPoint(FileName, Derived) ? Derived : QString();
+}
+
 QString TExtensionOptions::GuessEntryPoint(const QString &FileName) {
   if (FileName.isEmpty())
     return QString();
@@ -83,8 +93,6 @@ void TExtensionOptionsContext::Validate(QObject *Source, QStringList &Errors) {
     return;
   if (Options->FileName().Value.isEmpty())
     Errors << Res(QStringLiteral("File name is required"));
-  else if (Options->EntryPoint().isEmpty())
-    Errors << Res(QStringLiteral("Entry point is required"));
 }
 
 int TExtensionOptionsContext::GetValidatorRows() const { return 0; }

@@ -33,6 +33,9 @@ public:
   static QString GuessEntryPoint(const QString &FileName);
   /// The name-derived entry point alone, whether exported or not.
   static QString DerivedEntryPoint(const QString &FileName);
+  /// The routine the engine calls in a library loaded without an entry point: "sqlite3_extension_init" when
+  /// the library exports it, else `DerivedEntryPoint` when exported; else empty. Never raises.
+  static QString DefaultEntryPoint(const QString &FileName);
 
 private:
   QString FFileName;
@@ -54,8 +57,8 @@ public:
 /// The rules of the question.
 class TExtensionOptionsContext : public TObjectEditorContext {
 public:
-  /// "File name is required" for an empty file name, else "Entry point is required" for an empty entry point;
-  /// at most one message.
+  /// "File name is required" for an empty file name. An empty entry point is valid: the engine then looks for
+  /// its default routine in the library.
   void Validate(QObject *Source, QStringList &Errors) override;
   /// No lines of validation text.
   int GetValidatorRows() const override;

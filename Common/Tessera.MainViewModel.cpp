@@ -38,6 +38,7 @@
 #include "Orlo.SQLite3.DatabaseExt.h"
 #include "Orlo.SQLite3.Driver.Hack.Extensions.h"
 #include "Orlo.SQLite3.Driver.h"
+#include "Orlo.System.StartupFile.h"
 #include "Orlo.SQLite3.DataSet.h"
 #include "Orlo.SQLite3.Extensions.h"
 #include "Orlo.SQLite3.Metadata.h"
@@ -631,6 +632,16 @@ int SQLiteErrorCode(const std::exception_ptr &Error) {
 
 constexpr int SQLiteNotADatabase = 26;
 
+/// Whether a file the engine called no database may be an encrypted one: whole pages (a multiple of 512 bytes,
+/// the smallest page size) without the header of a plain database. A text file or a cut file is not.
+bool MayBeEncryptedDatabase(const QString &FileName) {
+  QFile File(FileName);
+  const qint64 Size = File.size();
+  if (Size <= 0 || Size % 512 != 0 || !File.open(QIODevice::ReadOnly))
+    return false;
+  return File.read(16) != QByteArray("SQLite format 3", 16);
+}
+
 /// The attached schemas of a connection other than "main" and "temp", each with its file and key.
 struct TAttachedSchema {
   QString Name;
@@ -758,8 +769,34 @@ void TTesseraMainViewModel::OpenWithKeyPrompt(const QString &FileName, const QSt
     OpenDatabase(FileName, Alias, OpenReadOnly, EncryptionKey);
   } catch (...) {
     const std::exception_ptr Error = std::current_exception();
-    if (!FSupportsEncryption || SQLiteErrorCode(Error) != SQLiteNotADatabase)
+    if (SQLiteErrorCode(Error) != SQLiteNotADatabase)
       throw;
+    if (!FSupportsEncryption) {
+      // A library without encryption reads an encrypted file as no database at all.
+      if (!MayBeEncryptedDatabase(FileName))
+        throw;
+      const QString Cipher = FindEncryptingLibrary();
+      if (Cipher.isEmpty()) {
+        try {
+          std::rethrow_exception(Error);
+        } catch (Exception &E) {
+          E.SetMessage(E.Message() + QStringLiteral("\r\n\r\n") +
+                       Res(QStringLiteral("The file may be encrypted: the SQLite library in use cannot read "
+                                          "encrypted databases, and no library that can was found.")));
+          throw;
+        }
+      }
+      if (MessageDlg(Res(QStringLiteral("\"%1\" is not a database for the SQLite library in use, which cannot read "
+                                        "encrypted databases: the file may be encrypted.\r\n\r\nSwitch to the "
+                                        "SQLite library %2 and enter the encryption key?"))
+                         .arg(FileName, Cipher),
+                     mtConfirmation, {mbYes, mbNo}, 0) != mrYes)
+        return;
+      SetSQLiteLibrary(Cipher);
+      if (FSupportsEncryption)
+        OpenWithKeyPrompt(FileName, Alias, OpenReadOnly, EncryptionKey);
+      return;
+    }
     // With an encrypting library, "not a database" may well be an encrypted one: its key is asked once.
     QString Key;
     if (!TesseraDatabaseDialogs()->InputPassword(Res(QStringLiteral("Enter Encryption Key to access the database")),
@@ -768,6 +805,21 @@ void TTesseraMainViewModel::OpenWithKeyPrompt(const QString &FileName, const QSt
       std::rethrow_exception(Error);
     OpenDatabase(FileName, Alias, OpenReadOnly, LiteralToBytes(Key));
   }
+}
+
+QString TTesseraMainViewModel::FindEncryptingLibrary() const {
+  QStringList Libraries;
+  FindSQLite3Libraries(QString(), Libraries, nullptr);
+  const TSQLite3Driver *Current = SQLite3DriverList().SQLite3Driver();
+  for (const QString &Library : Libraries) {
+    if ((Current->DriverLoaded() && Library == Current->DLLFileName()) || !IsTrustedLibrary(Library))
+      continue;
+    TSQLite3Driver Probe;
+    Probe.SetManagesKeywords(false);
+    if (Probe.sqlite3drv_load_library(Library) && Probe.sqlite3drv_supports_encryption())
+      return Library;
+  }
+  return QString();
 }
 
 QString TTesseraMainViewModel::ChooseDatabaseFile(bool MustExist) {
@@ -856,7 +908,17 @@ void TTesseraMainViewModel::acFileOpenExecute(QObject *) {
 }
 
 void TTesseraMainViewModel::acFileOpenDemoExecute(QObject *) {
-  OpenDatabase(GetCommonDataFolder() + QStringLiteral("Data/dbdemos.db3"), QString(), false, QByteArray());
+  // An installed program finds it in the common data folder; a build run where it was made has it in the Data
+  // folder beside the program.
+  const QStringList Places{GetCommonDataFolder() + QStringLiteral("Data/dbdemos.db3"),
+                           ExecutableFolder() + QStringLiteral("Data/dbdemos.db3")};
+  for (const QString &Place : Places)
+    if (QFileInfo(Place).isFile()) {
+      OpenDatabase(Place, QString(), false, QByteArray());
+      return;
+    }
+  throw Exception(Res(QStringLiteral("The demo database was not found. It was looked for in:")) +
+                  QStringLiteral("\r\n\r\n") + Places.join(QStringLiteral("\r\n")));
 }
 
 void TTesseraMainViewModel::acFileCloseExecute(QObject *) {
@@ -991,7 +1053,13 @@ void TTesseraMainViewModel::acLoadExtensionExecute(QObject *) {
     TSQLite3Driver *Driver = FCurrentMetadata && FCurrentMetadata->Database() && FCurrentMetadata->Database()->SQLite3Driver()
                                  ? FCurrentMetadata->Database()->SQLite3Driver()
                                  : SQLite3DriverList().SQLite3Driver();
-    Driver->sqlite3drv_auto_load_extension(FileName, EntryPoint);
+    // An automatic extension is registered by the address of its routine, so the engine's own default is looked
+    // up here, as the engine would for a library loaded without an entry point.
+    const QString Routine = EntryPoint.isEmpty() ? TExtensionOptions::DefaultEntryPoint(FileName) : EntryPoint;
+    if (Routine.isEmpty())
+      throw Exception(QStringLiteral("Entry point sqlite3_extension_init or %1 not found in library: %2")
+                          .arg(TExtensionOptions::DerivedEntryPoint(FileName), FileName));
+    Driver->sqlite3drv_auto_load_extension(FileName, Routine);
     TLogging::Log(QStringLiteral("Automatic extension registered: ") + FileName);
     ReconnectAll();
     return;

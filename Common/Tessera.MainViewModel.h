@@ -619,6 +619,8 @@ private:
   void StoreOpenDatabases(bool CarryKeys);
   void OpenWithKeyPrompt(const QString &FileName, const QString &Alias, bool OpenReadOnly,
                          const QByteArray &EncryptionKey);
+  /// The first library of the library scan, other than the loaded one, that can encrypt; empty when none.
+  QString FindEncryptingLibrary() const;
   void RemoveAddedDatabases(const QList<TDLSQLiteMetadata *> &Before);
   QString ChooseDatabaseFile(bool MustExist);
   void SaveSelection();

@@ -39,6 +39,11 @@ bool TDatabaseDialogsVcl::PickAlias(const QStringList &AliasesInUse, const QStri
 bool TDatabaseDialogsVcl::SelectAttachedDatabase(const QStringList &Aliases, QString &Alias) {
   TSelectAttachedDatabase Select;
   const auto Context = std::make_shared<TSelectAttachedDatabaseContext>(Aliases);
+  // The first database offered is chosen already, so that with one attached database OK is all it takes.
+  if (!Context->Aliases().isEmpty()) {
+    Select.SetAlias(Context->Aliases().constFirst());
+    Context->SetAcceptSameValue(true);
+  }
   if (!TObjectEditor::EditObject(&Select, Context))
     return false;
   Alias = Select.Alias();

@@ -374,9 +374,8 @@ void TTesseraMainViewPanel::FormShow() {
     auto *Gap = new QWidget(LastBar);
     Gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     LastBar->addWidget(Gap);
+    // The toolbar dock gives a bar that may grow the rest of its row.
     LastBar->setSizePolicy(QSizePolicy::Expanding, LastBar->sizePolicy().verticalPolicy());
-    if (auto *Row = LastBar->parentWidget() ? qobject_cast<QBoxLayout *>(LastBar->parentWidget()->layout()) : nullptr)
-      Row->setStretchFactor(LastBar, 1);
     FStylesCombo = new QComboBox(LastBar);
     FStylesCombo->setObjectName(QStringLiteral("StylesCombo"));
     FStylesCombo->addItems(GetLookAndFeelNames());
@@ -448,6 +447,17 @@ void TTesseraMainViewPanel::SetTreeWidth(int Width) {
   FLeftSplitter->setSizes(Sizes);
 }
 
+int TTesseraMainViewPanel::VisibleTabNear(int Index) const {
+  // A tab whose view does not exist yet is hidden; selecting it would show an empty page under no tab.
+  for (int Next = Index; Next < FPageControl->count(); ++Next)
+    if (FPageControl->isTabVisible(Next))
+      return Next;
+  for (int Previous = Index - 1; Previous >= 0; --Previous)
+    if (FPageControl->isTabVisible(Previous))
+      return Previous;
+  return Index;
+}
+
 void TTesseraMainViewPanel::LoadLayout() {
   FTreeView->scrollToTop();
   if (const auto Values = FindService<IKeyValueSettings>()) {
@@ -459,7 +469,7 @@ void TTesseraMainViewPanel::LoadLayout() {
     if (!Ok)
       Tab = 0;
     if (FPageControl->count() > 0)
-      FPageControl->setCurrentIndex(qBound(0, Tab, FPageControl->count() - 1));
+      FPageControl->setCurrentIndex(VisibleTabNear(qBound(0, Tab, FPageControl->count() - 1)));
   }
   const auto UI = FindService<ITesseraUISettings>();
   const TStringList *Hidden = UI ? UI->HiddenToolbars() : nullptr;

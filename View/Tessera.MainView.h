@@ -276,12 +276,15 @@ public:
   /// Lays out the header labels: each label as wide as its caption plus its indents and 5 pixels; the file label
   /// gets the rest and shows `FileDescription` shortened to it (the full name as its tool tip).
   void UpdateHeaderLabels();
-  /// Restores tree width, current tab and toolbar visibility from the settings.
+  /// Restores tree width, current tab and toolbar visibility from the settings. A stored tab that is hidden
+  /// (its view does not exist) gives way to the next visible tab, or else the previous one.
   void LoadLayout();
   /// Stores tree width, current tab and hidden toolbars in the settings.
   void SaveLayout();
   /// Sizes from the layout metrics: status bar height, splitter width, styles combo width.
   void ApplyMetrics();
+  /// Index, or the first visible tab after it, or the last visible one before it; Index when no tab shows.
+  int VisibleTabNear(int Index) const;
 
   // The widgets, for the main view factory and tests.
   TOrloStatusBar *StatusBar() const { return FStatusBar; }

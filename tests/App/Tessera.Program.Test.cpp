@@ -19,6 +19,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -308,6 +309,21 @@ bool TerminateCleanly(QProcess &Program) {
 }
 
 } // namespace
+
+// A build that is run where it was made (scripts/run.sh) has what the program looks for beside it: the demo
+// database in its Data folder and the SQLCipher 4 engine the library scan offers for encrypted files.
+TEST(ProgramProcess, TheBuildPutsTheDemoDatabaseAndTheCipherLibraryBesideTheProgram) {
+  const QString Folder = QFileInfo(QStringLiteral(TM_PROGRAM_PATH)).absolutePath();
+  const QString Demo = Folder + QStringLiteral("/Data/dbdemos.db3");
+  ASSERT_TRUE(QFileInfo::exists(Demo)) << Demo.toStdString();
+  EXPECT_EQ(TestSupport::RunSQLite3(Demo, QStringLiteral("pragma integrity_check;")), QStringLiteral("ok"));
+  EXPECT_GT(TestSupport::RunSQLite3(Demo, QStringLiteral("select count(*) from sqlite_master where type = 'table';"))
+                .toInt(),
+            0);
+#if defined(TM_SQLCIPHER4_PATH)
+  EXPECT_EQ(QFileInfo(QStringLiteral(TM_SQLCIPHER4_PATH)).canonicalPath(), QFileInfo(Folder).canonicalFilePath());
+#endif
+}
 
 TEST(ProgramProcess, ShowsItsWindowAndClosesOnSigterm) {
   TProcessHome Home;

@@ -103,9 +103,12 @@ TEST(ExtensionOptions, ValidationAndEditor) {
   QStringList Errors;
   Context.Validate(&Options, Errors);
   EXPECT_EQ(Errors, QStringList{QStringLiteral("File name is required")});
+  // The engine finds the initialisation routine of a library loaded without one itself.
   Options.SetFileName(TFileName(QStringLiteral("/nowhere/libx.so")));
+  ASSERT_TRUE(Options.EntryPoint().isEmpty());
   Context.Validate(&Options, Errors);
-  EXPECT_EQ(Errors, QStringList{QStringLiteral("Entry point is required")});
+  EXPECT_EQ(Errors, QStringList());
+  EXPECT_TRUE(Context.IsValid(&Options));
   Options.SetEntryPoint(QStringLiteral("sqlite3_x_init"));
   EXPECT_TRUE(Context.IsValid(&Options));
 

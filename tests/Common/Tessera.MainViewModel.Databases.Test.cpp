@@ -13,6 +13,7 @@
 #include "Orlo.SQLite3.Metadata.h"
 #include "Orlo.SQLite3.RecordSet.h"
 #include "Orlo.System.Rtti.h"
+#include "Orlo.System.StartupFile.h"
 #include "Orlo.System.Services.Testing.h"
 #include "Orlo.UI.OpenDialog.Intf.h"
 #include "Tessera.ColumnsCache.h"
@@ -32,6 +33,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -795,6 +797,43 @@ TEST_F(MainViewModelDatabases, ExtensionsLoadIntoTheConnectionOrAutomaticallyAnd
   EXPECT_TRUE(Answerer.Questions.back().Text.contains(Loose));
 }
 
+// Without an entry point the engine's own rule picks the routine: sqlite3_extension_init, else one named after
+// the file (libtmtestext.so: sqlite3_tmtestext_init); an automatic extension is stored under the routine found.
+TEST_F(MainViewModelDatabases, ExtensionsWithoutAnEntryPointUseTheEnginesDefault) {
+  ASSERT_FALSE(TestExtension().isEmpty());
+  Settings.SetUseDefaultAlias(true);
+  TTesseraMainViewModel ViewModel;
+  TScriptedDatabaseDialogs Dialogs;
+  ViewModel.OpenDatabase(MakeDatabase(QStringLiteral("main.db")), QString(), false);
+
+  Dialogs.Answer(QStringLiteral("EditExtensionOptions"), true, TestExtension(), QString(), false, QString());
+  ViewModel.acLoadExtensionExecute(nullptr);
+  const QStringList Answer{QStringLiteral("tm_test_ext")};
+  EXPECT_EQ(Rows(Current(ViewModel), QStringLiteral("select tm_test_ext()")), Answer);
+
+  ViewModel.OpenDatabase(MakeDatabase(QStringLiteral("other.db")), QString(), false);
+  Dialogs.Answer(QStringLiteral("EditExtensionOptions"), true, TestExtension(), QString(), true, QString());
+  ViewModel.acLoadExtensionExecute(nullptr);
+  auto *Driver = dynamic_cast<TSQLite3DriverHackExtensions *>(SQLite3DriverList().SQLite3Driver());
+  ASSERT_NE(Driver, nullptr);
+  ASSERT_EQ(Driver->AutoExtensions()->Count(), 1);
+  EXPECT_EQ(Driver->AutoExtensions()->Items(0)->EntryPoint(), QStringLiteral("sqlite3_tmtestext_init"));
+  EXPECT_EQ(Rows(Current(ViewModel), QStringLiteral("select tm_test_ext()")), Answer);
+
+  // A library with neither routine is refused by name and nothing is registered.
+  const QString Plain = Work.filePath(QStringLiteral("libplain.so"));
+  ASSERT_TRUE(QFile::copy(TestExtension(), Plain));
+  Dialogs.Answer(QStringLiteral("EditExtensionOptions"), true, Plain, QString(), true, QString());
+  try {
+    ViewModel.acLoadExtensionExecute(nullptr);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception &E) {
+    EXPECT_TRUE(E.Message().contains(QStringLiteral("sqlite3_plain_init"))) << E.Message().toStdString();
+    EXPECT_TRUE(E.Message().contains(Plain)) << E.Message().toStdString();
+  }
+  EXPECT_EQ(Driver->AutoExtensions()->Count(), 1);
+}
+
 TEST_F(MainViewModelDatabases, BadFilesGiveAMessageAndLeaveNoEntryAndNoChange) {
   const QString NotADatabase = Work.filePath(QStringLiteral("text.db"));
   ASSERT_TRUE(TestSupport::WriteFile(NotADatabase, QByteArray("This is a plain text file, not a database.\n").repeated(40)));
@@ -897,7 +936,10 @@ TEST_F(MainViewModelDatabases, AnEncryptedFileAsksItsKeyAndAWrongOneLeavesNoEntr
   EXPECT_EQ(Rows(Current(ViewModel), QStringLiteral("select count(*) from t")), QStringList{QStringLiteral("3")});
 }
 
-TEST_F(MainViewModelDatabases, DemoDatabaseIsBuiltAndLookedForInTheCommonDataFolder) {
+// The demo database is built; "Open Demo Database" takes it from the common data folder, or, in a build that
+// was not installed, from the Data folder beside the program; without either the message names both places and
+// nothing opens.
+TEST_F(MainViewModelDatabases, DemoDatabaseIsBuiltAndLookedForInTheCommonDataFolderThenBesideTheProgram) {
 #if defined(TM_DEMO_DATABASE)
   const QString Demo = QStringLiteral(TM_DEMO_DATABASE);
   EXPECT_EQ(RunSQLite3(Demo, QStringLiteral("pragma integrity_check;")), QStringLiteral("ok"));
@@ -905,22 +947,94 @@ TEST_F(MainViewModelDatabases, DemoDatabaseIsBuiltAndLookedForInTheCommonDataFol
   EXPECT_EQ(RunSQLite3(Demo, QStringLiteral("select count(*) from sqlite_master where type = 'trigger';")),
             QStringLiteral("1"));
 #endif
+  const QString Installed = GetCommonDataFolder() + QStringLiteral("Data/dbdemos.db3");
+  if (QFileInfo::exists(Installed))
+    GTEST_SKIP() << "a demo database is installed in " << Installed.toStdString();
   Settings.SetUseDefaultAlias(true);
   TTesseraMainViewModel ViewModel;
-  const QString Expected = GetCommonDataFolder() + QStringLiteral("Data/dbdemos.db3");
-  if (QFileInfo::exists(Expected)) {
-    ViewModel.acFileOpenDemoExecute(nullptr);
-    EXPECT_EQ(ViewModel.CurrentMetadata()->AliasName(), QStringLiteral("dbdemos"));
-    return;
-  }
+  const QString Beside = ExecutableFolder() + QStringLiteral("Data/dbdemos.db3");
+  ASSERT_FALSE(QFileInfo::exists(Beside)) << "left over: " << Beside.toStdString();
   try {
     ViewModel.acFileOpenDemoExecute(nullptr);
     ADD_FAILURE() << "no error";
   } catch (const Exception &E) {
-    EXPECT_TRUE(E.Message().contains(Expected)) << E.Message().toStdString();
+    EXPECT_TRUE(E.Message().contains(Installed)) << E.Message().toStdString();
+    EXPECT_TRUE(E.Message().contains(Beside)) << E.Message().toStdString();
   }
   EXPECT_EQ(ViewModel.MetadataList()->Count(), 0);
-  EXPECT_FALSE(QFileInfo::exists(Expected));
+  EXPECT_FALSE(QFileInfo::exists(Installed));
+
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(Beside).absolutePath()));
+  const auto Remove = qScopeGuard([&Beside] {
+    QFile::remove(Beside);
+    QDir().rmdir(QFileInfo(Beside).absolutePath());
+  });
+  RunSQLite3(Beside, QStringLiteral("create table customer(id integer primary key, name text);"
+                                    "insert into customer(name) values ('Ann'),('Bob');"));
+  ViewModel.acFileOpenDemoExecute(nullptr);
+  ASSERT_EQ(ViewModel.MetadataList()->Count(), 1);
+  EXPECT_EQ(QFileInfo(Current(ViewModel)->FileName()).canonicalFilePath(), QFileInfo(Beside).canonicalFilePath());
+  EXPECT_EQ(Rows(Current(ViewModel), QStringLiteral("select count(*) from customer")),
+            QStringList{RunSQLite3(Beside, QStringLiteral("select count(*) from customer;"))});
+  ViewModel.acFileCloseAllExecute(nullptr);
+}
+
+// A file the plain library reads as "not a database" may be encrypted: the cipher library found beside the
+// program is offered; declined, nothing opens and the library stays; accepted, the library switches and the key
+// is asked.
+TEST_F(MainViewModelDatabases, AnEncryptedFileUnderThePlainLibraryOffersTheCipherLibraryThenAsksTheKey) {
+  if (SQLCipher4().isEmpty())
+    GTEST_SKIP() << "the build has no SQLCipher 4";
+  Settings.SetUseDefaultAlias(true);
+  const QString Secret = MakeDatabase(QStringLiteral("secret.db"));
+  {
+    Settings.SetSQLiteLibrary(SQLCipher4());
+    TTesseraMainViewModel Maker;
+    TScriptedDatabaseDialogs Dialogs;
+    Maker.OpenDatabase(Secret, QString(), false);
+    Dialogs.Answer(QStringLiteral("InputPassword"), true, QStringLiteral("right"));
+    Maker.acFileSetEncryptionKeyExecute(nullptr);
+    Maker.acFileCloseAllExecute(nullptr);
+  }
+  const QString Plain = QStringLiteral("libsqlite3.so.0");
+  Settings.SetSQLiteLibrary(Plain);
+  const QString Beside = ExecutableFolder() + QStringLiteral("libsqlcipher.so");
+  ASSERT_FALSE(QFileInfo::exists(Beside)) << "left over: " << Beside.toStdString();
+  ASSERT_TRUE(QFile::copy(SQLCipher4(), Beside));
+  const auto Remove = qScopeGuard([&Beside] { QFile::remove(Beside); });
+  const QByteArray Before = FileDigest(Secret);
+
+  TTesseraMainViewModel ViewModel;
+  ASSERT_FALSE(ViewModel.SupportsEncryption());
+  TDialogAnswerer Answerer;
+  TScriptedDatabaseDialogs Dialogs;
+  TestSupport::TQueuedOpenDialog FileDialog;
+  FileDialog.Files = {Secret, Secret};
+  Answerer.AnswerMessage(mrNo);
+  ViewModel.acFileOpenExecute(nullptr);
+  ASSERT_EQ(Answerer.Questions.size(), 1u);
+  const QString Offer = Answerer.Questions[0].Text;
+  EXPECT_TRUE(Offer.contains(Secret)) << Offer.toStdString();
+  EXPECT_TRUE(Offer.contains(QStringLiteral("encrypted"))) << Offer.toStdString();
+  EXPECT_TRUE(Offer.contains(Beside)) << Offer.toStdString();
+  EXPECT_TRUE(Answerer.Questions[0].Buttons == (TMsgDlgButtons{mbYes, mbNo}));
+  EXPECT_EQ(ViewModel.MetadataList()->Count(), 0);
+  EXPECT_EQ(Settings.SQLiteLibrary(), Plain);
+  EXPECT_FALSE(ViewModel.SupportsEncryption());
+  EXPECT_TRUE(Dialogs.Questions.empty());
+
+  Answerer.AnswerMessage(mrYes);
+  Dialogs.Answer(QStringLiteral("InputPassword"), true, QStringLiteral("right"));
+  ViewModel.acFileOpenExecute(nullptr);
+  EXPECT_EQ(Settings.SQLiteLibrary(), Beside);
+  EXPECT_TRUE(ViewModel.SupportsEncryption());
+  ASSERT_EQ(Dialogs.Questions.size(), 1u);
+  EXPECT_EQ(Dialogs.Questions[0].Caption, QStringLiteral("Enter Encryption Key to access the database"));
+  ASSERT_EQ(ViewModel.MetadataList()->Count(), 1);
+  EXPECT_EQ(Rows(Current(ViewModel), QStringLiteral("select count(*) from t")), QStringList{QStringLiteral("3")});
+  ViewModel.acFileCloseAllExecute(nullptr);
+  EXPECT_EQ(FileDigest(Secret), Before);
+  ViewModel.SetSQLiteLibrary(Plain);
 }
 
 TEST_F(MainViewModelDatabases, EncryptedRememberedAndRecentDatabasesOpenWithTheAskedOrDefaultKey) {

@@ -207,6 +207,19 @@ TEST_F(DataViewScreen, ATablePickedInTheTreeShowsEditsAndTurnsToText) {
   EXPECT_EQ(GridRow(0), RunSQLite3(File, QStringLiteral("select * from artists order by rowid limit 1;")));
 }
 
+// Without a stored tab the window starts on a tab that shows something: the Data tab, as the tabs before it have
+// no view yet; a table clicked in the tree then shows its rows at once.
+TEST_F(DataViewScreen, TheWindowStartsOnTheDataTabAndATableClickedShowsItsRows) {
+  QTabWidget *Pages = Panel->PageControl();
+  ASSERT_GE(Pages->currentIndex(), 0);
+  EXPECT_TRUE(Pages->isTabVisible(Pages->currentIndex()));
+  EXPECT_EQ(Pages->tabText(Pages->currentIndex()).remove(u'&'), QStringLiteral("Data"));
+  ClickTreeNode(QStringLiteral("artists"));
+  ASSERT_TRUE(ShowsTable(QStringLiteral("artists")));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return Grid->isVisible(); }, 5000));
+  EXPECT_EQ(GridRow(0), RunSQLite3(File, QStringLiteral("select * from artists order by rowid limit 1;")));
+}
+
 TEST_F(DataViewScreen, WithAutomaticRefreshingOffTheRefreshButtonOpensTheTable) {
   Settings->SetAutoRefreshData(false);
   ClickDataTab();

@@ -21,6 +21,7 @@
 #include "DialogsTestSupport.h"
 #include "UITestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -228,6 +229,56 @@ TEST(DatabaseDialogsScreen, SelectAttachedDatabaseOffersOnlyAttachedOnes) {
   EXPECT_TRUE(Dialogs().SelectAttachedDatabase(
       {QStringLiteral("main"), QStringLiteral("temp"), QStringLiteral("aux"), QStringLiteral("archive")}, Alias));
   EXPECT_EQ(Alias, QStringLiteral("archive"));
+}
+
+// The keys go where the focus is: a dialog that opens without it in the alias field would type nowhere.
+TEST(DatabaseDialogsScreen, SelectAliasTakesTheKeysInItsFieldAtOnce) {
+  ASSERT_TRUE(OnScreen());
+  WhenModal([](QWidget *Form) {
+    auto *Edit = Child<QLineEdit>(Form, "Edit_Alias");
+    const bool Focused = QTest::qWaitFor([Edit] { return Edit->hasFocus(); }, 2000);
+    EXPECT_TRUE(Focused) << "focus on " << (QApplication::focusWidget()
+                                                ? QApplication::focusWidget()->objectName().toStdString()
+                                                : std::string("nothing"));
+    if (!Focused) {
+      QTest::keyClick(Form, Qt::Key_Escape);
+      return;
+    }
+    QWidget *Focus = QApplication::focusWidget();
+    QTest::keyClick(Focus, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(Focus, QStringLiteral("shop"));
+    QTest::keyClick(Focus, Qt::Key_Return);
+  });
+  QString Alias;
+  EXPECT_TRUE(Dialogs().PickAlias({QStringLiteral("db"), QStringLiteral("x")}, QStringLiteral("db"), Alias));
+  EXPECT_EQ(Alias, QStringLiteral("shop"));
+}
+
+// With one attached database there is nothing to choose: Enter detaches it.
+TEST(DatabaseDialogsScreen, SelectAttachedDatabaseStartsWithTheFirstOne) {
+  ASSERT_TRUE(OnScreen());
+  const struct {
+    const char *Name;
+    QStringList Schemas;
+    QString Expected;
+  } Cases[] = {
+      {"One", {QStringLiteral("main"), QStringLiteral("temp"), QStringLiteral("aux")}, QStringLiteral("aux")},
+      {"Two", {QStringLiteral("main"), QStringLiteral("archive"), QStringLiteral("aux")}, QStringLiteral("archive")},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    WhenModal([&Case](QWidget *Form) {
+      auto *Combo = Child<QComboBox>(Form, "Edit_Alias");
+      EXPECT_EQ(Combo->currentText(), Case.Expected);
+      EXPECT_TRUE(Child<TOrloButton>(Form, "btnOK")->isEnabled());
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Form, Qt::Key_Return);
+      if (Form->isVisible())
+        QTest::keyClick(Form, Qt::Key_Escape);
+    });
+    QString Alias;
+    EXPECT_TRUE(Dialogs().SelectAttachedDatabase(Case.Schemas, Alias));
+    EXPECT_EQ(Alias, Case.Expected);
+  }
 }
 
 TEST(DatabaseDialogsScreen, ExtensionOptionsGuessTheEntryPoint) {

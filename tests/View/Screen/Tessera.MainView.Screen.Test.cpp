@@ -217,6 +217,28 @@ TEST_F(MainViewPanel, SelectedTabIsClampedAndWrittenBack) {
   }
 }
 
+// A tab whose view does not exist yet is hidden: the stored index moves on to the next visible tab, or back to
+// the last visible one before it, never onto an empty page without a tab.
+TEST_F(MainViewPanel, SelectedTabSkipsHiddenTabs) {
+  for (int Index = 0; Index < 5; ++Index)
+    Panel->CreateViewContainer();
+  QTabWidget *Pages = Panel->PageControl();
+  for (const int Hidden : {0, 1, 4})
+    Pages->setTabVisible(Hidden, false);
+  struct Case {
+    const char *Stored;
+    int Expected;
+  };
+  const Case Cases[] = {{"", 2}, {"0", 2}, {"1", 2}, {"3", 3}, {"4", 3}, {"9", 3}};
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Stored);
+    Pages->setCurrentIndex(C.Expected == 2 ? 3 : 2);
+    Settings->SetValues(QStringLiteral("SelectedTab"), Text(C.Stored));
+    Panel->LoadLayout();
+    EXPECT_EQ(Pages->currentIndex(), C.Expected);
+  }
+}
+
 TEST_F(MainViewPanel, TreeWidthComesBackBadValuesKeepItAndTheTreePanelWidensIt) {
   Show();
   Settings->SetValues(QStringLiteral("TreeWidth"), QStringLiteral("260"));

@@ -36,7 +36,9 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QSet>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -130,6 +132,51 @@ TEST_F(MainWindowScreen, OpensWithTitleMenusToolbarsHeaderAndStatusBar) {
   ASSERT_FALSE(Shot.isNull());
   QFile::remove(QStringLiteral(TM_FACTORY_SCREENSHOT_PATH));
   EXPECT_TRUE(Shot.save(QStringLiteral(TM_FACTORY_SCREENSHOT_PATH)));
+}
+
+// At 1280x800 every toolbar shows whole, with large icons and with small ones: the bars take as many rows as
+// they need instead of sharing one row, where each would be cut down to a few buttons and a "»".
+TEST_F(MainWindowScreen, ToolbarsFitUncutAt1280x800) {
+  for (const bool Large : {true, false}) {
+    SCOPED_TRACE(Large ? "large icons" : "small icons");
+    FreeWindow();
+    Settings->SetLargeToolbarIcons(Large);
+    ASSERT_NO_FATAL_FAILURE(MakeWindow(QSize(1280, 800)));
+    ASSERT_EQ(Form->width(), 1280);
+    QList<QToolBar *> Bars;
+    for (QToolBar *Bar : Form->findChildren<QToolBar *>())
+      if (Bar->objectName().startsWith(QLatin1String("bar_")))
+        Bars << Bar;
+    ASSERT_GE(Bars.size(), 8);
+    QSet<int> Rows;
+    for (QToolBar *Bar : Bars) {
+      SCOPED_TRACE(Bar->objectName().toStdString());
+      EXPECT_TRUE(Bar->isVisible());
+      Rows.insert(Bar->mapTo(Form, QPoint(0, 0)).y());
+      EXPECT_LE(Bar->mapTo(Form, QPoint(Bar->width(), 0)).x(), Form->width());
+      if (auto *More = Bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"))) {
+        EXPECT_FALSE(More->isVisible()) << "cut";
+      }
+      for (QAction *Item : Bar->actions()) {
+        if (!Item->isVisible() || !qobject_cast<TBarItem *>(Item))
+          continue;
+        QWidget *Button = Bar->widgetForAction(Item);
+        ASSERT_TRUE(Button) << Item->objectName().toStdString();
+        EXPECT_TRUE(Button->isVisible()) << Item->objectName().toStdString();
+        EXPECT_TRUE(Bar->rect().contains(Button->geometry())) << Item->objectName().toStdString();
+      }
+    }
+    EXPECT_LE(Rows.size(), 2);
+    // The bars end above the header panel.
+    for (QToolBar *Bar : Bars)
+      EXPECT_LE(Bar->mapTo(Form, QPoint(0, Bar->height())).y(), Panel->HeaderPanel()->mapTo(Form, QPoint(0, 0)).y());
+    if (Large) {
+      const QString Path = QFileInfo(QStringLiteral(TM_FACTORY_SCREENSHOT_PATH)).absolutePath() +
+                           QStringLiteral("/TesseraMainWindow1280x800.png");
+      QFile::remove(Path);
+      EXPECT_TRUE(Form->grab().toImage().save(Path));
+    }
+  }
 }
 
 TEST_F(MainWindowScreen, SharedKeysFireTheCommandOfTheFocusedPart) {

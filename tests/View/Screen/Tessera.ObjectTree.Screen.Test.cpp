@@ -19,10 +19,12 @@
 
 #include <QGuiApplication>
 #include <QHash>
+#include <QIcon>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -431,6 +433,39 @@ TEST_F(ObjectTreeScreen, ADropCopiesEachObjectOnceAndNeverOneOfTheTarget) {
   Tree->DropObjects(Tree.get(), PointOf(T));
   EXPECT_EQ(Copies.Calls.size(), 2);
   EXPECT_EQ(Copies.Calls[1].Selection, TObjectArray{T});
+}
+
+// Tables, virtual tables, views and their columns, indexes and triggers each get a picture of the tree's size.
+TEST_F(ObjectTreeScreen, EveryKindOfNodeHasAPicture) {
+  Open(QStringLiteral("kinds.db"), QStringLiteral("Kinds"),
+       QStringLiteral("create table items(id integer primary key, name text, price real);"
+                      "create index items_name on items(name);"
+                      "create trigger items_price after update on items begin select 1; end;"
+                      "create view cheap as select * from items where price < 1;"
+                      "create virtual table boxes using rtree(id, x0, x1);"));
+  for (const bool Grouped : {true, false}) {
+    SCOPED_TRACE(Grouped ? "grouped by type" : "ungrouped");
+    Model->SetGroupObjectsByType(Grouped);
+    Model->SetShowObjectDetails(true);
+    Tree->expandAll();
+    QCoreApplication::processEvents();
+    QStringList Missing;
+    int Checked = 0;
+    std::function<void(const QModelIndex &)> Walk = [&](const QModelIndex &Parent) {
+      const QAbstractItemModel *Rows = Tree->model();
+      for (int Row = 0; Row < Rows->rowCount(Parent); ++Row) {
+        const QModelIndex Index = Rows->index(Row, 0, Parent);
+        const QIcon Icon = Index.data(Qt::DecorationRole).value<QIcon>();
+        ++Checked;
+        if (Icon.isNull() || Icon.pixmap(16, 16).isNull())
+          Missing << Index.data().toString();
+        Walk(Index);
+      }
+    };
+    Walk(QModelIndex());
+    EXPECT_GT(Checked, 20);
+    EXPECT_EQ(Missing, QStringList()) << Missing.join(QStringLiteral(", ")).toStdString();
+  }
 }
 
 TEST_F(ObjectTreeScreen, WritesAScreenshot) {

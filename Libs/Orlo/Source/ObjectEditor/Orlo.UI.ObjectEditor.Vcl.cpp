@@ -20,12 +20,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <numeric>
 
 namespace {
@@ -167,6 +169,30 @@ void TVclHelper::UpdateButtons(QObject *, const QString &PropertyName) {
     OkButton->setEnabled(CanAccept);
   if (ApplyButton)
     ApplyButton->setEnabled(Buffer() && Errors.isEmpty() && Changed);
+}
+
+void TVclHelper::FocusFirstControl() {
+  QWidget *Scope = PageControl ? PageControl->currentWidget() : qobject_cast<QWidget *>(parent());
+  if (!Scope)
+    return;
+  QWidget *Window = Scope->window();
+  const auto Top = [Window](QWidget *W) { return W->mapTo(Window, QPoint(0, 0)); };
+  QList<QWidget *> Candidates;
+  for (QWidget *W : Scope->findChildren<QWidget *>()) {
+    if (!(W->focusPolicy() & Qt::TabFocus) || !W->isEnabled() || !W->isVisibleTo(Window) || W->focusProxy())
+      continue;
+    if (auto *Radio = qobject_cast<QRadioButton *>(W); Radio && !Radio->isChecked())
+      continue;
+    Candidates << W;
+  }
+  if (Candidates.isEmpty())
+    return;
+  std::stable_sort(Candidates.begin(), Candidates.end(), [&Top](QWidget *A, QWidget *B) {
+    const QPoint PA = Top(A);
+    const QPoint PB = Top(B);
+    return PA.y() != PB.y() ? PA.y() < PB.y() : PA.x() < PB.x();
+  });
+  Candidates.constFirst()->setFocus(Qt::TabFocusReason);
 }
 
 void TVclHelper::MapListBoxToPageControl() {
@@ -401,9 +427,41 @@ std::unique_ptr<QObject> TVclObjectEditor::CreateFormContainer(const QString &Na
   return Form;
 }
 
+namespace {
+
+// Focuses the first control of a modal editor once its layout has placed the controls, that is when the form
+// is shown.
+class TFocusFirstOnShow : public QObject {
+public:
+  TFocusFirstOnShow(QWidget *Form, TVclHelper *Helper) : QObject(Form), FHelper(Helper) {
+    Form->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject *Watched, QEvent *Event) override {
+    if (Event->type() == QEvent::Show && Watched == parent() && FHelper)
+      FHelper->FocusFirstControl();
+    return QObject::eventFilter(Watched, Event);
+  }
+
+private:
+  QPointer<TVclHelper> FHelper;
+};
+
+} // namespace
+
 bool TVclObjectEditor::ShowFormContainer(QObject *Container) {
   auto *Form = qobject_cast<QDialog *>(Container);
   ORLO_ASSERT(Form != nullptr);
+  if (auto *Helper = Form->findChild<TVclHelper *>(QString(), Qt::FindDirectChildrenOnly)) {
+    new TFocusFirstOnShow(Form, Helper);
+    // A page picked from the list or the tabs starts at its first control too.
+    if (Helper->PageControl)
+      QObject::connect(Helper->PageControl.data(), &QTabWidget::currentChanged, Helper, [Helper] {
+        if (Helper->PageControl && Helper->PageControl->isVisible())
+          Helper->FocusFirstControl();
+      });
+  }
   return Form->exec() == mrOk;
 }
 

@@ -61,6 +61,10 @@ public:
   /// helper lives; Layout is not called once Target is destroyed. Raises what `UxGuide` raises when the
   /// layout-metrics service is missing (before `InitializeUiFramework`).
   void AddLayout(QWidget *Target, std::function<void(QWidget *Target, IUxGuide &Guide)> Layout);
+  /// Focuses the control that comes first on the active page (on the whole container without a page control):
+  /// the topmost, then leftmost enabled control that takes the focus by Tab (an unchecked radio button does
+  /// not). Nothing happens when there is none.
+  void FocusFirstControl();
 
   QPointer<QListWidget> PageList;
   QPointer<QTabWidget> PageControl;

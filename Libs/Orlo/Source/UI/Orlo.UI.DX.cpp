@@ -20,6 +20,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 const QString BarMainMenu = QStringLiteral("bar_MainMenu");
 
@@ -234,15 +236,108 @@ void BuildMenuItems(TOrloActionList *Actions, QObject *List, TOrloMenu *Menu, QW
   Q_UNUSED(Owner);
 }
 
+/// Lays the toolbars out in rows, in their order: each at its preferred width, the next row begun where the next
+/// bar does not fit, so that no bar is cut while the window is wider than the widest bar. A bar that may grow
+/// (horizontal policy Expanding) takes what is left of its row. Hidden bars take no room.
+class TToolbarFlowLayout : public QLayout {
+public:
+  explicit TToolbarFlowLayout(QWidget *Parent) : QLayout(Parent) {
+    setContentsMargins(0, 0, 0, 0);
+    setSpacing(0);
+  }
+  ~TToolbarFlowLayout() override {
+    while (QLayoutItem *Item = TToolbarFlowLayout::takeAt(0))
+      delete Item;
+  }
+  TToolbarFlowLayout(const TToolbarFlowLayout &) = delete;
+  TToolbarFlowLayout &operator=(const TToolbarFlowLayout &) = delete;
+
+  void addItem(QLayoutItem *Item) override { FItems.append(Item); }
+  int count() const override { return static_cast<int>(FItems.size()); }
+  QLayoutItem *itemAt(int Index) const override { return FItems.value(Index); }
+  QLayoutItem *takeAt(int Index) override {
+    return Index >= 0 && Index < FItems.size() ? FItems.takeAt(Index) : nullptr;
+  }
+  Qt::Orientations expandingDirections() const override { return {}; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int Width) const override { return Arrange(QRect(0, 0, Width, 0), false); }
+  void setGeometry(const QRect &Rect) override {
+    QLayout::setGeometry(Rect);
+    Arrange(Rect, true);
+  }
+  QSize sizeHint() const override {
+    QSize Size;
+    for (QLayoutItem *Item : FItems)
+      if (!Item->isEmpty())
+        Size = QSize(Size.width() + Item->sizeHint().width(), std::max(Size.height(), Item->sizeHint().height()));
+    return Size;
+  }
+  QSize minimumSize() const override {
+    int Width = 0;
+    for (QLayoutItem *Item : FItems)
+      if (!Item->isEmpty())
+        Width = std::max(Width, Item->sizeHint().width());
+    return QSize(Width, heightForWidth(Width));
+  }
+
+private:
+  /// Places the items in Rect's width (when Place) and answers the height they take.
+  int Arrange(const QRect &Rect, bool Place) const {
+    const int Right = Rect.x() + Rect.width();
+    int Top = Rect.y();
+    QList<QLayoutItem *> Row;
+    int RowWidth = 0;
+    int RowHeight = 0;
+    const auto FinishRow = [&] {
+      if (Place && !Row.isEmpty()) {
+        int Growing = 0;
+        for (QLayoutItem *Item : Row)
+          Growing += Item->widget() && Item->widget()->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding;
+        int Extra = std::max(0, Rect.width() - RowWidth);
+        int Left = Rect.x();
+        for (QLayoutItem *Item : Row) {
+          int Width = Item->sizeHint().width();
+          if (Growing > 0 && Item->widget() &&
+              Item->widget()->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding) {
+            const int Share = Extra / Growing--;
+            Width += Share;
+            Extra -= Share;
+          }
+          Item->setGeometry(QRect(Left, Top, Width, RowHeight));
+          Left += Width;
+        }
+      }
+      Top += RowHeight;
+      Row.clear();
+      RowWidth = 0;
+      RowHeight = 0;
+    };
+    for (QLayoutItem *Item : FItems) {
+      if (Item->isEmpty())
+        continue;
+      const QSize Hint = Item->sizeHint();
+      if (!Row.isEmpty() && Rect.x() + RowWidth + Hint.width() > Right)
+        FinishRow();
+      Row.append(Item);
+      RowWidth += Hint.width();
+      RowHeight = std::max(RowHeight, Hint.height());
+    }
+    FinishRow();
+    return Top - Rect.y();
+  }
+
+  QList<QLayoutItem *> FItems;
+};
+
 QWidget *ToolbarDock(QWidget *Owner) {
   if (auto *Found = Owner->findChild<QWidget *>(QStringLiteral("ToolbarDock"), Qt::FindDirectChildrenOnly))
     return Found;
   auto *Dock = new QWidget(Owner);
   Dock->setObjectName(QStringLiteral("ToolbarDock"));
-  auto *Row = new QHBoxLayout(Dock);
-  Row->setContentsMargins(0, 0, 0, 0);
-  Row->setSpacing(0);
-  Row->addStretch(1);
+  new TToolbarFlowLayout(Dock);
+  QSizePolicy Policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  Policy.setHeightForWidth(true);
+  Dock->setSizePolicy(Policy);
   if (auto *Box = qobject_cast<QBoxLayout *>(Owner->layout()))
     Box->insertWidget(0, Dock);
   return Dock;
@@ -258,9 +353,7 @@ QToolBar *AddToolbar(QWidget *Owner, const QString &Name, const QString &Caption
   if (auto *Main = qobject_cast<QMainWindow *>(Owner)) {
     Main->addToolBar(Qt::TopToolBarArea, Bar);
   } else {
-    QWidget *Dock = ToolbarDock(Owner);
-    auto *Row = static_cast<QHBoxLayout *>(Dock->layout());
-    Row->insertWidget(Row->count() - 1, Bar);
+    ToolbarDock(Owner)->layout()->addWidget(Bar);
   }
   return Bar;
 }

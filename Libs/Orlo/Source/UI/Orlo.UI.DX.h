@@ -110,8 +110,9 @@ private:
 /// Prepares Owner's action list ("MainActions"), builds the actions, the main menu ("bar_MainMenu") and the
 /// toolbars ("bar_" + name, visibility bound to the UI settings' `ShowToolbar`). A `QMainWindow` owner gets its
 /// menu bar and toolbars set; for another widget the menu bar goes into its layout and the toolbars into a
-/// row widget "ToolbarDock" at the top of its box layout. Raises an assertion failure for an unnamed item,
-/// "Action not found: X" and "Bar not found: X", and "Resource <name> not found" for a missing item image.
+/// widget "ToolbarDock" at the top of its box layout, which lays them out in as many rows as the width needs.
+/// Raises an assertion failure for an unnamed item, "Action not found: X" and "Bar not found: X", and
+/// "Resource <name> not found" for a missing item image.
 void SetupBarManager(TOrloActionList *Actions, TOrloMenu *MainMenu, TOrloMenu *Toolbars, QWidget *Owner);
 /// Fills Popup from Menu; every build numbers its items afresh (Popup's name + "_" + build number + "_" + name).
 void BuildPopupMenu(TOrloActionList *Actions, TOrloMenu *Menu, QMenu *Popup, QWidget *Owner);

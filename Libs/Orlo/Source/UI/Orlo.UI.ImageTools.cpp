@@ -279,9 +279,10 @@ QImage RenderFile(const QString &Path, int Size) {
   return Image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-/// A program image by name ("pngApply_16", "pngApply_16_h", any case): a Qt resource, else the icon the table
-/// names, from Breeze, then Tango, with the disabled ("_d") or hot ("_h") variant made from it. A null image when
-/// there is none.
+/// A program image by name ("pngApply_16", "pngApply_16_h", any case): a Qt resource of that name; else a
+/// resource of the name without size and variant ("pngApply") drawn at the size; else the icon the table names,
+/// from Breeze, then Tango; the disabled ("_d") or hot ("_h") variant is made from the picture found. A null image
+/// when there is none.
 QImage FindProgramImage(const QString &ResourceName) {
   const QString Lower = ResourceName.toLower();
   if (const auto Found = ResourceIndex().constFind(Lower); Found != ResourceIndex().cend())
@@ -290,11 +291,22 @@ QImage FindProgramImage(const QString &ResourceName) {
   const auto Match = Pattern.match(Lower);
   if (!Match.hasMatch())
     return QImage();
-  const QString IconName = ThemeIconNames().value(Match.captured(1));
-  if (IconName.isEmpty())
-    return QImage();
   const int Size = Match.captured(2).isEmpty() ? 16 : Match.captured(2).toInt();
   if (Size <= 0 || Size > 512)
+    return QImage();
+  if (const auto Own = ResourceIndex().constFind(QStringLiteral("png") + Match.captured(1));
+      Own != ResourceIndex().cend()) {
+    QImage Image = RenderFile(*Own, Size);
+    if (!Image.isNull()) {
+      if (Match.captured(3) == QLatin1String("d"))
+        TImageTools().MakeDisabled(Image, Image);
+      else if (Match.captured(3) == QLatin1String("h"))
+        TImageTools().MakeHot(Image, Image);
+      return Image;
+    }
+  }
+  const QString IconName = ThemeIconNames().value(Match.captured(1));
+  if (IconName.isEmpty())
     return QImage();
   for (const TThemeIndex *Theme : {&Breeze(), &Tango()}) {
     const QString Path = Theme->Find(IconName, Size);
