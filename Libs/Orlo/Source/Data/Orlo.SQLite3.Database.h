@@ -657,7 +657,7 @@ public:
   /// followed by the reason (the engine's message, "a transaction is open.", "temporary objects exist; drop
   /// them first." for the main schema, "a database in memory has no file to replace.", "the file is open as
   /// schema %s too; detach it first.", "no new file can be made beside the database (...).", "another
-  /// connection is using the database (...); end it and try again.", "another program still has the database
+  /// connection holds a lock on the database (...); end it and try again.", "another program still has the database
   /// open." ...). Through a symbolic link, the file it names is replaced.
   /// "Encryption is not supported by the SQLite library." and "Encryption v2 is not supported by the SQLite
   /// library." (fatal) for libraries without the needed entry point. Keys never appear in a message. On any

@@ -1068,10 +1068,13 @@ TEST_F(TConnectionTest, ReopenAfterAnExportIsADisconnectAndAConnect) {
   Db->RegisterClient(&Client, TConnectChangeEvent(nullptr, nullptr, [&](QObject *, bool Connecting) {
                        Record(Connecting ? QStringLiteral("client connect") : QStringLiteral("client disconnect"));
                      }));
-  Db->SetBeforeDisconnect(TNotifyEvent(nullptr, nullptr, [&](QObject *) { Record(QStringLiteral("before disconnect")); }));
-  Db->SetAfterDisconnect(TNotifyEvent(nullptr, nullptr, [&](QObject *) { Record(QStringLiteral("after disconnect")); }));
-  Db->SetBeforeConnect(TNotifyEvent(nullptr, nullptr, [&](QObject *) { Record(QStringLiteral("before connect")); }));
-  Db->SetAfterConnect(TNotifyEvent(nullptr, nullptr, [&](QObject *) { Record(QStringLiteral("after connect")); }));
+  auto Recorder = [&](const QString &What) {
+    return TNotifyEvent(nullptr, nullptr, [&Record, What](QObject *) { Record(What); });
+  };
+  Db->SetBeforeDisconnect(Recorder(QStringLiteral("before disconnect")));
+  Db->SetAfterDisconnect(Recorder(QStringLiteral("after disconnect")));
+  Db->SetBeforeConnect(Recorder(QStringLiteral("before connect")));
+  Db->SetAfterConnect(Recorder(QStringLiteral("after connect")));
   const QString Open = QString::number(Db->Databases().size());
   ASSERT_GE(Db->Databases().size(), 2);
   const QStringList Expected = {QStringLiteral("before disconnect (%1)").arg(Open),
