@@ -2280,6 +2280,7 @@ std::unique_ptr<TSQLStmt> TSQLiteBaseParser::AlterTableStmt() {
       Alter->SetOldColumnName(ColumnName());
       Expect(syTo);
       Alter->SetNewColumnName(ColumnName());
+      Alter->SetNewColumnNameBare(true);
     }
   } else if (Accept(syAdd)) {
     Alter->SetIsAddColumn(true);

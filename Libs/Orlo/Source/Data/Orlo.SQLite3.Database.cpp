@@ -1707,6 +1707,18 @@ void TDLSQLiteDatabase::RekeyVerified(const QString &Name, const QByteArray &Val
 
 namespace {
 
+// The busy timeout the connection runs with now ("pragma busy_timeout" may have changed it).
+int CurrentBusyTimeoutMs(TSQLite3Driver *Driver, sqlite3 *DB) {
+  sqlite3_stmt *Stmt = nullptr;
+  int Result = BusyTimeoutMs;
+  if (Driver->sqlite3_prepare_v2(DB, "pragma busy_timeout", -1, &Stmt, nullptr) == SQLITE_OK && Stmt &&
+      Driver->sqlite3_step(Stmt) == SQLITE_ROW)
+    Result = Driver->sqlite3_column_int(Stmt, 0);
+  if (Stmt)
+    Driver->sqlite3_finalize(Stmt);
+  return Result;
+}
+
 // A connection of its own on one file, for the export: it never touches the user's connection, its
 // bookkeeping or its events. Closed when it goes out of scope.
 class TSideConnection {
@@ -1727,6 +1739,8 @@ public:
   TSideConnection &operator=(const TSideConnection &) = delete;
 
   sqlite3 *Handle() const { return FDb; }
+
+  void SetBusyTimeout(int Ms) { FDriver.sqlite3_busy_timeout(FDb, Ms); }
 
   void Key(const QByteArray &Key) {
     if (Key.isEmpty())
@@ -1820,6 +1834,24 @@ TContentSummary Summarize(TSideConnection &Connection, const QString &Schema) {
   return Summary;
 }
 
+// Takes an exclusive lock on the main file of Connection, and with Keep keeps it until the connection closes
+// (in exclusive locking mode the lock a transaction took outlives it). False when another connection's lock
+// kept it out for the connection's busy timeout.
+bool TakeExclusiveLock(TSideConnection &Connection, bool Keep) {
+  try {
+    if (Keep)
+      Connection.Query(QStringLiteral("pragma main.locking_mode = exclusive"));
+    Connection.Query(QStringLiteral("begin exclusive"));
+    Connection.Query(Keep ? QStringLiteral("commit") : QStringLiteral("rollback"));
+    return true;
+  } catch (const ESQLiteException &E) {
+    const QString Code = E.GetParam(QStringLiteral("ErrorCode"));
+    if (Code != QLatin1String("5") && Code != QLatin1String("6"))
+      throw;
+    return false;
+  }
+}
+
 void RemoveDatabaseFiles(const QString &FileName) {
   for (const char *Suffix : {"", "-journal", "-wal", "-shm"})
     QFile::remove(FileName + QLatin1String(Suffix));
@@ -1886,6 +1918,19 @@ void TDLSQLiteDatabase::ReplaceByExport(const QString &Name, const QByteArray &O
         QFileInfo(Other).canonicalFilePath() == Replaced)
       throw Refuse(QStringLiteral("the file is open as schema %1 too; detach it first.").arg(FSchemaNames[I]));
   }
+  // A lock another connection holds is looked for while this connection is still open, so that the usual
+  // refusal leaves it as it was. (In WAL mode an open reader is found only once this connection has let go.)
+  const int LockWaitMs = CurrentBusyTimeoutMs(FSQLite3Driver, FDB);
+  const QString Held = QStringLiteral("another connection holds a lock on the database (an open transaction, or in "
+                                      "WAL mode any open connection); end it and try again.");
+  ResetHandles();
+  {
+    TSideConnection Probe(*FSQLite3Driver, File, OpenReadWriteFlag | OpenFullMutexFlag, Failure);
+    Probe.Key(OldKey);
+    Probe.SetBusyTimeout(LockWaitMs);
+    if (!TakeExclusiveLock(Probe, false))
+      throw Refuse(Held);
+  }
   const QFileInfo Info(Replaced);
   QTemporaryFile Reserved(Info.absolutePath() + QLatin1Char('/') + Info.fileName() +
                           QStringLiteral(".XXXXXX.export"));
@@ -1895,32 +1940,82 @@ void TDLSQLiteDatabase::ReplaceByExport(const QString &Name, const QByteArray &O
   const QString Target = Reserved.fileName();
   Reserved.close();
 
-  // Export and check: nothing of the database file changes until the new file has proved complete.
-  try {
-    TContentSummary Before;
-    {
-      TSideConnection Source(*FSQLite3Driver, File, OpenReadWriteFlag | OpenFullMutexFlag, Failure);
-      Source.Key(OldKey);
-      // A long export can be stopped like any statement, through the connection's progress event.
-      FSQLite3Driver->sqlite3_progress_handler(Source.Handle(), 100, &TEngineCallbacks::Progress, this);
-      Before = Summarize(Source, QStringLiteral("main"));
-      const QString AutoVacuum = Source.Value(QStringLiteral("pragma main.auto_vacuum"));
-      const QString JournalMode = Source.Value(QStringLiteral("pragma main.journal_mode"));
-      const QString UserVersion = Source.Value(QStringLiteral("pragma main.user_version"));
-      const QString ApplicationId = Source.Value(QStringLiteral("pragma main.application_id"));
-      // An empty key text makes the attached file plain even beside an encrypted main database.
-      Source.Query(QStringLiteral("attach ? as tm_export key ?"), {Target, Encrypting ? QVariant(NewKey)
-                                                                                      : QVariant(QString(""))});
-      Source.Query(QStringLiteral("pragma tm_export.auto_vacuum = %1").arg(AutoVacuum.toInt()));
-      Source.Query(QStringLiteral("select sqlcipher_export('tm_export')"));
-      Source.Query(QStringLiteral("pragma tm_export.user_version = %1").arg(UserVersion.toLongLong()));
-      Source.Query(QStringLiteral("pragma tm_export.application_id = %1").arg(ApplicationId.toLongLong()));
-      if (JournalMode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
-        Source.Query(QStringLiteral("pragma tm_export.journal_mode = wal"));
-      if (!(Summarize(Source, QStringLiteral("tm_export")) == Before))
-        throw Refuse(QStringLiteral("the exported copy does not hold the same objects and rows."));
-      Source.Query(QStringLiteral("detach tm_export"));
+  struct TAttached {
+    QString Alias;
+    QString File;
+    QByteArray Key;
+  };
+  QList<TAttached> Others;
+  for (int I = 0; I < FSchemaNames.size(); ++I)
+    if (!SameTextLower(FSchemaNames[I], QStringLiteral("main")) && !SameTextLower(FSchemaNames[I], QStringLiteral("temp")) &&
+        !SameTextLower(FSchemaNames[I], Schema))
+      Others.append({FSchemaNames[I], FDatabases[I].mid(FSchemaNames[I].size() + 1),
+                     GetEncryptionKeys(FSchemaNames[I])});
+  // The main file is closed and opened again as a whole connect: the clients and the connect and disconnect
+  // events see both, and they see the other schemas already attached again.
+  auto Release = [&] {
+    if (Main)
+      SetConnected(false);
+    else
+      Detach(Schema);
+  };
+  auto Reopen = [&](const QByteArray &Key) {
+    StoreKey(Schema, Key);
+    if (!Main) {
+      Attach(File, Schema, Key);
+      return;
     }
+    BeforeConnect()(this);
+    DoConnect();
+    for (const TAttached &Other : Others)
+      if (!Other.File.isEmpty())
+        Attach(Other.File, Other.Alias, Other.Key);
+    SendConnectEvent(true);
+    AfterConnect()(this);
+  };
+  // This connection lets go of the file first: in WAL mode any open connection keeps a lock on it, which would
+  // keep the lock below out.
+  try {
+    Release();
+  } catch (...) {
+    RemoveDatabaseFiles(Target);
+    throw;
+  }
+
+  // From the export to the rename the file stays locked against every other connection: a write another
+  // connection made after the export would otherwise go to the replaced file and be lost. Up to the rename a
+  // failure leaves the database file as it was and reopens it.
+  try {
+    TSideConnection Source(*FSQLite3Driver, File, OpenReadWriteFlag | OpenFullMutexFlag, Failure);
+    Source.Key(OldKey);
+    Source.SetBusyTimeout(LockWaitMs);
+    if (!TakeExclusiveLock(Source, true))
+      throw Refuse(Held);
+    // Export and check: nothing of the database file changes until the new file has proved complete.
+    // A long export can be stopped like any statement, through the connection's progress event.
+    FSQLite3Driver->sqlite3_progress_handler(Source.Handle(), 100, &TEngineCallbacks::Progress, this);
+    const QString JournalMode = Source.Value(QStringLiteral("pragma main.journal_mode"));
+    const bool Wal = JournalMode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+    // Nothing of the old file's log may be left for the new file to find under the same name.
+    if (Wal)
+      Source.Query(QStringLiteral("pragma main.wal_checkpoint(truncate)"));
+    const TContentSummary Before = Summarize(Source, QStringLiteral("main"));
+    const QString AutoVacuum = Source.Value(QStringLiteral("pragma main.auto_vacuum"));
+    const QString UserVersion = Source.Value(QStringLiteral("pragma main.user_version"));
+    const QString ApplicationId = Source.Value(QStringLiteral("pragma main.application_id"));
+    // An empty key text makes the attached file plain even beside an encrypted main database.
+    Source.Query(QStringLiteral("attach ? as tm_export key ?"), {Target, Encrypting ? QVariant(NewKey)
+                                                                                    : QVariant(QString(""))});
+    Source.Query(QStringLiteral("pragma tm_export.auto_vacuum = %1").arg(AutoVacuum.toInt()));
+    Source.Query(QStringLiteral("select sqlcipher_export('tm_export')"));
+    Source.Query(QStringLiteral("pragma tm_export.user_version = %1").arg(UserVersion.toLongLong()));
+    Source.Query(QStringLiteral("pragma tm_export.application_id = %1").arg(ApplicationId.toLongLong()));
+    if (Wal)
+      Source.Query(QStringLiteral("pragma tm_export.journal_mode = wal"));
+    if (!(Summarize(Source, QStringLiteral("tm_export")) == Before))
+      throw Refuse(QStringLiteral("the exported copy does not hold the same objects and rows."));
+    Source.Query(QStringLiteral("detach tm_export"));
+
     // The new file on its own: whole, with the same content, opened by the new key only.
     {
       TSideConnection Check(*FSQLite3Driver, Target, OpenReadWriteFlag | OpenFullMutexFlag, Failure);
@@ -1944,59 +2039,18 @@ void TDLSQLiteDatabase::ReplaceByExport(const QString &Name, const QByteArray &O
     }
     if (!CopyOwnerAndMode(Replaced, Target))
       throw Refuse(QStringLiteral("the permissions of the database cannot be given to the new file."));
-  } catch (...) {
-    RemoveDatabaseFiles(Target);
-    throw;
-  }
 
-  // The swap: the schema lets go of the file, the new file takes its name in one rename, the schema comes back
-  // with the new key. Up to the rename a failure leaves the database file as it was and reopens it.
-  struct TAttached {
-    QString Alias;
-    QString File;
-    QByteArray Key;
-  };
-  QList<TAttached> Others;
-  for (int I = 0; I < FSchemaNames.size(); ++I)
-    if (!SameTextLower(FSchemaNames[I], QStringLiteral("main")) && !SameTextLower(FSchemaNames[I], QStringLiteral("temp")) &&
-        !SameTextLower(FSchemaNames[I], Schema))
-      Others.append({FSchemaNames[I], FDatabases[I].mid(FSchemaNames[I].size() + 1),
-                     GetEncryptionKeys(FSchemaNames[I])});
-  auto Release = [&] {
-    if (Main)
-      DoDisconnect();
-    else
-      Detach(Schema);
-  };
-  auto Reopen = [&](const QByteArray &Key) {
-    StoreKey(Schema, Key);
-    if (!Main) {
-      Attach(File, Schema, Key);
-      return;
-    }
-    DoConnect();
-    for (const TAttached &Other : Others)
-      if (!Other.File.isEmpty())
-        Attach(Other.File, Other.Alias, Other.Key);
-  };
-  try {
-    ResetHandles();
-    Release();
+    // The swap, while the lock still holds: the new file takes the name in one rename. The old file's log and
+    // journal go with the lock's connection, which closes before anything opens the new file.
+    if (QFileInfo(Replaced + QStringLiteral("-wal")).size() > 0 || IsHotJournal(Replaced + QStringLiteral("-journal")))
+      throw Refuse(QStringLiteral("another program still has the database open."));
+    if (::rename(QFile::encodeName(Target).constData(), QFile::encodeName(Replaced).constData()) != 0)
+      throw Refuse(QStringLiteral("the new file cannot take the name of the database (%1).")
+                       .arg(QString::fromLocal8Bit(std::strerror(errno))));
   } catch (...) {
-    RemoveDatabaseFiles(Target);
-    throw;
-  }
-  QString Reason;
-  // A journal another process still writes to would be replayed into the new file.
-  if (QFileInfo(Replaced + QStringLiteral("-wal")).size() > 0 || IsHotJournal(Replaced + QStringLiteral("-journal")))
-    Reason = QStringLiteral("another program still has the database open.");
-  else if (::rename(QFile::encodeName(Target).constData(), QFile::encodeName(Replaced).constData()) != 0)
-    Reason = QStringLiteral("the new file cannot take the name of the database (%1).")
-                 .arg(QString::fromLocal8Bit(std::strerror(errno)));
-  if (!Reason.isEmpty()) {
     RemoveDatabaseFiles(Target);
     Reopen(OldKey);
-    throw Refuse(Reason);
+    throw;
   }
   Reopen(NewKey);
 }
@@ -2424,18 +2478,6 @@ namespace {
 // sqlite3_txn_state: a write transaction is open.
 constexpr int TransactionStateWrite = 2;
 
-// The busy timeout the connection runs with now ("pragma busy_timeout" may have changed it).
-int CurrentBusyTimeoutMs(TSQLite3Driver *Driver, sqlite3 *DB) {
-  sqlite3_stmt *Stmt = nullptr;
-  int Result = BusyTimeoutMs;
-  if (Driver->sqlite3_prepare_v2(DB, "pragma busy_timeout", -1, &Stmt, nullptr) == SQLITE_OK && Stmt &&
-      Driver->sqlite3_step(Stmt) == SQLITE_ROW)
-    Result = Driver->sqlite3_column_int(Stmt, 0);
-  if (Stmt)
-    Driver->sqlite3_finalize(Stmt);
-  return Result;
-}
-
 } // namespace
 
 int TDLSQLiteDatabase::Backup(const QString &FileName, const TProgressProc &Progress) {
@@ -2492,10 +2534,22 @@ int TDLSQLiteDatabase::Backup(const QString &FileName, const TProgressProc &Prog
     else if (TimedOut)
       Rc = BusyRc;
   }
+  // The engine's error, read before the destination is closed; a busy or locked step leaves no message there.
+  std::optional<ESQLiteException> Error;
+  if (Rc != SQLITE_OK && !Cancelled) {
+    QString Message = Dest ? FSQLite3Driver->sqlite3drv_get_error_msg(Dest, Rc) : QString();
+    if (Message.isEmpty() || TimedOut)
+      Message = SQLiteResultCodeText(Rc);
+    Error.emplace(Message);
+    Error->SetParam(QStringLiteral("ErrorCode"), QString::number(Rc));
+    AddErrorInfo(*Error, QString());
+  }
   if (Dest)
     FSQLite3Driver->sqlite3_close(Dest);
   if (Rc != SQLITE_OK && Created)
-    QFile::remove(FileName);
+    RemoveDatabaseFiles(FileName);
+  if (Error)
+    throw *Error;
   return Rc;
 }
 

@@ -643,17 +643,22 @@ public:
   /// could not be verified: the database does not open with it.", fatal).
   /// Encrypting a plain schema or removing a key (which the engine's re-key cannot do) exports the content with
   /// sqlcipher_export into a new file beside the database (on a connection of its own, stoppable through
-  /// `OnProgress`), keeps auto_vacuum, user_version, application_id and WAL mode, checks the copy
+  /// `OnProgress`, which holds the file exclusively locked from before the export until after the swap, so that
+  /// no other connection writes to the file being replaced; refused when another connection holds a lock or,
+  /// in WAL mode, has the file open), keeps auto_vacuum, user_version, application_id and WAL mode, checks the copy
   /// (integrity_check, the same objects and row counts, encrypted copies no longer open without a key), gives
   /// it the permission bits and owner of the database file, then replaces the file with one rename and reopens the
-  /// schema with the new key: an attached schema is detached and attached again, the main file is reopened
-  /// and the other attached schemas attached again with their keys. Until the rename, any failure removes the
+  /// schema with the new key: an attached schema is detached and attached again, the main file is closed
+  /// before the export and reopened after it as a disconnect and a connect (the Before/After events and the
+  /// clients' events fire, the clients are told of the connect once the other attached schemas are attached
+  /// again with their keys), also when the operation fails. Until the rename, any failure removes the
   /// new file and leaves the database file byte for byte as it was, open with its old key. Raises (not fatal)
   /// "The database could not be encrypted: " or "The encryption of the database could not be removed: "
   /// followed by the reason (the engine's message, "a transaction is open.", "temporary objects exist; drop
   /// them first." for the main schema, "a database in memory has no file to replace.", "the file is open as
   /// schema %s too; detach it first.", "no new file can be made beside the database (...).", "another
-  /// program still has the database open." ...). Through a symbolic link, the file it names is replaced.
+  /// connection holds a lock on the database (...); end it and try again.", "another program still has the database
+  /// open." ...). Through a symbolic link, the file it names is replaced.
   /// "Encryption is not supported by the SQLite library." and "Encryption v2 is not supported by the SQLite
   /// library." (fatal) for libraries without the needed entry point. Keys never appear in a message. On any
   /// failure the stored key stays as it was. Main thread.
@@ -942,12 +947,13 @@ public:
 
   // --- backup -------------------------------------------------------------------------------------------
 
-  /// Copies the main database into FileName, 5 pages per step, calling Progress after every step; returns
-  /// the engine's result code (0 on success, 4 when Progress cancelled, 5 or 6 when the database stayed busy
-  /// or locked for the connection's busy timeout). Raises `Exception` "Cannot backup encrypted database" or
-  /// "SQLite library does not support the online backup API", and, before touching FileName, when this
-  /// connection holds a write transaction (engines that tell). A destination this call created is removed
-  /// when the copy does not complete.
+  /// Copies the main database into FileName, 5 pages per step, calling Progress after every step; returns 0
+  /// on success and 4 when Progress cancelled. Any other result of the engine (5 or 6 when the source or the
+  /// destination stayed busy or locked for the connection's busy timeout, an open or initialisation that
+  /// failed) is raised as `ESQLiteException` with the engine's message and its "ErrorCode". Raises
+  /// `Exception` "Cannot backup encrypted database" or "SQLite library does not support the online backup
+  /// API", and, before touching FileName, when this connection holds a write transaction (engines that tell).
+  /// A destination this call created is removed when the copy does not complete.
   int Backup(const QString &FileName, const TProgressProc &Progress);
 
 protected:

@@ -523,9 +523,10 @@ void AppendNamedExpression(TSQLBuilder &Builder, const TExpr &Expr, const QStrin
 // its source text. A source on one line is written unchanged; one that spans lines would be indented by the
 // enclosing statement's layout, so the expression is written and the source becomes its alias, a quoted name
 // whose line breaks stay as they are (AsWord is the keyword written before it).
-void AppendUnaliasedColumn(TSQLBuilder &Builder, const TExpr &Expr, const QString &Source, const QString &AsWord) {
+void AppendUnaliasedColumn(TSQLBuilder &Builder, const TExpr &Expr, const QString &Source, const QString &AsWord,
+                           bool WritePlainNames = true) {
   if (!Source.contains(QLatin1Char('\n')) && !Source.contains(QLatin1Char('\r'))) {
-    AppendNamedExpression(Builder, Expr, Source, true);
+    AppendNamedExpression(Builder, Expr, Source, WritePlainNames);
     return;
   }
   const QString Written = Expr.Text();
@@ -535,6 +536,35 @@ void AppendUnaliasedColumn(TSQLBuilder &Builder, const TExpr &Expr, const QStrin
   Builder.Append(QLatin1Char(' ') + AsWord + QLatin1Char(' '));
   Builder.Append(QLatin1Char('"') + QString(Source).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
                  QLatin1Char('"'));
+}
+
+// True when Source, or a join in parentheses inside it, joins with RIGHT or FULL. SQLite takes an unqualified
+// name of a column both sides share (by NATURAL or USING) for the coalesced value of the two, an expression it
+// names after its source text.
+bool JoinsRightOrFull(const TJoinSource &Source) {
+  auto Nested = [](const TSingleSource *Single) {
+    const auto *Parenthesized = dynamic_cast<const TSingleSourceSelect *>(Single);
+    return Parenthesized != nullptr && Parenthesized->JoinSource() != nullptr &&
+           JoinsRightOrFull(*Parenthesized->JoinSource());
+  };
+  if (Nested(Source.SingleSource()))
+    return true;
+  for (const std::unique_ptr<TJoinItem> &Join : Source.Joins()) {
+    const QStringList Words = NormalizeWords(Join->JoinOp()).split(QLatin1Char(' '));
+    if (Words.contains(QLatin1String("RIGHT")) || Words.contains(QLatin1String("FULL")) ||
+        Nested(Join->SingleSource()))
+      return true;
+  }
+  return false;
+}
+
+// True when Name, as stored, is a bare name that SQLite reads as the same name when written without quotes.
+bool StaysBare(const QString &Name) {
+  if (Name.isEmpty() || !IsValidSQLName(Name) || IsSQLKeyword(Name))
+    return false;
+  const QChar First = Name.front();
+  return First != QLatin1Char('[') && First != QLatin1Char('"') && First != QLatin1Char('\'') &&
+         First != QLatin1Char('`');
 }
 
 // Writes the LIMIT and OFFSET lines shared by SELECT and UPDATE: each on its own line.
@@ -830,10 +860,15 @@ QString TOrderingTerm::Text() const {
 
 void TResultColumn::SetExpr(std::unique_ptr<TExpr> Value) { AssignNode(FExpr, std::move(Value)); }
 
-QString TResultColumn::Text() const {
+QString TResultColumn::Text() const { return ColumnText(false); }
+
+QString TResultColumn::TextInCoalescingJoin() const { return ColumnText(true); }
+
+QString TResultColumn::ColumnText(bool CoalescingJoin) const {
   TSQLBuilder Builder;
   if (FExpr != nullptr && FColumnAlias.isEmpty()) {
-    AppendUnaliasedColumn(Builder, *FExpr, FSourceText, QStringLiteral("AS"));
+    const bool Unqualified = FExpr->Items().Count() == 1 && IsPlainName(*FExpr);
+    AppendUnaliasedColumn(Builder, *FExpr, FSourceText, QStringLiteral("AS"), !(CoalescingJoin && Unqualified));
   } else if (FExpr != nullptr) {
     AppendAligned(Builder, FExpr->Text());
   } else {
@@ -1025,14 +1060,18 @@ QString TSelectCore::Text() const {
   if (FDistinct)
     Head += QStringLiteral("DISTINCT ");
   Builder.AppendKeyword(Head);
+  const bool Coalescing = FJoinSource != nullptr && JoinsRightOrFull(*FJoinSource);
+  auto ColumnText = [Coalescing](const TResultColumn *Column) {
+    return Coalescing ? Column->TextInCoalescingJoin() : Column->Text();
+  };
   if (FColumns.Count() == 1) {
-    Builder.Append(FColumns.Items(0)->Text());
+    Builder.Append(ColumnText(FColumns.Items(0)));
   } else {
     for (qsizetype Index = 0; Index < FColumns.Count(); ++Index) {
       if (Index > 0)
         Builder.Append(QStringLiteral(", "));
       Builder.Append(CrLf() + Spaces(int(Head.size())));
-      AppendAligned(Builder, FColumns.Items(Index)->Text());
+      AppendAligned(Builder, ColumnText(FColumns.Items(Index)));
     }
   }
   if (FJoinSource != nullptr) {
@@ -2037,7 +2076,11 @@ QString TAlterTableStmt::Text() const {
       Builder.AppendKeyword(QStringLiteral("COLUMN "));
     Builder.AppendIdentifier(FOldColumnName);
     Builder.AppendKeyword(QStringLiteral(" TO "));
-    Builder.AppendIdentifier(FNewColumnName);
+    // SQLite writes the new name into the table's stored SQL quoted exactly when it is quoted here.
+    if (FNewColumnNameBare && StaysBare(FNewColumnName))
+      Builder.Append(FNewColumnName);
+    else
+      Builder.AppendIdentifier(FNewColumnName);
   } else if (FIsAddColumn && FColumnDef != nullptr) {
     Builder.AppendKeyword(QStringLiteral(" ADD "));
     if (FUseColumn)

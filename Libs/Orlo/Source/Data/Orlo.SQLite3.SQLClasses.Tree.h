@@ -433,8 +433,14 @@ public:
   void SetSourceText(const QString &Value) { FSourceText = Value; }
 
   QString Text() const override;
+  /// `Text` for a column of a query that joins with RIGHT or FULL: there SQLite names an unqualified column
+  /// name without an alias after its source text too (it may stand for the coalesced value of both sides of
+  /// a NATURAL or USING join), so such a name keeps its source text as well.
+  QString TextInCoalescingJoin() const;
 
 private:
+  QString ColumnText(bool CoalescingJoin) const;
+
   bool FAll = false;
   std::unique_ptr<TExpr> FExpr;
   QString FDatabaseName;
@@ -1588,9 +1594,17 @@ public:
   /// The old column name as written (written quoted).
   const QString &OldColumnName() const { return FOldColumnName; }
   void SetOldColumnName(const QString &Value) { FOldColumnName = Value; }
-  /// The new column name as written (written quoted).
+  /// The new column name as written (written quoted, unless `NewColumnNameBare`).
   const QString &NewColumnName() const { return FNewColumnName; }
-  void SetNewColumnName(const QString &Value) { FNewColumnName = Value; }
+  /// Also clears `NewColumnNameBare`.
+  void SetNewColumnName(const QString &Value) {
+    FNewColumnName = Value;
+    FNewColumnNameBare = false;
+  }
+  /// The new column name keeps the form the parser read: written bare when it was read bare and needs no
+  /// quotes (SQLite stores the new name in the table's SQL quoted exactly when the statement quotes it).
+  bool NewColumnNameBare() const { return FNewColumnNameBare; }
+  void SetNewColumnNameBare(bool Value) { FNewColumnNameBare = Value; }
   /// The optional word COLUMN is written.
   bool UseColumn() const { return FUseColumn; }
   void SetUseColumn(bool Value) { FUseColumn = Value; }
@@ -1616,6 +1630,7 @@ private:
   QString FNewTableName;
   QString FOldColumnName;
   QString FNewColumnName;
+  bool FNewColumnNameBare = false;
   bool FUseColumn = false;
   bool FIsRename = false;
   bool FIsDropColumn = false;

@@ -936,6 +936,171 @@ TEST_F(TConnectionTest, InterruptedExportLeavesTheDatabaseFileAsItWas) {
   }
 }
 
+// Encrypting and decrypting replace the file: refused while another connection holds a lock on it (or, in WAL
+// mode, has it open), with the file, the key and the connection left as they were; once it lets go, the same
+// call goes through.
+TEST_F(TConnectionTest, ExportIsRefusedWhileAnotherConnectionHoldsTheFile) {
+  if (SQLCipher4().isEmpty())
+    GTEST_SKIP() << "no SQLCipher 4 build";
+  struct Case {
+    const char *Name;
+    QByteArray Key;
+    const char *JournalMode;
+    const char *Holding;
+    bool Program;
+  };
+  const Case Cases[] = {
+      {"read transaction", QByteArray(), "delete", "begin; select count(*) from t", false},
+      {"write transaction", QByteArray(), "wal", "begin immediate; insert into t values(9)", false},
+      {"begin exclusive in the sqlite3 program", QByteArray(), "delete", "begin exclusive;", true},
+      {"open connection in WAL mode", QByteArray(), "wal", "select count(*) from t", false},
+      {"read transaction on an encrypted file", QByteArray("h0ld-k3y"), "delete", "begin; select count(*) from t",
+       false},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const QString Name = QStringLiteral("held-%1.db").arg(&C - Cases);
+    const QString File = Path(Name);
+    auto Db = Make(Name, SQLCipher4());
+    Db->CreateDatabase(0, 4096, QString(), C.Key);
+    Db->Execute(QStringLiteral("create table t(x); insert into t values(1), (2); pragma journal_mode = ") +
+                QLatin1String(C.JournalMode));
+    Db->Execute(QStringLiteral("pragma busy_timeout = 100"));
+    QProcess Program;
+    std::unique_ptr<TDLSQLiteDatabase> Holder;
+    if (C.Program) {
+      Program.start(QStringLiteral("sqlite3"), {File});
+      ASSERT_TRUE(Program.waitForStarted());
+      Program.write(QByteArray(C.Holding) + "\n.print held\n");
+      QDeadlineTimer Deadline(30000);
+      QByteArray Out;
+      while (!Out.contains("held") && !Deadline.hasExpired() && Program.waitForReadyRead(1000))
+        Out += Program.readAllStandardOutput();
+      ASSERT_TRUE(Out.contains("held"));
+    } else {
+      Holder = Make(Name, SQLCipher4());
+      Holder->SetEncryptionKeys(QStringLiteral("main"), C.Key);
+      Holder->SetConnected(true);
+      Holder->Execute(QString::fromUtf8(C.Holding));
+    }
+    const QByteArray Before = FileBytes(File);
+    const QStringList Files = QDir(Dir.path()).entryList(QDir::Files);
+    const QByteArray NewKey = C.Key.isEmpty() ? QByteArray("n3w-k3y") : QByteArray();
+    const QString Failure = C.Key.isEmpty() ? QStringLiteral("The database could not be encrypted: ")
+                                            : QStringLiteral("The encryption of the database could not be removed: ");
+
+    ESQLiteException E = Catch([&] { Db->SetEncryptionKeys(QStringLiteral("main"), NewKey); });
+    EXPECT_EQ(E.Message(), Failure + QStringLiteral("another connection holds a lock on the database (an open "
+                                                    "transaction, or in WAL mode any open connection); end it and "
+                                                    "try again."));
+    EXPECT_FALSE(E.IsFatal());
+    EXPECT_EQ(FileBytes(File), Before);
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), Files);
+    EXPECT_EQ(Db->GetEncryptionKeys(QStringLiteral("main")), C.Key);
+    ASSERT_TRUE(Db->GetConnected());
+
+    if (C.Program) {
+      Program.write("rollback;\n.quit\n");
+      Program.closeWriteChannel();
+      ASSERT_TRUE(Program.waitForFinished(30000));
+    }
+    Holder.reset();
+    EXPECT_EQ(Db->GetStringValue(QStringLiteral("select count(*) from t")), QStringLiteral("2"));
+    Db->SetEncryptionKeys(QStringLiteral("main"), NewKey);
+    EXPECT_EQ(Db->GetEncryptionKeys(QStringLiteral("main")), NewKey);
+    EXPECT_EQ(FileBytes(File).startsWith("SQLite format 3"), NewKey.isEmpty());
+    EXPECT_EQ(Db->GetStringValue(QStringLiteral("select count(*) from t")), QStringLiteral("2"));
+  }
+}
+
+// What other connections wrote is never lost to the swap: a write committed before the encryption is in the
+// encrypted file, and a write tried while the export runs either waits out the lock and fails, or is kept.
+TEST_F(TConnectionTest, ExportKeepsEveryWriteOfOtherConnections) {
+  if (SQLCipher4().isEmpty())
+    GTEST_SKIP() << "no SQLCipher 4 build";
+  auto Db = Make(QStringLiteral("shared.db"), SQLCipher4());
+  Db->CreateDatabase(0, 4096, QString(), QByteArray());
+  // Enough objects that the export's statements reach the progress handler several times.
+  QString Script = QStringLiteral("create table t(x);");
+  for (int I = 0; I < 100; ++I)
+    Script += QStringLiteral("create table filler%1(y); insert into filler%1 values(%1);").arg(I);
+  Db->Execute(Script);
+
+  auto Writer = Make(QStringLiteral("shared.db"), SQLCipher4());
+  Writer->SetConnected(true);
+  Writer->Execute(QStringLiteral("insert into t values('before')"));
+  Writer->Execute(QStringLiteral("pragma busy_timeout = 0"));
+  QStringList Written{QStringLiteral("before")};
+  int Tries = 0;
+  Db->SetOnProgress(TProgressEvent(nullptr, nullptr, [&](QObject *, bool &) {
+    const QString Value = QStringLiteral("during %1").arg(++Tries);
+    try {
+      Writer->Execute(QStringLiteral("insert into t values('%1')").arg(Value));
+      Written << Value;
+    } catch (const ESQLiteException &) {
+      // Kept out by the lock: the writer knows its row was not stored.
+    }
+  }));
+  Db->SetEncryptionKeys(QStringLiteral("main"), QByteArray("k33p-k3y"));
+  Db->SetOnProgress(TProgressEvent());
+  EXPECT_GT(Tries, 0);
+  Writer.reset();
+
+  auto Reopened = Make(QStringLiteral("shared.db"), SQLCipher4());
+  Reopened->SetEncryptionKeys(QStringLiteral("main"), QByteArray("k33p-k3y"));
+  Reopened->SetConnected(true);
+  QStringList Stored;
+  Reopened->GetColumnValues(QStringLiteral("select x from t order by rowid"), Stored, 0);
+  EXPECT_EQ(Stored, Written);
+}
+
+// The main file is reopened as a disconnect and a connect: the clients and the four events see both, in order,
+// and the connect is told once the attached schemas are back.
+TEST_F(TConnectionTest, ReopenAfterAnExportIsADisconnectAndAConnect) {
+  if (SQLCipher4().isEmpty())
+    GTEST_SKIP() << "no SQLCipher 4 build";
+  {
+    auto Aux = Make(QStringLiteral("events-aux.db"));
+    Aux->CreateDatabase(0, 4096, QString(), QByteArray());
+  }
+  auto Db = Make(QStringLiteral("events.db"), SQLCipher4());
+  Db->CreateDatabase(0, 4096, QString(), QByteArray());
+  Db->Execute(QStringLiteral("create table t(x); insert into t values(1)"));
+  Db->Attach(Path(QStringLiteral("events-aux.db")), QStringLiteral("aux"), QByteArray());
+  QStringList Seen;
+  auto Record = [&](const QString &What) {
+    Seen << What + QStringLiteral(" (") + QString::number(Db->Databases().size()) + QLatin1Char(')');
+  };
+  QObject Client;
+  Db->RegisterClient(&Client, TConnectChangeEvent(nullptr, nullptr, [&](QObject *, bool Connecting) {
+                       Record(Connecting ? QStringLiteral("client connect") : QStringLiteral("client disconnect"));
+                     }));
+  auto Recorder = [&](const QString &What) {
+    return TNotifyEvent(nullptr, nullptr, [&Record, What](QObject *) { Record(What); });
+  };
+  Db->SetBeforeDisconnect(Recorder(QStringLiteral("before disconnect")));
+  Db->SetAfterDisconnect(Recorder(QStringLiteral("after disconnect")));
+  Db->SetBeforeConnect(Recorder(QStringLiteral("before connect")));
+  Db->SetAfterConnect(Recorder(QStringLiteral("after connect")));
+  const QString Open = QString::number(Db->Databases().size());
+  ASSERT_GE(Db->Databases().size(), 2);
+  const QStringList Expected = {QStringLiteral("before disconnect (%1)").arg(Open),
+                                QStringLiteral("client disconnect (%1)").arg(Open),
+                                QStringLiteral("after disconnect (0)"),
+                                QStringLiteral("before connect (0)"),
+                                QStringLiteral("client connect (%1)").arg(Open),
+                                QStringLiteral("after connect (%1)").arg(Open)};
+  for (const QByteArray &Key : {QByteArray("ev3nt-k3y"), QByteArray()}) {
+    SCOPED_TRACE(Key.isEmpty() ? "decrypt" : "encrypt");
+    Seen.clear();
+    Db->SetEncryptionKeys(QStringLiteral("main"), Key);
+    EXPECT_EQ(Seen, Expected);
+    EXPECT_EQ(Db->GetStringValue(QStringLiteral("select count(*) from t")), QStringLiteral("1"));
+  }
+  Db->SetConnected(false);
+  Db->UnRegisterClient(&Client);
+}
+
 TEST_F(TConnectionTest, EncryptedDatabaseIsCreatedOnlyWithTheCipherPageSize) {
   struct Case {
     const char *Name;
@@ -1275,15 +1440,29 @@ TEST_F(TConnectionTest, BackupInsideOwnWriteTransactionIsRefusedAndBusyEndsWithT
   EXPECT_EQ(Db->Backup(Path(QStringLiteral("read.db")), TProgressProc()), 0);
   Db->Rollback();
 
-  // Another connection that keeps the destination locked makes the copy give up after the busy timeout, with
-  // the busy code; the database it holds stays as it was.
+  // Another connection that keeps the destination locked makes the copy give up after the busy timeout with
+  // the engine's busy error; the database it holds stays as it was.
   Copy->Execute(QStringLiteral("begin exclusive; insert into t values(3)"));
   Db->Execute(QStringLiteral("pragma busy_timeout = 100"));
   Calls = 0;
-  EXPECT_EQ(Db->Backup(Path(QStringLiteral("new.db")), Count), 5);
+  ESQLiteException E = Catch([&] { Db->Backup(Path(QStringLiteral("new.db")), Count); });
+  EXPECT_EQ(E.GetParam(QStringLiteral("ErrorCode")), QStringLiteral("5"));
+  EXPECT_EQ(E.Message(), QStringLiteral("The database file is locked"));
+  EXPECT_EQ(E.GetParam(QStringLiteral("Database Alias")), QStringLiteral("TestAlias"));
   EXPECT_GT(Calls, 0);
   Copy->Rollback();
   EXPECT_EQ(Copy->GetStringValue(QStringLiteral("select group_concat(x) from t")), QStringLiteral("1,2"));
+
+  // A source another connection keeps locked while it writes: the same error, and the destination this copy
+  // created is not left behind.
+  auto Writer = Make(QStringLiteral("src.db"));
+  Writer->SetConnected(true);
+  Writer->Execute(QStringLiteral("begin exclusive; insert into t values(4)"));
+  E = Catch([&] { Db->Backup(Path(QStringLiteral("fresh.db")), TProgressProc()); });
+  EXPECT_EQ(E.GetParam(QStringLiteral("ErrorCode")), QStringLiteral("5"));
+  EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("fresh.db"))));
+  EXPECT_EQ(QDir(Dir.path()).entryList({QStringLiteral("fresh.db*")}, QDir::Files), QStringList());
+  Writer->Rollback();
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -45,16 +45,17 @@ const char *DiffFixture() {
          "CREATE INDEX t_b ON t(b);";
 }
 
-/// Debian's SQLite through our driver: fresh in-memory databases holding `DiffFixture`.
+/// Debian's SQLite through our driver: fresh in-memory databases holding Fixture.
 class TDiffEngine {
 public:
-  explicit TDiffEngine(TSQLite3Driver &Driver) : FDriver(Driver) {}
+  explicit TDiffEngine(TSQLite3Driver &Driver, const char *Fixture = DiffFixture())
+      : FDriver(Driver), FFixture(Fixture) {}
 
   bool Loaded() const { return FDriver.DriverLoaded(); }
 
   /// The empty text when SQL is exactly one statement that SQLite prepares over the fixture; else the reason.
   QString PrepareError(const QString &SQL) {
-    TDatabase Db(FDriver);
+    TDatabase Db(FDriver, FFixture);
     if (!Db.Error.isEmpty())
       return Db.Error;
     const QByteArray Bytes = SQL.toUtf8();
@@ -74,7 +75,7 @@ public:
   /// What SQL does in a fresh fixture database: its result (column names and rows, or its error), then every
   /// probe's result, then the schema and the contents of every table.
   QString Outcome(const QString &SQL, const QStringList &Probes) {
-    TDatabase Db(FDriver);
+    TDatabase Db(FDriver, FFixture);
     if (!Db.Error.isEmpty())
       return Db.Error;
     QString Result = Run(Db.Handle, SQL) + QLatin1Char('\n');
@@ -85,13 +86,13 @@ public:
 
 private:
   struct TDatabase {
-    explicit TDatabase(TSQLite3Driver &Driver) : Driver(Driver) {
+    TDatabase(TSQLite3Driver &Driver, const char *Fixture) : Driver(Driver) {
       if (Driver.sqlite3_open(":memory:", &Handle) != 0) {
         Error = QStringLiteral("cannot open :memory:");
         return;
       }
       char *Message = nullptr;
-      if (Driver.sqlite3_exec(Handle, DiffFixture(), nullptr, nullptr, &Message) != 0) {
+      if (Driver.sqlite3_exec(Handle, Fixture, nullptr, nullptr, &Message) != 0) {
         Error = QStringLiteral("fixture failed: ") + QString::fromUtf8(Message != nullptr ? Message : "");
         Driver.sqlite3_free(Message);
       }
@@ -196,6 +197,7 @@ private:
   }
 
   TSQLite3Driver &FDriver;
+  const char *FFixture;
 };
 
 // --- the families ---------------------------------------------------------------------------------------------
@@ -804,6 +806,51 @@ TEST(SQLDifferentialTest, WrittenStatementsKeepTheirMeaning) {
       EXPECT_EQ(Str(WriteOne(Written)), Str(Written)) << "writing again gives another text";
       EXPECT_EQ(Str(Engine().Outcome(Written, Case.Probes)), Str(Expected))
           << Variant.Name << ", written: " << Str(Written);
+    });
+  }
+}
+
+// Statements of SQLite's own test scripts, over tables like theirs. The probes read the stored SQL of the tables
+// as well: a renamed column is stored quoted exactly when the ALTER statement quotes it, and SQLite names the
+// coalesced column of a RIGHT or FULL join after its source text, so a name written with other quotes names
+// another column.
+TEST(SQLDifferentialTest, StatementsOfSQLitesTestScriptsKeepTheirMeaning) {
+  static const char *const Fixture =
+      "CREATE TABLE t1(id INT, a); INSERT INTO t1 VALUES (1, 'a1'), (2, 'a2');"
+      "CREATE TABLE t2(id INT, b); INSERT INTO t2 VALUES (2, 'b2'), (3, 'b3');"
+      "CREATE TABLE t3(id, c3); CREATE TABLE t4(id, c4); CREATE TABLE t5(id, c5);"
+      "CREATE TABLE t6(id, c6); CREATE TABLE t7(id, c7); CREATE TABLE t8(id, c8);"
+      "INSERT INTO t3 VALUES (3, 3); INSERT INTO t5 VALUES (5, 5); INSERT INTO t8 VALUES (1, 8);"
+      "CREATE TABLE a1(x INTEGER PRIMARY KEY, y CHECK (y <> x)); INSERT INTO a1 VALUES (1, 2);"
+      "CREATE VIEW a1v AS SELECT x, y FROM a1 WHERE x > 0;";
+  static TDiffEngine Scripts(SQLiteTestLibraries::SharedSQLiteDriver(), Fixture);
+  ASSERT_TRUE(Scripts.Loaded());
+  const QStringList Schema = {QStringLiteral("SELECT type, name, sql FROM sqlite_schema ORDER BY name")};
+  const std::vector<std::pair<QString, QStringList>> Cases = {
+      {"CREATE TABLE t9 AS SELECT id FROM t1 NATURAL FULL JOIN t2", Schema + QStringList{"SELECT * FROM t9"}},
+      {"CREATE TABLE t9 AS SELECT id FROM t1 NATURAL FULL JOIN t2 NATURAL FULL JOIN t3 NATURAL FULL JOIN t4 "
+       "NATURAL FULL JOIN t5 NATURAL FULL JOIN t6 NATURAL FULL JOIN t7 NATURAL FULL JOIN t8",
+       Schema + QStringList{"SELECT * FROM t9"}},
+      // A view's stored text is the written text itself: compared by what it answers.
+      {"CREATE VIEW w AS SELECT id, a, t2.id FROM t1 NATURAL FULL JOIN t2", {"SELECT * FROM w"}},
+      {"SELECT id, \"id\", a FROM t1 NATURAL RIGHT JOIN t2", {}},
+      {"SELECT id FROM t1 FULL JOIN t2 USING (id)", {}},
+      {"SELECT id FROM (t1 NATURAL FULL JOIN t2)", {}},
+      {"SELECT id, a FROM t1 NATURAL LEFT JOIN t2", {}},
+      {"ALTER TABLE a1 RENAME x TO xxx", Schema},
+      {"ALTER TABLE a1 RENAME COLUMN y TO yyy", Schema},
+      {"ALTER TABLE a1 RENAME x TO \"x x\"", Schema},
+      {"ALTER TABLE a1 RENAME x TO [xxx]", Schema},
+  };
+  for (const auto &[SQL, Probes] : Cases) {
+    ASSERT_EQ(Str(Scripts.PrepareError(SQL)), "") << Str(SQL);
+    ASSERT_FALSE(WriteOne(SQL).isEmpty()) << Str(SQL);
+    const QString Expected = Scripts.Outcome(SQL, Probes);
+    SQLTreeTest::ForEachVariant([&](const SQLTreeTest::TVariant &Variant) {
+      SCOPED_TRACE(Str(SQL));
+      const QString Written = WriteOne(SQL);
+      EXPECT_EQ(Str(WriteOne(Written)), Str(Written)) << "writing again gives another text";
+      EXPECT_EQ(Str(Scripts.Outcome(Written, Probes)), Str(Expected)) << Variant.Name << ", written: " << Str(Written);
     });
   }
 }
