@@ -330,7 +330,7 @@ TEST_F(DataViewScreen, AfterAFailedPostADatabaseClosesAndReopensWithItsCommands)
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Answers.Questions.empty(); }, 5000));
   RunDeferredCalls();
   QTest::keyClick(Editor, Qt::Key_Escape);
-  ASSERT_TRUE(EditDone());
+  EXPECT_TRUE(EditDone());
 
   ViewModel->acFileCloseExecute(nullptr);
   RunDeferredCalls();
