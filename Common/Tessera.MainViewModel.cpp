@@ -904,12 +904,13 @@ void TTesseraMainViewModel::acFileCloseAllExecute(QObject *) {
       Losing << Metadata->AliasName();
   }
   if (!Losing.isEmpty() &&
-      MessageDlg((Losing.size() == 1
-                      ? Res(QStringLiteral("The in-memory database %1 holds tables that are lost when it is closed."))
-                      : Res(QStringLiteral("The in-memory databases %1 hold tables that are lost when they are closed.")))
-                         .arg(Losing.join(QStringLiteral(", "))) +
-                     QStringLiteral("\r\n\r\n") + Res(QStringLiteral("Close all databases?")),
-                 mtConfirmation, {mbYes, mbNo}, 0, mbNo) != mrYes)
+      MessageDlg(
+          (Losing.size() == 1
+               ? Res(QStringLiteral("The in-memory database %1 holds tables that are lost when it is closed."))
+               : Res(QStringLiteral("The in-memory databases %1 hold tables that are lost when they are closed.")))
+                  .arg(Losing.join(QStringLiteral(", "))) +
+              QStringLiteral("\r\n\r\n") + Res(QStringLiteral("Close all databases?")),
+          mtConfirmation, {mbYes, mbNo}, 0, mbNo) != mrYes)
     return;
   if (TOrloObjectListBase *Columns = TesseraDbCacheSettings()->ColumnsCache())
     Columns->Clear();

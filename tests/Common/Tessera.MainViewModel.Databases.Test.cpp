@@ -396,7 +396,8 @@ TEST_F(MainViewModelDatabases, CloseAllAsksBeforeDroppingInMemoryTables) {
       continue;
     for (TDLSQLiteMetadata *Model : *ViewModel.MetadataList()) {
       if (Model->AliasName() == QStringLiteral("scratch")) {
-        EXPECT_EQ(Rows(Model->Database(), QStringLiteral("select count(*) from notes")), QStringList{QStringLiteral("1")});
+        EXPECT_EQ(Rows(Model->Database(), QStringLiteral("select count(*) from notes")),
+                  QStringList{QStringLiteral("1")});
       }
     }
   }

@@ -3132,12 +3132,14 @@ bool TDLSQLiteDatabase::HasInsteadOfTrigger(const QString &ViewName) {
     return false;
   // Temporary triggers may act on a view of any schema.
   QStringList Schemas = LookupSchemas(Schema);
-  if (!ContainsIdentifier(Schemas, QStringLiteral("temp")) && ContainsIdentifier(LookupSchemas(QString()), QStringLiteral("temp")))
-    Schemas << QStringLiteral("temp");
+  const QString Temp = QStringLiteral("temp");
+  if (!ContainsIdentifier(Schemas, Temp) && ContainsIdentifier(LookupSchemas(QString()), Temp))
+    Schemas << Temp;
   for (const QString &S : std::as_const(Schemas)) {
-    const QStringList Texts = QueryColumn(
-        QStringLiteral("select sql from %1 where type = 'trigger' and tbl_name = ? collate nocase").arg(CatalogTable(S)),
-        {Name});
+    const QStringList Texts =
+        QueryColumn(QStringLiteral("select sql from %1 where type = 'trigger' and tbl_name = ? collate nocase")
+                        .arg(CatalogTable(S)),
+                    {Name});
     for (const QString &Text : Texts)
       if (IsInsteadOfTrigger(Text))
         return true;
