@@ -20,6 +20,7 @@
 #include "Orlo.Controls.Registration.h"
 #include "Orlo.Data.Registration.h"
 #include "Orlo.Data.Utils.h"
+#include "Orlo.Dialogs.Registration.h"
 #include "Orlo.PageControl.h"
 #include "Orlo.RichEdit.h"
 #include "Orlo.SQLite3.DataSet.h"
@@ -35,6 +36,7 @@
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -301,6 +303,43 @@ TEST_F(DataViewScreen, AFailedPostShowsTheErrorKeepsTheValueAndTheNextPostsWork)
   EXPECT_EQ(Answers.Questions.size(), 2u);
 }
 
+TEST_F(DataViewScreen, ARefusedPostInTheProgramsMessageBoxAsksOnceAndGivesTheEditorBack) {
+  TErrorMessages Errors;
+  ClickDataTab();
+  ClickTreeNode(QStringLiteral("albums"));
+  ASSERT_TRUE(ShowsTable(QStringLiteral("albums")));
+  int Boxes = 0;
+  QString Shown;
+  // The box takes the focus from the cell editor: that must neither post again nor close the editor.
+  QTimer Poll;
+  Poll.setInterval(50);
+  QObject::connect(&Poll, &QTimer::timeout, &Poll, [&] {
+    QWidget *Box = QApplication::activeModalWidget();
+    if (!Box || !Box->isVisible() || Box->property("Answered").toBool())
+      return;
+    Box->setProperty("Answered", true);
+    ++Boxes;
+    if (const auto *Label = Box->findChild<QLabel *>(QStringLiteral("Message")))
+      Shown = Label->text();
+    SaveShot(Box, "TesseraDataViewFailedPostBox.png");
+    QTest::keyClick(Box, Qt::Key_Return);
+  });
+  Poll.start();
+  QLineEdit *Editor = TypeIntoCell(0, 1, QStringLiteral("99"));
+  ASSERT_TRUE(Editor);
+  const QPointer<QLineEdit> Kept(Editor);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Boxes == 1 && Kept && QApplication::focusWidget() == Kept; }, 10000));
+  RunDeferredCalls();
+  EXPECT_EQ(Boxes, 1);
+  EXPECT_TRUE(Shown.contains(QStringLiteral("FOREIGN KEY constraint failed"))) << Shown.toStdString();
+  EXPECT_TRUE(Grid->IsEditing());
+  EXPECT_EQ(Kept->text(), QStringLiteral("99"));
+  QTest::keyClick(Kept, Qt::Key_Escape);
+  ASSERT_TRUE(EditDone());
+  EXPECT_EQ(Boxes, 1);
+  EXPECT_EQ(GridRow(0), RunSQLite3(File, QStringLiteral("select * from albums order by rowid limit 1;")));
+}
+
 TEST_F(DataViewScreen, AViewIsReadOnlyUnlessItHasInsteadOfTriggers) {
   ClickDataTab();
   ClickTreeNode(QStringLiteral("plain_artists"));
@@ -372,6 +411,7 @@ int main(int argc, char **argv) {
     RegisterOrloData();
     RegisterTesseraCommon();
     RegisterOrloControls();
+    RegisterOrloDialogs();
     RegisterTesseraMainView();
     InitializeMainViewFactory();
   });
