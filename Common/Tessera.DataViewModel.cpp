@@ -247,9 +247,9 @@ void TTesseraDataViewModel::ScheduleRefreshIfBrowsing() {
 }
 
 void TTesseraDataViewModel::RunScheduledRefresh() {
-  // Skipped while another window is active: the mark is cleared so that the next check, once the main window is
-  // active again, queues a new refresh.
-  if (!IsMainWindowActive() || IsDatabaseBusy(FDataSet->Database())) {
+  // Skipped while another window is active or a cell editor opened since it was queued (reloading would take the
+  // editor and its text away): the mark is cleared so that the next check queues a new refresh when it may.
+  if (!IsMainWindowActive() || IsDatabaseBusy(FDataSet->Database()) || IsGridEditorActive()) {
     FRefreshPending = false;
     return;
   }

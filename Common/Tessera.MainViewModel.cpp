@@ -252,6 +252,11 @@ TTesseraMainViewModel::~TTesseraMainViewModel() {
     TLogging::Log(QStringLiteral("Open databases not stored: ") + QString::fromUtf8(E.what()));
   }
   HookDataSet(FCurrentDataSet, false);
+  // The tab view models freed below free their datasets and grids, and the main window reports that to this view
+  // model while it is being destroyed: it then holds nothing they could reach.
+  FCurrentDataSet = nullptr;
+  FCurrentField = nullptr;
+  FCurrentGrid = nullptr;
   // The tree model may outlive the list (the main window holds the other share): it lets go of the open
   // databases, and its record counter with it, before the list is freed. The main window lets go of its share
   // when it learns that the model is gone.
@@ -408,6 +413,16 @@ void TTesseraMainViewModel::MainViewAfterLoadSettings(QObject *) { SetQueryStatu
 void TTesseraMainViewModel::ViewClose(QObject *) { deleteLater(); }
 
 void TTesseraMainViewModel::ViewCloseQuery(QObject *, bool &CanClose) {
+  // A second request (a termination signal while one of the questions is open) leaves the answer to the first.
+  if (FInCloseQuery) {
+    CanClose = false;
+    return;
+  }
+  FInCloseQuery = true;
+  const struct TLeave {
+    bool &Flag;
+    ~TLeave() { Flag = false; }
+  } Leave{FInCloseQuery};
   try {
     if (CanClose)
       CanClose = ConfirmPendingEdits();
@@ -501,21 +516,30 @@ bool TTesseraMainViewModel::SaveOpenDocuments() {
   }
   if (!AnyModified && !AnyUntitled)
     return true;
-  if (AnyModified && !Setting("AutoSaveFiles").toBool()) {
+  // Automatic saving keeps the editors' own contents in the settings folder (untitled documents); a file of the
+  // user's own is never overwritten without the question.
+  const bool AutoSave = Setting("AutoSaveFiles").toBool();
+  bool AnyOwnModified = false;
+  for (TViewModel *Document : Documents)
+    AnyOwnModified = AnyOwnModified || (!ReadProperty(Document, "Saved").toBool() &&
+                                        !ReadProperty(Document, "FileName").toString().isEmpty());
+  bool SaveOwnFiles = true;
+  if (AnyOwnModified || (AnyModified && !AutoSave)) {
     const int Answer = GetService<IOptionDialog>()->GetOption(
         Res(QStringLiteral("Unsaved files")), Res(QStringLiteral("Save all modified files?")),
         {Res(QStringLiteral("Save")), Res(QStringLiteral("Discard")), Res(QStringLiteral("Cancel"))}, 0, 2);
-    if (Answer == 1)
+    if (Answer == 1 && !AutoSave)
       return true;
-    if (Answer != 0)
+    if (Answer != 0 && Answer != 1)
       return false;
+    SaveOwnFiles = Answer == 0;
   }
   const QString SettingsFolder = GetUserDataFolder() + QStringLiteral("Settings/");
   int Counter = 0;
   for (TViewModel *Document : Documents) {
     const bool Modified = !ReadProperty(Document, "Saved").toBool();
     const bool Untitled = ReadProperty(Document, "FileName").toString().isEmpty();
-    if (!Modified && !Untitled)
+    if ((!Modified && !Untitled) || (!Untitled && !SaveOwnFiles))
       continue;
     bool Saved = false;
     try {
@@ -930,6 +954,26 @@ void TTesseraMainViewModel::acFileCloseExecute(QObject *) {
 }
 
 void TTesseraMainViewModel::acFileCloseAllExecute(QObject *) {
+  // An in-memory database lives only in its connection: closing it loses its tables for good.
+  QStringList Losing;
+  for (const TDLSQLiteMetadata *Metadata : *FMetadataList) {
+    TDLSQLiteDatabase *Database = Metadata->Database();
+    if (!Database || !Database->GetConnected() || !IsMemoryName(Database->FileName()))
+      continue;
+    QStringList Tables;
+    Database->GetTableNames(QStringLiteral("main"), Tables, false, true, false);
+    if (!Tables.isEmpty())
+      Losing << Metadata->AliasName();
+  }
+  if (!Losing.isEmpty() &&
+      MessageDlg(
+          (Losing.size() == 1
+               ? Res(QStringLiteral("The in-memory database %1 holds tables that are lost when it is closed."))
+               : Res(QStringLiteral("The in-memory databases %1 hold tables that are lost when they are closed.")))
+                  .arg(Losing.join(QStringLiteral(", "))) +
+              QStringLiteral("\r\n\r\n") + Res(QStringLiteral("Close all databases?")),
+          mtConfirmation, {mbYes, mbNo}, 0, mbNo) != mrYes)
+    return;
   if (TOrloObjectListBase *Columns = TesseraDbCacheSettings()->ColumnsCache())
     Columns->Clear();
   FMetadataList->CloseAllDatabases();
@@ -1454,13 +1498,16 @@ void TTesseraMainViewModel::SetCurrentDataSet(TDataSet *Value) {
   HookDataSet(FCurrentDataSet, true);
   NotifyPropertyChanged(QStringLiteral("CurrentDataSet"));
   EnableActionsAsync();
-  FAsync->DoLater(this, &TTesseraMainViewModel::UpdateRecordNumberStatus, toIfNotQueued);
+  // Without its deferred calls the view model is being destroyed.
+  if (FAsync)
+    FAsync->DoLater(this, &TTesseraMainViewModel::UpdateRecordNumberStatus, toIfNotQueued);
 }
 
 void TTesseraMainViewModel::DataSetChanged(TDataSet *) {
   try {
     EnableActionsAsync();
-    FAsync->DoLater(this, &TTesseraMainViewModel::UpdateRecordNumberStatus, toIfNotQueued);
+    if (FAsync)
+      FAsync->DoLater(this, &TTesseraMainViewModel::UpdateRecordNumberStatus, toIfNotQueued);
   } catch (...) {
     // A dataset event must never fail the dataset operation that raised it.
   }

@@ -303,9 +303,12 @@ public:
   /// The main form closed: the view model frees itself once control returns to the event loop.
   Q_INVOKABLE void ViewClose(QObject *Sender);
   /// The close query, in four steps that each run only while CanClose is true: rows being edited, open
-  /// transactions, unsaved documents (untitled ones auto-saved into the settings folder), then storing the
-  /// documents' files (`StoreSQLFiles`, `StoreScript`). Never raises: a cancelled prompt, a failed post, commit, rollback or save sets CanClose
-  /// to false (failures are shown through the message box service first).
+  /// transactions, unsaved documents, then storing the documents' files (`StoreSQLFiles`, `StoreScript`).
+  /// Untitled documents are saved into the settings folder without a question while `AutoSaveFiles` is on; a
+  /// modified document with a file of its own is written only after "Save all modified files?" is answered
+  /// "Save" ("Discard" leaves the file as it is). Never raises: a cancelled prompt, a failed post, commit,
+  /// rollback or save sets CanClose to false (failures are shown through the message box service first). A
+  /// close query asked while one is running answers false at once and asks nothing.
   Q_INVOKABLE void ViewCloseQuery(QObject *Sender, bool &CanClose);
   /// Starts a silent update check when `IsUpdateCheckDue` says so for now, the last check and the setting
   /// `CheckUpdateDays`.
@@ -721,6 +724,7 @@ private:
   bool FDesignModified = false;
   bool FDblClickOpensRecordEditor = false;
   bool FIsGridEditing = false;
+  bool FInCloseQuery = false;
   bool FAsyncEnableActionsPending = false;
   bool FTreePopupMenuVisible = false;
   bool FClipboardHasObjects = false;

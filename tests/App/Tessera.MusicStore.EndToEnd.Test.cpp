@@ -1,10 +1,11 @@
 // The whole program on a music-store database, driven only by key and mouse events on an X server. The test runs
 // the program's own `TesseraMain` with private HOME and XDG folders and, from inside its event loop, opens the
 // database through File > Open and the file dialog, selects a table in the object tree, reads the Data tab's first
-// row, types a query into the SQL tab and runs it with F5, reads the result's first row and the status bar, and
-// leaves through File > Exit. Every value read is compared with the sqlite3 program's answer; the program must end
-// with status 0 and leave the database file byte-identical. Screenshots of the Data and SQL tabs are saved in the
-// build folder for review.
+// row, types a query into the SQL tab and runs it with F5, reads the result's first row and the status bar, types
+// a value the foreign key refuses into a grid cell (the error is shown, the editor keeps the value, Escape gives it
+// up), edits a cell of another table, and leaves through File > Exit. Every value read is compared with the sqlite3
+// program's answer; the program must end with status 0, write its settings file and leave the database as built
+// but for the one edited value. Screenshots of the Data and SQL tabs are saved in the build folder for review.
 #include "Tessera.Program.h"
 
 #include "Orlo.PageControl.h"
@@ -140,6 +141,11 @@ const QString RevenueQuery = QStringLiteral(
 
 // The table selected in the object tree.
 const QString BrowsedTable = QStringLiteral("tracks");
+// The value typed into the first track's album: no album has it, so the foreign key refuses the row.
+const QString MissingAlbum = QStringLiteral("99999");
+// The table edited after that, and the first artist's new name.
+const QString EditedTable = QStringLiteral("artists");
+const QString EditedName = QStringLiteral("O'Hara & the \"Edited\" Band");
 
 /// The sqlite3 program's answer: the column names and the rows, each value as the program prints it (a NULL as
 /// an empty text).
@@ -180,6 +186,15 @@ TSqliteAnswer AskSqlite3(const QString &Database, const QString &SQL) {
     Answer.Rows.append(Line.split(Unit));
   Answer.Ok = true;
   return Answer;
+}
+
+/// The sqlite3 program's dump of Database, line by line.
+QStringList Dump(const QString &Database) {
+  QProcess Process;
+  StartSqlite3(Process, {QStringLiteral("-batch"), QStringLiteral("-readonly"), Database, QStringLiteral(".dump")});
+  if (!Process.waitForFinished(120000) || Process.exitStatus() != QProcess::NormalExit || Process.exitCode() != 0)
+    return {};
+  return QString::fromUtf8(Process.readAllStandardOutput()).split(QLatin1Char('\n'));
 }
 
 /// Builds the music-store database at Path with the sqlite3 program; answers its error output (empty on success).
@@ -327,6 +342,9 @@ public:
   QString QueryStatus;
   QString RowsAffectedStatus;
   QString HeaderOverlap;
+  /// The error shown for the refused row, and the text its editor kept.
+  QString PostError;
+  QString KeptText;
   bool WindowClosed = false;
   /// How the window was closed: "File > Exit", or "close box" when that command was not offered.
   QString ClosedBy;
@@ -342,7 +360,9 @@ public:
       QCoreApplication::exit(3);
       return;
     }
-    const bool Done = OpenThroughFileMenu(Form) && SelectTableInTree(Form) && ReadDataTab(Form) && RunQuery(Form);
+    const bool Done = OpenThroughFileMenu(Form) && SelectTableInTree(Form, BrowsedTable) && ReadDataTab(Form) &&
+                      RunQuery(Form) && RefusedPost(Form, Answers) && SelectTableInTree(Form, EditedTable) &&
+                      GoodEdit(Form);
     if (!Done)
       ADD_FAILURE() << "the session stopped at step " << Steps.value(Steps.size() - 1).toStdString();
     Steps << QStringLiteral("Exit");
@@ -521,9 +541,9 @@ private:
     return WaitUntil([Tree, Index] { return Tree->isExpanded(Index) && Tree->model()->rowCount(Index) > 0; });
   }
 
-  /// The database node, its "Tables" node and the browsed table are expanded and clicked in turn.
-  bool SelectTableInTree(QWidget *Form) {
-    Steps << QStringLiteral("tree");
+  /// The database node, its "Tables" node and the table are expanded and clicked in turn.
+  bool SelectTableInTree(QWidget *Form, const QString &Table) {
+    Steps << QStringLiteral("tree ") + Table;
     auto *Tree = Form->findChild<QTreeView *>(QStringLiteral("TreeView"));
     QAbstractItemModel *Model = Tree->model();
     const QString Alias = QFileInfo(FDatabase).completeBaseName();
@@ -546,18 +566,102 @@ private:
     } else {
       TablesNode = DatabaseNode;
     }
-    const QModelIndex TableNode = ChildNode(Model, TablesNode, BrowsedTable);
+    const QModelIndex TableNode = ChildNode(Model, TablesNode, Table);
     if (!TableNode.isValid()) {
-      ADD_FAILURE() << "no node " << BrowsedTable.toStdString() << " among " << ChildTexts(Model, TablesNode).toStdString();
+      ADD_FAILURE() << "no node " << Table.toStdString() << " among " << ChildTexts(Model, TablesNode).toStdString();
       return false;
     }
     Tree->scrollTo(TableNode);
     Click(Tree->viewport(), Tree->visualRect(TableNode).center());
     if (!WaitUntil([Tree, TableNode] { return Tree->currentIndex() == TableNode; })) {
-      ADD_FAILURE() << "the click did not select " << BrowsedTable.toStdString();
+      ADD_FAILURE() << "the click did not select " << Table.toStdString();
       return false;
     }
-    TreeTableText = TableNode.data(Qt::DisplayRole).toString();
+    if (Table == BrowsedTable)
+      TreeTableText = TableNode.data(Qt::DisplayRole).toString();
+    return true;
+  }
+
+  /// The Data tab's grid once it shows the first row of a table with the column Column.
+  static TSQLiteDBGrid *DataGridShowing(QWidget *Form, const QString &Column) {
+    auto *Pages = Form->findChild<QTabWidget *>(QStringLiteral("PageControl"));
+    QWidget *Page = Pages ? ClickTab(Pages, QStringLiteral("Data")) : nullptr;
+    TSQLiteDBGrid *Grid = nullptr;
+    if (!Page || !WaitUntil([&] {
+          Grid = VisibleChild<TSQLiteDBGrid>(VisibleChild<QWidget>(Page, QStringLiteral("DataView")),
+                                             QStringLiteral("Grid"));
+          return FirstRowShown(Grid) && FirstGridRow(Grid).Columns.contains(Column);
+        })) {
+      ADD_FAILURE() << "the Data tab shows no column " << Column.toStdString();
+      return nullptr;
+    }
+    return Grid;
+  }
+
+  /// A click on the first row's cell of Column, F2, the text typed over the cell's text and Enter; answers the
+  /// cell editor.
+  static QLineEdit *TypeIntoFirstRow(TSQLiteDBGrid *Grid, const QString &Column, const QString &Text) {
+    const int At = int(FirstGridRow(Grid).Columns.indexOf(Column));
+    const QModelIndex Cell = Grid->model()->index(0, At);
+    Grid->scrollTo(Cell);
+    Click(Grid->viewport(), Grid->visualRect(Cell).center());
+    if (!WaitUntil([Grid, Cell] { return Grid->currentIndex() == Cell; })) {
+      ADD_FAILURE() << "the click did not make the cell of " << Column.toStdString() << " current";
+      return nullptr;
+    }
+    QTest::keyClick(Grid, Qt::Key_F2);
+    auto *Editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    if (!Editor) {
+      ADD_FAILURE() << "F2 opened no cell editor";
+      return nullptr;
+    }
+    QTest::keyClick(Editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(Editor, Text);
+    QTest::keyClick(Editor, Qt::Key_Return);
+    return Editor;
+  }
+
+  /// The first track gets an album that does not exist: the error is shown, the editor keeps the value; Escape
+  /// gives the edit up.
+  bool RefusedPost(QWidget *Form, TestSupport::TDialogAnswerer &Answers) {
+    Steps << QStringLiteral("refused post");
+    TSQLiteDBGrid *Grid = DataGridShowing(Form, QStringLiteral("AlbumId"));
+    if (!Grid)
+      return false;
+    Answers.AnswerMessage(mrOk);
+    QLineEdit *Editor = TypeIntoFirstRow(Grid, QStringLiteral("AlbumId"), MissingAlbum);
+    if (!Editor)
+      return false;
+    if (!WaitUntil([&Answers] { return !Answers.Questions.empty(); })) {
+      ADD_FAILURE() << "the refused row showed no error";
+      return false;
+    }
+    PostError = Answers.Questions.back().Text;
+    const QPointer<QLineEdit> Kept(Editor);
+    // The error is shown from the event loop; the editor gets the focus back afterwards.
+    if (!WaitUntil([&Kept] { return Kept && QApplication::focusWidget() == Kept; })) {
+      ADD_FAILURE() << "the cell editor did not stay";
+      return false;
+    }
+    KeptText = Kept->text();
+    QTest::keyClick(Kept, Qt::Key_Escape);
+    if (!WaitUntil([Grid] { return !Grid->IsEditing(); })) {
+      ADD_FAILURE() << "Escape left the cell editor open";
+      return false;
+    }
+    return true;
+  }
+
+  /// The first artist's name, typed and posted with Enter.
+  bool GoodEdit(QWidget *Form) {
+    Steps << QStringLiteral("edit");
+    TSQLiteDBGrid *Grid = DataGridShowing(Form, QStringLiteral("ArtistId"));
+    if (!Grid || !TypeIntoFirstRow(Grid, QStringLiteral("Name"), EditedName))
+      return false;
+    if (!WaitUntil([Grid] { return !Grid->IsEditing(); })) {
+      ADD_FAILURE() << "Enter left the cell editor open";
+      return false;
+    }
     return true;
   }
 
@@ -706,7 +810,7 @@ void InstallDriver() {
 
 } // namespace
 
-TEST(MusicStoreEndToEnd, OpenBrowseQueryAndCloseMatchSqlite3AndLeaveTheFileUntouched) {
+TEST(MusicStoreEndToEnd, OpenBrowseQueryEditAndCloseMatchSqlite3) {
   ASSERT_TRUE(qEnvironmentVariableIsSet("DISPLAY")) << "run under xvfb-run";
   QTemporaryDir Folder;
   ASSERT_TRUE(Folder.isValid());
@@ -728,9 +832,8 @@ TEST(MusicStoreEndToEnd, OpenBrowseQueryAndCloseMatchSqlite3AndLeaveTheFileUntou
   const TSqliteAnswer Integrity = AskSqlite3(Database, QStringLiteral("pragma integrity_check;"));
   ASSERT_TRUE(Integrity.Ok) << Integrity.Error.toStdString();
   EXPECT_EQ(Integrity.Rows.value(0), QStringList{QStringLiteral("ok")});
-  const QByteArray HashBefore = TestSupport::FileDigest(Database);
-  const qint64 SizeBefore = QFileInfo(Database).size();
-  ASSERT_FALSE(HashBefore.isEmpty());
+  const QStringList DumpBefore = Dump(Database);
+  ASSERT_FALSE(DumpBefore.isEmpty());
 
   TMusicStoreSession Session(Database);
   TDriveOnShow Driver;
@@ -762,6 +865,10 @@ TEST(MusicStoreEndToEnd, OpenBrowseQueryAndCloseMatchSqlite3AndLeaveTheFileUntou
                    QStringLiteral("select * from ") + BrowsedTable + QStringLiteral(" order by rowid limit 1;"),
                    "Data tab");
   EXPECT_EQ(Session.EditorText, RevenueQuery);
+  // The refused row: the engine's error, the value kept in the editor.
+  EXPECT_TRUE(Session.PostError.contains(QStringLiteral("FOREIGN KEY constraint failed")))
+      << Session.PostError.toStdString();
+  EXPECT_EQ(Session.KeptText, MissingAlbum);
   ExpectRowMatches(Session.ResultRow, Database, RevenueQuery, "SQL tab");
 
   // The status bar: the run's time, and the changes the statement made on the program's connection, which the
@@ -777,9 +884,27 @@ TEST(MusicStoreEndToEnd, OpenBrowseQueryAndCloseMatchSqlite3AndLeaveTheFileUntou
 
   EXPECT_TRUE(Session.HeaderOverlap.isEmpty()) << "header label overlapped: " << Session.HeaderOverlap.toStdString();
 
-  // The file is exactly as it was built, and the program left no journal behind.
-  EXPECT_EQ(QFileInfo(Database).size(), SizeBefore);
-  EXPECT_EQ(TestSupport::FileDigest(Database), HashBefore);
+  // The file holds what was built with the one name edited, the refused row left as it was; the program left
+  // no journal behind.
+  QStringList Expected = DumpBefore;
+  const QString FirstArtist = QStringLiteral("INSERT INTO artists VALUES(1,");
+  for (QString &Line : Expected)
+    if (Line.startsWith(FirstArtist))
+      Line = FirstArtist + QLatin1Char('\'') + QString(EditedName).replace(QLatin1Char('\''), QStringLiteral("''")) +
+             QStringLiteral("');");
+  EXPECT_EQ(Dump(Database), Expected);
+  const TSqliteAnswer Edited = AskSqlite3(Database, QStringLiteral("select Name from artists where ArtistId = 1;"));
+  ASSERT_TRUE(Edited.Ok) << Edited.Error.toStdString();
+  EXPECT_EQ(Edited.Rows, QList<QStringList>{{EditedName}});
+  const TSqliteAnswer Refused = AskSqlite3(Database, QStringLiteral("select AlbumId from tracks where TrackId = 1;"));
+  ASSERT_TRUE(Refused.Ok) << Refused.Error.toStdString();
+  EXPECT_EQ(Refused.Rows, QList<QStringList>{{QStringLiteral("1")}});
   for (const char *Suffix : {"-journal", "-wal", "-shm"})
     EXPECT_FALSE(QFileInfo::exists(Database + QLatin1String(Suffix))) << Suffix;
+
+  // What the program writes at its end is there: the settings file of the private data folder.
+  const QString SettingsFile = qEnvironmentVariable("XDG_DATA_HOME") +
+                               QStringLiteral("/Tessera/Meridian 5 - 64bit/Settings/Settings.json");
+  const QByteArray Settings = TestSupport::ReadFile(SettingsFile);
+  EXPECT_TRUE(Settings.contains("\"TTesseraSettings\"")) << SettingsFile.toStdString();
 }

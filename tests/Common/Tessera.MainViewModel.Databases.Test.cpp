@@ -357,6 +357,54 @@ TEST_F(MainViewModelDatabases, EveryNewInMemoryDatabaseIsANewOne) {
   EXPECT_EQ(Settings.RecentDatabases()->Lines(), QStringList{QStringLiteral(":memory:")});
 }
 
+TEST_F(MainViewModelDatabases, CloseAllAsksBeforeDroppingInMemoryTables) {
+  Settings.SetUseDefaultAlias(true);
+  const QString File = MakeDatabase(QStringLiteral("kept.db"));
+  struct Case {
+    const char *Name;
+    bool Tables;
+    int Answer; // -1: no question expected
+    int OpenAfter;
+  };
+  const Case Cases[] = {
+      {"EmptyInMemoryClosesAtOnce", false, -1, 0},
+      {"NoKeepsEverything", true, mrNo, 2},
+      {"ClosedBox", true, mrCancel, 2},
+      {"YesClosesAll", true, mrYes, 0},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TTesseraMainViewModel ViewModel;
+    ViewModel.OpenDatabase(QStringLiteral(":memory:"), QStringLiteral("scratch"), false);
+    if (C.Tables) {
+      Current(ViewModel)->Execute(QStringLiteral("create table notes(x)"));
+      Current(ViewModel)->Execute(QStringLiteral("insert into notes values (1)"));
+    }
+    ViewModel.OpenDatabase(File, QString(), false);
+    TDialogAnswerer Answerer;
+    if (C.Answer >= 0)
+      Answerer.AnswerMessage(C.Answer);
+    ViewModel.acFileCloseAllExecute(nullptr);
+    EXPECT_EQ(ViewModel.MetadataList()->Count(), C.OpenAfter);
+    if (C.Answer < 0)
+      continue;
+    ASSERT_EQ(Answerer.Questions.size(), 1u);
+    EXPECT_EQ(Answerer.Questions[0].Text,
+              QStringLiteral("The in-memory database scratch holds tables that are lost when it is closed.\r\n\r\n"
+                             "Close all databases?"));
+    EXPECT_EQ(Answerer.Questions[0].Kind, mtConfirmation);
+    EXPECT_EQ(Answerer.Questions[0].DefaultButton, mbNo);
+    if (C.OpenAfter == 0)
+      continue;
+    for (TDLSQLiteMetadata *Model : *ViewModel.MetadataList()) {
+      if (Model->AliasName() == QStringLiteral("scratch")) {
+        EXPECT_EQ(Rows(Model->Database(), QStringLiteral("select count(*) from notes")),
+                  QStringList{QStringLiteral("1")});
+      }
+    }
+  }
+}
+
 TEST_F(MainViewModelDatabases, NewDatabaseIsCreatedOnlyWhereNoFileIs) {
   const QString Existing = MakeDatabase(QStringLiteral("existing.db"));
   const QByteArray Before = FileDigest(Existing);

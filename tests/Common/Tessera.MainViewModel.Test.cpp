@@ -354,7 +354,10 @@ TEST_F(MainViewModel, ModifiedDocumentsAreSavedOnlyWhenTheUserSaysSo) {
       {"Save", false, 0, true, true},
       {"Discard", false, 1, true, false},
       {"Cancel", false, 2, false, false},
-      {"AutoSaveAsksNothing", true, -1, true, true},
+      // Automatic saving is for the editors' own contents: a file of the user's is still asked about.
+      {"AutoSaveSave", true, 0, true, true},
+      {"AutoSaveDiscard", true, 1, true, false},
+      {"AutoSaveCancel", true, 2, false, false},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -384,6 +387,77 @@ TEST_F(MainViewModel, ModifiedDocumentsAreSavedOnlyWhenTheUserSaysSo) {
     EXPECT_EQ(TestSupport::ReadFile(File), C.Written ? QByteArray("\xEF\xBB\xBFnew") : QByteArray("old"));
     EXPECT_TRUE(SettingsFolderFiles().isEmpty());
   }
+}
+
+TEST_F(MainViewModel, DiscardingWithAutoSaveStillKeepsTheUntitledEditorContents) {
+  Settings.FAutoSaveFiles = true;
+  const QString File = Work.filePath(QStringLiteral("mine.sql"));
+  ASSERT_TRUE(TestSupport::WriteFile(File, "old"));
+  TDialogAnswerer Answerer;
+  Answerer.AnswerOption(1);
+  TTesseraMainViewModel ViewModel;
+  FirstSQLTab(ViewModel)->SetSQL(QStringLiteral("select 1"));
+  TTesseraSQLViewModel *Own = AddSQLTab(ViewModel);
+  Own->SetFileName(File);
+  Own->SetSQL(QStringLiteral("delete from t"));
+  const QString Script = Work.filePath(QStringLiteral("job.lua"));
+  ASSERT_TRUE(TestSupport::WriteFile(Script, "print(1)"));
+  ASSERT_TRUE(ScriptingTab(ViewModel)->LoadFromFile(Script));
+
+  bool CanClose = true;
+  ViewModel.ViewCloseQuery(&ViewModel, CanClose);
+  EXPECT_TRUE(CanClose);
+  ASSERT_EQ(Answerer.Questions.size(), 1u);
+  EXPECT_EQ(Answerer.Questions[0].Text, QStringLiteral("Save all modified files?"));
+  EXPECT_EQ(TestSupport::ReadFile(File), QByteArray("old"));
+  EXPECT_EQ(SettingsFolderFiles(), QStringList{QStringLiteral("Query_1.sql")});
+  EXPECT_EQ(TestSupport::ReadFile(SettingsFile(QStringLiteral("Query_1.sql"))), QByteArray("\xEF\xBB\xBFselect 1"));
+}
+
+namespace {
+/// Answers the option dialog with Discard, asking for a second close query while the first one waits for the
+/// answer, as a termination signal does while the question is on the screen.
+class TReenteringOptionDialog : public IInterface, public IOptionDialog {
+public:
+  explicit TReenteringOptionDialog(TTesseraMainViewModel &ViewModel)
+      : FViewModel(ViewModel),
+        FOverride(IID, std::shared_ptr<IInterface>(static_cast<IInterface *>(this), [](IInterface *) {})) {}
+  int GetOption(const QString &, const QString &, const QStringList &, int, int) override {
+    ++Asked;
+    if (Asked == 1) {
+      bool Inner = true;
+      FViewModel.ViewCloseQuery(&FViewModel, Inner);
+      InnerCanClose = Inner;
+    }
+    return 1;
+  }
+  int Asked = 0;
+  bool InnerCanClose = true;
+
+private:
+  TTesseraMainViewModel &FViewModel;
+  TServiceOverride FOverride;
+};
+} // namespace
+
+TEST_F(MainViewModel, ACloseQueryAskedWhileOneIsOpenAsksNothingAndRefuses) {
+  const QString File = Work.filePath(QStringLiteral("q.sql"));
+  ASSERT_TRUE(TestSupport::WriteFile(File, "old"));
+  TTesseraMainViewModel ViewModel;
+  FirstSQLTab(ViewModel)->SetFileName(File);
+  FirstSQLTab(ViewModel)->SetSQL(QStringLiteral("new"));
+  ASSERT_TRUE(ScriptingTab(ViewModel)->LoadFromFile(File));
+  TReenteringOptionDialog Dialog(ViewModel);
+  bool CanClose = true;
+  ViewModel.ViewCloseQuery(&ViewModel, CanClose);
+  EXPECT_EQ(Dialog.Asked, 1);
+  EXPECT_FALSE(Dialog.InnerCanClose);
+  EXPECT_TRUE(CanClose);
+  EXPECT_EQ(TestSupport::ReadFile(File), QByteArray("old"));
+  // Once the first is over, the next close query asks again.
+  CanClose = true;
+  ViewModel.ViewCloseQuery(&ViewModel, CanClose);
+  EXPECT_EQ(Dialog.Asked, 2);
 }
 
 TEST_F(MainViewModel, AFailedSaveKeepsTheWindowOpen) {

@@ -20,18 +20,23 @@
 #include "Orlo.Controls.Registration.h"
 #include "Orlo.Data.Registration.h"
 #include "Orlo.Data.Utils.h"
+#include "Orlo.Dialogs.Registration.h"
 #include "Orlo.PageControl.h"
 #include "Orlo.RichEdit.h"
 #include "Orlo.SQLite3.DataSet.h"
+#include "Orlo.UI.Actions.h"
 #include "UITestSupport.h"
 
+#include "TestSupport.DialogAnswerer.h"
 #include "TestSupport.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -66,7 +71,11 @@ protected:
                          "create table albums(id integer primary key, artist integer references artists(id),"
                          " title text, year integer);"
                          "insert into albums(artist, title, year) values (2,'Zombie',1976),(1,'Pastel Blues',1965),"
-                         "(3,'Homogenic',1997);"));
+                         "(3,'Homogenic',1997);"
+                         "create view plain_artists as select id, name from artists;"
+                         "create view named_artists as select id, name from artists;"
+                         "create trigger named_artists_update instead of update on named_artists begin"
+                         " update artists set name = new.name where id = old.id; end;"));
 
     ASSERT_NO_FATAL_FAILURE(MakeWindow());
 
@@ -148,6 +157,30 @@ protected:
                  Grid->model()->rowCount() > 0;
         },
         10000);
+  }
+
+  /// Opens the editor of Row's cell in Column with a click and F2, types Text over its text and presses Enter;
+  /// answers the editor.
+  QLineEdit *TypeIntoCell(int Row, int Column, const QString &Text) {
+    const QModelIndex Cell = Grid->model()->index(Row, Column);
+    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Grid->visualRect(Cell).center());
+    if (Grid->currentIndex() != Cell)
+      return nullptr;
+    QTest::keyClick(Grid, Qt::Key_F2);
+    auto *Editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    if (!Editor)
+      return nullptr;
+    Editor->selectAll();
+    QTest::keyClicks(Editor, Text);
+    QTest::keyClick(Editor, Qt::Key_Return);
+    return Editor;
+  }
+
+  /// True once the grid has no open editor and the dataset is back in browse state.
+  bool EditDone() {
+    return QTest::qWaitFor(
+        [this] { return !Grid->IsEditing() && DataTab->DataSet()->State() == dsBrowse && !DataTab->RefreshPending(); },
+        5000);
   }
 
   QString File;
@@ -235,6 +268,155 @@ TEST_F(DataViewScreen, WithAutomaticRefreshingOffTheRefreshButtonOpensTheTable) 
   EXPECT_EQ(GridRow(0), RunSQLite3(File, QStringLiteral("select * from albums order by rowid limit 1;")));
 }
 
+TEST_F(DataViewScreen, AFailedPostShowsTheErrorKeepsTheValueAndTheNextPostsWork) {
+  TErrorMessages Errors;
+  TestSupport::TDialogAnswerer Answers;
+  ClickDataTab();
+  ClickTreeNode(QStringLiteral("albums"));
+  ASSERT_TRUE(ShowsTable(QStringLiteral("albums")));
+
+  // An artist that does not exist: the engine refuses the row.
+  Answers.AnswerMessage(mrOk);
+  QLineEdit *Editor = TypeIntoCell(0, 1, QStringLiteral("99"));
+  ASSERT_TRUE(Editor);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Answers.Questions.empty(); }, 5000)) << "no error shown";
+  RunDeferredCalls();
+  EXPECT_TRUE(Answers.Questions[0].Text.contains(QStringLiteral("FOREIGN KEY constraint failed")))
+      << Answers.Questions[0].Text.toStdString();
+  EXPECT_EQ(Answers.Questions[0].Kind, mtError);
+  ASSERT_TRUE(Grid->IsEditing()) << "the editor stays open";
+  EXPECT_EQ(Editor->text(), QStringLiteral("99"));
+  EXPECT_EQ(QApplication::focusWidget(), Editor);
+  EXPECT_EQ(RunSQLite3(File, QStringLiteral("select artist from albums order by rowid limit 1;")), QStringLiteral("2"));
+  SaveShot(Form, "TesseraDataViewFailedPost.png");
+
+  // The user corrects the value: this post goes through.
+  Editor->selectAll();
+  QTest::keyClicks(Editor, QStringLiteral("3"));
+  QTest::keyClick(Editor, Qt::Key_Return);
+  ASSERT_TRUE(EditDone());
+  EXPECT_EQ(RunSQLite3(File, QStringLiteral("select artist from albums order by rowid limit 1;")), QStringLiteral("3"));
+
+  // Another refused value, given up with Escape; then another table of the same grid takes edits.
+  Answers.AnswerMessage(mrOk);
+  Editor = TypeIntoCell(1, 1, QStringLiteral("77"));
+  ASSERT_TRUE(Editor);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Answers.Questions.size() == 2; }, 5000));
+  RunDeferredCalls();
+  ASSERT_TRUE(Grid->IsEditing());
+  QTest::keyClick(Editor, Qt::Key_Escape);
+  ASSERT_TRUE(EditDone());
+  EXPECT_EQ(GridRow(1), RunSQLite3(File, QStringLiteral("select * from albums order by rowid limit 1 offset 1;")));
+
+  ClickTreeNode(QStringLiteral("artists"));
+  ASSERT_TRUE(ShowsTable(QStringLiteral("artists")));
+  ASSERT_TRUE(TypeIntoCell(2, 1, QStringLiteral("Sigur Ros")));
+  ASSERT_TRUE(EditDone());
+  EXPECT_EQ(RunSQLite3(File, QStringLiteral("select name from artists where id = 3;")), QStringLiteral("Sigur Ros"));
+  EXPECT_EQ(Answers.Questions.size(), 2u);
+}
+
+TEST_F(DataViewScreen, ARefusedPostInTheProgramsMessageBoxAsksOnceAndGivesTheEditorBack) {
+  TErrorMessages Errors;
+  ClickDataTab();
+  ClickTreeNode(QStringLiteral("albums"));
+  ASSERT_TRUE(ShowsTable(QStringLiteral("albums")));
+  int Boxes = 0;
+  QString Shown;
+  // The box takes the focus from the cell editor: that must neither post again nor close the editor.
+  QTimer Poll;
+  Poll.setInterval(50);
+  QObject::connect(&Poll, &QTimer::timeout, &Poll, [&] {
+    QWidget *Box = QApplication::activeModalWidget();
+    if (!Box || !Box->isVisible() || Box->property("Answered").toBool())
+      return;
+    Box->setProperty("Answered", true);
+    ++Boxes;
+    if (const auto *Label = Box->findChild<QLabel *>(QStringLiteral("Message")))
+      Shown = Label->text();
+    SaveShot(Box, "TesseraDataViewFailedPostBox.png");
+    QTest::keyClick(Box, Qt::Key_Return);
+  });
+  Poll.start();
+  QLineEdit *Editor = TypeIntoCell(0, 1, QStringLiteral("99"));
+  ASSERT_TRUE(Editor);
+  const QPointer<QLineEdit> Kept(Editor);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Boxes == 1 && Kept && QApplication::focusWidget() == Kept; }, 10000));
+  RunDeferredCalls();
+  EXPECT_EQ(Boxes, 1);
+  EXPECT_TRUE(Shown.contains(QStringLiteral("FOREIGN KEY constraint failed"))) << Shown.toStdString();
+  EXPECT_TRUE(Grid->IsEditing());
+  EXPECT_EQ(Kept->text(), QStringLiteral("99"));
+  QTest::keyClick(Kept, Qt::Key_Escape);
+  ASSERT_TRUE(EditDone());
+  EXPECT_EQ(Boxes, 1);
+  EXPECT_EQ(GridRow(0), RunSQLite3(File, QStringLiteral("select * from albums order by rowid limit 1;")));
+}
+
+TEST_F(DataViewScreen, AViewIsReadOnlyUnlessItHasInsteadOfTriggers) {
+  ClickDataTab();
+  ClickTreeNode(QStringLiteral("plain_artists"));
+  ASSERT_TRUE(ShowsTable(QStringLiteral("plain_artists")));
+  const QModelIndex Name = Grid->model()->index(0, 1);
+  EXPECT_FALSE(Grid->model()->flags(Name) & Qt::ItemIsEditable);
+  QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Grid->visualRect(Name).center());
+  QTest::keyClick(Grid, Qt::Key_F2);
+  EXPECT_FALSE(Grid->IsEditing()) << "no editor opens on a view without INSTEAD OF triggers";
+
+  ClickTreeNode(QStringLiteral("named_artists"));
+  ASSERT_TRUE(ShowsTable(QStringLiteral("named_artists")));
+  ASSERT_TRUE(TypeIntoCell(0, 1, QStringLiteral("Nina")));
+  ASSERT_TRUE(EditDone());
+  EXPECT_EQ(RunSQLite3(File, QStringLiteral("select name from artists where id = 1;")), QStringLiteral("Nina"));
+}
+
+TEST_F(DataViewScreen, AfterAFailedPostADatabaseClosesAndReopensWithItsCommands) {
+  TErrorMessages Errors;
+  TestSupport::TDialogAnswerer Answers;
+  ClickDataTab();
+  ClickTreeNode(QStringLiteral("albums"));
+  ASSERT_TRUE(ShowsTable(QStringLiteral("albums")));
+  Answers.AnswerMessage(mrOk);
+  QLineEdit *Editor = TypeIntoCell(0, 1, QStringLiteral("99"));
+  ASSERT_TRUE(Editor);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Answers.Questions.empty(); }, 5000));
+  RunDeferredCalls();
+  QTest::keyClick(Editor, Qt::Key_Escape);
+  EXPECT_TRUE(EditDone());
+
+  ViewModel->acFileCloseExecute(nullptr);
+  RunDeferredCalls();
+  ViewModel->OpenDatabase(File, QStringLiteral("music"), false);
+  auto *Header = Form->findChild<QLabel *>(QStringLiteral("DatabaseLabel"));
+  ASSERT_TRUE(Header);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Header->text() == QStringLiteral("Database: music"); }, 5000))
+      << Header->text().toStdString();
+  for (const char *Name : {"acFileClose", "acFileAttach"}) {
+    TOrloAction *Action = ViewModel->Actions()->GetItemByName(QLatin1String(Name));
+    ASSERT_TRUE(Action) << Name;
+    EXPECT_TRUE(QTest::qWaitFor([Action] { return Action->Enabled(); }, 5000)) << Name;
+  }
+  ClickTreeNode(QStringLiteral("artists"));
+  ASSERT_TRUE(ShowsTable(QStringLiteral("artists")));
+  ASSERT_TRUE(TypeIntoCell(0, 2, QStringLiteral("ZA")));
+  ASSERT_TRUE(EditDone());
+  EXPECT_EQ(RunSQLite3(File, QStringLiteral("select country from artists where id = 1;")), QStringLiteral("ZA"));
+}
+
+TEST_F(DataViewScreen, ClosingTheWindowAfterAGridCellWasClickedEndsCleanly) {
+  ClickDataTab();
+  ClickTreeNode(QStringLiteral("artists"));
+  ASSERT_TRUE(ShowsTable(QStringLiteral("artists")));
+  const QModelIndex Name = Grid->model()->index(0, 1);
+  QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Grid->visualRect(Name).center());
+  ASSERT_EQ(Panel->CurrentGrid(), Grid);
+  ASSERT_EQ(ViewModel->CurrentDataSet(), DataTab->DataSet());
+  // As File > Exit does: the window closes and frees its view model from the event loop.
+  Form->close();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !ViewModel; }, 5000));
+  EXPECT_FALSE(Form->isVisible());
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -242,6 +424,7 @@ int main(int argc, char **argv) {
     RegisterOrloData();
     RegisterTesseraCommon();
     RegisterOrloControls();
+    RegisterOrloDialogs();
     RegisterTesseraMainView();
     InitializeMainViewFactory();
   });

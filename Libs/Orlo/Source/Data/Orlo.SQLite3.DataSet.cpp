@@ -274,6 +274,9 @@ void TDLSQLDataSet::ChooseKey() {
   }
   if (!IsView)
     return;
+  // The engine refuses to write to a view that has no INSTEAD OF trigger: its rows are read-only.
+  if (!FDatabase->HasInsteadOfTrigger(FInternalTableName))
+    return;
   // A view is keyed by all its columns, each a plain column or aliased.
   QStringList Keys;
   for (const TFieldInfoRec &Info : std::as_const(FFieldInfoRecs)) {

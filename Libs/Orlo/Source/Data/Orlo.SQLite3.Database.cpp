@@ -2671,6 +2671,20 @@ bool TriggerTarget(const QString &DDL, QString &Schema, QString &Table) {
   return false;
 }
 
+// A CREATE TRIGGER text of an INSTEAD OF trigger (the words before ON).
+bool IsInsteadOfTrigger(const QString &DDL) {
+  TTokenizer Tokens;
+  Tokens.SetText(DDL);
+  const qsizetype Count = Tokens.TokenCount();
+  for (qsizetype I = 0; I + 1 < Count; ++I) {
+    if (IsWord(Tokens.GetTokens(I), QLatin1String("on")))
+      return false;
+    if (IsWord(Tokens.GetTokens(I), QLatin1String("instead")) && IsWord(Tokens.GetTokens(I + 1), QLatin1String("of")))
+      return true;
+  }
+  return false;
+}
+
 void SortByCollator(QStringList &List) {
   QCollator Collator;
   Collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -3161,6 +3175,30 @@ bool TDLSQLiteDatabase::IsSystemTable(const QString &TableName) {
 bool TDLSQLiteDatabase::IsWithoutRowID(const QString &TableName) {
   const QString DDL = GetObjectDDL(QString(), TableName);
   return !DDL.isEmpty() && DeclaresWithoutRowID(DDL);
+}
+
+bool TDLSQLiteDatabase::HasInsteadOfTrigger(const QString &ViewName) {
+  if (!GetConnected())
+    return false;
+  QString Schema, Name;
+  SplitObjectName(ViewName, Schema, Name);
+  if (Name.isEmpty() || !IsAttachedSchema(Schema))
+    return false;
+  // Temporary triggers may act on a view of any schema.
+  QStringList Schemas = LookupSchemas(Schema);
+  const QString Temp = QStringLiteral("temp");
+  if (!ContainsIdentifier(Schemas, Temp) && ContainsIdentifier(LookupSchemas(QString()), Temp))
+    Schemas << Temp;
+  for (const QString &S : std::as_const(Schemas)) {
+    const QStringList Texts =
+        QueryColumn(QStringLiteral("select sql from %1 where type = 'trigger' and tbl_name = ? collate nocase")
+                        .arg(CatalogTable(S)),
+                    {Name});
+    for (const QString &Text : Texts)
+      if (IsInsteadOfTrigger(Text))
+        return true;
+  }
+  return false;
 }
 
 bool TDLSQLiteDatabase::CanModifyTable(const QString &TableName) {

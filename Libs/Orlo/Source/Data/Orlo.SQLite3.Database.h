@@ -794,6 +794,9 @@ public:
   bool IsWithoutRowID(const QString &TableName);
   /// False for system tables and shadow tables.
   bool CanModifyTable(const QString &TableName);
+  /// The view has an INSTEAD OF trigger (of its own schema, or a temporary one), through which its rows can be
+  /// written; false for an unknown name or without a connection.
+  bool HasInsteadOfTrigger(const QString &ViewName);
   /// The first name Prefix + k (k = 1, 2, ...) for which no table exists in the schema; unqualified.
   QString GetUniqueTableName(const QString &DatabaseName, const QString &Prefix);
 

@@ -8,6 +8,7 @@
 #include "Orlo.SQLite3.RecData.h"
 #include "Orlo.SQLite3.DataTypes.Storage.h"
 #include "Orlo.SQLite3.SQLClasses.h"
+#include "Orlo.System.AppException.h"
 #include "Orlo.System.DataConversion.h"
 #include "Orlo.UI.ImageTools.Intf.h"
 
@@ -31,6 +32,7 @@
 #include <array>
 #include <functional>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -1228,6 +1230,21 @@ void TOrloGridDelegate::setEditorData(QWidget *Editor, const QModelIndex &Index)
     Line->setText(Index.data(Qt::EditRole).toString());
 }
 
+void TOrloGridDelegate::setModelData(QWidget *Editor, QAbstractItemModel *Model, const QModelIndex &Index) const {
+  auto *Line = qobject_cast<QLineEdit *>(Editor);
+  if (!Line || !Model || FGrid->FPostErrorShowing)
+    return;
+  // The write runs inside the view's commit: nothing may leave it, or the view stays in the middle of a commit
+  // and takes no edit again.
+  try {
+    Model->setData(Index, Line->text(), Qt::EditRole);
+    if (FGrid->FFailedEditor == Editor)
+      FGrid->FFailedEditor = nullptr;
+  } catch (...) {
+    FGrid->PostFailed(Editor, std::current_exception());
+  }
+}
+
 bool TOrloGridDelegate::eventFilter(QObject *Object, QEvent *Event) {
   auto *Editor = qobject_cast<QLineEdit *>(Object);
   if (Editor && Event->type() == QEvent::KeyPress) {
@@ -1254,6 +1271,9 @@ bool TOrloGridDelegate::eventFilter(QObject *Object, QEvent *Event) {
     if (Move != 0) {
       // The edit is kept, the editor closed, and the record pointer moves; the key never reaches the editor.
       emit commitData(Editor);
+      // A refused write keeps the editor, and the row with it.
+      if (FGrid->FFailedEditor == Editor)
+        return true;
       emit closeEditor(Editor, QAbstractItemDelegate::NoHint);
       FGrid->MoveCurrentRow(Move);
       return true;
@@ -2492,6 +2512,38 @@ void TOrloDBGridDX::currentChanged(const QModelIndex &Current, const QModelIndex
   if (Current.isValid() && Current.row() != Previous.row())
     FModel->SyncCursor(FModel->RecordRow(Current.row()));
   CheckSelectedField();
+}
+
+void TOrloDBGridDX::closeEditor(QWidget *Editor, QAbstractItemDelegate::EndEditHint Hint) {
+  if (Editor && Editor == FFailedEditor) {
+    if (Hint != QAbstractItemDelegate::RevertModelCache)
+      return;
+    FFailedEditor = nullptr;
+  }
+  QTableView::closeEditor(Editor, Hint);
+}
+
+void TOrloDBGridDX::PostFailed(QWidget *Editor, std::exception_ptr Error) {
+  FFailedEditor = Editor;
+  FPostError = std::move(Error);
+  QMetaObject::invokeMethod(this, &TOrloDBGridDX::ShowPostError, Qt::QueuedConnection);
+}
+
+void TOrloDBGridDX::ShowPostError() {
+  const std::exception_ptr Error = std::exchange(FPostError, nullptr);
+  if (!Error || FPostErrorShowing)
+    return;
+  FPostErrorShowing = true;
+  try {
+    std::rethrow_exception(Error);
+  } catch (...) {
+    HandleApplicationException();
+  }
+  FPostErrorShowing = false;
+  if (QWidget *Editor = FFailedEditor) {
+    Editor->activateWindow();
+    Editor->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 void ApplyGridSortOrder(TOrloDBGridDX *Grid) {

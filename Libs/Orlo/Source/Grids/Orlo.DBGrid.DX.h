@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -234,6 +235,10 @@ public:
   void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override;
   QWidget *createEditor(QWidget *Parent, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override;
   void setEditorData(QWidget *Editor, const QModelIndex &Index) const override;
+  /// Writes the editor's text through the model. A write the dataset refuses is handed to the grid
+  /// (`PostFailed`): the editor stays open with the user's text, and the error is shown once the commit is over.
+  /// While that error is shown the editor is not committed again.
+  void setModelData(QWidget *Editor, QAbstractItemModel *Model, const QModelIndex &Index) const override;
   /// The thumbnail of picture bytes: the size read first and checked (no picture over 64 megapixels or
   /// 256 MB decoded), then decoded scaled to fit Bounds. Null for bytes that are no picture or too large.
   static QImage DecodeThumbnail(const QByteArray &Bytes, const QSize &Bounds);
@@ -435,6 +440,8 @@ public:
   void ApplyColumnWidths();
   /// True while a cell editor is open.
   bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
+  /// The editor whose last write the dataset refused (it stays open with the user's text); null otherwise.
+  QWidget *FailedEditor() const { return FFailedEditor; }
   /// Opens a link of cell text when its scheme is http, https or mailto; answers whether it did.
   static bool OpenLink(const QString &Link);
   /// Text wrapped at Width columns at its spaces (lines that have no space stay whole).
@@ -476,6 +483,8 @@ protected:
   void scrollContentsBy(int Dx, int Dy) override;
   void updateGeometries() override;
   void currentChanged(const QModelIndex &Current, const QModelIndex &Previous) override;
+  /// An editor whose write failed stays open (unless the edit is being reverted, as Escape does).
+  void closeEditor(QWidget *Editor, QAbstractItemDelegate::EndEditHint Hint) override;
   void dataChanged(const QModelIndex &TopLeft, const QModelIndex &BottomRight,
                    const QList<int> &Roles = QList<int>()) override;
   bool viewportEvent(QEvent *Event) override;
@@ -486,6 +495,10 @@ private:
   friend class TOrloGridDelegate;
   friend class TOrloFilterRow;
   void SetUpView();
+  /// The write of Editor failed with Error: the editor is kept, and the error is shown through the application's
+  /// exception handler from the event loop; afterwards the editor has the focus again.
+  void PostFailed(QWidget *Editor, std::exception_ptr Error);
+  void ShowPostError();
   /// True when the cells can be painted by PaintPlainCells: left to right, no hidden or moved sections, no
   /// open editor or drag, solid grid lines, one delegate, no hover tracking, one line per cell.
   bool IsPlainPaint() const;
@@ -560,6 +573,10 @@ private:
   qint64 FOutsideCurrentRow = -1;
   int FOutsideCurrentColumn = 0;
   TField *FSelectedField = nullptr;
+  // A refused write: its editor, the error, and whether that error is being shown.
+  QPointer<QWidget> FFailedEditor;
+  std::exception_ptr FPostError;
+  bool FPostErrorShowing = false;
   // Hint state.
   QTimer FHintTimer;
   bool FIsHintDataReady = false;

@@ -189,6 +189,32 @@ TEST_F(SQLDataSetTest, AViewEditsThroughItsInsteadOfTriggers) {
   EXPECT_EQ(Column(QStringLiteral("select name from base")), (QStringList{"z"}));
 }
 
+TEST_F(SQLDataSetTest, AViewIsWritableOnlyThroughInsteadOfTriggers) {
+  Db->Execute(QStringLiteral(
+      "create table base (id integer primary key, name text); insert into base values (1, 'a');"
+      "create view bare as select id, name from base;"
+      "create view watched as select id, name from base;"
+      "create temp trigger watched_upd instead of update on main.watched begin"
+      " update base set name = new.name where id = old.id; end;"));
+  const struct {
+    const char *View;
+    bool Writable;
+  } Cases[] = {{"bare", false}, {"watched", true}};
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.View);
+    auto Q = Query(QStringLiteral("select id, name from ") + QString::fromUtf8(C.View));
+    Q->Open();
+    EXPECT_EQ(Q->CanModify(), C.Writable);
+  }
+  TDLTable Table;
+  Table.SetDatabase(Db.get());
+  Table.SetTableName(QStringLiteral("bare"));
+  Table.Open();
+  EXPECT_FALSE(Table.CanModify());
+  EXPECT_THROW(Table.Edit(), std::exception);
+  EXPECT_EQ(Column(QStringLiteral("select name from base")), (QStringList{"a"}));
+}
+
 class SQLDataSetWindowTest : public SQLDataSetTest {
 protected:
   void SetUp() override {
