@@ -686,8 +686,10 @@ void TDLSQLDataSet::ReadToEnd() {
     return;
   FAborted = false;
   try {
-    if (FRunMode == TRunMode::Window && !FKeyColumn.isEmpty() && FOrderClause.isEmpty())
-      ReadLastWindowByKey(*Recs);
+    const QString Order =
+        FRunMode == TRunMode::Window && FOrderClause.isEmpty() ? OrderFromTheEnd() : QString();
+    if (!Order.isEmpty())
+      ReadLastWindowFromTheEnd(*Recs, Order);
     else
       ReadOnToTheEnd(*Recs);
   } catch (...) {
@@ -700,7 +702,11 @@ void TDLSQLDataSet::ReadToEnd() {
   FEofReached = true;
 }
 
-void TDLSQLDataSet::ReadLastWindowByKey(TDLBufferedData &Recs) {
+QString TDLSQLDataSet::OrderFromTheEnd() {
+  return FKeyColumn.isEmpty() ? QString() : QuoteRawName(FKeyColumn) + QStringLiteral(" desc");
+}
+
+void TDLSQLDataSet::ReadLastWindowFromTheEnd(TDLBufferedData &Recs, const QString &Order) {
   const QString Body = QStringLiteral("select %2 from (\n") + StrippedSQL() + QStringLiteral("\n)");
   qint64 Count = 0;
   {
@@ -726,10 +732,9 @@ void TDLSQLDataSet::ReadLastWindowByKey(TDLBufferedData &Recs) {
   const qint64 Limit = std::min(Recs.Limit(), Count);
   Recs.KeepSpare(Recs.TakeWindow());
   if (Limit > 0) {
-    // The last rows, from the end of the rowid order backwards, then turned round.
-    std::unique_ptr<TSQLHandle> Handle = OpenReadHandle(
-        Body.arg(QStringLiteral("*")) + QStringLiteral(" order by ") + QuoteRawName(FKeyColumn) +
-        QStringLiteral(" desc limit ") + QString::number(Limit));
+    // The last rows, from the end of the order backwards, then turned round.
+    std::unique_ptr<TSQLHandle> Handle = OpenReadHandle(Body.arg(QStringLiteral("*")) + QStringLiteral(" order by ") +
+                                                        Order + QStringLiteral(" limit ") + QString::number(Limit));
     FRowBase = 0;
     FWindowKeys.clear();
     FKeysBase = 0;
@@ -1314,6 +1319,46 @@ void TDLTable::BindParams(TSQLHandle *Handle) {
 }
 
 bool TDLTable::GetServerFilter() const { return !FilterUntranslated(); }
+
+QString TDLTable::OrderFromTheEnd() {
+  if (QString Order = TDLSQLDataSet::OrderFromTheEnd(); !Order.isEmpty())
+    return Order;
+  // The order RebuildSQL writes: the named fields (descending where DescFields says so), else the index's.
+  const QStringList Names = IndexFieldList();
+  if (Names.isEmpty())
+    return QString();
+  QStringList Desc;
+  if (FFieldsIndex)
+    SplitIdentifierList(FDescFields, Desc, u';');
+  // Complete only with the rowid, or every column of a unique key (not partial) whose columns are NOT NULL or
+  // are the rowid itself (INTEGER PRIMARY KEY), among the fields of the order.
+  const QStringList RowIDs = RowIDFields();
+  bool Complete = std::any_of(Names.begin(), Names.end(),
+                              [&](const QString &Name) { return ContainsIdentifier(RowIDs, Name); });
+  if (!Complete) {
+    TIndexRecordArray Indexes;
+    Database()->GetIndexes(FTableName, Indexes);
+    for (const TIndexRecord &Index : Indexes) {
+      if (Index.Partial || !(Index.Options.testFlag(ixUnique) || Index.Options.testFlag(ixPrimary)))
+        continue;
+      QStringList Columns;
+      Database()->GetIndexFields(FTableName, Index.IndexName, Columns);
+      const bool RowIDKey = Index.IndexName.isEmpty();
+      Complete = !Columns.isEmpty() && std::all_of(Columns.begin(), Columns.end(), [&](const QString &Column) {
+        const int Def = FieldDefs().IndexOf(Column);
+        return ContainsIdentifier(Names, Column) && (RowIDKey || (Def >= 0 && FieldDefs().Items(Def)->Required()));
+      });
+      if (Complete)
+        break;
+    }
+  }
+  if (!Complete)
+    return QString();
+  QStringList Order;
+  for (const QString &Name : Names)
+    Order.append(QuoteRawName(Name) + (ContainsIdentifier(Desc, Name) ? QString() : QStringLiteral(" desc")));
+  return Order.join(QStringLiteral(", "));
+}
 
 QStringList TDLTable::RowIDFields() {
   if (FOpening && FOpenRowIDFields)

@@ -170,6 +170,10 @@ protected:
   bool FilterUntranslated() const;
   /// Forgets which statements before the last one of the SQL text ran: the next open runs them again.
   void ForgetStatementsRun();
+  /// The order of the rows turned round, as an ORDER BY list over the result's columns, when the rows are in
+  /// one complete order that can be read from its end: here the rowid order of windows that continue by key;
+  /// empty otherwise.
+  virtual QString OrderFromTheEnd();
 
 private:
   enum class TRunMode { Window, Rerun, Once };
@@ -190,8 +194,8 @@ private:
   std::unique_ptr<TSQLHandle> OpenReadHandle(const QString &SQL);
   /// After a failed read: forgets the set-up and the statements, closes (a failing close is dropped).
   void CloseAfterFailedRead();
-  /// `ReadToEnd` by a count and the last window read backwards by the rowid.
-  void ReadLastWindowByKey(TDLBufferedData &Recs);
+  /// `ReadToEnd` by a count and the last window read backwards in Order (`OrderFromTheEnd`).
+  void ReadLastWindowFromTheEnd(TDLBufferedData &Recs, const QString &Order);
   /// `ReadToEnd` by reading on from the rows seen.
   void ReadOnToTheEnd(TDLBufferedData &Recs);
 
@@ -339,6 +343,9 @@ protected:
   void AfterCreateFields() override;
   /// The master condition's parameters (the master values in stored form).
   void BindParams(TSQLHandle *Handle) override;
+  /// Also the order of `IndexFieldNames` or `IndexName` turned round, when it holds the rowid or every column
+  /// of the NOT NULL unique key that identifies the rows.
+  QString OrderFromTheEnd() override;
 
 private:
   void PrepareMasterDetailLists();

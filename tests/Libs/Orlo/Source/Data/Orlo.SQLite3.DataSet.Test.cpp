@@ -976,21 +976,27 @@ QStringList SQLite3Rows(const QString &File, const QString &SQL) {
 TEST_F(SQLDataSetTest, LastStandsOnTheLastRowOfTheRealEnd) {
   const QString File = Dir.filePath(QStringLiteral("data.db"));
   for (const qint64 Rows : {0, 1, 511, 512, 513, 1023, 1024, 1025, 2000}) {
-    Db->Execute(QStringLiteral("create table r%1 (id integer primary key, v text);"
+    Db->Execute(QStringLiteral("create table r%1 (id integer primary key, v text, u integer not null unique);"
                                "with recursive n(x) as (select 1 union all select x + 1 from n where x < %1)"
-                               " insert into r%1 select x * 3, 'v' || (x % 7) from n where %1 > 0;")
+                               " insert into r%1 select x * 3, 'v' || (x % 7), (x * 7919) % 10007 from n"
+                               " where %1 > 0;")
                     .arg(Rows));
   }
   struct TKind {
     const char *Name;
     const char *SQL; // %1 is the table; empty for the table dataset
+    const char *IndexFieldNames;
+    const char *DescFields;
     const char *Expected;
   };
   const TKind Kinds[] = {
-      {"table", "", "select id from %1"},
-      {"query by rowid", "select id, v from %1", "select id from %1"},
-      {"query with an expression", "select id, v || 'x' as w from %1", "select id from %1"},
-      {"query with an order", "select id, v from %1 order by v desc, id", "select id from %1 order by v desc, id"},
+      {"table", "", "", "", "select id from %1 order by rowid"},
+      {"table by a unique key", "", "u", "", "select id from %1 order by u"},
+      {"table by the rowid", "", "v;id", "v", "select id from %1 order by v desc, id"},
+      {"table by a column", "", "v", "", "select id from %1 order by v"},
+      {"query by rowid", "select id, v from %1", "", "", "select id from %1 order by rowid"},
+      {"query with an expression", "select id, v || 'x' as w from %1", "", "", "select id from %1 order by rowid"},
+      {"query with an order", "select id, v from %1 order by v desc, id", "", "", "select id from %1 order by v desc, id"},
   };
   for (const qint64 Rows : {0, 1, 511, 512, 513, 1023, 1024, 1025, 2000}) {
     const QString Name = QStringLiteral("r%1").arg(Rows);
@@ -1005,6 +1011,8 @@ TEST_F(SQLDataSetTest, LastStandsOnTheLastRowOfTheRealEnd) {
           auto Table = std::make_unique<TDLTable>();
           Table->SetDatabase(Db.get());
           Table->SetTableName(Name);
+          Table->SetIndexFieldNames(QString::fromLatin1(Kind.IndexFieldNames));
+          Table->SetDescFields(QString::fromLatin1(Kind.DescFields));
           return Table;
         }
         return Query(QString::fromLatin1(Kind.SQL).arg(Name));
