@@ -996,7 +996,8 @@ TEST_F(SQLDataSetTest, LastStandsOnTheLastRowOfTheRealEnd) {
       {"table by a column", "", "v", "", "select id from %1 order by v"},
       {"query by rowid", "select id, v from %1", "", "", "select id from %1 order by rowid"},
       {"query with an expression", "select id, v || 'x' as w from %1", "", "", "select id from %1 order by rowid"},
-      {"query with an order", "select id, v from %1 order by v desc, id", "", "", "select id from %1 order by v desc, id"},
+      {"query with an order", "select id, v from %1 order by v desc, id", "", "",
+       "select id from %1 order by v desc, id"},
   };
   for (const qint64 Rows : {0, 1, 511, 512, 513, 1023, 1024, 1025, 2000}) {
     const QString Name = QStringLiteral("r%1").arg(Rows);
@@ -1024,6 +1025,11 @@ TEST_F(SQLDataSetTest, LastStandsOnTheLastRowOfTheRealEnd) {
       EXPECT_EQ(D->RecordCount(), Count);
       EXPECT_EQ(D->RecNo(), Count);
       EXPECT_TRUE(D->Eof());
+      // Only the last window is held, ending at the last row.
+      const auto *Window = dynamic_cast<const TDLBufferedData *>(D->Recs());
+      ASSERT_NE(Window, nullptr);
+      EXPECT_LE(Window->LoadedCount(), DataPageSize);
+      EXPECT_EQ(Window->Offset() + Window->LoadedCount(), Count);
       if (Count > 0) {
         EXPECT_EQ(D->FieldByName(QStringLiteral("id"))->AsString(), Full.last());
       }
