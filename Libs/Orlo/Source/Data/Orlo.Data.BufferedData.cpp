@@ -123,8 +123,18 @@ void TDLBufferedData::Insert(qint64 Index, std::unique_ptr<TDLRecData> Item) {
 
 void TDLBufferedData::InvalidateWindow() { Clear(); }
 
-void TDLBufferedData::Clear() {
-  std::vector<std::unique_ptr<TDLRecData>> Records = TakeAll();
+void TDLBufferedData::Clear() { KeepSpare(TakeAll()); }
+
+void TDLBufferedData::PlaceWindow(qint64 Offset, std::vector<std::unique_ptr<TDLRecData>> Records) {
+  SetOffset(Offset);
+  Clear();
+  for (std::unique_ptr<TDLRecData> &Record : Records)
+    Append(std::move(Record));
+  if (LoadedCount() > 0)
+    FLastRecNo = std::max(FLastRecNo, FOffset + LoadedCount());
+}
+
+void TDLBufferedData::KeepSpare(std::vector<std::unique_ptr<TDLRecData>> Records) {
   const size_t Keep = size_t(std::clamp<qint64>(2 * FLimit, 0, 2 * 65536));
   for (std::unique_ptr<TDLRecData> &Record : Records) {
     if (FSpare.size() >= Keep)

@@ -9,6 +9,8 @@
 #include <QByteArray>
 
 #include <limits>
+#include <memory>
+#include <vector>
 
 class TDLBufferedData;
 
@@ -53,6 +55,14 @@ public:
   void InvalidateWindow();
   /// Empties the window; its records are kept as spare records (`TakeSpareRecord`), up to 2 x `Limit`.
   void Clear() override;
+  /// Takes the window's records out, in order, leaving the window empty at its offset; they are not kept as
+  /// spare records (hand them back with `KeepSpare` or `PlaceWindow`).
+  std::vector<std::unique_ptr<TDLRecData>> TakeWindow() { return TakeAll(); }
+  /// Keeps records this container made as spare records, as `Clear` keeps an emptied window's.
+  void KeepSpare(std::vector<std::unique_ptr<TDLRecData>> Records);
+  /// Makes Records (made by this container), in order, the window that starts at record number Offset; the
+  /// window held before is emptied first. Every record is numbered and bookmarked as `Append` does.
+  void PlaceWindow(qint64 Offset, std::vector<std::unique_ptr<TDLRecData>> Records);
   /// A record of an emptied window made like new (`TDLRecData::Recycle`) for the loader to fill; null when
   /// none is left. Its record data class and bookmark class are those the container's records were made with.
   std::unique_ptr<TDLRecData> TakeSpareRecord();

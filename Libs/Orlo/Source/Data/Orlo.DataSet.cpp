@@ -333,9 +333,10 @@ TDLRecData *TDLDataSet::ActiveRecData() {
 TDLRecData *TDLDataSet::ItemAt(qint64 Position) const {
   if (!FRecs || Position < 0)
     return nullptr;
-  const qint64 Count = FRecs->Count();
-  if (Count >= 0 && Position >= Count)
-    return nullptr;
+  // Only an exact count bounds the positions; past a count that is room to scroll the container decides.
+  if (ValidRecordCount() || FRecs->AllRecordsLoaded())
+    if (const qint64 Count = FRecs->Count(); Count >= 0 && Position >= Count)
+      return nullptr;
   return FRecs->GetItems(Position);
 }
 
@@ -382,18 +383,27 @@ TGetResult TDLDataSet::InternalGetRecord(TDLRecData *Buffer, TGetMode GetMode, b
   if (!FRecs)
     return grError;
   FRecs->UpdateBufferCount();
-  const qint64 Count = GetUnfilteredCount();
+  qint64 Count = GetUnfilteredCount();
   if (Count == 0)
     return grEOF;
+  // A count that is not exact bounds nothing: the records themselves (and their real end) do.
+  const bool Exact = Count >= 0 && (ValidRecordCount() || FRecs->AllRecordsLoaded());
   TGetResult Result = grOK;
   switch (GetMode) {
   case gmNext:
-    if (Count < 0 ? FCurRec < CurRecAppended : FCurRec < Count - 1)
+    if (Exact ? FCurRec < Count - 1 : FCurRec < CurRecAppended)
       ++FCurRec;
     else
       Result = grEOF;
     break;
   case gmPrior:
+    if (FCurRec > 0 && !Exact && (Count < 0 || FCurRec >= Count)) {
+      // Stepping back from past the records seen so far lands on the last record of the real end.
+      ReadToEnd();
+      Count = GetUnfilteredCount();
+      if (Count == 0)
+        return grEOF;
+    }
     if (FCurRec > 0) {
       // Stepping back from after the last record lands on the last one.
       if (Count >= 0 && FCurRec > Count)
@@ -403,7 +413,7 @@ TGetResult TDLDataSet::InternalGetRecord(TDLRecData *Buffer, TGetMode GetMode, b
       Result = grBOF;
     break;
   case gmCurrent:
-    if (FCurRec < 0 || (Count >= 0 && FCurRec >= Count))
+    if (FCurRec < 0 || (Exact && FCurRec >= Count))
       Result = grError;
     break;
   }
@@ -413,6 +423,18 @@ TGetResult TDLDataSet::InternalGetRecord(TDLRecData *Buffer, TGetMode GetMode, b
     return Result;
   }
   TDLRecData *Item = ItemAt(FCurRec);
+  if (!Item && !ValidRecordCount()) {
+    // The position lies past the end of the records, which was not known yet.
+    ReadToEnd();
+    if (GetMode == gmPrior && ValidRecordCount()) {
+      FCurRec = std::min(FCurRec, GetUnfilteredCount() - 1);
+      if (FCurRec < 0) {
+        FCurRec = -1;
+        return grBOF;
+      }
+      Item = ItemAt(FCurRec);
+    }
+  }
   if (!Item) {
     FCurRec = GetUnfilteredCount();
     return grEOF;
@@ -427,6 +449,8 @@ TGetResult TDLDataSet::InternalGetRecord(TDLRecData *Buffer, TGetMode GetMode, b
 void TDLDataSet::InternalFirst() { FCurRec = -1; }
 
 void TDLDataSet::InternalLast() {
+  if (!ValidRecordCount())
+    ReadToEnd();
   const qint64 Count = GetUnfilteredCount();
   FCurRec = ValidRecordCount() && Count >= 0 ? Count : CurRecAfterLast;
 }
@@ -456,7 +480,8 @@ void TDLDataSet::SetRecNoValue(qint64 Value) {
   if (Value <= 0)
     return;
   const qint64 Count = GetRecordCount();
-  if ((Count >= 0 && Count < Value) || Value == GetRecNo())
+  // Past a count that is not exact the record may well exist; past the end the move lands on the last one.
+  if ((ValidRecordCount() && Count >= 0 && Count < Value) || Value == GetRecNo())
     return;
   // A pending edit is posted first, as every other move does.
   CheckBrowseMode();
@@ -476,6 +501,8 @@ TFieldTypes TDLDataSet::SupportedFieldTypes() const { return TDLDataSetData::Sup
 bool TDLDataSet::Sortable() const { return false; }
 
 bool TDLDataSet::ValidRecordCount() const { return true; }
+
+void TDLDataSet::ReadToEnd() {}
 
 bool TDLDataSet::GetCanModify() const { return FCanModify && !FReadOnly; }
 

@@ -143,8 +143,13 @@ public:
   virtual TFieldTypes SupportedFieldTypes() const;
   /// False here.
   virtual bool Sortable() const;
-  /// True: the record count is known.
+  /// Whether `RecordCount` is the exact number of records: true here; a descendant that holds only a window
+  /// of its records answers true once it counted them or read to their end, and false while its count is
+  /// only room to scroll. A count that is not exact is never a position nor a total to show.
   virtual bool ValidRecordCount() const;
+  /// Makes the record count exact by reading (or counting) to the end of the records, leaving the last
+  /// records in the container; errors pass to the caller. Nothing here: the count is always exact.
+  virtual void ReadToEnd();
   /// Makes sure the active record holds Field's complete value; answers whether it does.
   virtual bool RequestFullData(TField *Field);
   /// True when there is an active record data whose fully-loaded flag for Field is set.

@@ -21,6 +21,7 @@
 namespace {
 
 constexpr int SqliteRow = 100;
+constexpr int SqliteInterrupt = 9;
 // The engine copies a bound text at once.
 void (*const Transient)(void *) = reinterpret_cast<void (*)(void *)>(-1);
 
@@ -94,6 +95,7 @@ void TDLSQLDataSet::SetDatabase(TDLSQLiteDatabase *Value) {
     Cancel();
   Close();
   FreeLikeStatement();
+  ForgetStatementsRun();
   FDatabase = Value;
 }
 
@@ -110,7 +112,13 @@ void TDLSQLDataSet::SetSQLStr(const QString &Value) {
   FSQLStr = Value;
   FCurrentSQL.clear();
   FInternalTableName.clear();
+  ForgetStatementsRun();
   ResetInitialized();
+}
+
+void TDLSQLDataSet::ForgetStatementsRun() {
+  FStatementsRun = 0;
+  FStatementsRunText.clear();
 }
 
 TDLBufferedData *TDLSQLDataSet::Buffered() const {
@@ -388,15 +396,22 @@ void TDLSQLDataSet::InternalOpen() {
   auto Script = std::make_unique<TSQLiteSQLHandle>(FSQLStr, FDatabase.data());
   QStringList Items = Script->Items();
   Script.reset();
-  // Every statement but the last runs once; the last is the one shown.
+  // Every statement but the last runs once for the text, the first open that reaches it; the last is the one
+  // shown, read again by every open.
   qsizetype Last = Items.size() - 1;
   while (Last >= 0 && IsBlankSQL(Items[Last]))
     --Last;
-  for (qsizetype I = 0; I < Last; ++I)
+  if (FStatementsRunText != FSQLStr) {
+    FStatementsRunText = FSQLStr;
+    FStatementsRun = 0;
+  }
+  for (qsizetype I = FStatementsRun; I < Last; ++I) {
     if (!IsBlankSQL(Items[I])) {
       FRanOnce = true;
       FDatabase->Execute(Items[I]);
     }
+    FStatementsRun = I + 1;
+  }
   if (Last < 0) {
     FCurrentSQL.clear();
     FFieldInfoRecs.clear();
@@ -608,7 +623,18 @@ void TDLSQLDataSet::LoadRecords(qint64 Offset, qint64 Limit) {
     }
     FWindowKeys.clear();
     FKeysBase = FRowBase + From;
+    const qint64 Seen = LastRecNo();
+    const bool EofBefore = FEofReached;
     FDatabase->LoadRecords(this, Handle, From, Limit);
+    if (FEofReached && !EofBefore && FRunMode == TRunMode::Window && !FAborted) {
+      // The window's statement ended: the rows end there, unless the window started past the rows seen and
+      // found none, which tells only that the end lies before it.
+      const qint64 Stepped = static_cast<TSQLiteSQLHandle *>(Handle)->LastSteppedRecNo();
+      if (Stepped == 0 && Offset > Seen)
+        FEofReached = false;
+      else
+        SetLastRecNo(Offset + Stepped);
+    }
     // A stopped read keeps the rows it got and ends the result there: reading on (another window, a count)
     // would run the statement again with nothing left to stop it.
     if (FAborted)
@@ -621,13 +647,7 @@ void TDLSQLDataSet::LoadRecords(qint64 Offset, qint64 Limit) {
     if (TDLBufferedData *Recs = Buffered(); !Recs || qint64(FWindowKeys.size()) != Recs->LoadedCount())
       FWindowKeys.clear();
   } catch (...) {
-    ResetInitialized();
-    FSQLHandle.reset();
-    FLastRecordLoaded = -1;
-    try {
-      Close();
-    } catch (...) {
-    }
+    CloseAfterFailedRead();
     throw;
   }
   if (!FEofReached && FRecordCounting && FRunMode != TRunMode::Once && !StartBackgroundCount()) {
@@ -637,6 +657,145 @@ void TDLSQLDataSet::LoadRecords(qint64 Offset, qint64 Limit) {
       SetLastRecNo(Count);
     }
   }
+}
+
+void TDLSQLDataSet::CloseAfterFailedRead() {
+  ResetInitialized();
+  FSQLHandle.reset();
+  FLastRecordLoaded = -1;
+  FWindowKeys.clear();
+  try {
+    Close();
+  } catch (...) {
+  }
+}
+
+std::unique_ptr<TSQLHandle> TDLSQLDataSet::OpenReadHandle(const QString &SQL) {
+  std::unique_ptr<TSQLHandle> Handle = FDatabase->CreateSQLHandle(SQL);
+  FDatabase->Prepare(Handle.get());
+  if (Handle->Prepared()) {
+    BindParams(Handle.get());
+    if (FInternalTableName.isEmpty())
+      FDeclaredTypes.clear();
+    else
+      FDatabase->GetDeclaredTypes(Handle.get(), FDeclaredTypes);
+  }
+  return Handle;
+}
+
+void TDLSQLDataSet::ReadToEnd() {
+  TDLBufferedData *Recs = Buffered();
+  if (FEofReached || !Recs || !FDatabase || FRunMode == TRunMode::Once || FCurrentSQL.isEmpty())
+    return;
+  FAborted = false;
+  try {
+    const QString Order =
+        FRunMode == TRunMode::Window && FOrderClause.isEmpty() ? OrderFromTheEnd() : QString();
+    if (!Order.isEmpty())
+      ReadLastWindowFromTheEnd(*Recs, Order);
+    else
+      ReadOnToTheEnd(*Recs);
+  } catch (...) {
+    CloseAfterFailedRead();
+    throw;
+  }
+  // The next window is found by its number.
+  FLastRecordLoaded = -1;
+  FWindowKeys.clear();
+  FEofReached = true;
+}
+
+QString TDLSQLDataSet::OrderFromTheEnd() {
+  return FKeyColumn.isEmpty() ? QString() : QuoteRawName(FKeyColumn) + QStringLiteral(" desc");
+}
+
+void TDLSQLDataSet::ReadLastWindowFromTheEnd(TDLBufferedData &Recs, const QString &Order) {
+  const QString Body = QStringLiteral("select %2 from (\n") + StrippedSQL() + QStringLiteral("\n)");
+  qint64 Count = 0;
+  {
+    const QString SQL = Body.arg(QStringLiteral("count(*)"));
+    std::unique_ptr<TSQLHandle> Handle = OpenReadHandle(SQL);
+    auto *Counting = static_cast<TSQLiteSQLHandle *>(Handle.get());
+    if (!Counting->Statement())
+      return ReadOnToTheEnd(Recs);
+    TSQLite3Driver *Driver = FDatabase->SQLite3Driver();
+    const int Rc = Driver->sqlite3_step(Counting->Statement());
+    if (Rc == SqliteInterrupt) {
+      // Stopped: the rows end where they were seen.
+      FAborted = true;
+      return;
+    }
+    if (Rc != SqliteRow) {
+      Counting->Finalize();
+      FDatabase->CheckError(Rc, SQL);
+      return ReadOnToTheEnd(Recs);
+    }
+    Count = Driver->sqlite3_column_int64(Counting->Statement(), 0);
+  }
+  const qint64 Limit = std::min(Recs.Limit(), Count);
+  Recs.KeepSpare(Recs.TakeWindow());
+  if (Limit > 0) {
+    // The last rows, from the end of the order backwards, then turned round.
+    std::unique_ptr<TSQLHandle> Handle = OpenReadHandle(Body.arg(QStringLiteral("*")) + QStringLiteral(" order by ") +
+                                                        Order + QStringLiteral(" limit ") + QString::number(Limit));
+    FRowBase = 0;
+    FWindowKeys.clear();
+    FKeysBase = 0;
+    FDatabase->LoadRecords(this, Handle.get(), 0, Limit);
+  }
+  std::vector<std::unique_ptr<TDLRecData>> Rows = Recs.TakeWindow();
+  std::reverse(Rows.begin(), Rows.end());
+  const qint64 Loaded = qint64(Rows.size());
+  Recs.PlaceWindow(std::max<qint64>(Count - Loaded, 0), std::move(Rows));
+  SetLastRecNo(Count);
+}
+
+void TDLSQLDataSet::ReadOnToTheEnd(TDLBufferedData &Recs) {
+  const qint64 Limit = std::max<qint64>(Recs.Limit(), 1);
+  const qint64 Start = LastRecNo();
+  // One statement from the first row not seen to the end, read a window at a time into the container.
+  std::unique_ptr<TSQLHandle> Handle;
+  if (FRunMode == TRunMode::Window) {
+    Handle = OpenReadHandle(WindowSQL(Start, -1, false));
+    FRowBase = Start;
+  } else {
+    Handle = OpenReadHandle(FCurrentSQL);
+    FRowBase = 0;
+  }
+  // The window that ends where the reading starts is the one before the first read.
+  std::vector<std::unique_ptr<TDLRecData>> Before;
+  if (Recs.LoadedCount() > 0 && Recs.Offset() + Recs.LoadedCount() == Start)
+    Before = Recs.TakeWindow();
+  else
+    Recs.KeepSpare(Recs.TakeWindow());
+  FWindowKeys.clear();
+  FKeysBase = FRowBase;
+  FEofReached = false;
+  for (qint64 Next = Start;; Next += Limit) {
+    Recs.SetOffset(Next);
+    FDatabase->LoadRecords(this, Handle.get(), Next - FRowBase, Limit);
+    if (FEofReached || FAborted || Recs.LoadedCount() < Limit)
+      break;
+    // A full window: it becomes the one before, and the one before that is given back.
+    Recs.KeepSpare(std::move(Before));
+    Before = Recs.TakeWindow();
+  }
+  const qint64 End = FRowBase + static_cast<TSQLiteSQLHandle *>(Handle.get())->LastSteppedRecNo();
+  // The last window: the rows of the last read, filled up with the last rows of the window before.
+  std::vector<std::unique_ptr<TDLRecData>> Rows = Recs.TakeWindow();
+  const size_t Wanted = size_t(Limit) > Rows.size() ? size_t(Limit) - Rows.size() : 0;
+  const size_t Taken = std::min(Wanted, Before.size());
+  std::vector<std::unique_ptr<TDLRecData>> Window;
+  Window.reserve(Taken + Rows.size());
+  for (size_t I = Before.size() - Taken; I < Before.size(); ++I)
+    Window.push_back(std::move(Before[I]));
+  for (std::unique_ptr<TDLRecData> &Row : Rows)
+    Window.push_back(std::move(Row));
+  Before.resize(Before.size() - Taken);
+  Recs.KeepSpare(std::move(Before));
+  const qint64 Loaded = qint64(Window.size());
+  Recs.PlaceWindow(std::max<qint64>(End - Loaded, 0), std::move(Window));
+  SetLastRecNo(End);
 }
 
 bool TDLSQLDataSet::StartBackgroundCount() {
@@ -1164,6 +1323,46 @@ void TDLTable::BindParams(TSQLHandle *Handle) {
 
 bool TDLTable::GetServerFilter() const { return !FilterUntranslated(); }
 
+QString TDLTable::OrderFromTheEnd() {
+  if (QString Order = TDLSQLDataSet::OrderFromTheEnd(); !Order.isEmpty())
+    return Order;
+  // The order RebuildSQL writes: the named fields (descending where DescFields says so), else the index's.
+  const QStringList Names = IndexFieldList();
+  if (Names.isEmpty())
+    return QString();
+  QStringList Desc;
+  if (FFieldsIndex)
+    SplitIdentifierList(FDescFields, Desc, u';');
+  // Complete only with the rowid, or every column of a unique key (not partial) whose columns are NOT NULL or
+  // are the rowid itself (INTEGER PRIMARY KEY), among the fields of the order.
+  const QStringList RowIDs = RowIDFields();
+  bool Complete = std::any_of(Names.begin(), Names.end(),
+                              [&](const QString &Name) { return ContainsIdentifier(RowIDs, Name); });
+  if (!Complete) {
+    TIndexRecordArray Indexes;
+    Database()->GetIndexes(FTableName, Indexes);
+    for (const TIndexRecord &Index : Indexes) {
+      if (Index.Partial || !(Index.Options.testFlag(ixUnique) || Index.Options.testFlag(ixPrimary)))
+        continue;
+      QStringList Columns;
+      Database()->GetIndexFields(FTableName, Index.IndexName, Columns);
+      const bool RowIDKey = Index.IndexName.isEmpty();
+      Complete = !Columns.isEmpty() && std::all_of(Columns.begin(), Columns.end(), [&](const QString &Column) {
+        const int Def = FieldDefs().IndexOf(Column);
+        return ContainsIdentifier(Names, Column) && (RowIDKey || (Def >= 0 && FieldDefs().Items(Def)->Required()));
+      });
+      if (Complete)
+        break;
+    }
+  }
+  if (!Complete)
+    return QString();
+  QStringList Order;
+  for (const QString &Name : Names)
+    Order.append(QuoteRawName(Name) + (ContainsIdentifier(Desc, Name) ? QString() : QStringLiteral(" desc")));
+  return Order.join(QStringLiteral(", "));
+}
+
 QStringList TDLTable::RowIDFields() {
   if (FOpening && FOpenRowIDFields)
     return *FOpenRowIDFields;
@@ -1396,6 +1595,8 @@ TDLQuery::~TDLQuery() {
 
 void TDLQuery::SetSQL(const QStringList &Value) {
   Close();
+  // Setting the text, even the same text, asks for a new run of its statements.
+  ForgetStatementsRun();
   FSQL = Value;
   const QString Text = FSQL.join(QLatin1Char('\n'));
   FParams.Clear();

@@ -22,7 +22,9 @@
 /// from the last rowid seen (`WHERE key > ?`) when the rows are read in rowid order (a single table without
 /// ORDER BY, whose rowid travels in a hidden column); any other window is read with LIMIT/OFFSET. The rows
 /// are those of one full run of the statement, in the same order. A statement that writes (INSERT ...
-/// RETURNING, a PRAGMA that sets) runs once, its rows all held. A simple SELECT over one table whose rows can
+/// RETURNING, a PRAGMA that sets) runs once, its rows all held; so do the statements before the last one of a
+/// script, once for the text (a refresh or a new open does not run them again). Moving to the last record
+/// reads to the real end (`ReadToEnd`). A simple SELECT over one table whose rows can
 /// be identified (its rowid, primary key or a unique index of NOT NULL columns) is editable; a posted UPDATE or
 /// DELETE must change exactly one row. Main thread.
 class TDLSQLDataSet : public TDLDataSet {
@@ -126,8 +128,14 @@ public:
   QString GetGUIDFieldAsString(TField *Field, bool Quote) override;
   /// LIKE as the engine decides it, through one prepared "select ? like ?" kept while the dataset is open.
   void DoCustomLike(const QVariant &Source, const QVariant &Pattern, bool &Result) override;
-  /// The rows seen, or twice that while the end was not reached.
+  /// The rows seen, or twice that while the end was not reached (then only room to scroll: `ValidRecordCount`
+  /// is false).
   qint64 GetUnfilteredCount() const override;
+  /// Finds the real end of the rows and leaves the last window loaded. Rows read in rowid order are counted
+  /// and the last window is read from the end of that order; any other result is read on from the rows seen,
+  /// window by window (only the last two are held). An engine error closes the dataset and passes on; a read
+  /// stopped by the connection's progress event ends the rows where it stopped.
+  void ReadToEnd() override;
   TDLRecDataClass GetRecDataClass() const override;
   TFieldType DataTypeToSupportedDataType(TFieldType DataType) const override;
   TFieldTypes SupportedFieldTypes() const override;
@@ -160,6 +168,12 @@ protected:
   /// True while the current filter text is one `ServerFilterCondition` could not translate: it is evaluated
   /// on the loaded rows instead.
   bool FilterUntranslated() const;
+  /// Forgets which statements before the last one of the SQL text ran: the next open runs them again.
+  void ForgetStatementsRun();
+  /// The order of the rows turned round, as an ORDER BY list over the result's columns, when the rows are in
+  /// one complete order that can be read from its end: here the rowid order of windows that continue by key;
+  /// empty otherwise.
+  virtual QString OrderFromTheEnd();
 
 private:
   enum class TRunMode { Window, Rerun, Once };
@@ -176,12 +190,23 @@ private:
   void ContainerLoad(TDLBufferedData *Sender, qint64 Offset, qint64 Limit);
   /// Starts the count of the open statement on the query threads; false when the connection has none.
   bool StartBackgroundCount();
+  /// A prepared statement over SQL for reading rows of the result, its parameters bound.
+  std::unique_ptr<TSQLHandle> OpenReadHandle(const QString &SQL);
+  /// After a failed read: forgets the set-up and the statements, closes (a failing close is dropped).
+  void CloseAfterFailedRead();
+  /// `ReadToEnd` by a count and the last window read backwards in Order (`OrderFromTheEnd`).
+  void ReadLastWindowFromTheEnd(TDLBufferedData &Recs, const QString &Order);
+  /// `ReadToEnd` by reading on from the rows seen.
+  void ReadOnToTheEnd(TDLBufferedData &Recs);
 
   QPointer<TDLSQLiteDatabase> FDatabase;
   std::unique_ptr<TSQLHandle> FSQLHandle;
   QString FSQLStr;
   bool FAborted = false;
   bool FRanOnce = false;
+  // How many statements before the last one of FStatementsRunText ran: an open runs only the ones after them.
+  qsizetype FStatementsRun = 0;
+  QString FStatementsRunText;
   QString FOrderClause;
   bool FSmartBuffering = true;
   bool FRefreshAfterPost = true;
@@ -318,6 +343,9 @@ protected:
   void AfterCreateFields() override;
   /// The master condition's parameters (the master values in stored form).
   void BindParams(TSQLHandle *Handle) override;
+  /// Also the order of `IndexFieldNames` or `IndexName` turned round, when it holds the rowid or every column
+  /// of the NOT NULL unique key that identifies the rows.
+  QString OrderFromTheEnd() override;
 
 private:
   void PrepareMasterDetailLists();

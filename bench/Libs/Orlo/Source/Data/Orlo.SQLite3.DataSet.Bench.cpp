@@ -1,7 +1,8 @@
 // Windows of a 10,000,000-row table read through TDLTable next to C code on the same file in the same run:
 // open and first window against a prepare + step loop, the window after a deep one against the C key seek
 // `WHERE rowid > ? LIMIT 512`, a jump to a random deep window against the same C LIMIT/OFFSET query, and
-// the resident memory while the whole table is scrolled window by window.
+// the resident memory while the whole table is scrolled window by window; Last on the table against the C
+// count and backward key read, and Last on a query that has to read on, against the C code stepping it.
 #include "Orlo.Binding.Registration.h"
 #include "Orlo.Data.Registration.h"
 #include "Orlo.SQLite3.DataSet.h"
@@ -287,6 +288,97 @@ void ResidentMemoryWhileScrolling(benchmark::State &State) {
   }
 }
 
+// Last on the open table: a count and the last window read backwards by the rowid, against the same two C
+// queries (`select count(*)` and `order by rowid desc limit 512`); the resident memory stays flat.
+void LastOfTheTable(benchmark::State &State) {
+  TFixture &F = Fixture();
+  for (auto _ : State) {
+    std::vector<double> A, B;
+    const double Before = ResidentMB();
+    double Peak = Before;
+    qint64 LastA = 0, Count = 0;
+    for (int Round = 0; Round < 15; ++Round) {
+      TDLTable Table;
+      Table.SetDatabase(F.Db.get());
+      Table.SetTableName(QStringLiteral("t"));
+      Table.Open();
+      QElapsedTimer Timer;
+      for (int Side = 0; Side < 2; ++Side) {
+        const bool OursNow = (Side == 0) == (Round % 2 == 0);
+        Timer.start();
+        if (OursNow) {
+          Table.Last();
+          LastA = Table.FieldByName(QStringLiteral("a"))->AsLargeInt();
+          Count = Table.RecordCount();
+        } else {
+          qint64 Rows = 0;
+          TSQLite3Driver &D = Driver();
+          sqlite3_stmt *Stmt = nullptr;
+          D.sqlite3_prepare_v2(F.C, "select count(*) from t", -1, &Stmt, nullptr);
+          if (D.sqlite3_step(Stmt) == SqliteRow)
+            Rows = D.sqlite3_column_int64(Stmt, 0);
+          D.sqlite3_finalize(Stmt);
+          benchmark::DoNotOptimize(Rows);
+          CQuery("select rowid as rowid, * from t order by rowid desc limit 512");
+        }
+        (OursNow ? A : B).push_back(double(Timer.nsecsElapsed()) / 1000.0);
+      }
+      Peak = std::max(Peak, ResidentMB());
+    }
+    State.counters["ours_us"] = Median(A);
+    State.counters["c_us"] = Median(B);
+    State.counters["ratio"] = Median(A) / Median(B);
+    State.counters["target"] = 1.2;
+    State.counters["met"] = Median(A) / Median(B) <= 1.2 && LastA == RowCount && Count == RowCount ? 1 : 0;
+    State.counters["rss_growth_mb"] = Peak - Before;
+  }
+}
+
+// Last on a query whose rows are in no key order (an expression in the select list): the rows after the
+// first window are read on to the end by the window loader, against the C code stepping the same statement
+// and reading every column; the last 1,000,000 rows of the table, so a round takes about a second.
+void LastOfAQueryReadsOn(benchmark::State &State) {
+  TFixture &F = Fixture();
+  constexpr qint64 From = RowCount - 1000000;
+  const QString SQL = QStringLiteral("select a, b, c, a + 1 as d from t where rowid > %1").arg(From);
+  for (auto _ : State) {
+    std::vector<double> A, B;
+    const double Before = ResidentMB();
+    double Peak = Before;
+    qint64 Count = 0, CRows = 0;
+    for (int Round = 0; Round < 5; ++Round) {
+      QElapsedTimer Timer;
+      for (int Side = 0; Side < 2; ++Side) {
+        const bool OursNow = (Side == 0) == (Round % 2 == 0);
+        Timer.start();
+        if (OursNow) {
+          TDLQuery Query;
+          Query.SetDatabase(F.Db.get());
+          Query.SetSQL({SQL});
+          Query.Open();
+          Query.Last();
+          Count = Query.RecordCount();
+          Peak = std::max(Peak, ResidentMB());
+        } else {
+          TSQLite3Driver &D = Driver();
+          sqlite3_stmt *Stmt = nullptr;
+          D.sqlite3_prepare_v2(F.C, SQL.toUtf8().constData(), -1, &Stmt, nullptr);
+          CRows = StepAll(Stmt, RowCount);
+          D.sqlite3_finalize(Stmt);
+        }
+        (OursNow ? A : B).push_back(double(Timer.nsecsElapsed()) / 1000.0);
+      }
+    }
+    State.counters["ours_us"] = Median(A);
+    State.counters["c_us"] = Median(B);
+    State.counters["ratio"] = Median(A) / Median(B);
+    State.counters["rows_per_s"] = double(Count) / (Median(A) / 1e6);
+    State.counters["target"] = 2.0;
+    State.counters["met"] = Median(A) / Median(B) <= 2.0 && Count == CRows && Count == RowCount - From ? 1 : 0;
+    State.counters["rss_growth_mb"] = Peak - Before;
+  }
+}
+
 } // namespace
 
 BENCHMARK(OpenTableAndFirstWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -294,3 +386,5 @@ BENCHMARK(WindowAfterADeepWindowPrepared)->Iterations(1)->Unit(benchmark::kMilli
 BENCHMARK(ConsecutiveDeepWindows)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(JumpToRandomDeepWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ResidentMemoryWhileScrolling)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(LastOfTheTable)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(LastOfAQueryReadsOn)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -10,9 +10,11 @@
 #include "Orlo.SQLite3.Driver.h"
 #include "Orlo.SQLite3.RecData.h"
 #include "Orlo.SQLite3.TestLibraries.h"
+#include "TestSupport.h"
 
 #include <QTemporaryDir>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -985,3 +987,170 @@ TEST_F(SQLDataSetTest, DisplayValuesOfFloatAndCurrencyFields) {
   EXPECT_EQ(Shown("m"), QStringLiteral("x"));
   EXPECT_EQ(Shown("c"), QString());
 }
+
+namespace {
+
+// The sqlite3 program's rows of a query on the test database, one text per row.
+QStringList SQLite3Rows(const QString &File, const QString &SQL) {
+  const QString Output = TestSupport::RunSQLite3(File, SQL + QStringLiteral(";\n"));
+  return Output.isEmpty() ? QStringList() : Output.split(QLatin1Char('\n'));
+}
+
+// Row counts around the window size, each in a table of its own, read by a table dataset and by queries whose
+// windows continue by rowid, and by queries without such an order (an expression, an ORDER BY): moving to the
+// last row reads to the real end and stands there, and the rows are those of one full run.
+TEST_F(SQLDataSetTest, LastStandsOnTheLastRowOfTheRealEnd) {
+  const QString File = Dir.filePath(QStringLiteral("data.db"));
+  for (const qint64 Rows : {0, 1, 511, 512, 513, 1023, 1024, 1025, 2000}) {
+    Db->Execute(QStringLiteral("create table r%1 (id integer primary key, v text, u integer not null unique);"
+                               "with recursive n(x) as (select 1 union all select x + 1 from n where x < %1)"
+                               " insert into r%1 select x * 3, 'v' || (x % 7), (x * 7919) % 10007 from n"
+                               " where %1 > 0;")
+                    .arg(Rows));
+  }
+  struct TKind {
+    const char *Name;
+    const char *SQL; // %1 is the table; empty for the table dataset
+    const char *IndexFieldNames;
+    const char *DescFields;
+    const char *Expected;
+  };
+  const TKind Kinds[] = {
+      {"table", "", "", "", "select id from %1 order by rowid"},
+      {"table by a unique key", "", "u", "", "select id from %1 order by u"},
+      {"table by the rowid", "", "v;id", "v", "select id from %1 order by v desc, id"},
+      {"table by a column", "", "v", "", "select id from %1 order by v"},
+      {"query by rowid", "select id, v from %1", "", "", "select id from %1 order by rowid"},
+      {"query with an expression", "select id, v || 'x' as w from %1", "", "", "select id from %1 order by rowid"},
+      {"query with an order", "select id, v from %1 order by v desc, id", "", "",
+       "select id from %1 order by v desc, id"},
+  };
+  for (const qint64 Rows : {0, 1, 511, 512, 513, 1023, 1024, 1025, 2000}) {
+    const QString Name = QStringLiteral("r%1").arg(Rows);
+    const qint64 Count = SQLite3Rows(File, QStringLiteral("select count(*) from %1").arg(Name)).value(0).toLongLong();
+    ASSERT_EQ(Count, Rows);
+    for (const TKind &Kind : Kinds) {
+      SCOPED_TRACE(std::string(Kind.Name) + " over " + std::to_string(Rows) + " rows");
+      const QStringList Full = SQLite3Rows(File, QString::fromLatin1(Kind.Expected).arg(Name));
+      ASSERT_EQ(Full.size(), Rows);
+      auto Make = [&]() -> std::unique_ptr<TDLSQLDataSet> {
+        if (!*Kind.SQL) {
+          auto Table = std::make_unique<TDLTable>();
+          Table->SetDatabase(Db.get());
+          Table->SetTableName(Name);
+          Table->SetIndexFieldNames(QString::fromLatin1(Kind.IndexFieldNames));
+          Table->SetDescFields(QString::fromLatin1(Kind.DescFields));
+          return Table;
+        }
+        return Query(QString::fromLatin1(Kind.SQL).arg(Name));
+      };
+      auto D = Make();
+      D->Open();
+      D->Last();
+      EXPECT_TRUE(D->ValidRecordCount());
+      EXPECT_EQ(D->RecordCount(), Count);
+      EXPECT_EQ(D->RecNo(), Count);
+      EXPECT_TRUE(D->Eof());
+      // Only the last window is held, ending at the last row.
+      const auto *Window = dynamic_cast<const TDLBufferedData *>(D->Recs());
+      ASSERT_NE(Window, nullptr);
+      EXPECT_LE(Window->LoadedCount(), DataPageSize);
+      EXPECT_EQ(Window->Offset() + Window->LoadedCount(), Count);
+      if (Count > 0) {
+        EXPECT_EQ(D->FieldByName(QStringLiteral("id"))->AsString(), Full.last());
+      }
+      if (Count > 1) {
+        D->Prior();
+        EXPECT_EQ(D->FieldByName(QStringLiteral("id"))->AsString(), Full[Count - 2]);
+        EXPECT_EQ(D->RecNo(), Count - 1);
+      }
+      EXPECT_EQ(Forwards(*D, QStringLiteral("id")), Full);
+      EXPECT_EQ(Backwards(*D, QStringLiteral("id")), Full);
+      EXPECT_EQ(D->RecordCount(), Count);
+      EXPECT_EQ(Db->SQLHandleCount(), 0);
+
+      // A jump past the rows seen so far lands on the row asked for, or on the last one when there are fewer;
+      // past an exact count it does nothing.
+      auto J = Make();
+      J->Open();
+      const bool ExactAtOpen = J->ValidRecordCount();
+      J->SetRecNo(1000);
+      if (Count > 0) {
+        const qint64 Landed = ExactAtOpen && Count < 1000 ? 1 : std::min<qint64>(Count, 1000);
+        EXPECT_EQ(J->RecNo(), Landed);
+        EXPECT_EQ(J->FieldByName(QStringLiteral("id"))->AsString(), Full[Landed - 1]);
+      }
+      EXPECT_EQ(Forwards(*J, QStringLiteral("id")), Full);
+    }
+  }
+}
+
+// Until it is counted or its end is reached, the record count is room to scroll, and says so.
+TEST_F(SQLDataSetTest, ARecordCountSaysWhetherItIsExact) {
+  Db->Execute(QStringLiteral("create table t (id integer primary key);"
+                             "with recursive n(x) as (select 1 union all select x + 1 from n where x < 2000)"
+                             " insert into t select x from n;"));
+  auto Q = Query(QStringLiteral("select id from t"));
+  Q->Open();
+  EXPECT_FALSE(Q->ValidRecordCount());
+  Q->SetRecNo(700);
+  EXPECT_FALSE(Q->ValidRecordCount());
+  Q->Last();
+  EXPECT_TRUE(Q->ValidRecordCount());
+  EXPECT_EQ(Q->RecordCount(), 2000);
+  auto Small = Query(QStringLiteral("select id from t where id <= 300"));
+  Small->Open();
+  EXPECT_TRUE(Small->ValidRecordCount());
+  EXPECT_EQ(Small->RecordCount(), 300);
+}
+
+// A row that fails to compute while the end is read raises as an error of the first window does, and closes
+// the dataset; it never ends the data early.
+TEST_F(SQLDataSetTest, AnErrorWhileReadingToTheEndRaisesAndCloses) {
+  Db->Execute(QStringLiteral("create table t (id integer primary key, j text);"
+                             "with recursive n(x) as (select 1 union all select x + 1 from n where x < 2000)"
+                             " insert into t select x, case x when 950 then '{bad' else '{\"a\":' || x || '}' end"
+                             " from n;"));
+  for (const char *SQL : {"select id, json(j) as j from t", "select id, json(j) as j from t order by id"}) {
+    SCOPED_TRACE(SQL);
+    auto Q = Query(QString::fromLatin1(SQL));
+    Q->Open();
+    EXPECT_TRUE(Q->Active());
+    EXPECT_THAT(ErrorOf([&] { Q->Last(); }).toStdString(), ::testing::HasSubstr("malformed JSON"));
+    EXPECT_FALSE(Q->Active());
+    EXPECT_EQ(Db->SQLHandleCount(), 0);
+  }
+}
+
+// The statements before the one that gives rows run once for the text: a refresh or a new open shows the rows
+// again without running them; a statement that failed runs again, the ones before it do not.
+TEST_F(SQLDataSetTest, AScriptRunsItsEarlierStatementsOnce) {
+  Db->Execute(QStringLiteral("create table log (x); create table t (a); insert into t values (1), (2);"));
+  const QString Script = QStringLiteral("insert into log values (1); select a from t");
+  auto Q = Query(Script);
+  Q->Open();
+  EXPECT_EQ(Forwards(*Q, QStringLiteral("a")), (QStringList{"1", "2"}));
+  EXPECT_EQ(Value(QStringLiteral("select count(*) from log")), QStringLiteral("1"));
+  Q->Refresh();
+  Q->Close();
+  Q->Open();
+  EXPECT_EQ(Forwards(*Q, QStringLiteral("a")), (QStringList{"1", "2"}));
+  EXPECT_EQ(Value(QStringLiteral("select count(*) from log")), QStringLiteral("1"));
+  // Setting the script again asks for a new run.
+  Q->SetSQL({Script});
+  Q->Open();
+  Q->Refresh();
+  EXPECT_EQ(Value(QStringLiteral("select count(*) from log")), QStringLiteral("2"));
+
+  auto F = Query(QStringLiteral("insert into log values (3); insert into missing values (1); select a from t"));
+  EXPECT_FALSE(ErrorOf([&] { F->Open(); }).isEmpty());
+  EXPECT_FALSE(ErrorOf([&] { F->Open(); }).isEmpty());
+  EXPECT_EQ(Value(QStringLiteral("select count(*) from log where x = 3")), QStringLiteral("1"));
+  Db->Execute(QStringLiteral("create table missing (y);"));
+  F->Open();
+  F->Refresh();
+  EXPECT_EQ(Value(QStringLiteral("select count(*) from missing")), QStringLiteral("1"));
+  EXPECT_EQ(Value(QStringLiteral("select count(*) from log where x = 3")), QStringLiteral("1"));
+}
+
+} // namespace
