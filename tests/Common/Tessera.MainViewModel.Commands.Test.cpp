@@ -809,9 +809,9 @@ TEST_F(MainViewModelCommands, DroppedFilesOpenByTheirKind) {
 // anything else opens nothing, and a file that does not open is reported, never raised.
 TEST_F(MainViewModelCommands, AHandedOverCommandLineOpensOneDatabaseFile) {
   TTesseraMainViewModel ViewModel;
+  const QString Broken = WriteFile(QStringLiteral("cli/broken.db"), QStringLiteral("this is no database at all......"));
   const QString File = Work.filePath(QStringLiteral("cli/shop.db"));
   TestSupport::RunSQLite3(File, QStringLiteral("create table items(id integer primary key);"));
-  const QString Broken = WriteFile(QStringLiteral("cli/broken.db"), QStringLiteral("this is no database at all......"));
 
   struct Case {
     const char *Name;
@@ -880,7 +880,7 @@ TEST_F(MainViewModelCommands, AttachAndDetachRunInAnSQLTabReachTheSchemaModel) {
     const char *Schemas;
   };
   const Case Cases[] = {
-      {"AttachFilled", QStringLiteral("attach '%1' as filled").arg(Filled), "main,filled"},
+      {"AttachFilled", QStringLiteral("ATTACH DATABASE '%1' AS filled").arg(Filled), "main,filled"},
       {"AttachEmpty", QStringLiteral("attach database '%1' as \"empty one\"").arg(Empty), "main,filled,empty one"},
       {"DetachEmpty", QStringLiteral("detach \"empty one\""), "main,filled"},
       {"DetachFilled", QStringLiteral("detach database filled"), "main"},

@@ -328,13 +328,14 @@ TEST_F(SQLViewScreen, NewTextCanBeRunAtOnceWithoutMovingTheCaret) {
   const QString Typed = QStringLiteral("select name from artists order by name;");
   QTest::keyClicks(Memo, Typed);
   ASSERT_EQ(View->SQL(), Typed);
+  RunDeferredCalls();
   EXPECT_TRUE(QTest::qWaitFor([Execute] { return Execute->isEnabled(); }, 3000)) << "Execute SQL is greyed";
   EXPECT_EQ(ViewModel->SelectedSQL(), Typed);
   QTest::keyClick(Memo, Qt::Key_F5);
   ASSERT_TRUE(QTest::qWaitFor([Model] { return Model->rowCount() == 4; }, 3000)) << Model->rowCount();
   EXPECT_EQ(Model->index(0, 0).data().toString(), QStringLiteral("AC/DC"));
 
-  // A script opened into the tab replaces the text; F5 runs it.
+  // A script opened into the tab, emptied by Ctrl+A and Delete, fills it; F5 runs it.
   const QString Script = Work.filePath(QStringLiteral("albums.sql"));
   const QString Text = QStringLiteral("select title from albums order by title;");
   {
@@ -342,8 +343,11 @@ TEST_F(SQLViewScreen, NewTextCanBeRunAtOnceWithoutMovingTheCaret) {
     ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
     Out.write(Text.toUtf8());
   }
+  QTest::keyClick(Memo, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(Memo, Qt::Key_Delete);
   ViewModel->OpenSQLFile(Script);
   RunDeferredCalls();
+  ASSERT_EQ(ViewModel->ViewModels()->Selected(), SQLTab) << "the emptied tab takes the file";
   ASSERT_EQ(View->SQL(), Text);
   EXPECT_TRUE(QTest::qWaitFor([Execute] { return Execute->isEnabled(); }, 3000)) << "Execute SQL is greyed";
   EXPECT_EQ(ViewModel->SelectedSQL(), Text);
