@@ -319,11 +319,13 @@ TEST_F(MainWindowScreen, AReadOnlyDatabaseIsMarkedInTheHeader) {
 // A command that cannot run is greyed and says why: on its toolbar button's tooltip, on its menu entry's tooltip
 // and, under the mouse, in the status bar.
 TEST_F(MainWindowScreen, ACommandThatCannotRunSaysWhyOnHover) {
+  // Wide enough for the SQL toolbar to show all its buttons.
+  Form->resize(1270, 700);
   RunDeferredCalls();
   const QString Reason = QStringLiteral("The SQL Builder is not available in this version.");
   auto *Button = Form->findChild<QToolButton *>(QStringLiteral("tbitem_miBuildSQL_button"));
   ASSERT_TRUE(Button);
-  ASSERT_TRUE(QTest::qWaitFor([Button] { return !Button->isEnabled(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([Button] { return Button->isVisible() && !Button->isEnabled(); }, 3000));
   EXPECT_EQ(Button->toolTip(), Reason);
   QTest::mouseMove(Form, QPoint(Form->width() / 2, Form->height() / 2));
   QTest::mouseMove(Button);
