@@ -884,6 +884,7 @@ TEST_F(MainViewModelCommands, AttachAndDetachRunInAnSQLTabReachTheSchemaModel) {
       {"AttachEmpty", QStringLiteral("attach database '%1' as \"empty one\"").arg(Empty), "main,filled,empty one"},
       {"DetachEmpty", QStringLiteral("detach \"empty one\""), "main,filled"},
       {"DetachFilled", QStringLiteral("detach database filled"), "main"},
+      {"AttachTheSameFile", QStringLiteral("attach '%1' as twin").arg(Model->Database()->FileName()), "main,twin"},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -895,4 +896,5 @@ TEST_F(MainViewModelCommands, AttachAndDetachRunInAnSQLTabReachTheSchemaModel) {
   }
   TMetadataBaseItem *Found = nullptr;
   EXPECT_FALSE(Model->FindObject(QStringLiteral("filled.orders"), Found));
+  EXPECT_TRUE(Model->FindObject(QStringLiteral("twin.t"), Found)) << "a schema with the same tables as main";
 }
