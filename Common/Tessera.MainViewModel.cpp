@@ -1863,7 +1863,7 @@ bool TTesseraMainViewModel::TabAvailable(const QMetaObject *Class) {
 }
 
 void TTesseraMainViewModel::UpdateUnavailableCommands() {
-  const auto Reason = [this](const QMetaObject *Class, const QString &Text) {
+  const auto Reason = [](const QMetaObject *Class, const QString &Text) {
     return TabAvailable(Class) ? QString() : Text;
   };
   struct TTabCommand {
