@@ -32,6 +32,15 @@ TNotifyEvent PublishedHandler(QObject *Handlers, const TActionDeclaration &Actio
   });
 }
 
+// The reason a command without a handler gives for being disabled, named by its caption.
+QString UnavailableReason(const QString &Caption) {
+  QString Name = Caption;
+  Name.remove(QLatin1Char('&'));
+  while (Name.endsWith(QLatin1Char('.')))
+    Name.chop(1);
+  return Res(QStringLiteral("\"%1\" is not available in this version.")).arg(Name.trimmed());
+}
+
 template <typename L> class TUpdateBracket {
 public:
   explicit TUpdateBracket(L &List) : FList(List) { FList.BeginUpdate(); }
@@ -593,7 +602,7 @@ void DeclareActions(TOrloActionList &List, QObject *Handlers) {
         List.Add(QString::fromLatin1(Declaration.Name), ShownCaption(Declaration.Caption),
                  QString::fromLatin1(Declaration.ImageName), Handler, Declaration.Shortcut);
     if (!Handler)
-      Action->SetEnabled(false);
+      Action->SetDisabledReason(UnavailableReason(Action->Caption()));
   }
 }
 

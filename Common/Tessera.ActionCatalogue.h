@@ -61,7 +61,8 @@ const std::vector<TMenuEntry> &MenuDeclarations(TMenuKind Kind);
 /// Clears List and adds every action inside one update bracket, captions localized (the four statement-template
 /// captions "SELECT", "UPDATE", "INSERT" and "DELETE" stay as they are). An action runs the published method of
 /// Handlers named by its declaration; an action whose method Handlers does not publish (yet), or which is bound
-/// later by name, gets no handler and starts disabled, so that it never looks like a command that does nothing.
+/// later by name, gets no handler and is disabled with the reason "\"<caption>\" is not available in this version.",
+/// so that it never looks like a command that does nothing.
 void DeclareActions(TOrloActionList &List, QObject *Handlers);
 
 /// Clears Menu and adds the items of Kind inside one update bracket, captions localized as for the actions.

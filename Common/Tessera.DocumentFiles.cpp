@@ -39,7 +39,8 @@ bool SelectDocumentFileName(QString &FileName, bool IsSave, const QString &Exten
   if (IsSave)
     Dialog->SetOptions(Dialog->GetOptions() + TOpenOptions{ofOverwritePrompt});
   const QString Pattern = QStringLiteral("*.") + Extension;
-  Dialog->SetDefaultExt(Pattern);
+  // The suffix a typed name without one gets ("q1" becomes "q1.sql"), not the filter's pattern.
+  Dialog->SetDefaultExt(Extension);
   Dialog->SetFilter(FilterLabel + QStringLiteral(" (") + Pattern + QStringLiteral(")|") + Pattern + u'|' +
                     Res(QStringLiteral("All files")) + QStringLiteral(" (*.*)|*.*"));
   const std::shared_ptr<IKeyValueSettings> Values = KeyValueSettings();

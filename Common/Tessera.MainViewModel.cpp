@@ -56,6 +56,8 @@
 #include "Orlo.UI.Dialogs.Intf.h"
 #include "Orlo.UI.Menus.h"
 #include "Orlo.UI.OpenDialog.Intf.h"
+#include "Orlo.UI.ViewFactory.h"
+#include "Tessera.FileKinds.h"
 
 #include "Platform.Classes.h"
 #include "Platform.DB.h"
@@ -207,6 +209,7 @@ TTesseraMainViewModel::TTesseraMainViewModel(QObject *Parent) : TViewModel(Paren
 
   // 10. The tabs.
   CreateChildViewModels();
+  UpdateUnavailableCommands();
 
   // 11. Completion and code templates.
   WireCompletionProposal();
@@ -391,9 +394,17 @@ void TTesseraMainViewModel::UnwireCompletionProposal() {
   Proposal->SetOnGetTriggerNames({});
 }
 
-void TTesseraMainViewModel::InstanceStarted(QObject *, const QStringList &Arguments) {
-  // The command line of a later start is handled like the program's own once command-line handling exists.
-  TLogging::Log(QStringLiteral("Arguments handed over by a later start: %1").arg(Arguments.size()));
+void TTesseraMainViewModel::InstanceStarted(QObject *, const QStringList &Arguments) { HandleCommandLine(Arguments); }
+
+void TTesseraMainViewModel::HandleCommandLine(const QStringList &Arguments) {
+  if (Arguments.size() != 1 || !QFileInfo(Arguments.first()).isFile())
+    return;
+  try {
+    // Selects the database when it is open already.
+    OpenDatabase(Arguments.first(), QString(), false);
+  } catch (...) {
+    ShowError(ExceptionText(std::current_exception()));
+  }
 }
 
 // --- operations ----------------------------------------------------------------------------------------
@@ -1956,8 +1967,54 @@ void TTesseraMainViewModel::EnableActions() {
   UpdateSupportFlags();
   SetCanSetEncryptionKey(FSupportsEncryption && C.Db);
   UpdateActionCaptions(C);
+  UpdateUnavailableCommands();
   ApplyRules(C);
   ApplyShortcuts(C.FilterRow || FIsGridEditing);
+}
+
+bool TTesseraMainViewModel::TabAvailable(const QMetaObject *Class) {
+  // A tab whose view is not built yet would be selected as a hidden page: nothing the user could see.
+  return Class && TViewFactory::GetViewFactoryClass(Class);
+}
+
+void TTesseraMainViewModel::UpdateUnavailableCommands() {
+  const auto Reason = [](const QMetaObject *Class, const QString &Text) {
+    return TabAvailable(Class) ? QString() : Text;
+  };
+  struct TTabCommand {
+    const char *Action;
+    const QMetaObject *Class;
+    const char *Reason;
+  };
+  const TTabCommand Tabs[] = {
+      {"acViewDatabaseTab", &TTesseraDbPropertiesViewModel::staticMetaObject,
+       "The Database tab is not available in this version."},
+      {"acViewExtensionsTab", &TTesseraExtensionsViewModel::staticMetaObject,
+       "The Extensions tab is not available in this version."},
+      {"acViewSchemaTab", &TTesseraSchemaViewModel::staticMetaObject, "The Schema tab is not available in this version."},
+      {"acViewDataTab", &TTesseraDataViewModel::staticMetaObject, "The Data tab is not available in this version."},
+      {"acViewDDLTab", &TTesseraDDLViewModel::staticMetaObject, "The DDL tab is not available in this version."},
+      {"acViewDesignTab", TabClass("TTesseraDesignViewModel"), "The Design tab is not available in this version."},
+      {"acViewSQLBuilderTab", &TTesseraQueryBuilderViewModel::staticMetaObject,
+       "The SQL Builder tab is not available in this version."},
+      {"acViewSQLTab", &TTesseraSQLViewModel::staticMetaObject, "The SQL tab is not available in this version."},
+      {"acViewSQLResults", &TTesseraSQLViewModel::staticMetaObject, "The SQL tab is not available in this version."},
+      {"acViewScriptingTab", &TTesseraScriptingViewModel::staticMetaObject,
+       "The Scripting tab is not available in this version."},
+  };
+  for (const TTabCommand &Tab : Tabs)
+    if (TOrloAction *Found = Action(Tab.Action))
+      Found->SetDisabledReason(Reason(Tab.Class, Res(QString::fromLatin1(Tab.Reason))));
+  const QString Builder = Reason(&TTesseraQueryBuilderViewModel::staticMetaObject,
+                                 Res(QStringLiteral("The SQL Builder is not available in this version.")));
+  for (const char *Name : {"acBuildSQL", "acBuildAndExecuteSQL", "acLoadIntoSQLBuilder", "acSaveLayout", "acLoadLayout"})
+    if (TOrloAction *Found = Action(Name))
+      Found->SetDisabledReason(Builder);
+  const QString Scripting = Reason(&TTesseraScriptingViewModel::staticMetaObject,
+                                   Res(QStringLiteral("Scripting is not available in this version.")));
+  for (const char *Name : {"acNewScript", "acOpenScript", "acSaveScript", "acSaveScriptAs", "acExecuteScript"})
+    if (TOrloAction *Found = Action(Name))
+      Found->SetDisabledReason(Scripting);
 }
 
 void TTesseraMainViewModel::ApplyRules(const TConditions &C) {
@@ -2148,12 +2205,38 @@ void TTesseraMainViewModel::TreePopupMenuPopup(QObject *) {
 
 void TTesseraMainViewModel::TreePopupMenuCloseUp(QObject *) { FTreePopupMenuVisible = false; }
 
-void TTesseraMainViewModel::DropFile(QObject *, const QString &FileName) {
-  TLogging::Log(QStringLiteral("Dropped file not handled yet: ") + FileName);
+void TTesseraMainViewModel::ShowInformation(const QString &Message) const {
+  try {
+    MessageDlg(Message, mtInformation, {mbOK}, 0);
+  } catch (const std::exception &E) {
+    TLogging::Log(QStringLiteral("Message not shown: ") + Message + QStringLiteral(" (") + QString::fromUtf8(E.what()) +
+                  QLatin1Char(')'));
+  }
 }
 
-void TTesseraMainViewModel::CopyObjects(QObject *, const QList<QObject *> &Selection, QObject *, QObject *) {
-  TLogging::Log(QStringLiteral("Copying %1 objects is not available yet").arg(Selection.size()));
+void TTesseraMainViewModel::DropFile(QObject *, const QString &FileName) {
+  try {
+    if (IsSQLFile(FileName)) {
+      OpenSQLFile(FileName);
+    } else if (IsPasFile(FileName) || IsLuaFile(FileName)) {
+      if (!TabAvailable(&TTesseraScriptingViewModel::staticMetaObject)) {
+        ShowInformation(Res(QStringLiteral("Scripts cannot be opened: scripting is not available in this version.")));
+        return;
+      }
+      OpenScriptFile(FileName);
+    } else if (IsCSVFile(FileName) || IsTSVFile(FileName)) {
+      ShowInformation(Res(QStringLiteral("Importing text files is not available in this version.")));
+    } else if (IsDatabaseFile(FileName)) {
+      // Opened as the open command does, or selected when it is open already.
+      OpenDatabase(FileName, QString(), false);
+    }
+  } catch (...) {
+    ShowError(ExceptionText(std::current_exception()));
+  }
+}
+
+void TTesseraMainViewModel::CopyObjects(QObject *, const QList<QObject *> &, QObject *, QObject *) {
+  ShowInformation(Res(QStringLiteral("Copying objects between databases is not available in this version.")));
 }
 
 
@@ -2498,16 +2581,22 @@ void TTesseraMainViewModel::acViewSQLResultsExecute(QObject *) {
 
 // --- SQL builder ---
 
-void TTesseraMainViewModel::acBuildSQLExecute(QObject *) {
+bool TTesseraMainViewModel::BuildSQL() {
   const auto *Builder = qobject_cast<const TTesseraQueryBuilderViewModel *>(FViewModels->Selected());
   if (!Builder)
-    return;
+    return false;
   const QString Built = Builder->SQL();
   GetEmptySQLTab()->SetSQL(Built);
+  return true;
 }
 
-void TTesseraMainViewModel::acBuildAndExecuteSQLExecute(QObject *Sender) {
-  acBuildSQLExecute(Sender);
+void TTesseraMainViewModel::acBuildSQLExecute(QObject *) { BuildSQL(); }
+
+void TTesseraMainViewModel::acBuildAndExecuteSQLExecute(QObject *) {
+  // Only the statement just built runs: without the builder selected nothing was built, and the selected SQL
+  // tab's own text is not this command's to run.
+  if (!BuildSQL())
+    return;
   if (TTesseraSQLViewModel *Tab = SelectedSQLTab())
     Tab->ExecuteSQL();
 }

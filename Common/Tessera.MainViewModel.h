@@ -356,13 +356,20 @@ public:
   bool SelectionFromOneDatabase() const;
 
   // --- handlers bound by the main window; the commands behind them come with their own features ---------
-  /// A file dropped on the main window.
+  /// A file dropped on the main window (or an SQL tab), by its kind: an SQL file opens in an SQL tab (`OpenSQLFile`),
+  /// a database file is opened as "Open Database" does (or selected when it is open already); scripts and
+  /// delimited text files are refused with a message while scripting and the text import are not there. Other
+  /// files are ignored. Errors are shown, never raised.
   Q_INVOKABLE void DropFile(QObject *Sender, const QString &FileName);
+  /// The arguments of a start: exactly one argument naming an existing file opens that file as a database, or
+  /// selects it when it is open already; anything else does nothing. Errors are shown, never raised. Called with
+  /// the arguments a later start hands over.
+  void HandleCommandLine(const QStringList &Arguments);
   /// The recent SQL-script submenu's handler: `OpenSQLFile`.
   Q_INVOKABLE void OpenRecentSQLScript(QObject *Sender, const QString &FileName);
   /// The recent script submenu's handler: `OpenScriptFile`.
   Q_INVOKABLE void OpenRecentScript(QObject *Sender, const QString &FileName);
-  /// Objects of the tree dropped on a database of the tree.
+  /// Objects of the tree dropped on a database of the tree: copying them is not there yet, which the user is told.
   Q_INVOKABLE void CopyObjects(QObject *Sender, const QList<QObject *> &Selection, QObject *Source, QObject *Target);
   /// SQL run through the list of open databases or the Database tab: a ROLLBACK or an ALTER statement queues
   /// `ReloadDesign` (once per burst); every statement requests a deferred command-state pass.
@@ -385,6 +392,8 @@ public:
   /// The registered class of that name (the Design tab is known only by name: its class lives in a library above
   /// this one); null when it is not registered.
   static const QMetaObject *TabClass(const char *ClassName);
+  /// Whether the tab of Class can be shown: its view is built (a view factory is registered for it).
+  static bool TabAvailable(const QMetaObject *Class);
   /// A new SQL tab, appended and selected.
   TTesseraSQLViewModel *NewSQLTab();
   /// The last SQL tab whose text is blank after trimming, else `NewSQLTab`; selected in both cases.
@@ -637,6 +646,9 @@ private:
   bool ConfirmActiveTransactions();
   bool SaveOpenDocuments();
   void ShowError(const QString &Message) const;
+  void ShowInformation(const QString &Message) const;
+  /// With the SQL Builder tab selected, its statement goes into an empty SQL tab; false when nothing was built.
+  bool BuildSQL();
 
   void GetDatabases(QObject *Sender, TStringList *Values);
   void GetSavepoints(QObject *Sender, TStringList *Values);
@@ -650,6 +662,8 @@ private:
   struct TConditions;
   TConditions Conditions() const;
   void ApplyRules(const TConditions &C);
+  /// Commands whose tab has no view yet are disabled with the reason, and enabled again once it has one.
+  void UpdateUnavailableCommands();
   /// The captions that name the current object or selection, from the pass's conditions.
   void UpdateActionCaptions(const TConditions &C);
   bool SelectionFromOneDatabase(const QList<QObject *> &Items) const;

@@ -38,6 +38,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QStatusTipEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabBar>
@@ -338,6 +339,15 @@ bool TTesseraMainViewPanel::eventFilter(QObject *Watched, QEvent *Event) {
         FClosed = true;
         FormClose();
       }
+      return true;
+    }
+    case QEvent::StatusTip: {
+      // A command's hint (or the reason it cannot run), from a menu entry or button under the mouse.
+      const QString Tip = static_cast<QStatusTipEvent *>(Event)->tip();
+      if (Tip.isEmpty())
+        FStatusBar->clearMessage();
+      else
+        FStatusBar->showMessage(Tip);
       return true;
     }
     default:

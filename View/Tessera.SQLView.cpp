@@ -468,9 +468,14 @@ QString TTesseraSQLView::CaretLineText() const {
 }
 
 QString TTesseraSQLView::GetSelectedText() const {
-  if (!FSynMemo->hasSelectedText())
+  // The editor is asked directly: QScintilla learns of a new selection (or of its end, when typing replaces it)
+  // only when it next updates its display, and until then hasSelectedText() and selectedText() answer for the
+  // selection that was.
+  const long Start = FSynMemo->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
+  const long End = FSynMemo->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
+  if (Start == End)
     return FSynMemo->Text();
-  return FSynMemo->selectedText();
+  return FSynMemo->text(static_cast<int>(Start), static_cast<int>(End));
 }
 
 void TTesseraSQLView::SplitTextAtCaret(const QStringList &Lines, int Line, int Column, QString &Before,

@@ -2,10 +2,11 @@
 // the program's own `TesseraMain` with private HOME and XDG folders and, from inside its event loop, opens the
 // database through File > Open and the file dialog, selects a table in the object tree, reads the Data tab's first
 // row, types a query into the SQL tab and runs it with F5, reads the result's first row and the status bar, types
-// a value the foreign key refuses into a grid cell (the error is shown, the editor keeps the value, Escape gives it
-// up), edits a cell of another table, and leaves through File > Exit. Every value read is compared with the sqlite3
-// program's answer; the program must end with status 0, write its settings file and leave the database as built
-// but for the one edited value. Screenshots of the Data and SQL tabs are saved in the build folder for review.
+// a second query over the first after Ctrl+A and runs it at once with F5, types a value the foreign key refuses
+// into a grid cell (the error is shown, the editor keeps the value, Escape gives it up), edits a cell of another
+// table, and leaves through File > Exit. Every value read is compared with the sqlite3 program's answer; the
+// program must end with status 0, write its settings file and leave the database as built but for the one edited
+// value. Screenshots of the Data and SQL tabs are saved in the build folder for review.
 #include "Tessera.Program.h"
 
 #include "Orlo.PageControl.h"
@@ -138,6 +139,10 @@ const QString RevenueQuery = QStringLiteral(
     "round(sum(l.UnitPrice * l.Quantity), 2) as Revenue from invoice_lines l "
     "join tracks t on t.TrackId = l.TrackId join albums al on al.AlbumId = t.AlbumId "
     "join artists ar on ar.ArtistId = al.ArtistId group by ar.ArtistId order by Revenue desc, ar.ArtistId limit 10;");
+
+// The query typed over the first one after Ctrl+A, without moving the caret, and run with F5: the longest tracks.
+const QString LongestTracksQuery = QStringLiteral(
+    "select TrackId, Name, Milliseconds from tracks order by Milliseconds desc, TrackId limit 5;");
 
 // The table selected in the object tree.
 const QString BrowsedTable = QStringLiteral("tracks");
@@ -339,6 +344,8 @@ public:
   TGridRow DataRow;
   QString EditorText;
   TGridRow ResultRow;
+  QString SecondEditorText;
+  TGridRow SecondResultRow;
   QString QueryStatus;
   QString RowsAffectedStatus;
   QString HeaderOverlap;
@@ -361,8 +368,8 @@ public:
       return;
     }
     const bool Done = OpenThroughFileMenu(Form) && SelectTableInTree(Form, BrowsedTable) && ReadDataTab(Form) &&
-                      RunQuery(Form) && RefusedPost(Form, Answers) && SelectTableInTree(Form, EditedTable) &&
-                      GoodEdit(Form);
+                      RunQuery(Form) && RunQueryTypedOverTheFirst(Form) && RefusedPost(Form, Answers) &&
+                      SelectTableInTree(Form, EditedTable) && GoodEdit(Form);
     if (!Done)
       ADD_FAILURE() << "the session stopped at step " << Steps.value(Steps.size() - 1).toStdString();
     Steps << QStringLiteral("Exit");
@@ -774,6 +781,38 @@ private:
     return true;
   }
 
+  /// In the same editor: Ctrl+A, the next query typed over the selection, F5 at once; the new result's first row
+  /// is read.
+  bool RunQueryTypedOverTheFirst(QWidget *Form) {
+    Steps << QStringLiteral("Second query");
+    auto *Pages = Form->findChild<QTabWidget *>(QStringLiteral("PageControl"));
+    QWidget *Page = Pages ? Pages->currentWidget() : nullptr;
+    QWidget *View = Page ? VisibleChild<QWidget>(Page, QStringLiteral("SQLView")) : nullptr;
+    auto *Editor = View ? VisibleChild<TOrloSynMemo>(View, QStringLiteral("SynMemo")) : nullptr;
+    if (!Editor) {
+      ADD_FAILURE() << "the SQL tab's editor is gone";
+      return false;
+    }
+    QTest::keyClick(Editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(Editor, LongestTracksQuery);
+    SecondEditorText = Editor->Text();
+    if (!WaitUntil([Form] { return MenuEntryEnabled(Form, QStringLiteral("SQL"), QStringLiteral("Execute SQL")); })) {
+      ADD_FAILURE() << "SQL > Execute SQL stays disabled after typing over a selection";
+      return false;
+    }
+    QTest::keyClick(Editor, Qt::Key_F5);
+    TSQLiteDBGrid *Grid = nullptr;
+    if (!WaitUntil([&] {
+          Grid = VisibleChild<TSQLiteDBGrid>(View, QStringLiteral("Grid"));
+          return FirstRowShown(Grid) && FirstGridRow(Grid).Columns.contains(QStringLiteral("Milliseconds"));
+        })) {
+      ADD_FAILURE() << "F5 showed no result for the second query";
+      return false;
+    }
+    SecondResultRow = FirstGridRow(Grid);
+    return true;
+  }
+
   QString FDatabase;
 };
 
@@ -870,6 +909,8 @@ TEST(MusicStoreEndToEnd, OpenBrowseQueryEditAndCloseMatchSqlite3) {
       << Session.PostError.toStdString();
   EXPECT_EQ(Session.KeptText, MissingAlbum);
   ExpectRowMatches(Session.ResultRow, Database, RevenueQuery, "SQL tab");
+  EXPECT_EQ(Session.SecondEditorText, LongestTracksQuery);
+  ExpectRowMatches(Session.SecondResultRow, Database, LongestTracksQuery, "SQL tab, query typed over the first");
 
   // The status bar: the run's time, and the changes the statement made on the program's connection, which the
   // sqlite3 program counts the same way on its own fresh connection.

@@ -189,6 +189,12 @@ TEST(ActionCatalogue, OnlyActionsWithAPublishedHandlerStartEnabled) {
   List.GetItemByName(QStringLiteral("acDeleteItem_Menu"))->OnExecute()(&Sender);
   EXPECT_EQ(Handlers.Calls, (QStringList{"new:tree", "delete"}));
   EXPECT_FALSE(List.GetItemByName(QStringLiteral("acFileOpen"))->OnExecute());
+  // A command without a handler says why it is greyed, by its caption (dots and accelerators left out).
+  EXPECT_EQ(List.GetItemByName(QStringLiteral("acFileOpen"))->DisabledReason(),
+            QStringLiteral("\"Open Database\" is not available in this version."));
+  EXPECT_EQ(List.GetItemByName(QStringLiteral("acFind"))->DisabledReason(),
+            QStringLiteral("\"Find\" is not available in this version."));
+  EXPECT_TRUE(List.GetItemByName(QStringLiteral("acFileNew"))->DisabledReason().isEmpty());
 
   // Declaring again replaces the list
   DeclareActions(List, nullptr);

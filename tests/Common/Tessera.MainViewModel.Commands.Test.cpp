@@ -13,7 +13,11 @@
 #include "Orlo.System.Services.Testing.h"
 #include "Orlo.UI.Actions.h"
 #include "Orlo.UI.OpenDialog.Intf.h"
+#include "Orlo.UI.ViewFactory.h"
+#include "Orlo.SQLite3.MetadataInfo.h"
 #include "Tessera.CompletionProposal.h"
+#include "Tessera.DataViewModel.h"
+#include "Tessera.SchemaViewModel.h"
 #include "Tessera.Folders.h"
 #include "Tessera.MetadataList.h"
 #include "Tessera.QueryBuilderViewModel.h"
@@ -43,6 +47,39 @@ using TestSupport::TQueuedOpenDialog;
 namespace {
 
 int CounterCalls = 0;
+
+/// A view factory that only says a tab's view exists (it never builds one).
+class TTabViewFactory : public TViewFactory {
+public:
+  explicit TTabViewFactory(const QMetaObject *Class) : FClass(Class) {}
+  const QMetaObject *ViewModelClass() const override { return FClass; }
+  QObject *CreateViewContainer(TViewModel *) const override { return nullptr; }
+  void BindViewModelToView(TViewModel *, TViewModel *, QObject *) const override {}
+
+private:
+  const QMetaObject *FClass;
+};
+
+/// Registers views for the given tab classes while it lives (the registry is emptied again afterwards).
+class TRegisteredTabViews {
+public:
+  explicit TRegisteredTabViews(std::initializer_list<const QMetaObject *> Classes) { Add(Classes); }
+  ~TRegisteredTabViews() {
+    FinalizeViewFactories();
+    InitializeViewFactories();
+  }
+  TRegisteredTabViews(const TRegisteredTabViews &) = delete;
+  TRegisteredTabViews &operator=(const TRegisteredTabViews &) = delete;
+  void Add(std::initializer_list<const QMetaObject *> Classes) {
+    for (const QMetaObject *Class : Classes) {
+      FFactories.push_back(std::make_unique<TTabViewFactory>(Class));
+      TViewFactory::RegisterViewFactoryClass(FFactories.back().get());
+    }
+  }
+
+private:
+  std::vector<std::unique_ptr<TTabViewFactory>> FFactories;
+};
 
 // counter(): counts its calls; a view over it shows whether a statement was run.
 void CounterFunction(sqlite3_context *, int, sqlite3_value **) { ++CounterCalls; }
@@ -508,6 +545,7 @@ TEST_F(MainViewModelCommands, LayoutFilesAreSavedAndLoadedThroughTheSQLBuilderTa
   EXPECT_TRUE(Builder->Saved());
   EXPECT_EQ(LoadTextFromFile(File), QStringLiteral("<layout a='1'/>"));
   EXPECT_EQ(Settings.GetValues(QStringLiteral("LastLayoutFolder")), QFileInfo(File).absolutePath());
+  EXPECT_EQ(Dialog.DefaultExt, QStringLiteral("xml")) << "a name typed without suffix gets this one";
 
   Builder->SetLayout(QString());
   Run(ViewModel, "acLoadLayout");
@@ -632,4 +670,231 @@ TEST_F(MainViewModelCommands, CompletionNamesNeverRunStatements) {
     EXPECT_FALSE(Names.Lines().contains(QStringLiteral("stale")));
   }
   Database->Execute(QStringLiteral("rollback"));
+}
+
+// Every command of the catalogue either has a handler or is disabled with the reason the user sees; the commands of
+// tabs whose views are not built yet say so, and follow once a view is there.
+TEST_F(MainViewModelCommands, EveryCommandRunsOrSaysWhyItCannot) {
+  TRegisteredTabViews Views{&TTesseraDataViewModel::staticMetaObject, &TTesseraSQLViewModel::staticMetaObject};
+  TTesseraMainViewModel ViewModel;
+  ViewModel.EnableActions();
+  for (TOrloAction *Action : *ViewModel.Actions()) {
+    SCOPED_TRACE(Action->Name().toStdString());
+    if (Action->DisabledReason().isEmpty()) {
+      EXPECT_TRUE(static_cast<bool>(Action->OnExecute())) << "a command without a handler must say why";
+    } else {
+      EXPECT_FALSE(Action->Enabled());
+    }
+  }
+
+  struct Case {
+    const char *Action;
+    const char *Reason;
+  };
+  const QString Builder = QStringLiteral("The SQL Builder is not available in this version.");
+  const QString Scripting = QStringLiteral("Scripting is not available in this version.");
+  const Case Cases[] = {
+      {"acViewDatabaseTab", "The Database tab is not available in this version."},
+      {"acViewExtensionsTab", "The Extensions tab is not available in this version."},
+      {"acViewSchemaTab", "The Schema tab is not available in this version."},
+      {"acViewDDLTab", "The DDL tab is not available in this version."},
+      {"acViewDesignTab", "The Design tab is not available in this version."},
+      {"acViewSQLBuilderTab", "The SQL Builder tab is not available in this version."},
+      {"acViewScriptingTab", "The Scripting tab is not available in this version."},
+      {"acBuildSQL", "The SQL Builder is not available in this version."},
+      {"acBuildAndExecuteSQL", "The SQL Builder is not available in this version."},
+      {"acLoadIntoSQLBuilder", "The SQL Builder is not available in this version."},
+      {"acSaveLayout", "The SQL Builder is not available in this version."},
+      {"acLoadLayout", "The SQL Builder is not available in this version."},
+      {"acNewScript", "Scripting is not available in this version."},
+      {"acOpenScript", "Scripting is not available in this version."},
+      {"acSaveScript", "Scripting is not available in this version."},
+      {"acSaveScriptAs", "Scripting is not available in this version."},
+      {"acExecuteScript", "Scripting is not available in this version."},
+      {"acExportToHTML", "\"Export To HTML\" is not available in this version."},
+      {"acFind", "\"Find\" is not available in this version."},
+      {"acViewDataTab", ""},
+      {"acViewSQLTab", ""},
+      {"acViewSQLResults", ""},
+      {"acNewSQLTab", ""},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Action);
+    TOrloAction *Action = ViewModel.Actions()->GetItemByName(QLatin1String(C.Action));
+    ASSERT_NE(Action, nullptr);
+    EXPECT_EQ(Action->DisabledReason(), QLatin1String(C.Reason));
+    EXPECT_EQ(Action->Enabled(), *C.Reason == 0);
+  }
+
+  // Once the Schema tab has its view, its command runs again.
+  Views.Add({&TTesseraSchemaViewModel::staticMetaObject});
+  ViewModel.EnableActions();
+  TOrloAction *Schema = ViewModel.Actions()->GetItemByName(QStringLiteral("acViewSchemaTab"));
+  EXPECT_TRUE(Schema->DisabledReason().isEmpty());
+  EXPECT_TRUE(Schema->Enabled());
+}
+
+// Build and Execute runs only the statement it built: with an SQL tab selected nothing is built, and the tab's own
+// text (which may change the database) is not run.
+TEST_F(MainViewModelCommands, BuildAndExecuteRunsOnlyWhatItBuilt) {
+  TTesseraMainViewModel ViewModel;
+  TDLSQLiteDatabase *Database = OpenDatabase(ViewModel, QString());
+  ASSERT_NE(Database, nullptr);
+  TTesseraSQLViewModel *Tab = SQLTabs(ViewModel).first();
+  Tab->SetMetadata(ViewModel.CurrentMetadata());
+  Tab->SetSQL(QStringLiteral("create table made(a)"));
+  ViewModel.ViewModels()->SetSelected(Tab);
+  Run(ViewModel, "acBuildAndExecuteSQL");
+  QStringList Tables;
+  Database->GetTableNames(Tables, false);
+  EXPECT_FALSE(Tables.contains(QStringLiteral("made"))) << Tables.join(u',').toStdString();
+  EXPECT_EQ(SQLTabs(ViewModel).size(), 1);
+
+  // From the SQL Builder tab the built statement goes into an empty SQL tab, which is selected to run it.
+  auto *Builder = qobject_cast<TTesseraQueryBuilderViewModel *>(TabOf(ViewModel, "TTesseraQueryBuilderViewModel"));
+  ASSERT_NE(Builder, nullptr);
+  Builder->SetSQL(QStringLiteral("select 1 as one"));
+  ViewModel.ViewModels()->SetSelected(Builder);
+  Run(ViewModel, "acBuildAndExecuteSQL");
+  ASSERT_EQ(SQLTabs(ViewModel).size(), 2);
+  EXPECT_EQ(SQLTabs(ViewModel).last()->SQL(), Builder->SQL());
+  EXPECT_EQ(ViewModel.ViewModels()->Selected(), SQLTabs(ViewModel).last());
+}
+
+// A dropped file is taken by its kind: an SQL file opens in an SQL tab, a database file opens (or is selected when
+// it is open already); scripts and delimited text are refused with a message while they cannot be handled, and
+// other files are ignored. Objects dropped on another database are refused with a message too.
+TEST_F(MainViewModelCommands, DroppedFilesOpenByTheirKind) {
+  TTesseraMainViewModel ViewModel;
+  const QString Script = WriteFile(QStringLiteral("drop/q.sql"), QStringLiteral("select 42;"));
+  const QString DatabaseFile = Work.filePath(QStringLiteral("drop/shop.db"));
+  TestSupport::RunSQLite3(DatabaseFile, QStringLiteral("create table items(id integer primary key);"));
+  const QString Text = WriteFile(QStringLiteral("drop/rows.csv"), QStringLiteral("a,b\n1,2\n"));
+  const QString Lua = WriteFile(QStringLiteral("drop/job.lua"), QStringLiteral("print(1)"));
+  const QString Other = WriteFile(QStringLiteral("drop/notes.txt"), QStringLiteral("hello"));
+
+  ViewModel.DropFile(nullptr, Script);
+  EXPECT_EQ(SQLTabs(ViewModel).first()->SQL(), QStringLiteral("select 42;"));
+  EXPECT_EQ(ViewModel.ViewModels()->Selected(), SQLTabs(ViewModel).first());
+
+  ViewModel.DropFile(nullptr, DatabaseFile);
+  ASSERT_EQ(ViewModel.MetadataList()->Count(), 1);
+  ASSERT_NE(ViewModel.CurrentMetadata(), nullptr);
+  EXPECT_EQ(QFileInfo(ViewModel.CurrentMetadata()->Database()->FileName()).canonicalFilePath(), QFileInfo(DatabaseFile).canonicalFilePath());
+  OpenDatabase(ViewModel, QString());
+  ASSERT_EQ(ViewModel.MetadataList()->Count(), 2);
+  ViewModel.DropFile(nullptr, DatabaseFile);
+  EXPECT_EQ(ViewModel.MetadataList()->Count(), 2) << "an open file is selected, not opened twice";
+  EXPECT_EQ(QFileInfo(ViewModel.CurrentMetadata()->Database()->FileName()).canonicalFilePath(), QFileInfo(DatabaseFile).canonicalFilePath());
+
+  TDialogAnswerer Answers;
+  for (const QString &Refused : {Text, Lua}) {
+    Answers.AnswerMessage(mrOk);
+    ViewModel.DropFile(nullptr, Refused);
+  }
+  ViewModel.DropFile(nullptr, Other);
+  Answers.AnswerMessage(mrOk);
+  ViewModel.CopyObjects(nullptr, {}, nullptr, nullptr);
+  ASSERT_EQ(Answers.Questions.size(), 3u);
+  EXPECT_EQ(Answers.Questions[0].Text, QStringLiteral("Importing text files is not available in this version."));
+  EXPECT_EQ(Answers.Questions[1].Text,
+            QStringLiteral("Scripts cannot be opened: scripting is not available in this version."));
+  EXPECT_EQ(Answers.Questions[2].Text,
+            QStringLiteral("Copying objects between databases is not available in this version."));
+  EXPECT_EQ(ViewModel.MetadataList()->Count(), 2);
+  EXPECT_EQ(SQLTabs(ViewModel).size(), 1);
+}
+
+// The command line a later start hands over: one existing database file is opened, or selected when it is open;
+// anything else opens nothing, and a file that does not open is reported, never raised.
+TEST_F(MainViewModelCommands, AHandedOverCommandLineOpensOneDatabaseFile) {
+  TTesseraMainViewModel ViewModel;
+  const QString Broken = WriteFile(QStringLiteral("cli/broken.db"), QStringLiteral("this is no database at all......"));
+  const QString File = Work.filePath(QStringLiteral("cli/shop.db"));
+  TestSupport::RunSQLite3(File, QStringLiteral("create table items(id integer primary key);"));
+
+  struct Case {
+    const char *Name;
+    QStringList Arguments;
+    int Open;
+  };
+  const Case Cases[] = {
+      {"TwoArguments", {QStringLiteral("-ns"), File}, 0},
+      {"MissingFile", {Work.filePath(QStringLiteral("cli/none.db"))}, 0},
+      {"None", {}, 0},
+      {"OneFile", {File}, 1},
+      {"SameFileAgain", {File}, 1},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ViewModel.HandleCommandLine(C.Arguments);
+    EXPECT_EQ(ViewModel.MetadataList()->Count(), C.Open);
+  }
+  OpenDatabase(ViewModel, QString());
+  ViewModel.HandleCommandLine({File});
+  EXPECT_EQ(ViewModel.MetadataList()->Count(), 2);
+  EXPECT_EQ(QFileInfo(ViewModel.CurrentMetadata()->Database()->FileName()).canonicalFilePath(), QFileInfo(File).canonicalFilePath());
+
+  TDialogAnswerer Answers;
+  Answers.AnswerMessage(mrOk);
+  EXPECT_NO_THROW(ViewModel.HandleCommandLine({Broken}));
+  ASSERT_EQ(Answers.Questions.size(), 1u);
+  EXPECT_EQ(Answers.Questions[0].Kind, mtError);
+  EXPECT_EQ(ViewModel.MetadataList()->Count(), 2);
+}
+
+// ATTACH and DETACH run in an SQL tab reach the schema model of the database, and the list of open databases tells
+// its observers (the object tree) that the model changed: for an attached file with tables and for an empty one.
+TEST_F(MainViewModelCommands, AttachAndDetachRunInAnSQLTabReachTheSchemaModel) {
+  TTesseraMainViewModel ViewModel;
+  ASSERT_NE(OpenDatabase(ViewModel, QStringLiteral("create table t(a)")), nullptr);
+  TDLSQLiteMetadata *Model = ViewModel.CurrentMetadata();
+  TTesseraSQLViewModel *Tab = SQLTabs(ViewModel).first();
+  Tab->SetMetadata(Model);
+  const QString Filled = Work.filePath(QStringLiteral("filled.db"));
+  TestSupport::RunSQLite3(Filled, QStringLiteral("create table orders(id integer primary key);"));
+  const QString Empty = Work.filePath(QStringLiteral("empty.db"));
+  TestSupport::RunSQLite3(Empty, QStringLiteral("pragma user_version = 1;"));
+  int Modified = 0;
+  QObject Observer;
+  ViewModel.MetadataList()->TOrloObjectListBase::AddObserver(TOrloCollectionNotifyEvent(
+      &Observer, &Observer, [&](QObject *, QObject *Item, TOrloCollectionNotification Action) {
+        if (Item == Model && Action == qnModified)
+          ++Modified;
+      }));
+  const auto Schemas = [Model] {
+    QStringList Names;
+    for (TAttachedDatabase *Group : *Model->AttachedDatabases())
+      if (Group->DatabaseName() != QLatin1String("temp"))
+        Names << Group->DatabaseName();
+    return Names.join(u',');
+  };
+  const auto Run = [Tab](const QString &SQL) {
+    Tab->SetSQL(SQL);
+    Tab->SetSelectedSQL(SQL);
+    Tab->ExecuteSQL();
+  };
+  struct Case {
+    const char *Name;
+    QString SQL;
+    const char *Schemas;
+  };
+  const Case Cases[] = {
+      {"AttachFilled", QStringLiteral("ATTACH DATABASE '%1' AS filled").arg(Filled), "main,filled"},
+      {"AttachEmpty", QStringLiteral("attach database '%1' as \"empty one\"").arg(Empty), "main,filled,empty one"},
+      {"DetachEmpty", QStringLiteral("detach \"empty one\""), "main,filled"},
+      {"DetachFilled", QStringLiteral("detach database filled"), "main"},
+      {"AttachTheSameFile", QStringLiteral("attach '%1' as twin").arg(Model->Database()->FileName()), "main,twin"},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const int Before = Modified;
+    Run(C.SQL);
+    RunDeferredCalls();
+    EXPECT_EQ(Schemas(), QLatin1String(C.Schemas));
+    EXPECT_GT(Modified, Before) << "the tree hears of the change";
+  }
+  TMetadataBaseItem *Found = nullptr;
+  EXPECT_FALSE(Model->FindObject(QStringLiteral("filled.orders"), Found));
+  EXPECT_TRUE(Model->FindObject(QStringLiteral("twin.t"), Found)) << "a schema with the same tables as main";
 }

@@ -124,8 +124,10 @@ protected:
   void MakeWindow() {
     ViewModel = new TTesseraMainViewModel();
     for (TOrloAction *Action : *ViewModel->Actions())
-      if (!Action->OnExecute())
+      if (!Action->OnExecute()) {
         Action->SetOnExecute(TNotifyEvent(this, Action, [this, Action](QObject *) { Executed << Action->Name(); }));
+        Action->SetDisabledReason(QString());
+      }
     Form = qobject_cast<QWidget *>(TViewFactory::CreateView(ViewModel));
     ASSERT_TRUE(Form);
     Panel = TTesseraMainViewPanel::Instance();

@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QSet>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -106,8 +107,10 @@ class MainWindowScreen : public TMainWindowScreenFixture {
 protected:
   void PrepareViewModel() override {
     for (TOrloAction *Action : *ViewModel->Actions())
-      if (!Action->OnExecute())
+      if (!Action->OnExecute()) {
         Action->SetOnExecute(TNotifyEvent(this, Action, [this, Action](QObject *) { Executed << Action->Name(); }));
+        Action->SetDisabledReason(QString());
+      }
   }
 
   QStringList Executed;
@@ -357,6 +360,40 @@ TEST_F(MainWindowScreen, AReadOnlyDatabaseIsMarkedInTheHeader) {
       << Panel->DatabaseLabelCaption().toStdString();
   ViewModel->acFileCloseAllExecute(nullptr);
   EXPECT_EQ(FileDigest(File), Before);
+}
+
+// A command that cannot run is greyed and says why: on its toolbar button's tooltip, on its menu entry's tooltip
+// and, under the mouse, in the status bar.
+TEST_F(MainWindowScreen, ACommandThatCannotRunSaysWhyOnHover) {
+  // Wide enough for the SQL toolbar to show all its buttons.
+  Form->resize(1270, 700);
+  RunDeferredCalls();
+  const QString Reason = QStringLiteral("The SQL Builder is not available in this version.");
+  auto *Button = Form->findChild<QToolButton *>(QStringLiteral("tbitem_miBuildSQL_button"));
+  ASSERT_TRUE(Button);
+  ASSERT_TRUE(QTest::qWaitFor([Button] { return Button->isVisible() && !Button->isEnabled(); }, 3000));
+  EXPECT_EQ(Button->toolTip(), Reason);
+  QTest::mouseMove(Form, QPoint(Form->width() / 2, Form->height() / 2));
+  QTest::mouseMove(Button);
+  auto *Status = Form->findChild<QStatusBar *>(QStringLiteral("StatusBar"));
+  ASSERT_TRUE(Status);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Status->currentMessage() == Reason; }, 3000))
+      << Status->currentMessage().toStdString();
+
+  // The View menu's Schema tab entry, whose tab has no view yet.
+  QAction *Schema = nullptr;
+  for (QMenu *Menu : Form->findChildren<QMenu *>())
+    for (QAction *Item : Menu->actions())
+      if (Item->objectName() == QLatin1String("bar_MainMenu_miViewSchemaTab"))
+        Schema = Item;
+  ASSERT_TRUE(Schema);
+  EXPECT_FALSE(Schema->isEnabled());
+  EXPECT_EQ(Schema->toolTip(), QStringLiteral("The Schema tab is not available in this version."));
+  EXPECT_TRUE(qobject_cast<QMenu *>(Schema->parent())->toolTipsVisible());
+  // The SQL tab has its view: its entry runs.
+  QAction *SQLTab = FindBarAction(Form, QStringLiteral("acViewSQLTab"));
+  ASSERT_TRUE(SQLTab);
+  EXPECT_TRUE(SQLTab->isEnabled());
 }
 
 TEST_F(MainWindowScreen, TreeShowsAnOpenDatabaseItsAttachedSchemaAndRecordCounts) {

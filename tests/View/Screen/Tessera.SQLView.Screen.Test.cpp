@@ -24,9 +24,12 @@
 #include "Orlo.SQLite3.DataSet.h"
 #include "Orlo.SQLite3.Database.h"
 #include "Orlo.SQLite3.Metadata.h"
+#include "Orlo.SQLite3.MetadataInfo.h"
+#include "Tessera.ObjectTree.h"
 #include "Orlo.SynMemo.h"
 #include "Orlo.UI.Actions.h"
 #include "Orlo.UI.DX.h"
+#include "Orlo.UI.OpenDialog.Vcl.h"
 
 #include "Platform.DB.h"
 
@@ -37,7 +40,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -301,6 +307,124 @@ TEST_F(SQLViewScreen, AnInsertIntoAReadOnlyDatabaseShowsTheEnginesErrorAndLeaves
   RunDeferredCalls();
   EXPECT_EQ(FileDigest(File), Before);
   EXPECT_EQ(RunSQLite3(File, QStringLiteral("select count(*) from artists;")), QStringLiteral("4"));
+}
+
+// Text that replaces everything in the editor can be run at once: typed over a Ctrl+A selection, or put into the
+// tab by opening a script, without the caret being moved first.
+TEST_F(SQLViewScreen, NewTextCanBeRunAtOnceWithoutMovingTheCaret) {
+  const QString File = MakeFixture();
+  ViewModel->OpenDatabase(File, QStringLiteral("music"), false);
+  RunDeferredCalls();
+  TypeQuery(QStringLiteral("select count(*) from artists;"));
+  PressF5();
+  QAbstractItemModel *Model = View->Grid()->model();
+  ASSERT_TRUE(QTest::qWaitFor([Model] { return Model->rowCount() == 1; }, 3000));
+
+  QAction *Execute = FindBarAction(Form, QStringLiteral("acExecuteSQL"));
+  ASSERT_TRUE(Execute);
+  TOrloSynMemo *Memo = View->SynMemo();
+  Memo->setFocus();
+  QTest::keyClick(Memo, Qt::Key_A, Qt::ControlModifier);
+  const QString Typed = QStringLiteral("select name from artists order by name;");
+  QTest::keyClicks(Memo, Typed);
+  ASSERT_EQ(View->SQL(), Typed);
+  RunDeferredCalls();
+  EXPECT_TRUE(QTest::qWaitFor([Execute] { return Execute->isEnabled(); }, 3000)) << "Execute SQL is greyed";
+  EXPECT_EQ(ViewModel->SelectedSQL(), Typed);
+  QTest::keyClick(Memo, Qt::Key_F5);
+  ASSERT_TRUE(QTest::qWaitFor([Model] { return Model->rowCount() == 4; }, 3000)) << Model->rowCount();
+  EXPECT_EQ(Model->index(0, 0).data().toString(), QStringLiteral("AC/DC"));
+
+  // A script opened into the tab, emptied by Ctrl+A and Delete, fills it; F5 runs it.
+  const QString Script = Work.filePath(QStringLiteral("albums.sql"));
+  const QString Text = QStringLiteral("select title from albums order by title;");
+  {
+    QFile Out(Script);
+    ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
+    Out.write(Text.toUtf8());
+  }
+  QTest::keyClick(Memo, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(Memo, Qt::Key_Delete);
+  ViewModel->OpenSQLFile(Script);
+  RunDeferredCalls();
+  ASSERT_EQ(ViewModel->ViewModels()->Selected(), SQLTab) << "the emptied tab takes the file";
+  ASSERT_EQ(View->SQL(), Text);
+  EXPECT_TRUE(QTest::qWaitFor([Execute] { return Execute->isEnabled(); }, 3000)) << "Execute SQL is greyed";
+  EXPECT_EQ(ViewModel->SelectedSQL(), Text);
+  QTest::keyClick(Memo, Qt::Key_F5);
+  ASSERT_TRUE(QTest::qWaitFor([Model] { return Model->rowCount() == 5; }, 3000)) << Model->rowCount();
+  EXPECT_EQ(Model->index(0, 0).data().toString(), QStringLiteral("IV"));
+  ViewModel->MetadataList()->CloseAllDatabases();
+}
+
+// A name typed without a suffix in the Save SQL Script dialog is saved with the SQL suffix.
+TEST_F(SQLViewScreen, ANameTypedWithoutSuffixIsSavedAsAnSQLFile) {
+  TOpenDialogVcl::SetNativeDialogs(false);
+  TypeQuery(QStringLiteral("select 1;"));
+  bool Answered = false;
+  WhenAMessageBoxShows(Form, [&](QWidget *Box) {
+    auto *Files = qobject_cast<QFileDialog *>(Box);
+    if (!Files) {
+      Box->close();
+      return;
+    }
+    Files->setDirectory(Work.path());
+    auto *Name = Files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(Name);
+    Name->clear();
+    QTest::keyClicks(Name, QStringLiteral("q1"));
+    QTest::keyClick(Name, Qt::Key_Return);
+    Answered = true;
+  });
+  QAction *SaveAs = FindBarAction(Form, QStringLiteral("acSaveSQLScriptAs"));
+  ASSERT_TRUE(SaveAs);
+  SaveAs->trigger();
+  RunDeferredCalls();
+  EXPECT_TRUE(Answered);
+  EXPECT_TRUE(QFile::exists(Work.filePath(QStringLiteral("q1.sql"))))
+      << QDir(Work.path()).entryList(QDir::Files).join(u',').toStdString();
+  EXPECT_EQ(QDir(Work.path()).entryList({QStringLiteral("q1*")}, QDir::Files), QStringList{QStringLiteral("q1.sql")});
+  EXPECT_EQ(SQLTab->FileName(), Work.filePath(QStringLiteral("q1.sql")));
+}
+
+// ATTACH and DETACH typed and run in the SQL tab show in the schema model and the object tree.
+TEST_F(SQLViewScreen, AttachAndDetachRunInTheTabReachTheTree) {
+  Settings->SetUseDefaultAlias(true);
+  const QString File = MakeFixture();
+  const QString Extra = Work.filePath(QStringLiteral("archive.db"));
+  RunSQLite3(Extra, QStringLiteral("create table orders(id integer primary key, total real);"));
+  ViewModel->OpenDatabase(File, QStringLiteral("music"), false);
+  RunDeferredCalls();
+  auto *Panel = TTesseraMainViewPanel::Instance();
+  ASSERT_TRUE(Panel);
+  const auto Texts = [Panel] {
+    Panel->TreeView()->expandAll();
+    QStringList Result;
+    std::function<void(const QModelIndex &)> Walk = [&](const QModelIndex &Parent) {
+      const QAbstractItemModel *Model = Panel->TreeView()->model();
+      for (int Row = 0; Model && Row < Model->rowCount(Parent); ++Row) {
+        Result << Model->index(Row, 0, Parent).data().toString();
+        Walk(Model->index(Row, 0, Parent));
+      }
+    };
+    Walk(QModelIndex());
+    return Result.join(u'\n');
+  };
+  TypeQuery(QStringLiteral("attach '%1' as archive;").arg(Extra));
+  PressF5();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Texts().contains(QStringLiteral("archive.orders")); }, 5000))
+      << Texts().toStdString();
+  TDLSQLiteMetadata *Metadata = ViewModel->CurrentMetadata();
+  ASSERT_TRUE(Metadata);
+  TMetadataBaseItem *Found = nullptr;
+  EXPECT_TRUE(Metadata->FindObject(QStringLiteral("archive.orders"), Found));
+
+  TypeQuery(QStringLiteral("detach archive;"));
+  PressF5();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !Texts().contains(QStringLiteral("archive")); }, 5000))
+      << Texts().toStdString();
+  EXPECT_FALSE(ViewModel->CurrentMetadata()->FindObject(QStringLiteral("archive.orders"), Found));
+  ViewModel->MetadataList()->CloseAllDatabases();
 }
 
 int main(int argc, char **argv) {

@@ -23,8 +23,24 @@ void TOrloAction::SetDefaultCaption(const QString &Value) {
   SetCaption(Value);
 }
 
+void TOrloAction::SetHint(const QString &Value) {
+  if (AssignField(FHint, Value))
+    NotifyPropertyChanged(QStringLiteral("Hint"));
+}
+
 void TOrloAction::SetEnabled(bool Value) {
-  if (AssignField(FEnabled, Value))
+  const bool Was = Enabled();
+  FEnabled = Value;
+  if (Enabled() != Was)
+    NotifyPropertyChanged(QStringLiteral("Enabled"));
+}
+
+void TOrloAction::SetDisabledReason(const QString &Value) {
+  const bool Was = Enabled();
+  if (!AssignField(FDisabledReason, Value))
+    return;
+  NotifyPropertyChanged(QStringLiteral("DisabledReason"));
+  if (Enabled() != Was)
     NotifyPropertyChanged(QStringLiteral("Enabled"));
 }
 

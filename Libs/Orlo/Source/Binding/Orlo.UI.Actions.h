@@ -12,9 +12,13 @@
 /// key sequence).
 using TShortCut = quint16;
 
-/// A named command: caption, image name, shortcut, enabled and visible state and the handler run on execution.
-/// Every write of a different value announces the property's name; writing `DefaultCaption` also writes
-/// `Caption`, so the caption follows the default until a view model sets another. Main thread only.
+/// A named command: caption, hint, image name, shortcut, enabled and visible state and the handler run on
+/// execution. Every write of a different value announces the property's name; writing `DefaultCaption` also
+/// writes `Caption`, so the caption follows the default until a view model sets another.
+///
+/// A command that cannot run says why: while `DisabledReason` holds a text the action is disabled whatever
+/// `SetEnabled` asks, and views show that text as the hint (tooltip and status text) instead of `Hint`, which
+/// they show otherwise (the caption when `Hint` is empty). Main thread only.
 class TOrloAction : public TNotifyPropertyChanged {
   Q_OBJECT
   Q_PROPERTY(QString Name READ Name WRITE SetName)
@@ -25,6 +29,8 @@ class TOrloAction : public TNotifyPropertyChanged {
   Q_PROPERTY(QString ImageName READ ImageName WRITE SetImageName)
   Q_PROPERTY(TNotifyEvent OnExecute READ OnExecute WRITE SetOnExecute)
   Q_PROPERTY(TShortCut Shortcut READ Shortcut WRITE SetShortcut)
+  Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
+  Q_PROPERTY(QString DisabledReason READ DisabledReason WRITE SetDisabledReason)
 public:
   /// An enabled, visible action without name, caption, image, handler or shortcut.
   Q_INVOKABLE explicit TOrloAction(QObject *Parent = nullptr);
@@ -37,8 +43,18 @@ public:
   const QString &DefaultCaption() const { return FDefaultCaption; }
   /// Stores a different value, announces "DefaultCaption", then writes `Caption` with the same text.
   void SetDefaultCaption(const QString &Value);
-  bool Enabled() const { return FEnabled; }
+  /// The text views show as tooltip and status text; empty: they show the caption.
+  const QString &Hint() const { return FHint; }
+  void SetHint(const QString &Value);
+  /// False while a `DisabledReason` is set, else what `SetEnabled` asked last. "Enabled" is announced when
+  /// this answer changes.
+  bool Enabled() const { return FEnabled && FDisabledReason.isEmpty(); }
   void SetEnabled(bool Value);
+  /// Why the command cannot run; empty while nothing keeps it from running.
+  const QString &DisabledReason() const { return FDisabledReason; }
+  /// Disables the action with Value as the reason shown to the user; an empty Value lifts it, and the action
+  /// is enabled again when `SetEnabled` last asked for it.
+  void SetDisabledReason(const QString &Value);
   bool Visible() const { return FVisible; }
   void SetVisible(bool Value);
   const QString &ImageName() const { return FImageName; }
@@ -53,6 +69,8 @@ private:
   QString FName;
   bool FEnabled = true;
   QString FDefaultCaption;
+  QString FHint;
+  QString FDisabledReason;
   bool FVisible = true;
   TNotifyEvent FOnExecute;
   QString FImageName;

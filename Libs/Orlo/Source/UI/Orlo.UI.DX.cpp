@@ -158,7 +158,8 @@ void BuildActions(TOrloActionList *Actions, QWidget *Owner) {
       }
     });
     PropertyBinding().Add(A, QStringLiteral("Caption"), Action, QStringLiteral("Caption"));
-    PropertyBinding().Add(A, QStringLiteral("Caption"), Action, QStringLiteral("Hint"));
+    PropertyBinding().Add(A, QStringLiteral("Hint"), Action, QStringLiteral("Hint"));
+    PropertyBinding().Add(A, QStringLiteral("DisabledReason"), Action, QStringLiteral("DisabledReason"));
     PropertyBinding().Add(A, QStringLiteral("Enabled"), Action, QStringLiteral("Enabled"));
     PropertyBinding().Add(A, QStringLiteral("Visible"), Action, QStringLiteral("Visible"));
     PropertyBinding().Add(A, QStringLiteral("Shortcut"), Action, QStringLiteral("ShortCut"));
@@ -203,6 +204,8 @@ void BuildMenuItems(TOrloActionList *Actions, QObject *List, TOrloMenu *Menu, QW
       if (IsSub) {
         auto *SubMenu = new QMenu(Container);
         SubMenu->setObjectName(ItemName);
+        // Entries that cannot run tell why on hover.
+        SubMenu->setToolTipsVisible(true);
         SubMenu->setTitle(D->Caption());
         Entry = SubMenu->menuAction();
         Entry->setObjectName(ItemName);
@@ -424,11 +427,29 @@ TBarAction::~TBarAction() = default;
 void TBarAction::SetCaption(const QString &Value) {
   FCaption = Value;
   UpdateText();
+  UpdateHint();
 }
 
 void TBarAction::SetHint(const QString &Value) {
-  setToolTip(Value);
-  setStatusTip(Value);
+  FHint = Value;
+  UpdateHint();
+}
+
+void TBarAction::SetDisabledReason(const QString &Value) {
+  FDisabledReason = Value;
+  UpdateHint();
+}
+
+QString TBarAction::MenuHint() const { return FDisabledReason.isEmpty() ? FHint : FDisabledReason; }
+
+QString TBarAction::ShownHint() const {
+  const QString Shown = MenuHint();
+  return Shown.isEmpty() ? FCaption : Shown;
+}
+
+void TBarAction::UpdateHint() {
+  setToolTip(ShownHint());
+  setStatusTip(ShownHint());
 }
 
 void TBarAction::SetShortCut(TShortCut Value) {
@@ -463,8 +484,10 @@ void TBarItem::Sync() {
     return;
   if (!FFixedCaption)
     setText(FAction->text());
-  setToolTip(FAction->Caption());
-  setStatusTip(FAction->Caption());
+  // A menu shows an entry's own tooltip only (QMenu reads the text set here, not the caption it falls back
+  // to), so a menu entry carries one only when it says more than its caption.
+  setToolTip(FImageOnly ? FAction->ShownHint() : FAction->MenuHint());
+  setStatusTip(FAction->ShownHint());
   setEnabled(FAction->isEnabled());
   setVisible(FAction->isVisible());
   if (icon().isNull() && !FAction->icon().isNull())
@@ -565,6 +588,7 @@ void BuildPopupMenu(TOrloActionList *Actions, TOrloMenu *Menu, QMenu *Popup, QWi
   ORLO_ASSERT(Actions && Menu && Popup && Owner);
   QObject *List = FindOrCreateActionList(Owner);
   const QString Prefix = Popup->objectName() + QLatin1Char('_') + QString::number(++PopupCounter());
+  Popup->setToolTipsVisible(true);
   BuildMenuItems(Actions, List, Menu, Popup, Owner, Prefix);
 }
 

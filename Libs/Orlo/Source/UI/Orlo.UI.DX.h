@@ -25,11 +25,13 @@ QKeySequence ShortCutToKeySequence(TShortCut ShortCut);
 
 /// A window's command: the Qt action made for a declared `TOrloAction`, with the published names the bindings
 /// use. It carries no Qt shortcut itself: the window's `TShortcutDispatcher` fires it, and menus show the key
-/// after the caption.
+/// after the caption. Its tooltip and status tip are the reason it is disabled when it has one, else its hint,
+/// else its caption.
 class TBarAction : public QAction {
   Q_OBJECT
   Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
   Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
+  Q_PROPERTY(QString DisabledReason READ DisabledReason WRITE SetDisabledReason)
   Q_PROPERTY(bool Enabled READ isEnabled WRITE setEnabled)
   Q_PROPERTY(bool Visible READ isVisible WRITE setVisible)
   Q_PROPERTY(TShortCut ShortCut READ ShortCut WRITE SetShortCut)
@@ -38,8 +40,15 @@ public:
   ~TBarAction() override;
   QString Caption() const { return FCaption; }
   void SetCaption(const QString &Value);
-  QString Hint() const { return toolTip(); }
+  QString Hint() const { return FHint; }
   void SetHint(const QString &Value);
+  QString DisabledReason() const { return FDisabledReason; }
+  void SetDisabledReason(const QString &Value);
+  /// The text shown as tooltip and status text: the reason, else the hint, else the caption.
+  QString ShownHint() const;
+  /// The text a menu entry shows as its tooltip: the reason or the hint; empty when only the caption would
+  /// repeat what the entry says.
+  QString MenuHint() const;
   TShortCut ShortCut() const { return FShortCut; }
   void SetShortCut(TShortCut Value);
   /// `ShortCutToKeySequence(ShortCut())`.
@@ -47,8 +56,11 @@ public:
 
 private:
   void UpdateText();
+  void UpdateHint();
 
   QString FCaption;
+  QString FHint;
+  QString FDisabledReason;
   TShortCut FShortCut = 0;
 };
 

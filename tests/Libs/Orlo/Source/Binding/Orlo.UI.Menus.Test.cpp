@@ -48,6 +48,34 @@ TEST(OrloActions, WritesAnnounceOnlyChanges) {
                                 QStringLiteral("ImageName")}));
 }
 
+// A reason keeps the command disabled, whatever the command-state rules ask, until it is lifted; the enabled
+// state is announced only when the answer of `Enabled` changes.
+TEST(OrloActions, ADisabledReasonKeepsTheActionDisabledUntilLifted) {
+  TOrloAction Action;
+  QObject Observer;
+  QStringList Names;
+  Action.AddObserver(
+      TPropertyChangedEvent(&Observer, &Observer, [&](QObject *, const QString &Name) { Names << Name; }));
+  Action.SetHint(QStringLiteral("Opens a file"));
+  EXPECT_EQ(Action.Hint(), QStringLiteral("Opens a file"));
+  Action.SetDisabledReason(QStringLiteral("Not in this version."));
+  EXPECT_FALSE(Action.Enabled());
+  EXPECT_FALSE(Action.property("Enabled").toBool());
+  Action.SetEnabled(true);
+  EXPECT_FALSE(Action.Enabled()) << "the rules cannot enable a command that cannot run";
+  EXPECT_EQ(Action.DisabledReason(), QStringLiteral("Not in this version."));
+  EXPECT_EQ(Action.Hint(), QStringLiteral("Opens a file")) << "the hint stays for when it can run";
+  Action.SetDisabledReason(QString());
+  EXPECT_TRUE(Action.Enabled());
+  Action.SetEnabled(false);
+  Action.SetDisabledReason(QStringLiteral("Still not."));
+  Action.SetDisabledReason(QString());
+  EXPECT_FALSE(Action.Enabled()) << "lifting the reason leaves what the rules asked last";
+  EXPECT_EQ(Names, QStringList({QStringLiteral("Hint"), QStringLiteral("DisabledReason"), QStringLiteral("Enabled"),
+                                QStringLiteral("DisabledReason"), QStringLiteral("Enabled"), QStringLiteral("Enabled"),
+                                QStringLiteral("DisabledReason"), QStringLiteral("DisabledReason")}));
+}
+
 TEST(OrloMenus, LookUpIgnoresCaseAndParentsComeFirst) {
   TOrloMenu Menu;
   Menu.AddSubItem(QStringLiteral("miFile"), QString(), QStringLiteral("File"));

@@ -175,6 +175,56 @@ TEST(BarManager, NamesGroupsAndFollowsTheDeclarations) {
   EXPECT_FALSE(Bar->isVisible());
 }
 
+// The hint, and the reason a command cannot run, are what its button and menu entry show on hover and in the
+// status bar; a menu entry shows a tooltip only when it says more than the entry's caption.
+TEST(BarManager, HintsAndReasonsReachTooltipsAndStatusTips) {
+  TBarFixture F;
+  SetupBarManager(&F.Actions, &F.Menu, &F.Toolbars, &F.Window);
+  TOrloAction *Declared = F.Actions.GetItemByName(QStringLiteral("actOpen"));
+  auto *Open = Find<TBarItem>(&F.Window, QStringLiteral("bar_MainMenu_miFileOpen"));
+  auto *Button = Find<TBarItem>(&F.Window, QStringLiteral("tbitem_Open"));
+  auto *FileMenu = Find<QMenu>(&F.Window, QStringLiteral("bar_MainMenu_miFile"));
+  ASSERT_TRUE(Open && Button && FileMenu);
+  EXPECT_TRUE(FileMenu->toolTipsVisible());
+  struct TCase {
+    const char *Name;
+    QString Hint;
+    QString Reason;
+    bool Enabled;
+    QString ButtonTip;
+    QString MenuTip;
+  };
+  const QString Caption = QStringLiteral("&Open");
+  const QString Hint = QStringLiteral("Opens a database file");
+  const QString Reason = QStringLiteral("Opening is not available in this version.");
+  const TCase Cases[] = {
+      {"CaptionOnly", QString(), QString(), true, Caption, QString()},
+      {"Hint", Hint, QString(), true, Hint, Hint},
+      {"ReasonOverHint", Hint, Reason, false, Reason, Reason},
+      {"ReasonAlone", QString(), Reason, false, Reason, Reason},
+      {"HintBackWhenLifted", Hint, QString(), true, Hint, Hint},
+  };
+  for (const TCase &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Declared->SetHint(C.Hint);
+    Declared->SetDisabledReason(C.Reason);
+    EXPECT_EQ(Button->isEnabled(), C.Enabled);
+    EXPECT_EQ(Open->isEnabled(), C.Enabled);
+    EXPECT_EQ(Button->toolTip(), C.ButtonTip);
+    EXPECT_EQ(Button->statusTip(), C.ButtonTip);
+    EXPECT_EQ(Open->statusTip(), C.ButtonTip);
+    if (!C.MenuTip.isEmpty()) {
+      EXPECT_EQ(Open->toolTip(), C.MenuTip);
+    }
+  }
+  // While the reason holds, the command-state rules cannot enable it.
+  Declared->SetDisabledReason(Reason);
+  Declared->SetEnabled(true);
+  EXPECT_FALSE(Button->isEnabled());
+  Button->trigger();
+  EXPECT_EQ(F.Counter.Count, 0);
+}
+
 TEST(BarManager, MissingActionOrBarIsAnAssertion) {
   TBarFixture F;
   F.Menu.Add(QStringLiteral("miBroken"), QString(), QStringLiteral("actNoSuch"), QStringLiteral("Broken"));
