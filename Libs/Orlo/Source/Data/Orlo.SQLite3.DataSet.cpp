@@ -724,6 +724,9 @@ void TDLSQLDataSet::InternalPost() {
     FDatabase->PerformInsert(this, FInternalTableName);
     if (FRefreshAfterPost)
       FDatabase->RefreshCurrentRecord(this, FInternalTableName);
+    // The new row's keys, as read back (a rowid the engine gave it), are where the dataset goes after the post:
+    // the next edit or delete must reach this row.
+    SavePostedKeyValues();
     SetLastRecNo(LastRecNo() + 1);
     // The new row takes the place the statement gives it: the window is read again.
     if (TDLBufferedData *Recs = Buffered())

@@ -785,18 +785,18 @@ bool TOrloGridModel::Step() {
   return true;
 }
 
-bool TOrloGridModel::SyncCursor(qint64 Row) {
+bool TOrloGridModel::SyncCursor(qint64 Row, bool Jump) {
   TDataSet *Data = DataSet();
   if (!Data || !Data->Active() || Row < 0 || !IsRowLoaded(Row) || Data->State() != dsBrowse)
     return false;
-  if (FSQLDataSet) {
+  if (Data->RecNo() == Row + 1)
+    return true;
+  if (FSQLDataSet && !Jump) {
     auto *Recs = dynamic_cast<TDLBufferedData *>(FSQLDataSet->Recs());
     // Only a record in the dataset's window, or in its first window, is reached without a jump.
     if (!Recs || (!Recs->InWindow(Row) && Row >= WindowSize()))
       return false;
   }
-  if (Data->RecNo() == Row + 1)
-    return true;
   FReading = true;
   try {
     Data->SetRecNo(Row + 1);
@@ -1219,6 +1219,8 @@ bool TOrloGridDelegate::DrawPlainText(QPainter *Painter, const QFont &Font, cons
 QWidget *TOrloGridDelegate::createEditor(QWidget *Parent, const QStyleOptionViewItem &, const QModelIndex &) const {
   auto *Editor = new QLineEdit(Parent);
   Editor->setFrame(false);
+  // A cell holds a text of any length, whatever size its column declares.
+  Editor->setMaxLength(std::numeric_limits<int>::max());
   Editor->installEventFilter(const_cast<TOrloGridDelegate *>(this));
   return Editor;
 }
@@ -2342,7 +2344,7 @@ void TOrloDBGridDX::FollowLastRow(qint64, qint64) {
   }
   // The dataset's record follows the current row once the reads have come to rest.
   if (FModel->PendingRow() < 0 && currentIndex().isValid())
-    FModel->SyncCursor(CurrentRow());
+    FModel->SyncCursor(CurrentRow(), true);
 }
 
 void TOrloDBGridDX::mousePressEvent(QMouseEvent *Event) {
@@ -2490,7 +2492,7 @@ void TOrloDBGridDX::currentChanged(const QModelIndex &Current, const QModelIndex
   if (FMovingBlock)
     return;
   if (Current.isValid() && Current.row() != Previous.row())
-    FModel->SyncCursor(FModel->RecordRow(Current.row()));
+    FModel->SyncCursor(FModel->RecordRow(Current.row()), true);
   CheckSelectedField();
 }
 
