@@ -1386,7 +1386,9 @@ void TTesseraMainViewModel::SetCurrentDataSet(TDataSet *Value) {
   HookDataSet(FCurrentDataSet, true);
   NotifyPropertyChanged(QStringLiteral("CurrentDataSet"));
   EnableActionsAsync();
-  FAsync->DoLater(this, &TTesseraMainViewModel::UpdateRecordNumberStatus, toIfNotQueued);
+  // While the view model is destroyed the tabs' datasets go, and their bindings clear this reference.
+  if (FAsync)
+    FAsync->DoLater(this, &TTesseraMainViewModel::UpdateRecordNumberStatus, toIfNotQueued);
 }
 
 void TTesseraMainViewModel::DataSetChanged(TDataSet *) {

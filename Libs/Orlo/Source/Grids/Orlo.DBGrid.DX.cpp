@@ -424,6 +424,10 @@ void TOrloGridModel::RebuildColumns() {
   endResetModel();
   emit TotalRowCountChanged();
   emit ColumnsRebuilt();
+  // A dataset opened again (a refresh that found its record again) keeps its record the current row.
+  if (Data && Data->Active())
+    if (const qint64 Row = Data->RecNo() - 1; Row >= 0 && Row < FRowCount)
+      emit DataSetCursorMoved(Row);
 }
 
 void TOrloGridModel::Reset() {
