@@ -185,27 +185,34 @@ TEST_F(SQLDataSetValuesTest, APostedInsertIsTheCurrentRecord) {
 }
 
 TEST_F(SQLDataSetValuesTest, RecordsSortInMemoryAsSQLiteOrdersThem) {
-  // Integers and reals by value (large integers exactly), then texts by their characters, then blobs by bytes.
-  Db->Execute(QStringLiteral(
-      "create table t (id integer primary key, v numeric);"
-      "insert into t (v) values (10), (9.5), ('abc'), (x'00'), (null), (-3), (2.0), (2), ('B'), (x''),"
-      " (9223372036854775807), (9223372036854775806), (9.2233720368547758e18), (-1e300), ('é'), ('z'),"
-      " (1e-5), (x'ff00'), (x'ff'), (''), (3);"));
+  // Integers and reals by value (large integers exactly), then texts by their characters, then blobs by bytes;
+  // in a NUMERIC column (whose reals holding whole numbers become integers) and in a column without a type.
+  const char *Values[] = {"10", "9.5", "'abc'", "x'00'", "null", "-3", "2.0", "2", "'B'", "x''",
+                          "9223372036854775807", "9223372036854775806", "9.2233720368547758e18", "-1e300",
+                          "'\u00e9'", "'z'", "1e-5", "x'ff00'", "x'ff'", "''", "3", "9007199254740993",
+                          "9007199254740992.0", "'\U0001F600'", "'\uFFFD'"};
+  QStringList Rows;
+  for (const char *Value : Values)
+    Rows.append(QStringLiteral("(%1, %1)").arg(QString::fromUtf8(Value)));
+  Db->Execute(QStringLiteral("create table t (id integer primary key, v numeric, w); insert into t (v, w) values ") +
+              Rows.join(QStringLiteral(", ")));
+  ASSERT_EQ(SQLite3(QStringLiteral("select typeof(w) from t where id = 23;")), QStringLiteral("real"));
   auto Q = Query(QStringLiteral("select * from t"));
   auto *Recs = dynamic_cast<TDLBufferedData *>(Q->Recs());
   ASSERT_NE(Recs, nullptr);
   ASSERT_TRUE(Recs->AllRecordsLoaded());
-  for (const bool Ascending : {true, false}) {
-    SCOPED_TRACE(Ascending);
-    Recs->Sort(Q->FieldByName(QStringLiteral("v")), Ascending);
-    QStringList Ids;
-    for (qint64 I = 0; I < Recs->Count(); ++I)
-      Ids.append(QString::number(BytesToInt64(Recs->GetItems(I)->GetRawData(Q->FieldByName(QStringLiteral("id"))))));
-    // Equal values keep their rowid order.
-    const QString Order = Ascending ? QStringLiteral("v, id") : QStringLiteral("v desc, id");
-    EXPECT_EQ(Ids.join(QLatin1Char(',')),
-              SQLite3(QStringLiteral("select group_concat(id) from (select id from t order by %1);").arg(Order)));
-  }
+  for (const QString &Column : {QStringLiteral("v"), QStringLiteral("w")})
+    for (const bool Ascending : {true, false}) {
+      SCOPED_TRACE(Column.toStdString() + (Ascending ? " ascending" : " descending"));
+      Recs->Sort(Q->FieldByName(Column), Ascending);
+      QStringList Ids;
+      for (qint64 I = 0; I < Recs->Count(); ++I)
+        Ids.append(QString::number(BytesToInt64(Recs->GetItems(I)->GetRawData(Q->FieldByName(QStringLiteral("id"))))));
+      // Equal values keep their rowid order.
+      const QString Order = Column + (Ascending ? QStringLiteral(", id") : QStringLiteral(" desc, id"));
+      EXPECT_EQ(Ids.join(QLatin1Char(',')),
+                SQLite3(QStringLiteral("select group_concat(id) from (select id from t order by %1);").arg(Order)));
+    }
 }
 
 } // namespace
