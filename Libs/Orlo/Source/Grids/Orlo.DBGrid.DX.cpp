@@ -922,6 +922,11 @@ bool TOrloGridModel::setData(const QModelIndex &Index, const QVariant &Value, in
   TField *Field = FColumns.value(Index.column());
   TDataSet *Data = DataSet();
   const qint64 Row = RecordRow(Index.row());
+  // An editor left without a change writes nothing: a NULL stays NULL rather than becoming an empty text.
+  if (const TCell *Shown = Cell(Row, Index.column()))
+    if ((Shown->Kind == TCellKind::Null && Value.toString().isEmpty()) ||
+        (Shown->Kind == TCellKind::Text && Shown->Text == Value.toString()))
+      return true;
   if (!SyncCursor(Row)) {
     // An edit is the user's own request: the record is fetched even when that costs a read of its window.
     FReading = true;

@@ -162,7 +162,7 @@ TEST_F(GridCurrentRowTest, CellEditorsTakeTextsLongerThanTheDeclaredSize) {
   EXPECT_EQ(Grid->GridModel()->index(0, 1).data(Qt::EditRole).toString(), Texts[0]);
 }
 
-TEST_F(GridCurrentRowTest, EmptyBlobsAndTextsAreShownAsValues) {
+TEST_F(GridCurrentRowTest, EmptyBlobsAndTextsAreShownAndKeptApartFromNull) {
   Db->Execute(QStringLiteral("create table e (b blob, s text); insert into e values (x'', ''), (null, null);"));
   Show(QStringLiteral("e"));
   TOrloGridModel *Model = Grid->GridModel();
@@ -171,6 +171,23 @@ TEST_F(GridCurrentRowTest, EmptyBlobsAndTextsAreShownAsValues) {
   EXPECT_EQ(TCellKind(Model->index(1, 0).data(TOrloGridModel::CellKindRole).toInt()), TCellKind::Null);
   EXPECT_EQ(TCellKind(Model->index(1, 1).data(TOrloGridModel::CellKindRole).toInt()), TCellKind::Null);
   EXPECT_EQ(Model->index(0, 1).data().toString(), QString());
+
+  // Editors opened and left with Enter without a change keep NULL and the empty text apart.
+  Db->Execute(QStringLiteral("create table f (id integer primary key, s text); insert into f values (1, ''), (2, null);"));
+  Show(QStringLiteral("f"));
+  for (int Row = 0; Row < 2; ++Row) {
+    Grid->setCurrentIndex(Grid->GridModel()->index(Row, 1));
+    Grid->edit(Grid->currentIndex());
+    QLineEdit *Editor = nullptr;
+    for (QLineEdit *Line : Grid->viewport()->findChildren<QLineEdit *>())
+      if (Line->isVisible())
+        Editor = Line;
+    ASSERT_NE(Editor, nullptr);
+    QTest::keyClick(Editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(TestSupport::RunSQLite3(File(), QStringLiteral("select group_concat(typeof(s)) from f order by id;")),
+            QStringLiteral("text,null"));
 }
 
 } // namespace
