@@ -154,18 +154,22 @@ TEST_F(SQLDataSetValuesTest, APostedInsertIsTheCurrentRecord) {
                              " insert into t select i * 10, 'row' || i from n;"));
   struct TCase {
     const char *Name;
+    bool ReadBack;
     std::function<void(TDataSet &)> Place;
   };
-  const TCase Cases[] = {{"appended", [](TDataSet &D) { D.Append(); }},
-                         {"inserted in the middle", [](TDataSet &D) {
+  const TCase Cases[] = {{"appended", true, [](TDataSet &D) { D.Append(); }},
+                         {"inserted in the middle", true,
+                          [](TDataSet &D) {
                             D.First();
                             D.MoveBy(5);
                             D.Insert();
-                          }}};
+                          }},
+                         {"appended, not read back", false, [](TDataSet &D) { D.Append(); }}};
   int NewId = 5;
   for (const TCase &Case : Cases) {
     SCOPED_TRACE(Case.Name);
     auto Q = Query(QStringLiteral("select * from t"));
+    Q->SetRefreshAfterPost(Case.ReadBack);
     Case.Place(*Q);
     Q->FieldByName(QStringLiteral("id"))->SetAsInteger(NewId);
     Q->FieldByName(QStringLiteral("a"))->SetAsString(QStringLiteral("new"));
