@@ -1,6 +1,7 @@
 // The Data tab in the real main window on an X server: a table picked in the object tree with the mouse shows its
 // rows, a cell edited with the keys is posted to the file, the rows switch to text and back, and with automatic
-// refreshing off the Refresh button opens the table. Every value read is compared with the sqlite3 program's
+// refreshing off the Refresh button opens the table, and after Page Down through rows read before the record
+// status and a refresh keep to the highlighted row. Every value read is compared with the sqlite3 program's
 // answer. Saved as TesseraDataView.png and TesseraDataViewText.png in the build folder for review.
 #include "MainWindowScreenFixture.h"
 
@@ -75,7 +76,10 @@ protected:
                          "create view plain_artists as select id, name from artists;"
                          "create view named_artists as select id, name from artists;"
                          "create trigger named_artists_update instead of update on named_artists begin"
-                         " update artists set name = new.name where id = old.id; end;"));
+                         " update artists set name = new.name where id = old.id; end;"
+                         "create table tracks(id integer primary key, title text);"
+                         "with recursive n(x) as (select 1 union all select x + 1 from n where x < 3000)"
+                         " insert into tracks select x, 'track ' || x from n;"));
 
     ASSERT_NO_FATAL_FAILURE(MakeWindow());
 
@@ -415,6 +419,36 @@ TEST_F(DataViewScreen, ClosingTheWindowAfterAGridCellWasClickedEndsCleanly) {
   Form->close();
   ASSERT_TRUE(QTest::qWaitFor([this] { return !ViewModel; }, 5000));
   EXPECT_FALSE(Form->isVisible());
+}
+
+TEST_F(DataViewScreen, TheRecordStatusAndRefreshKeepToTheRowReachedByPageDown) {
+  ClickDataTab();
+  ClickTreeNode(QStringLiteral("tracks"));
+  ASSERT_TRUE(ShowsTable(QStringLiteral("tracks")));
+  TOrloGridModel *Model = Grid->GridModel();
+  // Every row read once, so that the grid holds their texts; then back to the first and Page Down past the
+  // dataset's first window.
+  Grid->setFocus();
+  QTest::keyClick(Grid, Qt::Key_End, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Model->EndKnown() && Model->PendingRow() < 0; }, 20000));
+  QTest::keyClick(Grid, Qt::Key_Home, Qt::ControlModifier);
+  RunDeferredCalls();
+  while (Grid->CurrentRow() <= 700) {
+    QTest::keyClick(Grid, Qt::Key_PageDown);
+    QCoreApplication::processEvents();
+  }
+  RunDeferredCalls();
+  const qint64 Id = Grid->currentIndex().siblingAtColumn(0).data().toLongLong();
+  ASSERT_EQ(Id, Grid->CurrentRow() + 1);
+  EXPECT_TRUE(ViewModel->RecordNumberStatus().startsWith(QStringLiteral("Record %1 of").arg(Id)))
+      << ViewModel->RecordNumberStatus().toStdString();
+
+  // Refreshing in place comes back to the highlighted row.
+  DataTab->Refresh(nullptr);
+  RunDeferredCalls();
+  EXPECT_EQ(DataTab->DataSet()->FieldByName(QStringLiteral("id"))->AsLargeInt(), Id);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Grid->currentIndex().siblingAtColumn(0).data().toLongLong() == Id; }, 10000))
+      << "the highlighted row after the refresh: " << Grid->CurrentRow();
 }
 
 } // namespace

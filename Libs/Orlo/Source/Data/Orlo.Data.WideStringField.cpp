@@ -77,17 +77,16 @@ QVariant TDLWideStringField::GetAsVariant() const {
   return ReadText(this, RecData, Text) ? QVariant(Text) : QVariant();
 }
 
+// The declared size is only a hint (SQLite keeps texts of any length in any column): the text is written whole.
 void TDLWideStringField::SetAsStringValue(const QString &Value) {
-  const QString Kept = Size() != 0 ? Value.left(Size()) : Value;
-  TWideStringField::SetAsStringValue(Kept);
-  MarkEmptyTextNotNull(this, Kept);
+  TWideStringField::SetAsStringValue(Value);
+  MarkEmptyTextNotNull(this, Value);
 }
 
 void TDLWideStringField::SetAsVariantValue(const QVariant &Value) {
-  if (Size() != 0 && VarIsStr(Value))
-    TWideStringField::SetAsVariantValue(Value.toString().left(Size()));
-  else
-    TWideStringField::SetAsVariantValue(Value);
+  TWideStringField::SetAsVariantValue(Value);
+  if (VarIsStr(Value))
+    MarkEmptyTextNotNull(this, Value.toString());
 }
 
 void InitializeWideStringField() {

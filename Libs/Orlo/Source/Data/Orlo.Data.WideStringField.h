@@ -23,7 +23,7 @@ protected:
 };
 
 /// The engine's wide text field (ftWideString): reads as `TDLStringField`; texts written (as text or as a
-/// variant) keep only their first `Size` characters when `Size` is not 0.
+/// variant) are kept whole whatever `Size` is, and an empty one leaves the field not null.
 class TDLWideStringField : public TWideStringField {
   Q_OBJECT
 public:

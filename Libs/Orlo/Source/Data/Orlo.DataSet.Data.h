@@ -175,8 +175,9 @@ public:
   void SetAsBoolean(TField *Field, bool Value);
   /// Three-way comparison (-1, 0, 1) of Field's value with Dest's: a null sorts before any value; integers, Booleans,
   /// floats, dates and currency by value (an unordered pair of doubles gives -1); other types by their bytes,
-  /// then by length, an empty value after a non-empty one.
-  int CompareTo(const TDLRecData *Dest, TField *Field) const;
+  /// then by length, an empty value after a non-empty one. Descendants that know more of their values order
+  /// them their own way.
+  virtual int CompareTo(const TDLRecData *Dest, TField *Field) const;
   /// Reads the flags and values written by `SaveToStream` for every field. A stream that ends early raises
   /// `EInOutError` "Stream read error" and leaves the record as it was.
   void LoadFromStream(QIODevice &Stream);

@@ -259,6 +259,8 @@ protected:
   /// Reports the exception being handled to the application's exception handler.
   void InternalHandleException() override;
   bool IsCursorOpen() const override;
+  /// Keeps the key values of the active record, which the dataset goes back to after the post.
+  void SavePostedKeyValues();
 
 private:
   TGetResult InternalGetRecord(TDLRecData *Buffer, TGetMode GetMode, bool DoCheck);
@@ -267,7 +269,6 @@ private:
   bool FilterSet() const;
   bool FilterActive() const;
   void GetFilterIdentifier(const QString &Ident, QVariant &Value);
-  void SavePostedKeyValues();
   /// Applies a changed filter to an open dataset with the controls disabled: Store changes it; a dataset that
   /// reopens on a filter change is closed before and opened after it, any other is counted again (and Restore
   /// puts the previous filter back when that fails); then the first record.

@@ -886,6 +886,11 @@ void TDLSQLDataSet::InternalPost() {
     FDatabase->PerformInsert(this, FInternalTableName);
     if (FRefreshAfterPost)
       FDatabase->RefreshCurrentRecord(this, FInternalTableName);
+    else
+      TakeInsertedRowID();
+    // The new row's keys, as read back (a rowid the engine gave it), are where the dataset goes after the post:
+    // the next edit or delete must reach this row.
+    SavePostedKeyValues();
     SetLastRecNo(LastRecNo() + 1);
     // The new row takes the place the statement gives it: the window is read again.
     if (TDLBufferedData *Recs = Buffered())
@@ -899,6 +904,23 @@ void TDLSQLDataSet::InternalPost() {
   }
   // Rows may have moved: the next window is found by its number, not by the last key.
   FLastRecordLoaded = -1;
+}
+
+void TDLSQLDataSet::TakeInsertedRowID() {
+  const QString &Keys = KeyFieldNames();
+  const QString &Origins = OriginKeyFieldNames();
+  if (Keys.isEmpty() || Keys.contains(QLatin1Char(';')) || Origins.contains(QLatin1Char(';')))
+    return;
+  const QString Origin = UnquoteIdentifier(Origins.trimmed());
+  const QString RowID = FDatabase->GetRowIDFieldName(FInternalTableName);
+  if (Origin.isEmpty() || (!SameColumnName(Origin, RowID) && !FDatabase->IsRowIDField(FInternalTableName, Origin)))
+    return;
+  TDLRecData *RecData = ActiveRecData();
+  TField *Key = FindField(UnquoteIdentifier(Keys.trimmed()));
+  if (!RecData || !Key || Key->DataType() != ftLargeint)
+    return;
+  const qint64 Value = FDatabase->GetLastInsertRowID();
+  RecData->SetField(Key, &Value);
 }
 
 void TDLSQLDataSet::InternalDelete() {

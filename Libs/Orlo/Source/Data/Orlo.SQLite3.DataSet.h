@@ -152,6 +152,9 @@ protected:
   void InternalRefresh() override;
   void InternalInitFieldDefs() override;
   void InternalPost() override;
+  /// After an insert that is not read back: a key that is the table's rowid takes the rowid the engine gave
+  /// the new row, so that the dataset finds the row after the post.
+  void TakeInsertedRowID();
   void InternalDelete() override;
   std::unique_ptr<TDLDataSetData> CreateRecs() override;
   void AfterCreateFields() override;

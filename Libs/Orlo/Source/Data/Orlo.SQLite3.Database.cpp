@@ -4688,11 +4688,12 @@ int TDLSQLiteDatabase::LoadColumn(sqlite3_stmt *Stmt, int Column, int Position, 
   case SQLITE_BLOB: {
     const int Size = Driver.sqlite3_column_bytes(Stmt, Column);
     const bool Load = Full || (Size > 0 && (Guid || Size < SmallValueSize || (LoadBlob && Size <= BlobLimit)));
+    // An empty blob (x'') is a value, not NULL.
     if (Load)
-      SQLiteRec->LoadStoredValue(Position, Type, Driver.sqlite3_column_blob(Stmt, Column), Size, Size > 0, true);
+      SQLiteRec->LoadStoredValue(Position, Type, Driver.sqlite3_column_blob(Stmt, Column), Size, true, true);
     else
       // Left out: read again by key when asked for; an empty value is complete as it is.
-      SQLiteRec->LoadStoredValue(Position, Type, nullptr, 0, Size > 0, Size == 0);
+      SQLiteRec->LoadStoredValue(Position, Type, nullptr, 0, true, Size == 0);
     return Type;
   }
   default:

@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -54,6 +55,53 @@ template <typename F> TDateTime SafeDate(F &&Convert) {
     return Convert();
   } catch (...) {
     return TDateTime(0.0);
+  }
+}
+
+int Sign(qint64 Value) { return Value < 0 ? -1 : Value > 0 ? 1 : 0; }
+
+// An integer and a real compared by value without rounding the integer to a double first.
+int CompareIntegerWithReal(qint64 Integer, double Real) {
+  if (std::isnan(Real))
+    return 1;
+  if (Real < -TwoPow63)
+    return 1;
+  if (Real >= TwoPow63)
+    return -1;
+  const auto Whole = qint64(Real);
+  if (Integer != Whole)
+    return Integer < Whole ? -1 : 1;
+  const double Fraction = Real - std::trunc(Real);
+  return Fraction > 0 ? -1 : Fraction < 0 ? 1 : 0;
+}
+
+int CompareReals(double A, double B) {
+  if (std::isnan(A) || std::isnan(B))
+    return std::isnan(A) == std::isnan(B) ? 0 : std::isnan(A) ? -1 : 1;
+  return A < B ? -1 : A > B ? 1 : 0;
+}
+
+// Bytes compared as unsigned, then the shorter first.
+int CompareRawBytes(const QByteArray &A, const QByteArray &B) {
+  const qsizetype Common = std::min(A.size(), B.size());
+  if (Common > 0)
+    if (const int Order = std::memcmp(A.constData(), B.constData(), size_t(Common)); Order != 0)
+      return Order < 0 ? -1 : 1;
+  return Sign(qint64(A.size()) - qint64(B.size()));
+}
+
+// The rank of a storage class in SQLite's order of values.
+int ClassRank(int Class) {
+  switch (Class) {
+  case scNull:
+    return 0;
+  case scInteger:
+  case scFloat:
+    return 1;
+  case scText:
+    return 2;
+  default:
+    return 3;
   }
 }
 
@@ -186,7 +234,8 @@ void TDLSQLiteRecData::SetNativeData(TField *Field, const QByteArray &Value) {
   if (IsRecNoField(Field))
     return;
   const int Pos = Position(Field);
-  if (!Value.isEmpty() && ClassAt(Pos) == scNull)
+  // Empty bytes are a value too (x'', ''); whether the field is null is its has-data flag.
+  if (ClassAt(Pos) == scNull)
     SetClassAt(Pos, DefaultStorageClass(TypeAt(Pos)));
   QByteArray Raw = Value;
   if (ClassAt(Pos) == scText && FEncoding) {
@@ -458,6 +507,44 @@ void TDLSQLiteRecData::SetBlobData(TField *Field, const QByteArray &Value) {
   TDLRecData::SetBlobData(Field, Value);
   const int Pos = Position(Field);
   SetClassAt(Pos, DefaultStorageClass(TypeAt(Pos)));
+}
+
+int TDLSQLiteRecData::CompareTo(const TDLRecData *Dest, TField *Field) const {
+  ORLO_ASSERT(Dest != nullptr);
+  ORLO_ASSERT(Field != nullptr);
+  const auto *Other = dynamic_cast<const TDLSQLiteRecData *>(Dest);
+  if (!Other)
+    return TDLRecData::CompareTo(Dest, Field);
+  const int MyClass = GetHasData(Field) ? GetStorageClass(Field) : int(scNull);
+  const int TheirClass = Other->GetHasData(Field) ? Other->GetStorageClass(Field) : int(scNull);
+  // A value without a storage class of its own (a calculated field) is ordered by its field type.
+  if ((MyClass == scNull && GetHasData(Field)) || (TheirClass == scNull && Other->GetHasData(Field)))
+    return TDLRecData::CompareTo(Dest, Field);
+  if (const int Order = ClassRank(MyClass) - ClassRank(TheirClass); Order != 0)
+    return Order < 0 ? -1 : 1;
+  const QByteArray A = GetRawData(Field);
+  const QByteArray B = Other->GetRawData(Field);
+  switch (MyClass) {
+  case scNull:
+    return 0;
+  case scInteger:
+  case scFloat:
+    if (MyClass == scInteger && TheirClass == scInteger) {
+      const qint64 X = BytesToInt64(A), Y = BytesToInt64(B);
+      return X < Y ? -1 : X > Y ? 1 : 0;
+    }
+    if (MyClass == scFloat && TheirClass == scFloat)
+      return CompareReals(BytesToDouble(A), BytesToDouble(B));
+    if (MyClass == scInteger)
+      return CompareIntegerWithReal(BytesToInt64(A), BytesToDouble(B));
+    return -CompareIntegerWithReal(BytesToInt64(B), BytesToDouble(A));
+  case scText:
+    // The engine's binary collation compares UTF-8 bytes, which is the order of the code points; UTF-16 code
+    // units would put characters above U+FFFF before U+E000 to U+FFFF.
+    return CompareRawBytes(BytesToString(A).toUtf8(), BytesToString(B).toUtf8());
+  default:
+    return CompareRawBytes(A, B);
+  }
 }
 
 std::unique_ptr<TDLRecData> MakeSQLiteRecData(TDLDataSetData *DataSetData, TBookmarkDataClass BookmarkClass) {

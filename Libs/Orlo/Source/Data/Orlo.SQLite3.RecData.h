@@ -72,8 +72,8 @@ public:
   void CopyField(const TDLRecData &Source, TField *DestField, TField *SourceField) override;
   /// The raw bytes as the database holds them: a text in the database's encoding when one is set.
   QByteArray GetNativeData(TField *Field) const override;
-  /// Takes bytes in the database's form (a text in its encoding); non-empty bytes over a null value first give
-  /// the field its type's default storage class.
+  /// Takes bytes in the database's form (a text in its encoding); bytes written over a null value, empty ones
+  /// too, first give the field its type's default storage class.
   void SetNativeData(TField *Field, const QByteArray &Value) override;
   /// Also makes every storage class null.
   void Init() override;
@@ -90,6 +90,11 @@ public:
   QByteArray GetBlobData(TField *Field) const override;
   /// Also gives the field its type's default storage class.
   void SetBlobData(TField *Field, const QByteArray &Value) override;
+  /// Orders two values of SQLite record data as SQLite orders them, whatever the field type: NULL first, then
+  /// numbers by value (an integer and a real compared exactly), then texts by their characters (the order of
+  /// their UTF-8 bytes), then blobs by their bytes and then by length. Other record data are compared as the
+  /// base compares them.
+  int CompareTo(const TDLRecData *Dest, TField *Field) const override;
 
 private:
   void SetClassAt(int Position, int Value);

@@ -426,6 +426,10 @@ void TOrloGridModel::RebuildColumns() {
   endResetModel();
   emit TotalRowCountChanged();
   emit ColumnsRebuilt();
+  // A dataset opened again (a refresh that found its record again) keeps its record the current row.
+  if (Data && Data->Active())
+    if (const qint64 Row = Data->RecNo() - 1; Row >= 0 && Row < FRowCount)
+      emit DataSetCursorMoved(Row);
 }
 
 void TOrloGridModel::Reset() {
@@ -787,18 +791,18 @@ bool TOrloGridModel::Step() {
   return true;
 }
 
-bool TOrloGridModel::SyncCursor(qint64 Row) {
+bool TOrloGridModel::SyncCursor(qint64 Row, bool Jump) {
   TDataSet *Data = DataSet();
   if (!Data || !Data->Active() || Row < 0 || !IsRowLoaded(Row) || Data->State() != dsBrowse)
     return false;
-  if (FSQLDataSet) {
+  if (Data->RecNo() == Row + 1)
+    return true;
+  if (FSQLDataSet && !Jump) {
     auto *Recs = dynamic_cast<TDLBufferedData *>(FSQLDataSet->Recs());
     // Only a record in the dataset's window, or in its first window, is reached without a jump.
     if (!Recs || (!Recs->InWindow(Row) && Row >= WindowSize()))
       return false;
   }
-  if (Data->RecNo() == Row + 1)
-    return true;
   FReading = true;
   try {
     Data->SetRecNo(Row + 1);
@@ -920,6 +924,11 @@ bool TOrloGridModel::setData(const QModelIndex &Index, const QVariant &Value, in
   TField *Field = FColumns.value(Index.column());
   TDataSet *Data = DataSet();
   const qint64 Row = RecordRow(Index.row());
+  // An editor left without a change writes nothing: a NULL stays NULL rather than becoming an empty text.
+  if (const TCell *Shown = Cell(Row, Index.column()))
+    if ((Shown->Kind == TCellKind::Null && Value.toString().isEmpty()) ||
+        (Shown->Kind == TCellKind::Text && Shown->Text == Value.toString()))
+      return true;
   if (!SyncCursor(Row)) {
     // An edit is the user's own request: the record is fetched even when that costs a read of its window.
     FReading = true;
@@ -1221,6 +1230,8 @@ bool TOrloGridDelegate::DrawPlainText(QPainter *Painter, const QFont &Font, cons
 QWidget *TOrloGridDelegate::createEditor(QWidget *Parent, const QStyleOptionViewItem &, const QModelIndex &) const {
   auto *Editor = new QLineEdit(Parent);
   Editor->setFrame(false);
+  // A cell holds a text of any length, whatever size its column declares.
+  Editor->setMaxLength(std::numeric_limits<int>::max());
   Editor->installEventFilter(const_cast<TOrloGridDelegate *>(this));
   return Editor;
 }
@@ -2362,7 +2373,7 @@ void TOrloDBGridDX::FollowLastRow(qint64, qint64) {
   }
   // The dataset's record follows the current row once the reads have come to rest.
   if (FModel->PendingRow() < 0 && currentIndex().isValid())
-    FModel->SyncCursor(CurrentRow());
+    FModel->SyncCursor(CurrentRow(), true);
 }
 
 void TOrloDBGridDX::mousePressEvent(QMouseEvent *Event) {
@@ -2510,7 +2521,7 @@ void TOrloDBGridDX::currentChanged(const QModelIndex &Current, const QModelIndex
   if (FMovingBlock)
     return;
   if (Current.isValid() && Current.row() != Previous.row())
-    FModel->SyncCursor(FModel->RecordRow(Current.row()));
+    FModel->SyncCursor(FModel->RecordRow(Current.row()), true);
   CheckSelectedField();
 }
 

@@ -131,8 +131,11 @@ public:
   }
   /// Walks one window towards the wished row; false when there was nothing to do. The event loop calls it.
   bool Step();
-  /// The record of Row made the dataset's current one, when that costs no jump; answers whether it did.
-  bool SyncCursor(qint64 Row);
+  /// The record of Row (a row whose texts the model holds) made the dataset's current one; answers whether it
+  /// is. Without Jump only when that costs no read of another window; with Jump also when the dataset must
+  /// read the record's window first (the row the user moved to must be the record edits, deletes and the
+  /// record number act on).
+  bool SyncCursor(qint64 Row, bool Jump = false);
   /// The number of windows read since the data source was set (for tools and tests).
   qint64 WindowReads() const { return FWindowReads; }
 

@@ -26,17 +26,16 @@ TEST(DLStringFields, EmptyTextIsAValueNotNull) {
   }
 }
 
-TEST(DLStringFields, WideStringKeepsItsDeclaredSize) {
+TEST(DLStringFields, WideStringIsNeverCutToItsDeclaredSize) {
   struct TCase {
     const char *Name;
     int Size;
     QString Written;
-    QString Read;
   };
   const TCase Cases[] = {
-      {"SizeTenCuts", 10, "abcdefghijklmnop", "abcdefghij"},
-      {"SizeTenKeepsShorter", 10, "abc", "abc"},
-      {"SizeZeroKeepsAll", 0, QString(300, u'x'), QString(300, u'x')},
+      {"LongerThanTheSize", 10, QStringLiteral("abcdefghijklmnop")},
+      {"ShorterThanTheSize", 10, QStringLiteral("abc")},
+      {"NoSize", 0, QString(300, u'x')},
   };
   for (const TCase &Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -45,11 +44,15 @@ TEST(DLStringFields, WideStringKeepsItsDeclaredSize) {
     Texts->Edit();
     Wide->SetAsString(Case.Written);
     Texts->Post();
-    EXPECT_EQ(Wide->AsString(), Case.Read);
+    EXPECT_EQ(Wide->AsString(), Case.Written);
     Texts->Edit();
-    Wide->SetAsWideString(Case.Written);
+    Wide->SetAsWideString(Case.Written + Case.Written);
     Texts->Post();
-    EXPECT_EQ(Wide->AsWideString(), Case.Read);
+    EXPECT_EQ(Wide->AsWideString(), Case.Written + Case.Written);
+    Texts->Edit();
+    Wide->SetAsVariant(QVariant(Case.Written));
+    Texts->Post();
+    EXPECT_EQ(Wide->AsVariant(), QVariant(Case.Written));
   }
 }
 

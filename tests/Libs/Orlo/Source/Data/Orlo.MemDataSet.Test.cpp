@@ -106,9 +106,10 @@ TEST(DLMemDataSet, CreateTableDescribesThePersistentFields) {
   EXPECT_EQ(DataSet.FieldDefs()[1]->Size(), 5);
 
   DataSet.Open();
-  DataSet.AppendRecord({qint64(1) << 50, QStringLiteral("Truncated")});
+  // The size describes the column; a longer text is kept whole.
+  DataSet.AppendRecord({qint64(1) << 50, QStringLiteral("Longer than five")});
   EXPECT_EQ(DataSet.FieldByName(QStringLiteral("Id"))->AsLargeInt(), qint64(1) << 50);
-  EXPECT_EQ(DataSet.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Trunc"));
+  EXPECT_EQ(DataSet.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Longer than five"));
   EXPECT_TRUE(DataSet.Sortable());
   DataSet.Close();
   EXPECT_EQ(DataSet.FieldCount(), 2);
