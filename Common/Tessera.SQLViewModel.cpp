@@ -740,12 +740,13 @@ void TTesseraSQLViewModel::ExecuteScript(const QString &Text) {
       const TBusyMark Busy(Database.data());
       const TProgressEvent Outer = Database->OnProgress();
       static const char ProgressKey = 0;
+      const auto Noted = [Outer, &Interrupted](QObject *Sender, bool &Continue) {
+        Outer(Sender, Continue);
+        if (!Continue)
+          Interrupted = true;
+      };
       if (Outer)
-        Database->SetOnProgress(TProgressEvent(this, &ProgressKey, [Outer, &Interrupted](QObject *Sender, bool &Continue) {
-          Outer(Sender, Continue);
-          if (!Continue)
-            Interrupted = true;
-        }));
+        Database->SetOnProgress(TProgressEvent(this, &ProgressKey, Noted));
       const auto Restore = qScopeGuard([&Database, &Outer] {
         if (Database && Outer)
           Database->SetOnProgress(Outer);

@@ -1,7 +1,8 @@
 // The Data tab in the real main window on an X server: a table picked in the object tree with the mouse shows its
 // rows, a cell edited with the keys is posted to the file, the rows switch to text and back, and with automatic
-// refreshing off the Refresh button opens the table. Every value read is compared with the sqlite3 program's
-// answer. Saved as TesseraDataView.png and TesseraDataViewText.png in the build folder for review.
+// refreshing off the Refresh button opens the table; the sort arrow and the record counter belong to the table
+// shown, and a rollback shows at once. Every value read is compared with the sqlite3 program's answer. Saved as
+// TesseraDataView.png, TesseraDataViewText.png and TesseraDataViewNextTable.png in the build folder for review.
 #include "MainWindowScreenFixture.h"
 
 #include "Tessera.DBGrid.h"
@@ -253,6 +254,8 @@ TEST_F(DataViewScreen, TheSortArrowAndTheRecordCounterBelongToTheTableShown) {
   QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Grid->visualRect(Grid->model()->index(0, 1)).center());
   EXPECT_TRUE(QTest::qWaitFor([this] { return Panel->RecordNumberStatus() == QStringLiteral("Record 1 of 5"); }, 5000))
       << Panel->RecordNumberStatus().toStdString();
+  RunDeferredCalls();
+  SaveShot(Form, "TesseraDataViewNextTable.png");
 
   // The SQL tab has no result: it shows no counter, the Data tab's least of all.
   QTabBar *Bar = Panel->PageControl()->tabBar();

@@ -1,7 +1,8 @@
 // The SQL tab in the real main window on an X server (Xvfb), driven by keys and the mouse: a query typed and
 // run with F5, its first row read from the grid and compared with the sqlite3 program, the grid and the text
 // results saved as TesseraSQLViewGrid.png and TesseraSQLViewText.png in the build folder for review; a long
-// statement stopped with the Stop button and its question; an INSERT into a database opened read-only.
+// statement stopped with the Stop button and its question, which the status bar then reports; a run painted as
+// running at once; an INSERT into a database opened read-only.
 #include "MainWindowScreenFixture.h"
 
 #include "Tessera.SQLView.h"
@@ -241,7 +242,8 @@ TEST_F(SQLViewScreen, StopIsOfferedAfterThreeSecondsAndAYesInterruptsTheStatemen
   // And still says so once the error is dismissed.
   ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 5000));
   RunDeferredCalls();
-  EXPECT_TRUE(Panel->QueryStatus().startsWith(QStringLiteral("Query aborted after "))) << Panel->QueryStatus().toStdString();
+  EXPECT_TRUE(Panel->QueryStatus().startsWith(QStringLiteral("Query aborted after ")))
+      << Panel->QueryStatus().toStdString();
   EXPECT_FALSE(View->StopButton()->isEnabled());
   EXPECT_FALSE(ViewModel->CurrentMetadata()->Database()->OnProgress());
   EXPECT_EQ(View->SQL(), LongStatement) << "the keys typed during the statement were held back";
@@ -300,11 +302,13 @@ TEST_F(SQLViewScreen, ARunShowsAtOnceThatItIsExecuting) {
   SQLTab->SetOnQueryStopped(Previous);
   ASSERT_TRUE(RanInside);
 
-  EXPECT_TRUE(Paints.StatusTexts.contains(QStringLiteral("Executing query..."))) << Paints.StatusTexts.join(u',').toStdString();
+  EXPECT_TRUE(Paints.StatusTexts.contains(QStringLiteral("Executing query...")))
+      << Paints.StatusTexts.join(u',').toStdString();
   EXPECT_TRUE(Paints.ExecuteEnabled.contains(false)) << "Execute was painted disabled during the run";
   EXPECT_FALSE(Paints.ExecuteEnabled.contains(true)) << "and never enabled";
   EXPECT_TRUE(QTest::qWaitFor([this] { return View->ExecuteButton()->isEnabled(); }, 3000));
-  EXPECT_TRUE(Panel->QueryStatus().startsWith(QStringLiteral("Query executed in "))) << Panel->QueryStatus().toStdString();
+  EXPECT_TRUE(Panel->QueryStatus().startsWith(QStringLiteral("Query executed in ")))
+      << Panel->QueryStatus().toStdString();
   QAbstractItemModel *Model = View->Grid()->model();
   ASSERT_TRUE(QTest::qWaitFor([Model] { return Model->rowCount() > 0; }, 3000));
   EXPECT_EQ(Model->index(0, 0).data().toString(), QStringLiteral("300000"));

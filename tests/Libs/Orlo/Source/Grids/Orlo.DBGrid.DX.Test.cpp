@@ -360,7 +360,8 @@ TEST_F(GridTest, OrderClausesAndServerSort) {
 TEST_F(GridTest, TheSortArrowAndTheRowsFollowTheDataSetsOrder) {
   Db->Execute(QStringLiteral("create table t (id integer primary key, name text, n integer);"
                              "insert into t values (1, 'c', 10), (2, 'a', 20), (3, 'd', 30), (4, 'b', 40);"
-                             "create table u (k integer primary key, v text); insert into u values (7, 'x'), (8, 'y');"));
+                             "create table u (k integer primary key, v text);"
+                             "insert into u values (7, 'x'), (8, 'y');"));
   Show(QStringLiteral("t"));
   Grid->SetSorting(true);
   Grid->SetShowFilter(true);
