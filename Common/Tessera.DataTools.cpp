@@ -1,6 +1,7 @@
 #include "Tessera.DataTools.h"
 
 #include "Orlo.Localization.Format.h"
+#include "Orlo.SQLite3.DataSet.h"
 
 #include "Platform.Classes.h"
 #include "Platform.SysUtils.h"
@@ -70,11 +71,23 @@ void TDataSetData::SetValues(int Col, qsizetype Row, const QString &Value) {
 
 // --- helpers
 
+// The text of a stored value as the grids show it: an SQL dataset's value in the form the engine holds it (a
+// REAL as a real, an INTEGER as an integer, whatever the column's type), any other value as its field shows it.
+QString DisplayTextOf(TField *Field) {
+  if (auto *Data = qobject_cast<TDLSQLDataSet *>(Field->DataSet()); Data && Field->FieldKind() == fkData)
+    return Data->GetActualDisplayValue(Field);
+  return Field->DisplayText();
+}
+
 QString GetCellText(TField *Field) {
   if (Field->IsNull())
     return QStringLiteral("(null)");
+  // A BLOB in a column of another type (an expression of a query, a column without a type) is a BLOB too.
+  if (auto *Data = qobject_cast<TDLSQLDataSet *>(Field->DataSet());
+      Data && Field->DataType() != ftGuid && Data->GetActualValue(Field).typeId() == QMetaType::QByteArray)
+    return QStringLiteral("(blob)");
   if (IsTextType(Field->DataType())) {
-    const QString Full = Field->DisplayText();
+    const QString Full = DisplayTextOf(Field);
     QString Line = Full;
     const qsizetype Cr = Line.indexOf(u'\r');
     if (Cr >= 0)
@@ -86,7 +99,7 @@ QString GetCellText(TField *Field) {
   }
   if (IsBlobType(Field->DataType()))
     return QStringLiteral("(blob)");
-  return Field->DisplayText();
+  return DisplayTextOf(Field);
 }
 
 bool IsRightAlignedType(TFieldType DataType) {

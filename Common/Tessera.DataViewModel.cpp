@@ -185,6 +185,7 @@ void TTesseraDataViewModel::Refresh(QObject *) {
   const QString SchemaVersion = Database->SchemaVersion();
   const QString DataVersion = Database->DataVersion();
   const qint32 Changes = Database->TotalChanges();
+  const int Rollbacks = Database->Rollbacks();
   {
     const TDataSetControlsDisabled Disabled(FDataSet.get());
     try {
@@ -208,6 +209,7 @@ void TTesseraDataViewModel::Refresh(QObject *) {
   FLastSchemaVersion = SchemaVersion;
   FLastDataVersion = DataVersion;
   FLastChanges = Changes;
+  FLastRollbacks = Rollbacks;
   FTypeMappingsChanged = false;
 }
 
@@ -231,7 +233,8 @@ void TTesseraDataViewModel::CheckForRefresh() {
     return;
   const TDLSQLiteDatabase *Database = FDataSet->Database();
   const bool Moved = Database->SchemaVersion() != FLastSchemaVersion ||
-                     Database->DataVersion() != FLastDataVersion || Database->TotalChanges() != FLastChanges;
+                     Database->DataVersion() != FLastDataVersion || Database->TotalChanges() != FLastChanges ||
+                     Database->Rollbacks() != FLastRollbacks;
   if (Moved && !IsGridEditorActive())
     ScheduleRefresh();
 }
@@ -265,4 +268,5 @@ void TTesseraDataViewModel::TakeBaseline() {
   FLastSchemaVersion = Database->SchemaVersion();
   FLastDataVersion = Database->DataVersion();
   FLastChanges = Database->TotalChanges();
+  FLastRollbacks = Database->Rollbacks();
 }

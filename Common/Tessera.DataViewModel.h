@@ -98,6 +98,7 @@ private:
   QString FLastSchemaVersion;
   QString FLastDataVersion;
   qint32 FLastChanges = 0;
+  int FLastRollbacks = 0;
   TNumTimeType FNumTimeType = ntJulianDay;
   int FMaxBlobSize = 0;
   bool FShowImages = false;

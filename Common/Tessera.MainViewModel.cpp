@@ -1008,6 +1008,7 @@ void TTesseraMainViewModel::acFileRenameAliasExecute(QObject *) {
     FMetadataList->SetLayout(OldAlias, QString());
     FMetadataList->SetLayout(NewAlias, Layout);
   }
+  UpdateDescriptions();
 }
 
 void TTesseraMainViewModel::acFileAttachExecute(QObject *) {
@@ -2177,8 +2178,11 @@ void TTesseraMainViewModel::UpdateDescriptions() {
 
 void TTesseraMainViewModel::UpdateRecordNumberStatus() {
   auto *DataSet = qobject_cast<TDLSQLDataSet *>(FCurrentDataSet);
-  if (!DataSet)
+  // The counter is the current grid's: without one it says nothing rather than what another grid showed.
+  if (!DataSet) {
+    SetRecordNumberStatus(QString());
     return;
+  }
   // Counting may run SQL on the dataset's connection: not while the user's SQL runs there.
   if (DataSet->Database() && DataSet->Database()->Busy()) {
     FAsync->DoAfter(this, &TTesseraMainViewModel::UpdateRecordNumberStatus, BusyRetryMs, toIfNotQueued);

@@ -485,6 +485,7 @@ void TTesseraSQLViewModel::TakeBaseline() {
   FLastSchemaVersion = Database->SchemaVersion();
   FLastDataVersion = Database->DataVersion();
   FLastChanges = Database->TotalChanges();
+  FLastRollbacks = Database->Rollbacks();
 }
 
 void TTesseraSQLViewModel::CheckForRefresh() {
@@ -494,7 +495,7 @@ void TTesseraSQLViewModel::CheckForRefresh() {
     return;
   TDLSQLiteDatabase *Database = FQuery->Database();
   const bool Moved = Database->SchemaVersion() != FLastSchemaVersion || Database->DataVersion() != FLastDataVersion ||
-                     Database->GetTotalChanges() != FLastChanges;
+                     Database->GetTotalChanges() != FLastChanges || Database->Rollbacks() != FLastRollbacks;
   if (Moved && !IsGridEditorActive())
     ScheduleRefresh();
 }
@@ -534,6 +535,7 @@ void TTesseraSQLViewModel::RefreshResults() {
   const QString SchemaVersion = Database->SchemaVersion();
   const QString DataVersion = Database->DataVersion();
   const qint32 Changes = Database->GetTotalChanges();
+  const int Rollbacks = Database->Rollbacks();
   FQuery->DisableControls();
   TBookmark Bookmark;
   try {
@@ -559,6 +561,7 @@ void TTesseraSQLViewModel::RefreshResults() {
   FLastSchemaVersion = SchemaVersion;
   FLastDataVersion = DataVersion;
   FLastChanges = Changes;
+  FLastRollbacks = Rollbacks;
   FQuery->EnableControls();
   FRefreshPending = false;
 }
@@ -730,8 +733,24 @@ void TTesseraSQLViewModel::ExecuteScript(const QString &Text) {
     const qint32 Changes0 = Database->GetTotalChanges();
     std::exception_ptr Error;
     bool ResultOpened = false;
+    // A stop comes through the connection's progress event (the view's): the run notes it there, whichever
+    // statement it interrupted.
+    bool Interrupted = false;
     {
       const TBusyMark Busy(Database.data());
+      const TProgressEvent Outer = Database->OnProgress();
+      static const char ProgressKey = 0;
+      const auto Noted = [Outer, &Interrupted](QObject *Sender, bool &Continue) {
+        Outer(Sender, Continue);
+        if (!Continue)
+          Interrupted = true;
+      };
+      if (Outer)
+        Database->SetOnProgress(TProgressEvent(this, &ProgressKey, Noted));
+      const auto Restore = qScopeGuard([&Database, &Outer] {
+        if (Database && Outer)
+          Database->SetOnProgress(Outer);
+      });
       try {
         RunScript(Text, *Database, ResultOpened);
       } catch (...) {
@@ -739,7 +758,7 @@ void TTesseraSQLViewModel::ExecuteScript(const QString &Text) {
       }
     }
     // A run that opened no result says nothing of how an earlier result ended.
-    ShowElapsedStatus(FTimer.TotalElapsed(), ResultOpened && FQuery->Aborted());
+    ShowElapsedStatus(FTimer.TotalElapsed(), Interrupted || (ResultOpened && FQuery->Aborted()));
     if (Database) {
       const qint32 Changes1 = Database->GetTotalChanges();
       const qint32 Diff = static_cast<qint32>(static_cast<quint32>(Changes1) - static_cast<quint32>(Changes0));

@@ -300,6 +300,7 @@ private:
   QString FLastSchemaVersion;
   QString FLastDataVersion;
   qint32 FLastChanges = 0;
+  int FLastRollbacks = 0;
   THiresTimer FTimer;
   // The last text typed for each parameter, by name folded to lower case; kept for the life of the tab.
   QHash<QString, QString> FParamCache;

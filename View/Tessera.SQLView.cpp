@@ -32,6 +32,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCursor>
@@ -40,6 +41,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QWindow>
 
 #include <algorithm>
@@ -337,6 +339,16 @@ void TTesseraSQLView::GetCurrentSQLStatement(QObject *, QString &SQL) { SQL = Ge
 void TTesseraSQLView::ShowSQLResults(QObject *) { SetResultsHeight(height() / 2); }
 
 void TTesseraSQLView::QueryStarted(QObject *) {
+  // Execute is off for the run: its command would turn it on again, so the button lets go of it meanwhile.
+  if (QAction *Action = FExecuteButton->Action())
+    FExecuteAction = Action;
+  FExecuteButton->SetAction(nullptr);
+  // A disabled button hands its focus on down the tab order, possibly out of the tab, which would count as
+  // leaving the tab and clear its status texts: the editor takes it first.
+  if (FExecuteButton->hasFocus())
+    FocusEditor();
+  FExecuteButton->setEnabled(false);
+  FRunShown = false;
   UnhookConnection();
   TMetadataList *List = MetadataList();
   TDLSQLiteMetadata *Current = List ? List->CurrentMetadata() : nullptr;
@@ -352,7 +364,13 @@ void TTesseraSQLView::QueryStarted(QObject *) {
 }
 
 void TTesseraSQLView::QueryStopped(QObject *) {
+  // The editor takes the focus before Stop is disabled under it (see QueryStarted).
+  FocusEditor();
   FStopButton->setEnabled(false);
+  if (FExecuteAction)
+    FExecuteButton->SetAction(FExecuteAction);
+  else
+    FExecuteButton->setEnabled(true);
   FQueryInProgress = false;
   UnhookConnection();
   const TDataSet *DataSet = FDataSource->DataSet();
@@ -362,6 +380,10 @@ void TTesseraSQLView::QueryStopped(QObject *) {
     if (FSplitter->sizes().value(1) < 3 * TextBoxHeight)
       SetResultsHeight(height() / 2);
   }
+  FocusEditor();
+}
+
+void TTesseraSQLView::FocusEditor() {
   try {
     if (FSynMemo->isVisible() && FSynMemo->isEnabled() && FSynMemo->focusPolicy() != Qt::NoFocus)
       FSynMemo->setFocus();
@@ -388,6 +410,14 @@ void TTesseraSQLView::AfterBinding() {
 void TTesseraSQLView::ProgressHandler(QObject *, bool &Continue) {
   if (!FQueryInProgress)
     return;
+  if (!FRunShown) {
+    // The run's state ("Executing query...", Execute off) is painted now rather than after the statement: only
+    // these widgets paint, nothing reads data and no event is handled.
+    FRunShown = true;
+    FExecuteButton->repaint();
+    if (auto *Bar = window()->findChild<QStatusBar *>())
+      Bar->repaint();
+  }
   const qint64 Time = Now();
   if (Time - FQueryStartTime <= StopOfferDelay)
     return;

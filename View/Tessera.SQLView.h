@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QBoxLayout;
 class QFrame;
 class QMenu;
@@ -96,22 +97,27 @@ public:
   Q_INVOKABLE void GetCurrentSQLStatement(QObject *Sender, QString &SQL);
   /// The handler of the view model's `OnShowSQLResults`: the results take half the view's height.
   Q_INVOKABLE void ShowSQLResults(QObject *Sender);
-  /// The start of a run: hooks the progress of the current database's connection (when there is one).
+  /// The start of a run: Execute is disabled until the run ends; hooks the progress of the current database's
+  /// connection (when there is one).
   Q_INVOKABLE void QueryStarted(QObject *Sender);
-  /// The end of a run: disables Stop, unhooks the connection, makes room for an open result that has too
-  /// little, and focuses the editor.
+  /// The end of a run: disables Stop, gives Execute back to its command, unhooks the connection, makes room for
+  /// an open result that has too little, and focuses the editor.
   Q_INVOKABLE void QueryStopped(QObject *Sender);
   /// The handler of the highlighter list's change: the editor theme's scheme is applied to the highlighter.
   Q_INVOKABLE void HighlightersChange(QObject *Sender);
   /// Adds the recent SQL scripts of the settings to the popup menu's "OpenRecentSQLScript" sub-menu.
   Q_INVOKABLE void AfterBinding();
 
-  /// The connection's progress call during a run: from `StopOfferDelay` after the start and at most every
+  /// The connection's progress call during a run: its first call paints the Execute button and the window's
+  /// status bar, so that the run shows at once (nothing else is painted, no input is taken); from
+  /// `StopOfferDelay` after the start and at most every
   /// `ProgressInterval`, enables Stop and lets only the input of the Stop button and its question through;
   /// Continue becomes false once the user chose to stop.
   void ProgressHandler(QObject *Sender, bool &Continue);
   /// Asks "Stop query execution?" while a run is going; Yes stops it at the next progress call.
   void StopButtonClick();
+  /// Focuses the editor when it can take the focus; a failure is ignored.
+  void FocusEditor();
 
   /// The statement the caret stands in, from the end of the statement before to its own ";" (or the text's
   /// end); empty for an empty editor. Positions count UTF-16 code units.
@@ -193,6 +199,8 @@ private:
   qint64 FLastProgress = 0;
   qint64 FQueryStartTime = 0;
   QPointer<TDLSQLiteDatabase> FHookedDatabase;
+  QPointer<QAction> FExecuteAction;
+  bool FRunShown = false;
   bool FAsking = false;
   bool FFiltering = false;
 };

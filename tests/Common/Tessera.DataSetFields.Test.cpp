@@ -1,11 +1,16 @@
 // The fields a result or table gets before it is shown, on real tables: the record-number column, a stored
 // column order with hidden key fields, a stale layout ignored, number formats from declared scales.
 #include "Tessera.DataSetFields.h"
+#include "Tessera.DataTools.h"
 
 #include "Orlo.Data.FloatField.h"
 #include "Orlo.DataSet.Data.h"
 #include "Orlo.SQLite3.DataSet.h"
 #include "Orlo.SQLite3.Driver.h"
+
+#include "Platform.Classes.h"
+
+#include "TestSupport.h"
 
 #include <QTemporaryDir>
 
@@ -132,6 +137,34 @@ TEST_F(DataSetFieldsTest, ABrokenOpenFallsBackToTheDataSetsOwnFields) {
   Query.SetSQL({QStringLiteral("insert into t(name) values ('once'); select abs(-9223372036854775807 - 1)")});
   EXPECT_THROW(CreateDataSetFields(&Query, nullptr, QString(), false), std::exception);
   EXPECT_EQ(Db->GetStringValue(QStringLiteral("select count(*) from t where name = 'once'")), QStringLiteral("1"));
+}
+
+// A result shows a REAL as a real and a BLOB as "(blob)", in the text table as the grid's cells do, whatever
+// type the column has; the sqlite3 program gives the reference for the numbers.
+TEST_F(DataSetFieldsTest, AResultShowsRealsAndBlobsAsTheyAre) {
+  const QString Select = QStringLiteral("select 5000000.0 as a, 3.0 as b, 1e20 as c, ratio, amount, x'0102' as e, "
+                                        "-0.0 as f from t order by id");
+  TDLQuery Query;
+  Query.SetDatabase(Db.get());
+  Query.SetSQL({Select});
+  CreateDataSetFields(&Query, nullptr, QString(), false);
+  const QStringList Rows =
+      TestSupport::RunSQLite3(Db->FileName(), Select + QStringLiteral(";")).split(u'\n');
+  ASSERT_EQ(Rows.size(), 2);
+  TStringList Lines;
+  DataSetToStrings(&Query, &Lines, 1 << 20);
+  ASSERT_EQ(Lines.Count(), 4);
+  for (int Row = 0; Row < 2; ++Row) {
+    QStringList Expected = Rows[Row].split(u'|');
+    Expected[5] = QStringLiteral("(blob)");
+    EXPECT_EQ(Lines.Lines()[Row + 2].split(u' ', Qt::SkipEmptyParts), Expected) << Lines.Lines()[Row + 2].toStdString();
+    QStringList Shown;
+    for (int Index = 0; Index < Query.FieldCount(); ++Index)
+      Shown << Query.GetActualDisplayValue(Query.Fields()[Index]);
+    Expected[5] = QString();
+    EXPECT_EQ(Shown, Expected);
+    Query.Next();
+  }
 }
 
 } // namespace

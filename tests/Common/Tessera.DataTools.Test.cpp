@@ -56,7 +56,7 @@ TEST_F(DataToolsTest, ColumnsArePaddedAlignedAndShowSpecialValues) {
                          QStringLiteral("------- -------------------- ------------ ------- "),
                          QStringLiteral("      7 first line (more...)         12.5 (blob)  "),
                          QStringLiteral("1234567 x                          (null) (null)  "),
-                         QStringLiteral("      3 a (more...)                     1 (null)  "),
+                         QStringLiteral("      3 a (more...)                   1.0 (null)  "),
                      }));
 }
 

@@ -514,9 +514,16 @@ TEST_F(MainViewModelDatabases, CloseAndRenameKeepTheColumnLayoutsInStep) {
   Columns.SetColumns(QStringLiteral("second"), QStringLiteral("t"), QStringList{QStringLiteral("id")});
   ViewModel.MetadataList()->SetLayout(QStringLiteral("second"), QStringLiteral("layout of second"));
 
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return ViewModel.DatabaseDescription() == QStringLiteral("Database: second"); }, 3000));
+
   TScriptedDatabaseDialogs Dialogs;
   Dialogs.Answer(QStringLiteral("PickAlias"), true, QStringLiteral("renamed"));
   ViewModel.acFileRenameAliasExecute(nullptr);
+  // The header names the database by its new alias.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return ViewModel.DatabaseDescription() == QStringLiteral("Database: renamed"); }, 1000))
+      << ViewModel.DatabaseDescription().toStdString();
   EXPECT_EQ(Dialogs.Questions[0].Proposed, QStringLiteral("second"));
   EXPECT_EQ(Dialogs.Questions[0].Aliases, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
   EXPECT_EQ(Current(ViewModel)->AliasName(), QStringLiteral("renamed"));

@@ -371,6 +371,30 @@ TEST_F(SQLViewModel, OnlyASingleReadingResultFollowsChangesOfTheDatabase) {
   }
 }
 
+// A rollback undoes rows without moving the change count: the result reads the rows again all the same, after a
+// ROLLBACK and after a ROLLBACK TO.
+TEST_F(SQLViewModel, TheResultFollowsARollback) {
+  TDLSQLiteMetadata *Model = OpenSample();
+  TDLSQLiteDatabase *Database = Model->Database();
+  Settings.SetAutoRefreshData(true);
+  TTesseraSQLViewModel Tab;
+  ShowResult(Tab, Model, QStringLiteral("select b from t order by a"));
+  Tab.SetSelected(true);
+  const auto Shows = [&Tab](const QString &Values) {
+    return QTest::qWaitFor([&] { return ResultColumn(Tab) == Values; }, 3000);
+  };
+  for (const QString &Undo : {QStringLiteral("rollback"), QStringLiteral("rollback to s")}) {
+    SCOPED_TRACE(Undo.toStdString());
+    Database->Execute(QStringLiteral("begin; savepoint s; update t set b = 'changed' where a = 1"));
+    ASSERT_TRUE(Shows(QStringLiteral("changed,y")));
+    Database->Execute(Undo);
+    EXPECT_TRUE(Shows(QStringLiteral("x,y"))) << ResultColumn(Tab).toStdString();
+    if (Database->GetInTransaction())
+      Database->Execute(QStringLiteral("commit"));
+  }
+  Tab.SetSelected(false);
+}
+
 TEST_F(SQLViewModel, ARefreshKeepsTheCurrentRow) {
   TDLSQLiteMetadata *Model =
       OpenDatabase(QStringLiteral("create table t(a integer primary key); insert into t values (1), (2), (3);"));
@@ -642,6 +666,66 @@ TEST_F(SQLViewModel, EveryRunIsFramedByItsStartAndStopEvents) {
   TTesseraSQLViewModel Tab;
   Tab.SetMetadata(OpenSample());
   EXPECT_THROW(Tab.ExecuteScript(QStringLiteral("insert into nothing values (1)")), ESQLiteException);
+}
+
+// A run stopped through the connection's progress event, as the Stop button stops it, says so in its status,
+// whether the stop hit a statement run for its effect (which then fails with the engine's interrupt error) or
+// the result while its rows load; a run nobody stops reports its time.
+TEST_F(SQLViewModel, AStoppedRunSaysItWasAborted) {
+  const QString Endless = QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c "
+                                         "limit 1000000000000) select count(*) from c");
+  struct Case {
+    const char *Name;
+    QString Script;
+    bool Stop;
+    bool Raises;
+    QString Status;
+  };
+  const Case Cases[] = {
+      {"StatementStopped", QStringLiteral("create temp table n as ") + Endless + QStringLiteral(";"), true, true,
+       QStringLiteral("Query aborted after ")},
+      {"StatementBeforeTheResultStopped",
+       QStringLiteral("create temp table n as ") + Endless + QStringLiteral(";\nselect 1;"), true, true,
+       QStringLiteral("Query aborted after ")},
+      {"ResultStopped", Endless + QStringLiteral(";"), true, false, QStringLiteral("Query aborted after ")},
+      {"NotStopped", QStringLiteral("create temp table n as select 1; select 2;"), false, false,
+       QStringLiteral("Query executed in ")},
+  };
+  struct TStopper : QObject {
+    void Progress(QObject *, bool &Continue) { Continue = !Stop; }
+    bool Stop = false;
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TDLSQLiteMetadata *Model = OpenSample();
+    TDLSQLiteDatabase *Database = Model->Database();
+    TStopper Stopper;
+    Stopper.Stop = C.Stop;
+    TTesseraSQLViewModel Tab;
+    Tab.SetMetadata(Model);
+    static const int Key = 0;
+    // The view hooks the connection when the run starts and lets go when it stops.
+    Tab.SetOnQueryStarted(TNotifyEvent(this, &Key, [&](QObject *) {
+      Database->SetOnProgress(TProgressEvent(&Stopper, &TStopper::Progress));
+    }));
+    Tab.SetOnQueryStopped(TNotifyEvent(this, &Key, [&](QObject *) {
+      EXPECT_TRUE(Database->OnProgress() == TProgressEvent(&Stopper, &TStopper::Progress))
+          << "the view's handler is back in place when the run stops";
+      Database->SetOnProgress({});
+    }));
+    bool Raised = false;
+    try {
+      Tab.ExecuteScript(C.Script);
+    } catch (const ESQLiteException &Error) {
+      Raised = true;
+      EXPECT_TRUE(Error.Message().contains(QStringLiteral("interrupt"), Qt::CaseInsensitive))
+          << Error.Message().toStdString();
+    }
+    EXPECT_EQ(Raised, C.Raises);
+    EXPECT_TRUE(Tab.QueryStatus().startsWith(C.Status)) << Tab.QueryStatus().toStdString();
+    EXPECT_TRUE(Tab.QueryStatus().endsWith(QStringLiteral(" ms"))) << Tab.QueryStatus().toStdString();
+    List.reset();
+  }
 }
 
 TEST_F(SQLViewModel, MissingParametersAreAskedForWithTheLastAnswerOffered) {

@@ -1,8 +1,9 @@
 // The Data tab in the real main window on an X server: a table picked in the object tree with the mouse shows its
 // rows, a cell edited with the keys is posted to the file, the rows switch to text and back, and with automatic
-// refreshing off the Refresh button opens the table, and after Page Down through rows read before the record
-// status and a refresh keep to the highlighted row. Every value read is compared with the sqlite3 program's
-// answer. Saved as TesseraDataView.png and TesseraDataViewText.png in the build folder for review.
+// refreshing off the Refresh button opens the table; after Page Down through rows read before the record status
+// and a refresh keep to the highlighted row; the sort arrow and the record counter belong to the table shown, and
+// a rollback shows at once. Every value read is compared with the sqlite3 program's answer. Saved as
+// TesseraDataView.png, TesseraDataViewText.png and TesseraDataViewNextTable.png in the build folder for review.
 #include "MainWindowScreenFixture.h"
 
 #include "Tessera.DBGrid.h"
@@ -33,6 +34,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
@@ -449,6 +451,64 @@ TEST_F(DataViewScreen, TheRecordStatusAndRefreshKeepToTheRowReachedByPageDown) {
   EXPECT_EQ(DataTab->DataSet()->FieldByName(QStringLiteral("id"))->AsLargeInt(), Id);
   EXPECT_TRUE(QTest::qWaitFor([&] { return Grid->currentIndex().siblingAtColumn(0).data().toLongLong() == Id; }, 10000))
       << "the highlighted row after the refresh: " << Grid->CurrentRow();
+}
+
+// What the window says belongs to the table shown now: the sort arrow and the record counter of one table do not
+// carry over to the next one, nor the Data tab's counter to the SQL tab, and the header names the table picked.
+TEST_F(DataViewScreen, TheSortArrowAndTheRecordCounterBelongToTheTableShown) {
+  RunSQLite3(File, QStringLiteral("insert into albums(artist, title, year) values (1, 'Wild Is the Wind', 1966),"
+                                  "(2, 'Expensive Shit', 1975);"));
+  ClickDataTab();
+  ClickTreeNode(QStringLiteral("artists"));
+  ASSERT_TRUE(ShowsTable(QStringLiteral("artists")));
+  QHeaderView *Header = Grid->horizontalHeader();
+  QTest::mouseClick(Header->viewport(), Qt::LeftButton, {},
+                    QPoint(Header->sectionViewportPosition(1) + Header->sectionSize(1) / 2, Header->height() / 2));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Header->isSortIndicatorShown(); }, 5000));
+  ASSERT_EQ(Header->sortIndicatorSection(), 1);
+  EXPECT_EQ(GridRow(0), RunSQLite3(File, QStringLiteral("select * from artists order by name limit 1;")));
+  QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Grid->visualRect(Grid->model()->index(0, 1)).center());
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Panel->RecordNumberStatus() == QStringLiteral("Record 1 of 3"); }, 5000))
+      << Panel->RecordNumberStatus().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Panel->ItemLabelCaption() == QStringLiteral("Table: artists"); }, 5000));
+
+  ClickTreeNode(QStringLiteral("albums"));
+  ASSERT_TRUE(ShowsTable(QStringLiteral("albums")));
+  RunDeferredCalls();
+  EXPECT_FALSE(Header->isSortIndicatorShown()) << "no arrow over a table nobody sorted";
+  EXPECT_EQ(GridRow(0), RunSQLite3(File, QStringLiteral("select * from albums order by rowid limit 1;")));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return Panel->ItemLabelCaption() == QStringLiteral("Table: albums"); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return Panel->RecordNumberStatus().isEmpty(); }, 5000))
+      << "not the counter of the table left: " << Panel->RecordNumberStatus().toStdString();
+  QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Grid->visualRect(Grid->model()->index(0, 1)).center());
+  EXPECT_TRUE(QTest::qWaitFor([this] { return Panel->RecordNumberStatus() == QStringLiteral("Record 1 of 5"); }, 5000))
+      << Panel->RecordNumberStatus().toStdString();
+  RunDeferredCalls();
+  SaveShot(Form, "TesseraDataViewNextTable.png");
+
+  // The SQL tab has no result: it shows no counter, the Data tab's least of all.
+  QTabBar *Bar = Panel->PageControl()->tabBar();
+  for (int Index = 0; Index < Bar->count(); ++Index)
+    if (Bar->tabText(Index).remove(u'&') == QStringLiteral("SQL"))
+      QTest::mouseClick(Bar, Qt::LeftButton, {}, Bar->tabRect(Index).center());
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !View->isVisible(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return Panel->RecordNumberStatus().isEmpty(); }, 5000))
+      << Panel->RecordNumberStatus().toStdString();
+}
+
+// A rollback shows at once: the grid reads the rows again and shows the values the file holds.
+TEST_F(DataViewScreen, ARollbackShowsTheValuesThatWereRolledBack) {
+  ClickDataTab();
+  ClickTreeNode(QStringLiteral("artists"));
+  ASSERT_TRUE(ShowsTable(QStringLiteral("artists")));
+  const QString Before = RunSQLite3(File, QStringLiteral("select * from artists order by rowid limit 1;"));
+  ASSERT_EQ(GridRow(0), Before);
+  ViewModel->acBeginTransactionExecute(nullptr);
+  ViewModel->CurrentMetadata()->Database()->Execute(QStringLiteral("update artists set name = 'Nobody' where id = 1"));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return GridRow(0).contains(QStringLiteral("Nobody")); }, 5000));
+  ViewModel->acRollbackExecute(nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return GridRow(0) == Before; }, 5000)) << GridRow(0).toStdString();
+  EXPECT_EQ(RunSQLite3(File, QStringLiteral("select * from artists order by rowid limit 1;")), Before);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The SQL tab in the real main window on an X server (Xvfb), driven by keys and the mouse: a query typed and
 // run with F5, its first row read from the grid and compared with the sqlite3 program, the grid and the text
 // results saved as TesseraSQLViewGrid.png and TesseraSQLViewText.png in the build folder for review; a long
-// statement stopped with the Stop button and its question; an INSERT into a database opened read-only.
+// statement stopped with the Stop button and its question, which the status bar then reports; a run painted as
+// running at once; an INSERT into a database opened read-only.
 #include "MainWindowScreenFixture.h"
 
 #include "Tessera.SQLView.h"
@@ -26,6 +27,7 @@
 #include "Orlo.SQLite3.Metadata.h"
 #include "Orlo.SQLite3.MetadataInfo.h"
 #include "Tessera.ObjectTree.h"
+#include "Orlo.StatusBar.h"
 #include "Orlo.SynMemo.h"
 #include "Orlo.UI.Actions.h"
 #include "Orlo.UI.DX.h"
@@ -204,6 +206,7 @@ TEST_F(SQLViewScreen, StopIsOfferedAfterThreeSecondsAndAYesInterruptsTheStatemen
   qint64 FirstEnabled = -1;
   QString Question;
   QString Error;
+  QString StatusAtError;
   bool Clicked = false;
   // Runs whenever the statement lets events through: keys for the editor wait, the Stop button takes a click,
   // and its question is answered with the keyboard; then the run's error is shown and dismissed by a key.
@@ -216,10 +219,11 @@ TEST_F(SQLViewScreen, StopIsOfferedAfterThreeSecondsAndAYesInterruptsTheStatemen
       return;
     Clicked = true;
     FirstEnabled = Since.elapsed();
-    WhenAMessageBoxShows(Form, [this, &Question, &Error](QWidget *Box) {
+    WhenAMessageBoxShows(Form, [this, &Question, &Error, &StatusAtError](QWidget *Box) {
       Question = MessageText(Box);
-      WhenAMessageBoxShows(Form, [&Error](QWidget *ErrorBox) {
+      WhenAMessageBoxShows(Form, [this, &Error, &StatusAtError](QWidget *ErrorBox) {
         Error = MessageText(ErrorBox);
+        StatusAtError = Panel->QueryStatus();
         QTest::keyClick(ErrorBox->focusWidget() ? ErrorBox->focusWidget() : ErrorBox, Qt::Key_Return);
       });
       QTest::keyClick(Box->focusWidget() ? Box->focusWidget() : Box, Qt::Key_Return);
@@ -239,10 +243,81 @@ TEST_F(SQLViewScreen, StopIsOfferedAfterThreeSecondsAndAYesInterruptsTheStatemen
   EXPECT_GE(FirstEnabled, View->StopOfferDelay) << "offered only after 3 s";
   EXPECT_EQ(Question, QStringLiteral("Stop query execution?"));
   EXPECT_TRUE(Error.contains(QStringLiteral("interrupt"), Qt::CaseInsensitive)) << Error.toStdString();
+  // The status bar says how the run ended while its error is shown.
+  EXPECT_TRUE(StatusAtError.startsWith(QStringLiteral("Query aborted after "))) << StatusAtError.toStdString();
+  // And still says so once the error is dismissed.
+  ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 5000));
+  RunDeferredCalls();
+  EXPECT_TRUE(Panel->QueryStatus().startsWith(QStringLiteral("Query aborted after ")))
+      << Panel->QueryStatus().toStdString();
   EXPECT_FALSE(View->StopButton()->isEnabled());
   EXPECT_FALSE(ViewModel->CurrentMetadata()->Database()->OnProgress());
   EXPECT_EQ(View->SQL(), LongStatement) << "the keys typed during the statement were held back";
   EXPECT_EQ(RunSQLite3(File, QStringLiteral("select count(*) from artists;")), QStringLiteral("4"));
+}
+
+// A run shows at once, long before Stop is offered: the status bar is painted with "Executing query..." and the
+// Execute button is painted disabled while the statement runs; both come back when it ends.
+TEST_F(SQLViewScreen, ARunShowsAtOnceThatItIsExecuting) {
+  const QString File = MakeFixture();
+  ViewModel->OpenDatabase(File, QStringLiteral("music"), false);
+  RunDeferredCalls();
+  TypeQuery(QStringLiteral("select count(*) from (with recursive c(x) as (select 1 union all select x + 1 from c "
+                           "limit 300000) select x from c);"));
+  Panel->SetQueryStatus(QStringLiteral("Query executed in 1 ms"));
+  RunDeferredCalls();
+
+  // What the screen shows while the statement runs: the texts of the status panels and the Execute button's
+  // state, at every paint.
+  struct TPaints : QObject {
+    QLabel *Status = nullptr;
+    QWidget *Execute = nullptr;
+    QStringList StatusTexts;
+    QList<bool> ExecuteEnabled;
+    bool eventFilter(QObject *Watched, QEvent *Event) override {
+      if (Event->type() == QEvent::Paint) {
+        if (Watched == Status)
+          StatusTexts << Status->text();
+        else if (Watched == Execute)
+          ExecuteEnabled << Execute->isEnabled();
+      }
+      return false;
+    }
+  } Paints;
+  for (QLabel *Label : Panel->StatusBar()->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+    if (Label->text() == QStringLiteral("Query executed in 1 ms"))
+      Paints.Status = Label;
+  ASSERT_TRUE(Paints.Status);
+  // A progress text ("Ready!" after the open) covers the panels for a moment.
+  ASSERT_TRUE(QTest::qWaitFor([&Paints] { return Paints.Status->isVisible(); }, 5000));
+  Paints.Execute = View->ExecuteButton();
+  ASSERT_TRUE(View->ExecuteButton()->isEnabled());
+  Paints.Status->installEventFilter(&Paints);
+  Paints.Execute->installEventFilter(&Paints);
+  // The key is handled (and the statement run) before the events of the screen come again.
+  bool RanInside = false;
+  static const int Key = 0;
+  const TNotifyEvent Previous = SQLTab->OnQueryStopped();
+  SQLTab->SetOnQueryStopped(TNotifyEvent(this, &Key, [&](QObject *Sender) {
+    RanInside = true;
+    Paints.Status->removeEventFilter(&Paints);
+    Paints.Execute->removeEventFilter(&Paints);
+    Previous(Sender);
+  }));
+  PressF5();
+  SQLTab->SetOnQueryStopped(Previous);
+  ASSERT_TRUE(RanInside);
+
+  EXPECT_TRUE(Paints.StatusTexts.contains(QStringLiteral("Executing query...")))
+      << Paints.StatusTexts.join(u',').toStdString();
+  EXPECT_TRUE(Paints.ExecuteEnabled.contains(false)) << "Execute was painted disabled during the run";
+  EXPECT_FALSE(Paints.ExecuteEnabled.contains(true)) << "and never enabled";
+  EXPECT_TRUE(QTest::qWaitFor([this] { return View->ExecuteButton()->isEnabled(); }, 3000));
+  EXPECT_TRUE(Panel->QueryStatus().startsWith(QStringLiteral("Query executed in ")))
+      << Panel->QueryStatus().toStdString();
+  QAbstractItemModel *Model = View->Grid()->model();
+  ASSERT_TRUE(QTest::qWaitFor([Model] { return Model->rowCount() > 0; }, 3000));
+  EXPECT_EQ(Model->index(0, 0).data().toString(), QStringLiteral("300000"));
 }
 
 // A long SELECT stopped while its rows load keeps what it read (nothing here) and ends there: the grid does not run

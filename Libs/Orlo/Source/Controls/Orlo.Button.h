@@ -45,6 +45,7 @@ public:
   void SetOnClick(const TNotifyEvent &Value) { FOnClick = Value; }
   /// Follows Action (null: none).
   void SetAction(QAction *Action);
+  QAction *Action() const { return FAction; }
 
   /// The caption's width without accelerator marks (a blank for none) + 3 × width of "R" + 16, at least the
   /// command button width.

@@ -3,6 +3,8 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 namespace {
 
@@ -37,6 +39,26 @@ int CurrencyDigits(const QLocale &Locale) {
 
 } // namespace
 
+QString RealToSQLiteText(double Value, int Digits) {
+  if (std::isnan(Value))
+    return QStringLiteral("NaN");
+  if (std::isinf(Value))
+    return Value < 0 ? QStringLiteral("-Inf") : QStringLiteral("Inf");
+  // The engine writes no sign for a zero.
+  if (Value == 0)
+    return QStringLiteral("0.0");
+  // printf's "%g" in the C locale, whatever the program's locale is.
+  char Buffer[64];
+  const std::to_chars_result End =
+      std::to_chars(Buffer, Buffer + sizeof Buffer, Value, std::chars_format::general, std::clamp(Digits, 1, 17));
+  QString Text = QString::fromLatin1(Buffer, End.ptr - Buffer);
+  const qsizetype Exponent = Text.indexOf(u'e');
+  const qsizetype MantissaEnd = Exponent < 0 ? Text.size() : Exponent;
+  if (!QStringView(Text).left(MantissaEnd).contains(u'.'))
+    Text.insert(MantissaEnd, QStringLiteral(".0"));
+  return Text;
+}
+
 TDLFloatField::TDLFloatField(QObject *Owner) : TFloatField(Owner) {}
 TDLFloatField::~TDLFloatField() = default;
 
@@ -59,7 +81,7 @@ QString TDLFloatField::DisplayTextOf(double Value) const { return FormattedText(
 QString TDLFloatField::FormattedText(double Value, const QString &Format) const {
   if (!Format.isEmpty())
     return FormatValue(QVariant(Value), Format);
-  return PlainLocale().toString(Value, 'g', Precision());
+  return RealToSQLiteText(Value, Precision());
 }
 
 TDLCurrencyField::TDLCurrencyField(QObject *Owner) : TCurrencyField(Owner) {}

@@ -3,9 +3,14 @@
 
 #include "Platform.DB.h"
 
+/// The text the sqlite3 program gives a REAL: at most Digits significant digits (15 unless told), the shortest
+/// of the fixed and exponent forms as printf's "%g" chooses, always with a decimal point ("3.0", "5000000.0",
+/// "1.0e+20", "1.5e-07"); "." as separator whatever the locale; 0.0 for either zero; "Inf", "-Inf", "NaN".
+QString RealToSQLiteText(double Value, int Digits = 15);
+
 /// The engine's floating-point field (ftFloat): the platform's field with a `Scale` (the digits after the
-/// point of a declared type such as NUMERIC(10,2); -1 at creation). Its text without a format is the general
-/// number form with `Precision` significant digits, in the user's locale.
+/// point of a declared type such as NUMERIC(10,2); -1 at creation). Its text without a format is the REAL's
+/// text of the sqlite3 program (`RealToSQLiteText`) with `Precision` significant digits.
 class TDLFloatField : public TFloatField {
   Q_OBJECT
   Q_PROPERTY(int Scale READ Scale WRITE SetScale)

@@ -922,14 +922,18 @@ void TDLDataSet::CheckFilterText(const QString &Text) const {
 
 bool TDLDataSet::FilterChangeReopens() const { return true; }
 
+void TDLDataSet::ReopenForFilter(const std::function<void()> &Store) {
+  Close();
+  Store();
+  ResetInitialized();
+  Open();
+}
+
 void TDLDataSet::ApplyFilterChange(const std::function<void()> &Store, const std::function<void()> &Restore) {
   const TDataSetControlsDisabled Guard(this);
   CheckBrowseMode();
   if (FilterChangeReopens()) {
-    Close();
-    Store();
-    ResetInitialized();
-    Open();
+    ReopenForFilter(Store);
     First();
     return;
   }

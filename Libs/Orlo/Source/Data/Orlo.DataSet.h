@@ -218,6 +218,9 @@ protected:
   /// True here: a changed filter closes and opens the dataset, which loads its records again. A dataset whose
   /// records live only in its container answers false; its records are then counted again instead.
   virtual bool FilterChangeReopens() const;
+  /// Closes the dataset, runs Store (which sets the new filter) and opens it again; for a dataset whose filter
+  /// change reopens it.
+  virtual void ReopenForFilter(const std::function<void()> &Store);
   bool Initialized() const { return FInitialized; }
   /// Clears (or sets again) whether the data can be changed at all; true at creation.
   void SetCanModifyData(bool Value) { FCanModify = Value; }

@@ -988,8 +988,12 @@ QString TDLSQLDataSet::GetActualDisplayValue(TField *Field) {
       const double Rounded = QString::number(Number, 'g', Currency->Precision()).toDouble();
       return QLocale::system().toCurrencyString(Rounded, QString(), Scale);
     }
-    if (const auto *Float = qobject_cast<const TDLFloatField *>(Field); Float && Float->Precision() > 0)
+    const auto *Float = qobject_cast<const TDLFloatField *>(Field);
+    if (Float && Float->Precision() > 0 && (!Float->DisplayFormat().isEmpty() || Value.typeId() == QMetaType::QString))
       return Float->DisplayTextOf(Number);
+    // A REAL shows as the engine writes it, whatever the column's type; an INTEGER as the integer it is.
+    if (Value.typeId() == QMetaType::Double)
+      return RealToSQLiteText(Number, Float && Float->Precision() > 0 ? Float->Precision() : 15);
     return Text;
   } catch (const Exception &) {
     return QString();
@@ -1068,6 +1072,18 @@ QString TDLSQLDataSet::ServerFilterCondition() {
     FHasUntranslatedFilter = true;
   }
   return Result;
+}
+
+void TDLSQLDataSet::ReopenForFilter(const std::function<void()> &Store) {
+  const bool Keep = FKeepOrderClause;
+  FKeepOrderClause = true;
+  try {
+    TDLDataSet::ReopenForFilter(Store);
+  } catch (...) {
+    FKeepOrderClause = Keep;
+    throw;
+  }
+  FKeepOrderClause = Keep;
 }
 
 bool TDLSQLDataSet::FilterUntranslated() const { return FHasUntranslatedFilter && FUntranslatedFilter == Filter(); }

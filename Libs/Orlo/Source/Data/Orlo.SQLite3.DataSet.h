@@ -168,6 +168,8 @@ protected:
   /// The filter text as a condition for the statement's WHERE clause; empty without an active filter and for
   /// a filter the connection cannot translate, which `FilterUntranslated` then reports.
   QString ServerFilterCondition();
+  /// The order clause holds over the reopen: a sort and a filter are set apart and each stays.
+  void ReopenForFilter(const std::function<void()> &Store) override;
   /// True while the current filter text is one `ServerFilterCondition` could not translate: it is evaluated
   /// on the loaded rows instead.
   bool FilterUntranslated() const;

@@ -1519,6 +1519,7 @@ void TDLSQLiteDatabase::DoAfterExecute(const QString &SQL, const TSQLStatementFa
     break;
   case scRollback:
     FSavepoints.Rollback(Facts.SavepointName);
+    ++FRollbacks;
     break;
   case scSavepoint:
     FSavepoints.Savepoint(Facts.SavepointName);
@@ -2412,8 +2413,10 @@ void TDLSQLiteDatabase::CompareVersions() {
   const int T = GetTotalChanges();
   const bool SchemaMoved = FScratchSchema != FSeenSchema || FSchemaVersion.isNull();
   const bool DataMoved = FScratchData != FSeenData || FDataVersion.isNull();
+  const bool RolledBack = FRollbacks != FSeenRollbacks;
+  FSeenRollbacks = FRollbacks;
   if (!SchemaMoved && !DataMoved) {
-    if (T != FTotalChanges) {
+    if (T != FTotalChanges || RolledBack) {
       FTotalChanges = T;
       DoOnChange();
     }
@@ -2429,7 +2432,7 @@ void TDLSQLiteDatabase::CompareVersions() {
     FDDLCache.clear();
     ClearCatalogCache();
   }
-  if (S != FSchemaVersion || D != FDataVersion || T != FTotalChanges) {
+  if (S != FSchemaVersion || D != FDataVersion || T != FTotalChanges || RolledBack) {
     FSchemaVersion = S;
     FDataVersion = D;
     FTotalChanges = T;

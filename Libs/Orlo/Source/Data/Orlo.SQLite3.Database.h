@@ -698,6 +698,10 @@ public:
   const QString &SchemaVersion() const { return FSchemaVersion; }
   const QString &DataVersion() const { return FDataVersion; }
   int TotalChanges() const { return FTotalChanges; }
+  /// The number of ROLLBACK and ROLLBACK TO statements run on this connection. A rollback undoes rows without
+  /// moving the change count or this connection's data version: whoever shows rows compares this number too.
+  /// A rollback fires `OnChange` through the change check.
+  int Rollbacks() const { return FRollbacks; }
   /// True while the user's SQL runs on this connection (the SQL tab marks its run). Messages may be handled
   /// from inside the engine's progress handler then, so every periodic or deferred task that would run SQL
   /// on this connection (refresh checks, record counts, command state, the idle read-lock reset) postpones
@@ -1075,6 +1079,8 @@ private:
   QString FSchemaVersion;
   QString FDataVersion;
   int FTotalChanges = 0;
+  int FRollbacks = 0;
+  int FSeenRollbacks = 0;
   bool FBusy = false;
   int FCommittedChanges = 0;
   QString FCommittedSchemaVersion;

@@ -1,6 +1,7 @@
 #include "Orlo.DBGrid.DX.h"
 
 #include "Orlo.Data.BufferedData.h"
+#include "Orlo.Data.FloatField.h"
 #include "Orlo.Data.Utils.h"
 #include "Orlo.DataSet.h"
 #include "Orlo.MessageDlg.Intf.h"
@@ -113,7 +114,8 @@ bool IsRecNoField(const TField *Field) {
 }
 
 // The display text of a stored value, as the SQL dataset shows it.
-QString StoredValueText(const QVariant &Value, TFieldType Type) {
+QString StoredValueText(const QVariant &Value, const TField *Field) {
+  const TFieldType Type = Field->DataType();
   if ((Type == ftDate || Type == ftTime || Type == ftDateTime) &&
       (Value.typeId() == QMetaType::LongLong || Value.typeId() == QMetaType::Double)) {
     const TDateTime Date = Value.typeId() == QMetaType::LongLong
@@ -124,6 +126,12 @@ QString StoredValueText(const QVariant &Value, TFieldType Type) {
     if (Type == ftTime)
       return TimeToSQLText(Date);
     return DateTimeToSQLText(Date);
+  }
+  if (Value.typeId() == QMetaType::Double) {
+    const auto *Float = qobject_cast<const TDLFloatField *>(Field);
+    if (Float && !Float->DisplayFormat().isEmpty())
+      return Float->DisplayTextOf(Value.toDouble());
+    return RealToSQLiteText(Value.toDouble(), Float && Float->Precision() > 0 ? Float->Precision() : 15);
   }
   return Value.toString();
 }
@@ -502,11 +510,14 @@ void TOrloGridModel::ReadRecord(TRecordBuffer *Buffer, TRow &Row) const {
         continue;
       }
       if (Value.typeId() == QMetaType::QByteArray) {
-        Cell.Text = Type == ftGuid && Value.toByteArray().size() == 16 ? BytesToGUID(Value.toByteArray()).ToString()
-                                                                       : QString();
+        // A BLOB in a column of another type (an expression of a query, a column without a type) is a BLOB too.
+        if (Type == ftGuid && Value.toByteArray().size() == 16)
+          Cell.Text = BytesToGUID(Value.toByteArray()).ToString();
+        else
+          Cell.Kind = TCellKind::Blob;
         continue;
       }
-      Cell.Text = StoredValueText(Value, Type);
+      Cell.Text = StoredValueText(Value, Field);
     } catch (const Exception &) {
       Cell = TCell();
     }
@@ -1766,6 +1777,10 @@ void TOrloDBGridDX::RefreshColumns() {
 }
 
 void TOrloDBGridDX::ColumnsRebuilt() {
+  // The arrows show the dataset's order: a new table or statement starts unsorted, and so do they.
+  if (const auto *Data = qobject_cast<const TDLSQLDataSet *>(FModel->DataSet());
+      Data && Data->OrderClause().isEmpty() && !FSortColumns.isEmpty())
+    SetSortColumns({});
   if (FShowFilter && !FFiltering)
     FFilterRow->RebuildEditors();
   if (FModel->columnCount() == 0) {

@@ -100,7 +100,11 @@ QWidget *TViewPanel::FocusControl() {
 }
 
 void TViewPanel::FocusChanged(QWidget *, QWidget *Now) {
-  const bool Inside = Now && (Now == this || isAncestorOf(Now));
+  // The focus in another window (a message box, a dialog, another program's) leaves the panel as selected as it
+  // was: its own window still shows it.
+  if (!Now || Now->window() != window())
+    return;
+  const bool Inside = Now == this || isAncestorOf(Now);
   if (Inside == FSelected)
     return;
   FSelected = Inside;

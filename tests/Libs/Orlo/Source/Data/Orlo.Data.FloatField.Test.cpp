@@ -83,6 +83,19 @@ TEST_F(FloatFieldTest, TextsFollowFormatsOrTheLocale) {
 
   Float->SetDisplayFormat(QString());
   Float->SetEditFormat(QString());
+  // Without a format a REAL reads as the sqlite3 program writes it: always with a decimal point.
+  struct TCase {
+    double Value;
+    const char *Text;
+  };
+  const TCase Reals[] = {{3.0, "3.0"},          {5000000.0, "5000000.0"},  {1e20, "1.0e+20"},
+                         {-0.0, "0.0"},         {1.5e-7, "1.5e-07"},       {0.1, "0.1"},
+                         {1e15, "1.0e+15"},     {-2.5, "-2.5"},            {1.0 / 3, "0.333333333333333"}};
+  for (const TCase &C : Reals) {
+    Float->SetAsFloat(C.Value);
+    EXPECT_EQ(Float->DisplayText(), QLatin1String(C.Text)) << C.Text;
+    EXPECT_EQ(Float->Text(), QLatin1String(C.Text)) << C.Text;
+  }
   Float->SetPrecision(5);
   Float->SetAsFloat(3.14159265);
   EXPECT_EQ(Float->DisplayText(), QStringLiteral("3.1416"));

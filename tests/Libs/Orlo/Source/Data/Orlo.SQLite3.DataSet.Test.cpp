@@ -12,6 +12,8 @@
 #include "Orlo.SQLite3.TestLibraries.h"
 #include "TestSupport.h"
 
+#include "TestSupport.h"
+
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -983,7 +985,7 @@ TEST_F(SQLDataSetTest, DisplayValuesOfFloatAndCurrencyFields) {
   EXPECT_EQ(Shown("c"), QStringLiteral("7"));
   Q->Next();
   EXPECT_EQ(Shown("f"), QStringLiteral("abc"));
-  EXPECT_EQ(Shown("g"), QStringLiteral("2"));
+  EXPECT_EQ(Shown("g"), QStringLiteral("2.0")) << "a REAL stays a real";
   EXPECT_EQ(Shown("m"), QStringLiteral("x"));
   EXPECT_EQ(Shown("c"), QString());
 }
@@ -1151,6 +1153,80 @@ TEST_F(SQLDataSetTest, AScriptRunsItsEarlierStatementsOnce) {
   F->Refresh();
   EXPECT_EQ(Value(QStringLiteral("select count(*) from missing")), QStringLiteral("1"));
   EXPECT_EQ(Value(QStringLiteral("select count(*) from log where x = 3")), QStringLiteral("1"));
+}
+
+// A REAL shows as the sqlite3 program writes it in every kind of column, an INTEGER as the integer it is; the
+// answers of the program are the reference. Each literal goes into a REAL column, an untyped one, an INTEGER
+// one (which keeps integral values as integers) and a NUMERIC one, and comes back as a query expression too.
+TEST_F(SQLDataSetTest, RealsShowAsTheSqlite3ProgramWritesThem) {
+  const QStringList Literals = {
+      QStringLiteral("0.0"), QStringLiteral("-0.0"), QStringLiteral("3.0"), QStringLiteral("-3.0"),
+      QStringLiteral("0.1"), QStringLiteral("-2.5"), QStringLiteral("1e20"), QStringLiteral("-1e20"),
+      QStringLiteral("1.5e-7"), QStringLiteral("1e-5"), QStringLiteral("0.0001"), QStringLiteral("5000000.0"),
+      QStringLiteral("123456789012345678.0"), QStringLiteral("100000000000000.0"), QStringLiteral("1e15"),
+      QStringLiteral("1e300"), QStringLiteral("-1e-300"), QStringLiteral("1e999"), QStringLiteral("-1e999"),
+      QStringLiteral("0.30000000000000004"), QStringLiteral("1.0/3"), QStringLiteral("999999999999999.4"),
+      QStringLiteral("9007199254740993.0"), QStringLiteral("6.02214076e23"), QStringLiteral("4.9e-324"),
+      QStringLiteral("1.7976931348623157e308"), QStringLiteral("42"), QStringLiteral("-7")};
+  const QString File = Db->FileName();
+  Db->Execute(QStringLiteral("create table r (v real, x, i integer, n numeric)"));
+  for (const QString &Literal : Literals)
+    Db->Execute(QStringLiteral("insert into r values (%1, %1, %1, %1)").arg(Literal));
+  Db->Execute(QStringLiteral("create view e as select ") + Literals.join(QStringLiteral(", ")));
+
+  const auto Rows = [](TDLSQLDataSet &DataSet) {
+    QStringList Lines;
+    for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
+      QStringList Cells;
+      for (int Index = 0; Index < DataSet.FieldCount(); ++Index)
+        if (DataSet.Fields()[Index]->Visible())
+          Cells << DataSet.GetActualDisplayValue(DataSet.Fields()[Index]);
+      Lines << Cells.join(u'|');
+    }
+    return Lines.join(u'\n');
+  };
+  auto Table = Query(QStringLiteral("select v, x, i, n from r order by rowid"));
+  Table->Open();
+  auto Expressions = Query(QStringLiteral("select * from e"));
+  Expressions->Open();
+  EXPECT_EQ(Rows(*Table), TestSupport::RunSQLite3(File, QStringLiteral("select v, x, i, n from r order by rowid;")));
+  EXPECT_EQ(Rows(*Expressions), TestSupport::RunSQLite3(File, QStringLiteral("select * from e;")));
+}
+
+// The grid's sort is the dataset's order clause: it stays when a filter is set, changed or cleared, as it stays
+// when the rows are refreshed; a new table or statement starts unsorted.
+TEST_F(SQLDataSetTest, TheOrderClauseHoldsWithAndWithoutAFilter) {
+  Db->Execute(QStringLiteral("create table t (id integer primary key, name text, n integer);"
+                             "insert into t values (1, 'c', 10), (2, 'a', 20), (3, 'd', 30), (4, 'b', 40);"));
+  const auto Check = [&](TDLSQLDataSet &DataSet) {
+    DataSet.Open();
+    DataSet.SetOrderClause(QStringLiteral("order by [name] DESC"));
+    EXPECT_EQ(Forwards(DataSet, QStringLiteral("id")), (QStringList{"3", "1", "4", "2"}));
+    DataSet.SetFilterText(QStringLiteral("n > 15"));
+    DataSet.SetFiltered(true);
+    EXPECT_EQ(Forwards(DataSet, QStringLiteral("id")), (QStringList{"3", "4", "2"}));
+    DataSet.SetFilterText(QStringLiteral("n < 35"));
+    EXPECT_EQ(Forwards(DataSet, QStringLiteral("id")), (QStringList{"3", "1", "2"}));
+    DataSet.SetFiltered(false);
+    EXPECT_EQ(DataSet.OrderClause(), QStringLiteral("order by [name] DESC"));
+    EXPECT_EQ(Forwards(DataSet, QStringLiteral("id")), (QStringList{"3", "1", "4", "2"}));
+    DataSet.SetFilterText(QString());
+    EXPECT_EQ(Forwards(DataSet, QStringLiteral("id")), (QStringList{"3", "1", "4", "2"}));
+    DataSet.Close();
+    EXPECT_EQ(DataSet.OrderClause(), QString()) << "closing ends the sort";
+    DataSet.Open();
+    EXPECT_EQ(Forwards(DataSet, QStringLiteral("id")), (QStringList{"1", "2", "3", "4"}));
+  };
+  {
+    SCOPED_TRACE("table");
+    TDLTable Table;
+    Table.SetDatabase(Db.get());
+    Table.SetTableName(QStringLiteral("t"));
+    Check(Table);
+  }
+  SCOPED_TRACE("query");
+  auto Q = Query(QStringLiteral("select * from t"));
+  Check(*Q);
 }
 
 } // namespace

@@ -355,6 +355,70 @@ TEST_F(GridTest, OrderClausesAndServerSort) {
   EXPECT_EQ(Table->OrderClause(), QStringLiteral("order by [Order] DESC"));
 }
 
+// The arrow and the rows agree: a filter set, changed and cleared keeps the sort the header asked for, and a new
+// table (the dataset closed and opened on it) starts unsorted, without an arrow.
+TEST_F(GridTest, TheSortArrowAndTheRowsFollowTheDataSetsOrder) {
+  Db->Execute(QStringLiteral("create table t (id integer primary key, name text, n integer);"
+                             "insert into t values (1, 'c', 10), (2, 'a', 20), (3, 'd', 30), (4, 'b', 40);"
+                             "create table u (k integer primary key, v text);"
+                             "insert into u values (7, 'x'), (8, 'y');"));
+  Show(QStringLiteral("t"));
+  Grid->SetSorting(true);
+  Grid->SetShowFilter(true);
+  const auto Column = [this](int Index) {
+    QCoreApplication::processEvents();
+    QStringList Values;
+    for (int Row = 0; Row < Grid->GridModel()->rowCount(); ++Row)
+      Values << Text(Row, Index);
+    return Values;
+  };
+  QHeaderView *Header = Grid->horizontalHeader();
+  emit Header->sectionClicked(1);
+  emit Header->sectionClicked(1);
+  ASSERT_EQ(Table->OrderClause(), QStringLiteral("order by [name] DESC"));
+  EXPECT_EQ(Column(0), (QStringList{"3", "1", "4", "2"}));
+
+  QLineEdit *Number = Grid->FilterRow()->Editor(2);
+  ASSERT_NE(Number, nullptr);
+  Number->setText(QStringLiteral(">15"));
+  Grid->FilterRow()->Apply();
+  ASSERT_TRUE(Table->Filtered());
+  EXPECT_EQ(Column(0), (QStringList{"3", "4", "2"}));
+  EXPECT_TRUE(Header->isSortIndicatorShown());
+  EXPECT_EQ(Header->sortIndicatorSection(), 1);
+  EXPECT_EQ(Table->OrderClause(), QStringLiteral("order by [name] DESC"));
+
+  Number->clear();
+  Grid->FilterRow()->Apply();
+  ASSERT_FALSE(Table->Filtered());
+  EXPECT_EQ(Column(0), (QStringList{"3", "1", "4", "2"})) << "not the rowid order under the arrow";
+  EXPECT_TRUE(Header->isSortIndicatorShown());
+
+  // Another table in the same dataset: no arrow, rows in their own order.
+  Table->Close();
+  Table->SetTableName(QStringLiteral("u"));
+  Table->Open();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(Header->isSortIndicatorShown());
+  EXPECT_TRUE(Grid->SortColumns().isEmpty());
+  EXPECT_EQ(Column(0), (QStringList{"7", "8"}));
+}
+
+// A REAL reads as the sqlite3 program writes it, in a REAL column and in one without a type; a BLOB in a column
+// without a type reads "(blob)" as it does in a BLOB column.
+TEST_F(GridTest, RealsAndBlobsReadAsTheEngineHoldsThem) {
+  Db->Execute(QStringLiteral("create table r (id integer primary key, v real, x, b blob);"
+                             "insert into r values (1, 5000000.0, 3.0, x'0102'), (2, 1e20, x'0304', x'05'),"
+                             " (3, 1.5e-7, 42, null), (4, -0.0, 0.1, 'text');"));
+  Show(QStringLiteral("r"));
+  QCoreApplication::processEvents();
+  QStringList Rows;
+  for (int Row = 0; Row < Grid->GridModel()->rowCount(); ++Row)
+    Rows << QStringList{Text(Row, 0), Text(Row, 1), Text(Row, 2), Text(Row, 3)}.join(u'|');
+  EXPECT_EQ(Rows, (QStringList{"1|5000000.0|3.0|(blob)", "2|1.0e+20|(blob)|(blob)", "3|1.5e-07|42|(null)",
+                               "4|0.0|0.1|(blob)"}));
+}
+
 TEST_F(GridTest, FarRowsAreReachedWindowByWindow) {
   Db->Execute(QStringLiteral("create table t (id integer primary key, name text);"
                              "with recursive n(x) as (select 1 union all select x + 1 from n where x < 5000)"

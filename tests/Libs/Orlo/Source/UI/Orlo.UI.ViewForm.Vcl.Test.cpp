@@ -197,6 +197,48 @@ TEST(ViewPanel, SelectingFocusesTopLeftInputOfTheVisiblePage) {
   EXPECT_FALSE(TViewPanel::IsInputControl(Off));
 }
 
+// The panel is selected while the focus of its window is inside it: a message box or another window taking the
+// focus does not deselect it, the focus moving elsewhere in its window does.
+TEST(ViewPanel, SelectedFollowsTheFocusOfItsOwnWindow) {
+  TSelectionLog Log;
+  QWidget Window;
+  auto *Layout = new QVBoxLayout(&Window);
+  auto *Outside = new QLineEdit(&Window);
+  auto *Panel = new TViewPanel(&Window);
+  Layout->addWidget(Outside);
+  Layout->addWidget(Panel);
+  auto *Inside = new QLineEdit(Panel);
+  (new QVBoxLayout(Panel))->addWidget(Inside);
+  Window.show();
+  QApplication::setActiveWindow(&Window);
+  Panel->SetOnSelectedChange(TNotifyEvent(&Log, &TSelectionLog::Changed));
+  Inside->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Panel->Selected(); }, 2000));
+  const int Changes = Log.Count;
+
+  QWidget Box;
+  auto *BoxEdit = new QLineEdit(&Box);
+  (new QVBoxLayout(&Box))->addWidget(BoxEdit);
+  Box.show();
+  QApplication::setActiveWindow(&Box);
+  BoxEdit->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == BoxEdit; }, 2000));
+  EXPECT_TRUE(Panel->Selected()) << "another window's focus leaves the panel selected";
+  EXPECT_EQ(Log.Count, Changes);
+  Box.hide();
+  QApplication::setActiveWindow(&Window);
+  Inside->setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Panel->Selected());
+  EXPECT_EQ(Log.Count, Changes);
+
+  Outside->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == Outside; }, 2000));
+  EXPECT_FALSE(Panel->Selected());
+  EXPECT_EQ(Log.Count, Changes + 1);
+  Panel->SetOnSelectedChange(TNotifyEvent());
+}
+
 TEST(ViewPanel, OnShowFiresOnlyWhenItBecomesVisible) {
   TSelectionLog Shown;
   QWidget Window;
