@@ -16,8 +16,9 @@ Every run gets a fresh HOME (and XDG folders) and the argument "-ns" (no splash 
 Rows:
   reference          TesseraStartupReference: a QMainWindow with a menu bar, three toolbars, a tree and a table.
   program            TesseraMeridian with no settings file.                    target <= 1.5 x reference
-  program+3 dbs      TesseraMeridian remembering three databases, one of them a 1,000,000-row table (made here,
-                     or TM_BENCH_TABLE_FILE when set).                         target <= 1.2 x program
+  program+0 dbs      TesseraMeridian with a settings file written by a run of its own, remembering no database.
+  program+3 dbs      The same settings file remembering three databases, one of them a 1,000,000-row table (made
+                     here, or TM_BENCH_TABLE_FILE when set).                   target <= 1.2 x program+0 dbs
 """
 import argparse
 import json
@@ -156,12 +157,17 @@ def main():
         remembering = os.path.join(work, "home")
         os.makedirs(remembering)
         write_settings(program, remembering, databases)
+        # The same settings file with no databases to reopen: the time "without them".
+        remembering_none = os.path.join(work, "home-none")
+        os.makedirs(remembering_none)
+        write_settings(program, remembering_none, [])
         # One start of each first, so that every measured start finds the libraries in the page cache.
         median_run(reference, None, 1)
         median_run(program, None, 1)
 
         ref_total, ref_main = median_run(reference, None, runs)
         own_total, own_main = median_run(program, None, runs)
+        none_total, none_main = median_run(program, remembering_none, runs)
         dbs_total, dbs_main = median_run(program, remembering, runs)
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -169,11 +175,12 @@ def main():
     print(f"median of {runs} starts each (ms from process start / from main() to the first painted window)")
     print(f"reference       {ref_total:8.1f} {ref_main:8.1f}")
     print(f"program         {own_total:8.1f} {own_main:8.1f}")
-    print(f"program+3 dbs   {dbs_total:8.1f} {dbs_main:8.1f}")
+    print(f"program+0 dbs   {none_total:8.1f} {none_main:8.1f}   (a settings file remembering no database)")
+    print(f"program+3 dbs   {dbs_total:8.1f} {dbs_main:8.1f}   (the same settings file remembering three)")
     ratio = own_total / ref_total
     print(f"program / reference      = {ratio:.2f} (target <= 1.50): {'ok' if ratio <= 1.5 else 'TOO SLOW'}")
-    ratio = dbs_total / own_total
-    print(f"program+3 dbs / program  = {ratio:.2f} (target <= 1.20): {'ok' if ratio <= 1.2 else 'TOO SLOW'}")
+    ratio = dbs_total / none_total
+    print(f"program+3 dbs / +0 dbs   = {ratio:.2f} (target <= 1.20): {'ok' if ratio <= 1.2 else 'TOO SLOW'}")
 
 
 if __name__ == "__main__":

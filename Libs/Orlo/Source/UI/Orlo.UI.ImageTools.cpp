@@ -20,6 +20,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <thread>
 
 namespace {
 constexpr QRgb Fuchsia = 0xFFFF00FF;
@@ -808,6 +809,22 @@ QImage TImageTools::ScreenShot(bool ActiveWindow) {
     return Screen->grabWindow(0, Frame.x(), Frame.y(), Frame.width(), Frame.height()).toImage();
   }
   return Screen->grabWindow(0).toImage();
+}
+
+void PrepareProgramImages() {
+  // The index of a theme is a function-local static: a caller that needs it before the thread is done waits for
+  // its construction to finish instead of building a second one.
+  struct TIndexing {
+    std::thread Thread{[] {
+      Breeze();
+      Tango();
+    }};
+    ~TIndexing() {
+      if (Thread.joinable())
+        Thread.join();
+    }
+  };
+  static TIndexing Indexing;
 }
 
 void InitializeImageTools() { SetImageTools(std::make_shared<TImageTools>()); }
