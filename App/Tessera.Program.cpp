@@ -157,7 +157,7 @@ void ReportFirstPaintAndQuit(QWidget *Form) {
         std::fflush(stdout);
         std::_Exit(0);
       },
-      600000);
+      600000, true);
 }
 
 // True from the start of the log file to the end of `FinalizeProgram`.

@@ -15,8 +15,8 @@ namespace {
 // flush to the screen finish within that event's handling, so a call posted from there runs after both.
 class TFirstPaintWatch : public QObject {
 public:
-  TFirstPaintWatch(QWidget *Window, std::function<void()> Call, int FallbackMs)
-      : QObject(Window), FWindow(Window), FCall(std::move(Call)) {
+  TFirstPaintWatch(QWidget *Window, std::function<void()> Call, int FallbackMs, bool Urgent)
+      : QObject(Window), FWindow(Window), FCall(std::move(Call)), FUrgent(Urgent) {
     QCoreApplication::instance()->installEventFilter(this);
     FFallback.setSingleShot(true);
     connect(&FFallback, &QTimer::timeout, this, &TFirstPaintWatch::Fire);
@@ -35,12 +35,24 @@ protected:
         static_cast<QWidget *>(Watched)->window() == FWindow) {
       FPainted = true;
       FFallback.stop();
-      QTimer::singleShot(0, this, &TFirstPaintWatch::Fire);
+      QCoreApplication::postEvent(this, new QEvent(FireEvent()), FUrgent ? Qt::HighEventPriority : Qt::NormalEventPriority);
     }
     return false;
   }
 
+  bool event(QEvent *Event) override {
+    if (Event->type() != FireEvent())
+      return QObject::event(Event);
+    Fire();
+    return true;
+  }
+
 private:
+  static QEvent::Type FireEvent() {
+    static const auto Type = QEvent::Type(QEvent::registerEventType());
+    return Type;
+  }
+
   void Fire() {
     if (FFired)
       return;
@@ -57,12 +69,13 @@ private:
   QTimer FFallback;
   bool FPainted = false;
   bool FFired = false;
+  bool FUrgent = false;
 };
 
 } // namespace
 
-void CallAfterFirstPaint(QWidget *Window, std::function<void()> Call, int FallbackMs) {
+void CallAfterFirstPaint(QWidget *Window, std::function<void()> Call, int FallbackMs, bool Urgent) {
   if (!Window || !Call)
     return;
-  new TFirstPaintWatch(Window, std::move(Call), FallbackMs);
+  new TFirstPaintWatch(Window, std::move(Call), FallbackMs, Urgent);
 }

@@ -811,22 +811,41 @@ QImage TImageTools::ScreenShot(bool ActiveWindow) {
   return Screen->grabWindow(0).toImage();
 }
 
+namespace {
+
+// The thread that indexes the icon themes; joined when the image tools go, before the application object does.
+struct TThemeIndexing {
+  std::thread Thread;
+  ~TThemeIndexing() { Join(); }
+  void Join() {
+    if (Thread.joinable())
+      Thread.join();
+  }
+};
+
+TThemeIndexing &ThemeIndexing() {
+  static TThemeIndexing Indexing;
+  return Indexing;
+}
+
+} // namespace
+
 void PrepareProgramImages() {
   // The index of a theme is a function-local static: a caller that needs it before the thread is done waits for
   // its construction to finish instead of building a second one.
-  struct TIndexing {
-    std::thread Thread{[] {
+  static const bool Started = [] {
+    ThemeIndexing().Thread = std::thread([] {
       Breeze();
       Tango();
-    }};
-    ~TIndexing() {
-      if (Thread.joinable())
-        Thread.join();
-    }
-  };
-  static TIndexing Indexing;
+    });
+    return true;
+  }();
+  (void)Started;
 }
 
 void InitializeImageTools() { SetImageTools(std::make_shared<TImageTools>()); }
 
-void FinalizeImageTools() { SetImageTools(nullptr); }
+void FinalizeImageTools() {
+  ThemeIndexing().Join();
+  SetImageTools(nullptr);
+}
