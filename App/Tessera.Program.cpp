@@ -15,6 +15,7 @@
 #include "Orlo.System.Registration.h"
 #include "Orlo.System.Services.h"
 #include "Orlo.UI.Application.h"
+#include "Orlo.UI.FirstPaint.h"
 #include "Orlo.UI.ObjectEditor.Vcl.h"
 #include "Orlo.UI.ViewFactory.h"
 #include "Orlo.UI.ViewModel.h"
@@ -32,13 +33,16 @@
 #include "Platform.CrashReport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QWidget>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <utility>
 
@@ -130,6 +134,31 @@ public:
 private:
   QPointer<TViewModel> FViewModel;
 };
+
+QElapsedTimer &SinceMain() {
+  static QElapsedTimer Timer;
+  return Timer;
+}
+
+// With TM_REPORT_FIRST_PAINT set, the start-up benchmark's probe: once the main window has been painted for the
+// first time, one line on standard output gives the time since main() and the monotonic clock (which a
+// starter can compare with its own reading to include the loading of the program), and the process ends at
+// once, writing nothing (no settings file, no log end).
+void ReportFirstPaintAndQuit(QWidget *Form) {
+  if (!Form || !qEnvironmentVariableIsSet("TM_REPORT_FIRST_PAINT"))
+    return;
+  CallAfterFirstPaint(
+      Form,
+      [] {
+        timespec Now = {};
+        clock_gettime(CLOCK_MONOTONIC, &Now);
+        std::printf("first paint: %.1f ms after main, monotonic %lld ns\n", double(SinceMain().nsecsElapsed()) / 1e6,
+                    static_cast<long long>(Now.tv_sec) * 1000000000LL + Now.tv_nsec);
+        std::fflush(stdout);
+        std::_Exit(0);
+      },
+      600000, true);
+}
 
 // True from the start of the log file to the end of `FinalizeProgram`.
 bool ProgramInitialized = false;
@@ -241,14 +270,17 @@ void RunProgram(const QStringList &Arguments) {
   const TMainViewModelGuard ViewModel(Created.release());
 
   const TTerminationRequests Termination;
-  if (QWidget *Form = ApplicationMainForm())
+  if (QWidget *Form = ApplicationMainForm()) {
+    ReportFirstPaintAndQuit(Form);
     Form->show();
+  }
   QApplication::exec();
 }
 
 void RunProgram() { RunProgram(QCoreApplication::arguments().mid(1)); }
 
 int TesseraMain(int &Argc, char **Argv) {
+  SinceMain().start();
   InstallCrashReport();
   TOrloApplication Application(Argc, Argv);
   try {

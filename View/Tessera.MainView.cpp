@@ -21,6 +21,7 @@
 #include "Orlo.System.NotifyProperty.h"
 #include "Orlo.UI.DX.h"
 #include "Orlo.UI.DragDrop.h"
+#include "Orlo.UI.FirstPaint.h"
 #include "Orlo.UI.Scaling.h"
 #include "Orlo.UI.Settings.Intf.h"
 #include "Orlo.UI.UxGuide.Intf.h"
@@ -420,7 +421,12 @@ void TTesseraMainViewPanel::FormShow() {
     Box->insertWidget(Dock ? Box->indexOf(Dock) + 1 : 0, FHeaderPanel);
   }
 
-  FAfterInitialization(this);
+  // What the view model reopens (remembered databases, SQL files, extensions) is not part of the first picture
+  // of the window: it starts once the window has been painted.
+  CallAfterFirstPaint(FForm, [Panel = QPointer<TTesseraMainViewPanel>(this)] {
+    if (Panel && !Panel->FClosed)
+      Panel->FAfterInitialization(Panel.data());
+  });
   LoadLayout();
   FAfterLoadSettings(this);
   FSplashTimer->start();

@@ -13,6 +13,7 @@
 #include "Orlo.ClipObjects.h"
 #include "Orlo.Localization.h"
 #include "Orlo.System.Logging.h"
+#include "Orlo.UI.ImageTools.h"
 #include "Orlo.System.Rtti.h"
 #include "Orlo.System.Services.h"
 #include "Tessera.ObjectTree.h"
@@ -198,6 +199,8 @@ void TTesseraMainViewFactory::BindViewModelToView(TViewModel *ViewModel, TViewMo
   auto *Form = qobject_cast<TViewForm *>(View);
   auto *Main = qobject_cast<TTesseraMainViewModel *>(ViewModel);
   ORLO_ASSERT(Form && Main);
+  // The toolbars' images, painted first, need the icon themes' index: it is built while the window is.
+  PrepareProgramImages();
   auto *Panel = new TTesseraMainViewPanel(Form);
   BindMainView(Panel, Main);
 }

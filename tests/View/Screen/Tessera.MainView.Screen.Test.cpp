@@ -625,17 +625,49 @@ TEST_F(MainViewPanel, PopupServicesAnswerTheLivingPanel) {
   }
 }
 
+namespace {
+
+/// Counts the paints of one window's widgets and notes how many there had been when AfterInitialization came.
+class TPaintsBeforeInitialization : public QObject {
+public:
+  explicit TPaintsBeforeInitialization(QWidget *Window) : FWindow(Window) { qApp->installEventFilter(this); }
+  ~TPaintsBeforeInitialization() override { qApp->removeEventFilter(this); }
+  void Notify(QObject *) {
+    ++Count;
+    PaintsAtCall = Paints;
+  }
+  int Count = 0;
+  int Paints = 0;
+  int PaintsAtCall = -1;
+
+protected:
+  bool eventFilter(QObject *Watched, QEvent *Event) override {
+    if (Event->type() == QEvent::Paint && Watched->isWidgetType() && static_cast<QWidget *>(Watched)->window() == FWindow)
+      ++Paints;
+    return false;
+  }
+
+private:
+  QWidget *FWindow;
+};
+
+} // namespace
+
 TEST_F(MainViewPanel, ShowAndCloseRaiseTheirEventsOnceAndStoreTheLayout) {
-  TPanelEvents Initialized, Loaded, Closed, Dropped;
-  Panel->SetAfterInitialization(TNotifyEvent(&Initialized, &TPanelEvents::Notify));
+  TPanelEvents Loaded, Closed, Dropped;
+  TPaintsBeforeInitialization Initialized(Form.get());
+  Panel->SetAfterInitialization(TNotifyEvent(&Initialized, &TPaintsBeforeInitialization::Notify));
   Panel->SetAfterLoadSettings(TNotifyEvent(&Loaded, &TPanelEvents::Notify));
   Panel->SetOnViewClose(TNotifyEvent(&Closed, &TPanelEvents::Notify));
   Panel->CreateViewContainer();
   Panel->CreateViewContainer();
   Settings->SetValues(QStringLiteral("SelectedTab"), QStringLiteral("1"));
   Show();
-  EXPECT_EQ(Initialized.Count, 1);
   EXPECT_EQ(Loaded.Count, 1);
+  // What the view model reopens waits for the window's first picture.
+  EXPECT_TRUE(QTest::qWaitFor([&Initialized] { return Initialized.Count > 0; }));
+  EXPECT_EQ(Initialized.Count, 1);
+  EXPECT_GT(Initialized.PaintsAtCall, 0) << "AfterInitialization came before the window was painted";
   EXPECT_EQ(Panel->PageControl()->currentIndex(), 1) << "the layout is loaded on first show";
   EXPECT_TRUE(Panel->SplashTimer()->isActive());
   Panel->PageControl()->setCurrentIndex(0);

@@ -7,11 +7,14 @@
 #include "Orlo.Binding.Properties.h"
 #include "Orlo.Localization.h"
 #include "Orlo.System.AppException.h"
+#include "Orlo.System.Logging.h"
 #include "Orlo.System.Services.h"
 #include "Orlo.UI.Menus.h"
 #include "Platform.SysUtils.h"
 
 #include <QApplication>
+#include <QIconEngine>
+#include <QPainter>
 #include <QBoxLayout>
 #include <QMainWindow>
 #include <QMenu>
@@ -21,6 +24,9 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 const QString BarMainMenu = QStringLiteral("bar_MainMenu");
@@ -101,7 +107,7 @@ TBarAction *FindActionIn(QObject *List, const QString &Name) {
 }
 
 /// An icon with normal, disabled and active pixmaps at the small size and normal and disabled ones at the large.
-QIcon LoadItemIcon(const QString &ImageName) {
+QIcon BuildItemIcon(const QString &ImageName) {
   auto *Tools = dynamic_cast<TImageTools *>(ImageTools());
   ORLO_ASSERT(Tools);
   const QString Small = ImageName + QLatin1Char('_') + QString::number(GetSmallIconSize());
@@ -127,6 +133,58 @@ QIcon LoadItemIcon(const QString &ImageName) {
   Icon.addPixmap(QPixmap::fromImage(LargeDisabled), QIcon::Disabled);
   return Icon;
 }
+
+// Rendering the images of every command took most of the start-up, while a menu's images are seen only once it
+// opens: the icon of an item is made when it is first asked for (painted, measured or tested for content).
+class TItemIconEngine : public QIconEngine {
+public:
+  explicit TItemIconEngine(const QString &ImageName) : FState(std::make_shared<TState>()) { FState->ImageName = ImageName; }
+
+  void paint(QPainter *Painter, const QRect &Rect, QIcon::Mode Mode, QIcon::State State) override {
+    Icon().paint(Painter, Rect, Qt::AlignCenter, Mode, State);
+  }
+  QSize actualSize(const QSize &Size, QIcon::Mode Mode, QIcon::State State) override {
+    return Icon().actualSize(Size, Mode, State);
+  }
+  QPixmap pixmap(const QSize &Size, QIcon::Mode Mode, QIcon::State State) override {
+    return Icon().pixmap(Size, Mode, State);
+  }
+  QPixmap scaledPixmap(const QSize &Size, QIcon::Mode Mode, QIcon::State State, qreal Scale) override {
+    return Icon().pixmap(Size, Scale, Mode, State);
+  }
+  QList<QSize> availableSizes(QIcon::Mode Mode, QIcon::State State) override {
+    return Icon().availableSizes(Mode, State);
+  }
+  // Every item's image exists (a missing one is an error when its icon is made), so an icon not made yet is not
+  // null: asking does not make it.
+  bool isNull() override { return FState->Icon ? FState->Icon->isNull() : false; }
+  QString key() const override { return QStringLiteral("TItemIconEngine"); }
+  QIconEngine *clone() const override { return new TItemIconEngine(FState); }
+
+private:
+  struct TState {
+    QString ImageName;
+    std::optional<QIcon> Icon;
+  };
+  explicit TItemIconEngine(std::shared_ptr<TState> State) : FState(std::move(State)) {}
+
+  const QIcon &Icon() {
+    if (!FState->Icon) {
+      // Called from painting and layout code, which an exception must not pass through.
+      try {
+        FState->Icon = BuildItemIcon(FState->ImageName);
+      } catch (...) {
+        TLogging::Log(QStringLiteral("Image of a command not made: ") + ExceptionMessage(std::current_exception()));
+        FState->Icon = QIcon();
+      }
+    }
+    return *FState->Icon;
+  }
+
+  std::shared_ptr<TState> FState;
+};
+
+QIcon LoadItemIcon(const QString &ImageName) { return QIcon(new TItemIconEngine(ImageName)); }
 
 QString ItemImageName(TOrloActionList *Actions, const TOrloMenuItem *D, const TBarAction *Action) {
   if (!D->ImageName().isEmpty() || !Action)

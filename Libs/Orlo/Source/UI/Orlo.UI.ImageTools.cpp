@@ -20,6 +20,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <thread>
 
 namespace {
 constexpr QRgb Fuchsia = 0xFFFF00FF;
@@ -822,6 +823,41 @@ QImage TImageTools::ScreenShot(bool ActiveWindow) {
   return Screen->grabWindow(0).toImage();
 }
 
+namespace {
+
+// The thread that indexes the icon themes; joined when the image tools go, before the application object does.
+struct TThemeIndexing {
+  std::thread Thread;
+  ~TThemeIndexing() { Join(); }
+  void Join() {
+    if (Thread.joinable())
+      Thread.join();
+  }
+};
+
+TThemeIndexing &ThemeIndexing() {
+  static TThemeIndexing Indexing;
+  return Indexing;
+}
+
+} // namespace
+
+void PrepareProgramImages() {
+  // The index of a theme is a function-local static: a caller that needs it before the thread is done waits for
+  // its construction to finish instead of building a second one.
+  static const bool Started = [] {
+    ThemeIndexing().Thread = std::thread([] {
+      Breeze();
+      Tango();
+    });
+    return true;
+  }();
+  (void)Started;
+}
+
 void InitializeImageTools() { SetImageTools(std::make_shared<TImageTools>()); }
 
-void FinalizeImageTools() { SetImageTools(nullptr); }
+void FinalizeImageTools() {
+  ThemeIndexing().Join();
+  SetImageTools(nullptr);
+}

@@ -115,6 +115,11 @@ public:
   static QRgb TransparentKey(const QImage &Bitmap);
 };
 
+/// Starts indexing the installed icon themes that program images come from on a thread of its own, so that the
+/// first image asked for finds the index ready or nearly so (it waits for it otherwise). Once per process; the
+/// thread is joined at exit. Any thread.
+void PrepareProgramImages();
+
 /// Creates the global image tools (after QApplication).
 void InitializeImageTools();
 void FinalizeImageTools();
