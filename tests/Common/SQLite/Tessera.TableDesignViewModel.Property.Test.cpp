@@ -4,8 +4,10 @@
 // edited copy, the other objects are unchanged (references follow a new table or column name), every view
 // still selects and every table with triggers still takes a row, every row is still there under the column
 // mapping, the database is sound and both pragmas are back; after a refused or failing apply everything equals
-// the state before.
+// the state before. Some steps give a view a new name through the view designer instead: refused while another
+// view or a trigger names it, with everything as before.
 #include "Tessera.TableDesignViewModel.h"
+#include "Tessera.ViewDesignViewModel.h"
 
 #include "Designer.TestSupport.h"
 
@@ -93,6 +95,7 @@ const char *const ExtraObjects[] = {
     "create view cnames as select c.id, c.f_tag, g.f_memo from child c join grand g on g.cid = c.id;",
     "create trigger self_del after delete on self begin insert into log(what) values (old.f_label); end;",
     "create view outer_view as select * from gv;",
+    "create trigger log_count after insert on log begin select n from pv; end;",
 };
 
 const char *const SchemaScript = R"(
@@ -161,6 +164,10 @@ public:
 
   // One random designer apply and its checks.
   void Step(int StepNo) {
+    if (Pick(6) == 0) {
+      RenameView(StepNo);
+      return;
+    }
     const QString Base = QString::fromLatin1(Tables[Pick(std::size(Tables))]);
     const QString Name = FNames.value(Base);
     TSQLiteTableInfo *Source = Data.Table(Name);
@@ -277,8 +284,52 @@ public:
               Lines(Dump(NewName, SourceHasRowID && !Target->WithoutRowID())));
   }
 
+  // A view given a new name: refused with everything as before while another object names it.
+  void RenameView(int StepNo) {
+    const QStringList Views = Data.Rows(QStringLiteral("select name from sqlite_master where type = 'view' order by name"));
+    const QString Name = Views[Pick(size_t(Views.size()))];
+    SCOPED_TRACE(QStringLiteral("step %1 renames view %2").arg(StepNo).arg(Name).toStdString());
+    TMetadataBaseItem *Item = nullptr;
+    ASSERT_TRUE(Data.Model->FindObject(Name, Item));
+    auto *Source = qobject_cast<TSQLiteViewInfo *>(Item);
+    ASSERT_NE(Source, nullptr);
+    TTesseraViewDesignViewModel Designer;
+    Designer.SetCurrentObject(Source);
+    auto Copy = CloneObjectAs(Source);
+    Designer.SetTarget(Copy.get());
+    const QString NewName = Fresh(Name + QStringLiteral("_v"));
+    Copy->SetViewName(NewName);
+    RunDeferredCalls();
+    const QStringList SchemaBefore = SchemaRows();
+    QString Error;
+    try {
+      Designer.EditorApply(nullptr, Source, Copy.get());
+    } catch (const Exception &E) {
+      Error = E.Message();
+    }
+    Designer.SetTarget(nullptr);
+    EXPECT_FALSE(Data.Db->GetInTransaction());
+    ExpectEveryViewAndTriggerWorks();
+    const QString Named = Data.Value(QStringLiteral("select count(*) from sqlite_master where name not in ('%1', '%2') "
+                                                    "and tbl_name not in ('%1', '%2') and sql like '%%%1%%'")
+                                         .arg(Name, NewName));
+    if (Error.isEmpty()) {
+      ++ViewsRenamed;
+      EXPECT_EQ(Named, QStringLiteral("0")) << "nothing names the old name";
+      EXPECT_EQ(Data.Value(QStringLiteral("select count(*) from sqlite_master where name = '%1'").arg(NewName)),
+                QStringLiteral("1"));
+    } else {
+      ++ViewsRefused;
+      EXPECT_TRUE(Error.contains(QStringLiteral("no such table"))) << Error.toStdString();
+      EXPECT_NE(Named, QStringLiteral("0")) << "refused only while another object names it";
+      EXPECT_EQ(Lines(SchemaRows()), Lines(SchemaBefore));
+    }
+  }
+
   TDesignerDatabase Data;
   TTesseraTableDesignViewModel ViewModel;
+  int ViewsRenamed = 0;
+  int ViewsRefused = 0;
   std::unique_ptr<TSQLiteTableInfo> Target;
   int Applied = 0;
   int Failed = 0;
@@ -704,7 +755,7 @@ private:
 TEST(TableDesignProperty, RandomChangesLoseNothing) {
   SetIdentifierQuoteChars(QStringLiteral("\"\""));
   std::mt19937 Random(20261218);
-  int Applied = 0, Failed = 0;
+  int Applied = 0, Failed = 0, ViewsRenamed = 0, ViewsRefused = 0;
   QMap<QString, int> Kinds;
   for (int Scenario = 0; Scenario < 30 && !HasFatalFailure(); ++Scenario) {
     SCOPED_TRACE(QStringLiteral("scenario %1").arg(Scenario).toStdString());
@@ -715,14 +766,19 @@ TEST(TableDesignProperty, RandomChangesLoseNothing) {
     Run.ViewModel.SetTarget(nullptr);
     Applied += Run.Applied;
     Failed += Run.Failed;
+    ViewsRenamed += Run.ViewsRenamed;
+    ViewsRefused += Run.ViewsRefused;
     for (auto It = Run.AppliedKinds.cbegin(); It != Run.AppliedKinds.cend(); ++It)
       Kinds[It.key()] += It.value();
   }
   SetIdentifierQuoteChars(QStringLiteral("[]"));
-  std::cout << "applied " << Applied << ", refused or failed " << Failed << "\n";
+  std::cout << "applied " << Applied << ", refused or failed " << Failed << "; views renamed " << ViewsRenamed
+            << ", refused " << ViewsRefused << "\n";
   for (auto It = Kinds.cbegin(); It != Kinds.cend(); ++It)
     std::cout << "  " << It.key().toStdString() << ": " << It.value() << "\n";
   // The run must mostly apply, or it proves little.
   EXPECT_GT(Applied, Failed);
   EXPECT_GE(Applied, 60);
+  EXPECT_GT(ViewsRenamed, 0);
+  EXPECT_GT(ViewsRefused, 0);
 }
