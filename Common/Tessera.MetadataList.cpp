@@ -324,6 +324,12 @@ void TMetadataList::MetadataAfterRefresh(QObject *Sender) {
   if (Model != nullptr && (Model->Modified() || (Model->Tables()->Count() == 0 &&
                                                   Model->VirtualTables()->Count() == 0 && Model->Views()->Count() == 0))) {
     Notify(Model, qnModified);
+    // A refresh of another database than the selected one leaves the selection where the user put it.
+    if (FCurrentMetadata != nullptr && FCurrentMetadata != Model) {
+      if (FAfterRefresh)
+        FAfterRefresh(Sender);
+      return;
+    }
     QObject *Selected = Model;
     TMetadataBaseItem *Found = nullptr;
     if (!FSavedItemName.isEmpty() && Model->FindObject(FSavedItemName, Found))

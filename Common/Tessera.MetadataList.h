@@ -127,8 +127,8 @@ public:
   /// already) and the current item as JSON text.
   Q_INVOKABLE void MetadataBeforeRefresh(QObject *Sender);
   /// Bound to every model's `AfterRefresh`: when the refresh changed the model (or left it empty), announces
-  /// `qnModified` for it and selects the object of the saved name in it, or the model itself; then fires
-  /// `AfterRefresh` and forgets the saved name.
+  /// `qnModified` for it and, unless another database is selected, selects the object of the saved name in it,
+  /// or the model itself; then fires `AfterRefresh` and forgets the saved name.
   Q_INVOKABLE void MetadataAfterRefresh(QObject *Sender);
   /// Bound to every model's `OnRenameAlias`: `AlphaSort`, then announces `qnListModified` with the list as item.
   Q_INVOKABLE void MetadataRenameAlias(QObject *Sender);

@@ -27,3 +27,4 @@ void RunDesignChange(TDLSQLiteMetadata &Metadata, const std::function<void(TDLSQ
 /// Rolls back to and releases the design savepoint when Database has it open; nothing otherwise. Raises the
 /// engine's errors.
 void RollBackDesignChange(TDLSQLiteDatabase &Database);
+

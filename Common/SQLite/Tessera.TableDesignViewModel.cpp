@@ -1,5 +1,7 @@
 #include "Tessera.TableDesignViewModel.h"
 
+#include "Tessera.DesignCheck.h"
+
 #include "Orlo.Binding.Properties.h"
 #include "Orlo.Data.Utils.h"
 #include "Orlo.Localization.h"
@@ -163,20 +165,16 @@ void TTesseraTableDesignViewModel::EditorApply(QObject *, QObject *Source, QObje
     ViolationsBefore = CountKeyViolations(Database, Schema);
   } catch (const Exception &) {
   }
-  const QString Release = GetReleaseSQL(Savepoint) + QLatin1Char(';');
-  const qsizetype ReleaseAt = Script.lastIndexOf(Release);
 
   Metadata->BeginUpdate();
   try {
     try {
-      if (ReleaseAt < 0) {
-        Database.Execute(Script);
-      } else {
-        Database.Execute(Script.left(ReleaseAt));
+      // Nothing may break on release: no row may break a foreign key that it met before, and every view and
+      // trigger must still compile.
+      ExecuteCheckedDesignScript(Database, Script, [&] {
         if (ViolationsBefore >= 0 && CountKeyViolations(Database, Schema) > ViolationsBefore)
           throw ECustomException(QStringLiteral("FOREIGN KEY constraint failed"));
-        Database.Execute(Script.mid(ReleaseAt));
-      }
+      });
     } catch (...) {
       if (SavepointOpen(Database, Savepoint)) {
         Database.Execute(GetRollbackToSQL(Savepoint) + QLatin1Char(';'));

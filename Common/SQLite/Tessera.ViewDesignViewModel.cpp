@@ -1,6 +1,7 @@
 #include "Tessera.ViewDesignViewModel.h"
 
 #include "Tessera.DesignApply.h"
+#include "Tessera.DesignCheck.h"
 
 #include "Orlo.Binding.Properties.h"
 #include "Orlo.Localization.h"
@@ -73,5 +74,5 @@ void TTesseraViewDesignViewModel::EditorApply(QObject *Sender, QObject *Source, 
   TDLSQLiteMetadata *Metadata = DesignMetadata(Info->Owner(), CurrentMetadata());
   if (Metadata == nullptr)
     return;
-  RunDesignChange(*Metadata, [&](TDLSQLiteDatabase &Database) { Database.Execute(Script); });
+  RunDesignChange(*Metadata, [&](TDLSQLiteDatabase &Database) { ExecuteCheckedDesignScript(Database, Script); });
 }

@@ -1,6 +1,7 @@
 #include "Tessera.VirtualTableDesignViewModel.h"
 
 #include "Tessera.DesignApply.h"
+#include "Tessera.DesignCheck.h"
 
 #include "Orlo.Binding.Properties.h"
 #include "Orlo.Localization.h"
@@ -93,7 +94,7 @@ void TTesseraVirtualTableDesignViewModel::EditorApply(QObject *Sender, QObject *
     return;
   RunDesignChange(*Metadata, [&](TDLSQLiteDatabase &Database) {
     if (Info->OldTableName().isEmpty()) {
-      Database.Execute(Script);
+      ExecuteCheckedDesignScript(Database, Script);
       return;
     }
     const auto *OldInfo = qobject_cast<const TSQLiteVirtualTableInfo *>(Source);
@@ -103,12 +104,19 @@ void TTesseraVirtualTableDesignViewModel::EditorApply(QObject *Sender, QObject *
     const bool KeepRowIDs =
         OldInfo != nullptr && IsFullTextModule(OldInfo->ModuleName()) && IsFullTextModule(Info->ModuleName());
     // The old table is dropped only after its rows are in the new one.
+    const QMap<QString, QString> Before = SchemaFailures(Database);
     Database.Execute(Info->ChangeScript1());
     if (!CopyRows(Database, *Info, KeepRowIDs)) {
       RollBackDesignChange(Database);
       return;
     }
-    Database.Execute(Info->ChangeScript2());
+    const QString Release = GetReleaseSQL(DesignSavepointName()) + QLatin1Char(';');
+    const QString Rest = Info->ChangeScript2();
+    const qsizetype ReleaseAt = Rest.lastIndexOf(Release);
+    Database.Execute(ReleaseAt < 0 ? Rest : Rest.left(ReleaseAt));
+    CheckSchemaCompiles(Database, Before);
+    if (ReleaseAt >= 0)
+      Database.Execute(Rest.mid(ReleaseAt));
   });
 }
 
@@ -142,8 +150,13 @@ bool TTesseraVirtualTableDesignViewModel::CopyRows(TDLSQLiteDatabase &Database, 
   }
   if (SourceFields.size() != DestFields.size())
     throw Exception(QStringLiteral("Field mapping lists differ in length"));
-  if (SourceFields.isEmpty())
+  if (SourceFields.isEmpty()) {
+    // Nothing would be copied before the old table is dropped.
+    if (Database.GetStringValue(QStringLiteral("select exists (select 1 from ") + Info.OldTableName() +
+                                QLatin1Char(')')) == QLatin1String("1"))
+      throw Exception(Res(QStringLiteral("No column is mapped: the rows of the old table would be lost.")));
     return true;
+  }
   TColumnMappingList Mapping;
   if (KeepRowIDs && !std::any_of(DestFields.cbegin(), DestFields.cend(), IsRowIDAlias))
     Mapping.Add(std::make_unique<TColumnMapping>(QStringLiteral("rowid"), QStringLiteral("rowid"), true));

@@ -1268,3 +1268,33 @@ TEST_F(MainViewModelDatabases, CommandStateWaitsWhileTheUsersSQLRuns) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return ViewModel.EnableActionsCount() > Before; }, 2000))
       << "the pass runs once the run has ended";
 }
+
+TEST_F(MainViewModelDatabases, ARefreshOfAnotherDatabaseLeavesTheSelectionAlone) {
+  Settings.SetUseDefaultAlias(true);
+  const QString First = MakeDatabase(QStringLiteral("first.db"));
+  const QString Second = MakeDatabase(QStringLiteral("second.db"));
+  TTesseraMainViewModel ViewModel;
+  ViewModel.OpenDatabase(First, QString(), false);
+  TDLSQLiteMetadata *FirstModel = ViewModel.CurrentMetadata();
+  ViewModel.OpenDatabase(Second, QString(), false);
+  TDLSQLiteMetadata *SecondModel = ViewModel.CurrentMetadata();
+  ASSERT_NE(FirstModel, SecondModel);
+  TMetadataBaseItem *Table = nullptr;
+  ASSERT_TRUE(FirstModel->FindObject(QStringLiteral("t"), Table));
+  ViewModel.MetadataList()->SetCurrentItem(Table);
+  ASSERT_EQ(ViewModel.CurrentObject(), Table);
+
+  SecondModel->Database()->Execute(QStringLiteral("create table added(x)"));
+  SecondModel->Refresh();
+  EXPECT_TRUE(SecondModel->FindObject(QStringLiteral("added"), Table));
+  EXPECT_EQ(ViewModel.CurrentMetadata(), FirstModel);
+  ASSERT_TRUE(FirstModel->FindObject(QStringLiteral("t"), Table));
+  EXPECT_EQ(ViewModel.CurrentObject(), Table);
+
+  // A refresh of the selected database still selects the saved object in it anew.
+  FirstModel->Database()->Execute(QStringLiteral("create table more(x)"));
+  FirstModel->Refresh();
+  EXPECT_EQ(ViewModel.CurrentMetadata(), FirstModel);
+  ASSERT_TRUE(FirstModel->FindObject(QStringLiteral("t"), Table));
+  EXPECT_EQ(ViewModel.CurrentObject(), Table);
+}

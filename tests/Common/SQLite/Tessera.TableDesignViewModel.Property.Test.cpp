@@ -1,9 +1,13 @@
 // Random designer changes (fixed seed) applied through the table design view model to populated tables that
-// reference each other both ways and carry triggers, indexes and views. After every apply the table read back
-// equals the edited copy, the other objects are unchanged (references follow a new name), every row is still
-// there under the column mapping, the database is sound and both pragmas are back; after a refused or failing
-// apply everything equals the state before.
+// reference each other both ways and carry triggers, indexes and views, some of them (chosen at random) naming
+// columns of other tables that may be renamed or dropped. After every apply the table read back equals the
+// edited copy, the other objects are unchanged (references follow a new table or column name), every view
+// still selects and every table with triggers still takes a row, every row is still there under the column
+// mapping, the database is sound and both pragmas are back; after a refused or failing apply everything equals
+// the state before. Some steps give a view a new name through the view designer instead: refused while another
+// view or a trigger names it, with everything as before.
 #include "Tessera.TableDesignViewModel.h"
+#include "Tessera.ViewDesignViewModel.h"
 
 #include "Designer.TestSupport.h"
 
@@ -80,7 +84,20 @@ QStringList Differences(const QObject *A, const QObject *B, const QString &Path 
 // Column names tell the generator what it may do with a column: "f_" columns are free (no other object names
 // them), "r_" columns may be renamed and retyped (an index or a foreign key of the table names them, which
 // follow), "g_" columns are generated; every other column is left alone (keys, parent keys, columns that
-// triggers and checks name).
+// triggers and checks name). The extra objects, each in a schema or not at random, name "f_" and "r_" columns
+// of their own and of other tables, so that renames must reach them and drops must be refused.
+const char *const ExtraObjects[] = {
+    "create view pnames as select id, r_name, f_note from parent;",
+    "create trigger child_ins after insert on child begin insert into log(what) select f_note from parent "
+    "where id = new.r_pid; end;",
+    "create view kvv as select k, f_extra from kv;",
+    "create trigger s_upd after update on s begin insert into log(what) values (new.f_y); end;",
+    "create view cnames as select c.id, c.f_tag, g.f_memo from child c join grand g on g.cid = c.id;",
+    "create trigger self_del after delete on self begin insert into log(what) values (old.f_label); end;",
+    "create view outer_view as select * from gv;",
+    "create trigger log_count after insert on log begin select n from pv; end;",
+};
+
 const char *const SchemaScript = R"(
 create table log(id integer primary key, what text);
 create table parent(id integer primary key, code text unique, r_name text collate nocase default 'x',
@@ -113,6 +130,9 @@ public:
 
   void Populate() {
     QString Script = QString::fromLatin1(SchemaScript);
+    for (const char *Extra : ExtraObjects)
+      if (Pick(2) == 0)
+        Script += QString::fromLatin1(Extra);
     for (int I = 1; I <= 8; ++I)
       Script += QStringLiteral("insert into parent(id, code, r_name, amount, f_note) values (%1, 'c%1', 'N%2', %3, %4);")
                     .arg(I)
@@ -144,6 +164,10 @@ public:
 
   // One random designer apply and its checks.
   void Step(int StepNo) {
+    if (Pick(6) == 0) {
+      RenameView(StepNo);
+      return;
+    }
     const QString Base = QString::fromLatin1(Tables[Pick(std::size(Tables))]);
     const QString Name = FNames.value(Base);
     TSQLiteTableInfo *Source = Data.Table(Name);
@@ -207,8 +231,7 @@ public:
       Data.Db->Execute(QStringLiteral("commit"));
     EXPECT_EQ(Lines(IntegrityCheck()), "ok");
     EXPECT_EQ(Lines(Data.Rows(QStringLiteral("pragma foreign_key_check"))), "");
-    for (const QString &View : {QStringLiteral("pv"), QStringLiteral("cv"), QStringLiteral("gv")})
-      EXPECT_NO_THROW(Data.Rows(QStringLiteral("select * from ") + View)) << View.toStdString();
+    ExpectEveryViewAndTriggerWorks();
 
     if (!Error.isEmpty()) {
       ++Failed;
@@ -229,8 +252,18 @@ public:
     // The table as the refreshed model reads it is the edited copy.
     TSQLiteTableInfo *ReadBack = Data.Table(NewName);
     ASSERT_NE(ReadBack, nullptr);
+    QMap<QString, QString> Renames; // source columns to their new names
+    for (auto It = FMapping.cbegin(); It != FMapping.cend(); ++It)
+      if (It.key() != It.value())
+        Renames.insert(It.key(), It.value());
     const auto Read = Comparable(ReadBack);
-    const auto Edited = Comparable(Target.get());
+    // The engine rewrote the table's own triggers that name a renamed column.
+    auto EditedCopy = CloneObjectAs(Target.get());
+    for (TBaseTriggerInfo *Trigger : *EditedCopy->Triggers()) {
+      auto *SQLiteTrigger = static_cast<TSQLiteTriggerInfo *>(Trigger);
+      SQLiteTrigger->SetTriggerBody(RenameWords(SQLiteTrigger->TriggerBody(), Renames));
+    }
+    const auto Edited = Comparable(EditedCopy.get());
     const int Kind = GetTableChangeKind(Read.get(), Edited.get());
     const QStringList Different = Differences(Read.get(), Edited.get());
     EXPECT_EQ(Kind, ckNone) << Different.join(' ').toStdString() << "\n"
@@ -238,8 +271,8 @@ public:
                             << Target->GeneratedSQL().toStdString();
 
     // The other objects are unchanged, except that references follow a new name.
-    EXPECT_EQ(Lines(OtherObjects(SchemaRows(), Name, NewName, true)),
-              Lines(OtherObjects(SchemaBefore, Name, NewName, false)));
+    EXPECT_EQ(Lines(OtherObjects(SchemaRows(), Name, NewName, true, Renames)),
+              Lines(OtherObjects(SchemaBefore, Name, NewName, false, Renames)));
     for (const QString &Table : FNames) {
       if (Table != NewName) {
         EXPECT_EQ(Lines(Dump(Table, HasRowID(Table))), Lines(DumpsBefore.value(Table))) << Table.toStdString();
@@ -251,8 +284,52 @@ public:
               Lines(Dump(NewName, SourceHasRowID && !Target->WithoutRowID())));
   }
 
+  // A view given a new name: refused with everything as before while another object names it.
+  void RenameView(int StepNo) {
+    const QStringList Views = Data.Rows(QStringLiteral("select name from sqlite_master where type = 'view' order by name"));
+    const QString Name = Views[Pick(size_t(Views.size()))];
+    SCOPED_TRACE(QStringLiteral("step %1 renames view %2").arg(StepNo).arg(Name).toStdString());
+    TMetadataBaseItem *Item = nullptr;
+    ASSERT_TRUE(Data.Model->FindObject(Name, Item));
+    auto *Source = qobject_cast<TSQLiteViewInfo *>(Item);
+    ASSERT_NE(Source, nullptr);
+    TTesseraViewDesignViewModel Designer;
+    Designer.SetCurrentObject(Source);
+    auto Copy = CloneObjectAs(Source);
+    Designer.SetTarget(Copy.get());
+    const QString NewName = Fresh(Name + QStringLiteral("_v"));
+    Copy->SetViewName(NewName);
+    RunDeferredCalls();
+    const QStringList SchemaBefore = SchemaRows();
+    QString Error;
+    try {
+      Designer.EditorApply(nullptr, Source, Copy.get());
+    } catch (const Exception &E) {
+      Error = E.Message();
+    }
+    Designer.SetTarget(nullptr);
+    EXPECT_FALSE(Data.Db->GetInTransaction());
+    ExpectEveryViewAndTriggerWorks();
+    const QString Named = Data.Value(QStringLiteral("select count(*) from sqlite_master where name not in ('%1', '%2') "
+                                                    "and tbl_name not in ('%1', '%2') and sql like '%%%1%%'")
+                                         .arg(Name, NewName));
+    if (Error.isEmpty()) {
+      ++ViewsRenamed;
+      EXPECT_EQ(Named, QStringLiteral("0")) << "nothing names the old name";
+      EXPECT_EQ(Data.Value(QStringLiteral("select count(*) from sqlite_master where name = '%1'").arg(NewName)),
+                QStringLiteral("1"));
+    } else {
+      ++ViewsRefused;
+      EXPECT_TRUE(Error.contains(QStringLiteral("no such table"))) << Error.toStdString();
+      EXPECT_NE(Named, QStringLiteral("0")) << "refused only while another object names it";
+      EXPECT_EQ(Lines(SchemaRows()), Lines(SchemaBefore));
+    }
+  }
+
   TDesignerDatabase Data;
   TTesseraTableDesignViewModel ViewModel;
+  int ViewsRenamed = 0;
+  int ViewsRefused = 0;
   std::unique_ptr<TSQLiteTableInfo> Target;
   int Applied = 0;
   int Failed = 0;
@@ -490,7 +567,7 @@ private:
   bool ExpectedFailure(const QString &Error) const {
     for (const char *Text : {"constraint failed", "cannot store", "datatype mismatch", "Name already in use",
                              "foreign key references", "unknown datatype", "missing datatype", "foreign key mismatch",
-                             "FOREIGN KEY constraint"})
+                             "FOREIGN KEY constraint", "no such column"})
       if (Error.contains(QString::fromLatin1(Text)))
         return true;
     return false;
@@ -515,6 +592,53 @@ private:
     return Result;
   }
 
+  static QMap<QString, QString> Inverse(const QMap<QString, QString> &Map) {
+    QMap<QString, QString> Result;
+    for (auto It = Map.cbegin(); It != Map.cend(); ++It)
+      Result.insert(It.value(), It.key());
+    return Result;
+  }
+  static QString RenameWords(QString Text, const QMap<QString, QString> &Renames) {
+    for (auto It = Renames.cbegin(); It != Renames.cend(); ++It)
+      Text.replace(QRegularExpression(QStringLiteral("\\b") + QRegularExpression::escape(It.key()) +
+                                      QStringLiteral("\\b")),
+                   It.value());
+    return Text;
+  }
+
+  // Every view selects, and every table with triggers takes a row (one of its own, written again) and an
+  // update of every column inside a savepoint that is then rolled back.
+  void ExpectEveryViewAndTriggerWorks() {
+    for (const QString &View : Data.Rows(QStringLiteral("select name from sqlite_master where type = 'view'")))
+      EXPECT_NO_THROW(Data.Rows(QStringLiteral("select * from ") + QuoteRawName(View))) << View.toStdString();
+    for (const QString &Table :
+         Data.Rows(QStringLiteral("select distinct t.tbl_name from sqlite_master t join sqlite_master o "
+                                  "on o.name = t.tbl_name and o.type = 'table' where t.type = 'trigger'"))) {
+      QStringList Columns;
+      for (const QString &Column : Data.Rows(QStringLiteral("select name from pragma_table_info(%1)")
+                                                  .arg(QLatin1Char('\'') + Table + QLatin1Char('\''))))
+        Columns << QuoteRawName(Column);
+      const QString List = Columns.join(QStringLiteral(", "));
+      QStringList Assignments;
+      for (const QString &Column : Columns)
+        Assignments << Column + QStringLiteral(" = ") + Column;
+      const QString Quoted = QuoteRawName(Table);
+      // The row written again must not cascade to the rows that refer to it.
+      const QString Keys = Data.Value(QStringLiteral("pragma foreign_keys"));
+      Data.Db->Execute(QStringLiteral("pragma foreign_keys = off"));
+      try {
+        Data.Db->Execute(QStringLiteral("savepoint probe"));
+        Data.Db->Execute(QStringLiteral("insert or replace into %1(%2) select %2 from %1 limit 1").arg(Quoted, List));
+        Data.Db->Execute(QStringLiteral("update %1 set %2").arg(Quoted, Assignments.join(QStringLiteral(", "))));
+        Data.Db->Execute(QStringLiteral("rollback to probe; release probe"));
+      } catch (const Exception &E) {
+        ADD_FAILURE() << Table.toStdString() << ": " << E.Message().toStdString();
+        Data.Db->Execute(QStringLiteral("rollback to probe; release probe"));
+      }
+      Data.Db->Execute(QStringLiteral("pragma foreign_keys = ") + Keys);
+    }
+  }
+
   bool HasRowID(const QString &Table) const { return !Data.Table(Table)->WithoutRowID(); }
   static QStringList FieldNames(const TSQLiteTableInfo *Table) {
     QStringList Names;
@@ -525,13 +649,20 @@ private:
     return Data.Rows(QStringLiteral("select type, name, tbl_name, sql from sqlite_master order by type, name"));
   }
   // The rows of the other objects; after a new name, their references to it are read back as the old one.
-  static QStringList OtherObjects(const QStringList &Rows, const QString &OldName, const QString &NewName, bool After) {
+  // Renamed columns are read back under their old names in the same way.
+  static QStringList OtherObjects(const QStringList &Rows, const QString &OldName, const QString &NewName, bool After,
+                                  const QMap<QString, QString> &Renames) {
     QStringList Result;
     const QString Own = After ? NewName : OldName;
     for (QString Row : Rows) {
       const QStringList Parts = Row.split(QLatin1Char('|'));
       if (Parts.value(1) == Own || Parts.value(2) == Own)
         continue;
+      // The engine writes a new column name quoted when the rename statement quoted it.
+      if (After)
+        Row = RenameWords(Row.remove(QLatin1Char('"')), Inverse(Renames));
+      else
+        Row.remove(QLatin1Char('"'));
       // The engine quotes the new name where it writes it; both sides are compared with the bare old name.
       if (OldName != NewName) {
         const QString From = After ? NewName : OldName;
@@ -624,7 +755,7 @@ private:
 TEST(TableDesignProperty, RandomChangesLoseNothing) {
   SetIdentifierQuoteChars(QStringLiteral("\"\""));
   std::mt19937 Random(20261218);
-  int Applied = 0, Failed = 0;
+  int Applied = 0, Failed = 0, ViewsRenamed = 0, ViewsRefused = 0;
   QMap<QString, int> Kinds;
   for (int Scenario = 0; Scenario < 30 && !HasFatalFailure(); ++Scenario) {
     SCOPED_TRACE(QStringLiteral("scenario %1").arg(Scenario).toStdString());
@@ -635,14 +766,19 @@ TEST(TableDesignProperty, RandomChangesLoseNothing) {
     Run.ViewModel.SetTarget(nullptr);
     Applied += Run.Applied;
     Failed += Run.Failed;
+    ViewsRenamed += Run.ViewsRenamed;
+    ViewsRefused += Run.ViewsRefused;
     for (auto It = Run.AppliedKinds.cbegin(); It != Run.AppliedKinds.cend(); ++It)
       Kinds[It.key()] += It.value();
   }
   SetIdentifierQuoteChars(QStringLiteral("[]"));
-  std::cout << "applied " << Applied << ", refused or failed " << Failed << "\n";
+  std::cout << "applied " << Applied << ", refused or failed " << Failed << "; views renamed " << ViewsRenamed
+            << ", refused " << ViewsRefused << "\n";
   for (auto It = Kinds.cbegin(); It != Kinds.cend(); ++It)
     std::cout << "  " << It.key().toStdString() << ": " << It.value() << "\n";
   // The run must mostly apply, or it proves little.
   EXPECT_GT(Applied, Failed);
   EXPECT_GE(Applied, 60);
+  EXPECT_GT(ViewsRenamed, 0);
+  EXPECT_GT(ViewsRefused, 0);
 }

@@ -4,11 +4,14 @@
 #include "Tessera.TableDesignViewModel.h"
 
 #include "Designer.TestSupport.h"
+#include "TestSupport.h"
 
 #include "Orlo.Data.Utils.h"
 #include "Orlo.System.Rtti.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -432,4 +435,167 @@ TEST_F(TableDesignViewModelTest, TablesOfAnAttachedSchemaAreRebuiltAndRenamedThe
                   .contains(QStringLiteral("\"u\"")));
   EXPECT_EQ(Lines(Data->Rows(QStringLiteral("select name from main.sqlite_master"))), "t");
   EXPECT_EQ(Data->Value(QStringLiteral("pragma aux.integrity_check")), QStringLiteral("ok"));
+}
+
+namespace {
+
+// A table whose column a is named by its own triggers, a view, another table's trigger and a foreign key.
+const char *NamedEverywhere =
+    "create table tb(a, b);"
+    "create table log2(x);"
+    "create table other(y);"
+    "create table kid(k references tb(a));"
+    "insert into tb values (1, 2);"
+    "create unique index tba on tb(a);"
+    "create trigger tr after insert on tb begin insert into log2 values (new.a); end;"
+    "create trigger tu after update of a on tb begin insert into log2 values (new.a * 10); end;"
+    "create view v as select a, b from tb;"
+    "create trigger ot after insert on other begin insert into log2 select a from tb; end;";
+
+TSQLiteFieldInfo *ColumnOf(TSQLiteTableInfo &Table, int Index) {
+  return static_cast<TSQLiteFieldInfo *>(Table.Fields()->Items(Index));
+}
+
+} // namespace
+
+TEST_F(TableDesignViewModelTest, RenamedColumnsReachEveryViewAndTriggerAsTheEngineRenamesThem) {
+  struct Case {
+    const char *Name;
+    std::function<void(TSQLiteTableInfo &)> Edit;
+    const char *EngineRenames; // what the sqlite3 program runs for the same renames
+    const char *NewA;          // the name column a has afterwards
+    const char *NewTable;
+  };
+  const Case Cases[] = {
+      {"RenameWithRebuild",
+       [](TSQLiteTableInfo &T) {
+         ColumnOf(T, 0)->SetFieldName(QStringLiteral("aa"));
+         ColumnOf(T, 1)->SetDefaultValue(QStringLiteral("5"));
+       },
+       "alter table tb rename column a to aa;", "aa", "tb"},
+      {"RenameOnly", [](TSQLiteTableInfo &T) { ColumnOf(T, 0)->SetFieldName(QStringLiteral("aa")); },
+       "alter table tb rename column a to aa;", "aa", "tb"},
+      {"LetterCaseOnly", [](TSQLiteTableInfo &T) { ColumnOf(T, 0)->SetFieldName(QStringLiteral("A")); },
+       "alter table tb rename column a to A;", "A", "tb"},
+      {"SwappedNames",
+       [](TSQLiteTableInfo &T) {
+         ColumnOf(T, 0)->SetFieldName(QStringLiteral("t"));
+         ColumnOf(T, 1)->SetFieldName(QStringLiteral("a"));
+         ColumnOf(T, 0)->SetFieldName(QStringLiteral("b"));
+       },
+       "alter table tb rename column a to t; alter table tb rename column b to a;"
+       "alter table tb rename column t to b;",
+       "b", "tb"},
+      {"NewTableNameToo",
+       [](TSQLiteTableInfo &T) {
+         ColumnOf(T, 0)->SetFieldName(QStringLiteral("aa"));
+         T.SetTableName(QStringLiteral("tb2"));
+       },
+       "alter table tb rename column a to aa; alter table tb rename to tb2;", "aa", "tb2"},
+  };
+  const QString Others = QStringLiteral("select name, sql from sqlite_master where name in ('v', 'ot', 'kid') "
+                                        "order by name");
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Open(DesignerTest::SQLiteLibrary());
+    const QString Reference = Data->Dir.filePath(QStringLiteral("reference.db"));
+    const QString Expected = TestSupport::RunSQLite3(Reference, QString::fromLatin1(NamedEverywhere) +
+                                                                    QString::fromLatin1(C.EngineRenames) + Others +
+                                                                    QLatin1Char(';'));
+    Design(QString::fromLatin1(NamedEverywhere), QStringLiteral("tb"));
+    C.Edit(*Target);
+    Apply();
+    EXPECT_EQ(Lines(Data->Rows(Others)), Expected.toStdString());
+    const QString Table = QString::fromLatin1(C.NewTable);
+    const QString A = QString::fromLatin1(C.NewA);
+    Data->Db->Execute(QStringLiteral("insert into %1(%2) values (3)").arg(Table, A));
+    Data->Db->Execute(QStringLiteral("update %1 set %2 = 4 where %2 = 3").arg(Table, A));
+    Data->Db->Execute(QStringLiteral("insert into other values (0)"));
+    Data->Db->Execute(QStringLiteral("insert into kid values (4)"));
+    EXPECT_EQ(Lines(Data->Rows(QStringLiteral("select x from log2 order by rowid"))), "3\n40\n1\n4");
+    EXPECT_EQ(Lines(Data->Rows(QStringLiteral("select %1 from v order by 1").arg(A))), "1\n4");
+    EXPECT_EQ(Data->Value(QStringLiteral("pragma foreign_key_check")), QString());
+    EXPECT_EQ(Data->Value(QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+    EXPECT_EQ(Pragma(QStringLiteral("legacy_alter_table")), QStringLiteral("0"));
+  }
+}
+
+TEST_F(TableDesignViewModelTest, ChangesThatLeaveAViewOrTriggerBrokenAreRolledBackWithTheEnginesMessage) {
+  struct Case {
+    const char *Name;
+    const char *Schema;
+    std::function<void(TSQLiteTableInfo &)> Edit;
+    const char *Message;
+  };
+  const auto DropB = [](TSQLiteTableInfo &T) { T.Fields()->Delete(1); };
+  const Case Cases[] = {
+      {"DroppedColumnOfAView", "create view v as select b from tb;", DropB, "no such column: b"},
+      {"DroppedColumnOfAnotherTablesTrigger",
+       "create table other(y); create trigger ot after insert on other begin select b from tb; end;", DropB,
+       "no such column: b"},
+      {"DroppedColumnOfItsOwnTrigger", "create trigger tr after insert on tb begin select new.b; end;", DropB,
+       "no such column: new.b"},
+      {"TriggerRewrittenForTheNewName",
+       "create table log(x); create trigger tr after insert on tb begin insert into log values (new.a); end;",
+       [](TSQLiteTableInfo &T) {
+         ColumnOf(T, 0)->SetFieldName(QStringLiteral("aa"));
+         static_cast<TSQLiteTriggerInfo *>(T.Triggers()->Items(0))
+             ->SetTriggerBody(QStringLiteral("insert into log values (new.zz);"));
+       },
+       "no such column: new.zz"},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Open(DesignerTest::SQLiteLibrary());
+    Design(QStringLiteral("create table tb(a, b); insert into tb values (1, 2);") + QString::fromLatin1(C.Schema),
+           QStringLiteral("tb"));
+    C.Edit(*Target);
+    const QStringList Before = Schema();
+    const QString Message = RaisedMessage([&] { Apply(); });
+    EXPECT_TRUE(Message.contains(QString::fromLatin1(C.Message))) << Message.toStdString();
+    EXPECT_EQ(Lines(Schema()), Lines(Before));
+    EXPECT_EQ(Lines(Data->Rows(QStringLiteral("select * from tb"))), "1|2");
+    EXPECT_FALSE(Data->Db->GetInTransaction());
+    EXPECT_EQ(Pragma(QStringLiteral("legacy_alter_table")), QStringLiteral("0"));
+  }
+}
+
+TEST_F(TableDesignViewModelTest, ViewsThatWereBrokenBeforeDoNotBlockAChange) {
+  Design(QStringLiteral("create table tb(a, b); create table gone(x); create view old as select x from gone;"
+                        "drop table gone; insert into tb values (1, 2);"),
+         QStringLiteral("tb"));
+  Field(1)->SetNotNull(true);
+  Apply();
+  EXPECT_TRUE(Data->Value(QStringLiteral("select sql from sqlite_master where name = 'tb'")).contains("NOT NULL"));
+}
+
+TEST_F(TableDesignViewModelTest, AnAppliedCopyIsUnchangedAgainstTheRefreshedTable) {
+  Design(QStringLiteral(
+             "create table p(id integer primary key, code text collate nocase unique on conflict replace);"
+             "create table t(id integer primary key asc on conflict abort,"
+             "  a text not null on conflict ignore collate \"nocase\","
+             "  b int references p(id) on delete cascade on update set null deferrable initially deferred,"
+             "  c as (a || 'x') stored, unique (a collate \"rtrim\" desc, b));"
+             "create index ti on t(a collate nocase asc, b desc);"
+             "create trigger tt after update of a, \"b\" on t for each row when new.a is not null begin select 1; end;"
+             "insert into p values (1, 'x'); insert into t(id, a, b) values (1, 'y', 1);"),
+         QStringLiteral("t"));
+  Field(1)->SetDefaultValue(QStringLiteral("'z'"));
+  Apply();
+  TSQLiteTableInfo *Refreshed = Data->Table(QStringLiteral("t"));
+  ASSERT_NE(Refreshed, nullptr);
+  QStringList Differences;
+  GetDifferentProperties(Refreshed, Target.get(), Differences);
+  EXPECT_EQ(GetTableChangeKind(Refreshed, Target.get()), int(ckNone)) << Lines(Differences);
+  // The Design tab shows the refreshed table with the copy attached again.
+  ViewModel->SetTarget(nullptr);
+  ViewModel->SetCurrentObject(Refreshed);
+  ViewModel->SetTarget(Target.get());
+  RunDeferredCalls();
+  EXPECT_EQ(Target->ChangeScript(), QString());
+  EXPECT_FALSE(ViewModel->Modified());
+  const QString Version = Data->Value(QStringLiteral("pragma schema_version"));
+  ViewModel->EditorApply(nullptr, Refreshed, Target.get());
+  EXPECT_EQ(Data->Value(QStringLiteral("pragma schema_version")), Version);
+  EXPECT_EQ(Lines(Data->Rows(QStringLiteral("select id, a, b, c from t"))), "1|y|1|yx");
 }

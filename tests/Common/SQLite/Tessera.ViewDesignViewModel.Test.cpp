@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using DesignTest::Settle;
@@ -133,3 +135,45 @@ TEST(ViewDesignViewModel, RefusalsAndNothingToDo) {
 }
 
 } // namespace
+
+TEST(ViewDesignViewModel, ChangesThatLeaveAViewOrTriggerBrokenAreRolledBackWithTheEnginesMessage) {
+  struct Case {
+    const char *Name;
+    const char *Schema;
+    std::function<void(TSQLiteViewInfo &)> Edit;
+    const char *Message;
+  };
+  const Case Cases[] = {
+      {"RenamedViewOfAnotherView", "", [](TSQLiteViewInfo &T) { T.SetViewName(QStringLiteral("v2")); },
+       "no such table: main.v"},
+      {"RenamedViewOfATrigger",
+       "drop view w; create table log(x);"
+       "create trigger tt after insert on t begin insert into log select a from v; end;",
+       [](TSQLiteViewInfo &T) { T.SetViewName(QStringLiteral("v2")); }, "no such table: main.v"},
+      {"ColumnAnotherViewNames", "drop trigger v_ins; create view wa as select a from v;",
+       [](TSQLiteViewInfo &T) { T.SetAsClause(QStringLiteral("select b from t")); }, "no such column: a"},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TDesignDb Design(Fixture + QString::fromLatin1(C.Schema));
+    const QStringList Before = Design.Schema();
+    TSQLiteViewInfo *Source = Design.View(QStringLiteral("v"));
+    TTesseraViewDesignViewModel Designer;
+    Designer.SetCurrentObject(Source);
+    auto Target = CloneObjectAs(Source);
+    Designer.SetTarget(Target.get());
+    C.Edit(*Target);
+    ASSERT_TRUE(Settle());
+    QString Message;
+    try {
+      Designer.EditorApply(nullptr, Source, Target.get());
+    } catch (const Exception &E) {
+      Message = E.Message();
+    }
+    EXPECT_TRUE(Message.contains(QString::fromLatin1(C.Message))) << Message.toStdString();
+    EXPECT_EQ(Design.Schema(), Before);
+    EXPECT_EQ(Design.Db->SavepointCount(), 0);
+    EXPECT_FALSE(Design.Db->GetInTransaction());
+    EXPECT_EQ(Design.Model->LockCount(), 0);
+  }
+}

@@ -118,6 +118,8 @@ TEST(VirtualTableDesignViewModel, ADeclinedOrFailingCopyKeepsTheOldTable) {
       {"ListsOfDifferentLength", false,
        std::make_pair(QStringList{QStringLiteral("title"), QStringLiteral("body")}, QStringList{QStringLiteral("title")}),
        QStringLiteral("differ in length"), true},
+      {"NothingMappedOnATableWithRows", false, std::make_pair(QStringList(), QStringList()),
+       QStringLiteral("No column is mapped: the rows of the old table would be lost.")},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -152,6 +154,19 @@ TEST(VirtualTableDesignViewModel, ADeclinedOrFailingCopyKeepsTheOldTable) {
               QStringList{QStringLiteral("b")});
     ExpectNoLeftovers(Design);
   }
+}
+
+TEST(VirtualTableDesignViewModel, AnEmptyTableTakesAnEmptyMapping) {
+  TDesignDb Design(Fixture + QStringLiteral("delete from boxes;"));
+  TMappingAnswerer Answerer;
+  Answerer.Answer = std::make_pair(QStringList(), QStringList());
+  TDesignSession Session(Design, QStringLiteral("boxes"), [](TSQLiteVirtualTableInfo &T) {
+    T.SetModuleArguments(QStringLiteral("id\nminx\nmaxx\nminy\nmaxy"));
+  });
+  Session.Apply();
+  EXPECT_EQ(Answerer.Asked, 1);
+  EXPECT_TRUE(Design.Value(QStringLiteral("select sql from sqlite_schema where name = 'boxes'")).contains("maxy"));
+  ExpectNoLeftovers(Design);
 }
 
 TEST(VirtualTableDesignViewModel, ANewTableAsksNothing) {

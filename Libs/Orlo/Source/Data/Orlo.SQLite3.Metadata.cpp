@@ -783,6 +783,9 @@ void TDLSQLiteMetadata::ParseTableDDL(TSQLiteTableInfo *Table) {
 void TDLSQLiteMetadata::BuildIndexes(TSQLiteTableInfo *TableInfo, const TDDLItem *Item) {
   TableInfo->Indexes()->Clear();
   for (const TDDLItem *IndexItem : Item->Indexes()) {
+    // The engine's own indexes of PRIMARY KEY and UNIQUE constraints have no SQL: the constraints bring them.
+    if (IndexItem->SQL().isEmpty())
+      continue;
     auto Index = std::make_unique<TSQLiteIndexInfo>();
     Index->SetIndexName(IndexItem->Name());
     Index->SetSQL(IndexItem->SQL());

@@ -477,6 +477,22 @@ QString GetRenameTableSQL(const QString &OldName, const QString &NewName) {
   return Statement.Text();
 }
 
+QString GetRenameColumnSQL(const QString &TableName, const QString &OldColumn, const QString &NewColumn) {
+  const TSplitName Table = Split(TableName);
+  TSQLBuilder Builder;
+  Builder.AppendKeyword(QStringLiteral("ALTER TABLE "));
+  Builder.AppendIdentifier(Raw(SchemaOrMain(Table.Schema)));
+  Builder.Append(QStringLiteral("."));
+  Builder.AppendIdentifier(Raw(Table.Name));
+  Builder.AppendKeyword(QStringLiteral(" RENAME COLUMN "));
+  Builder.AppendIdentifier(Raw(OldColumn));
+  Builder.AppendKeyword(QStringLiteral(" TO "));
+  // The engine writes the new name into every view and trigger as it is given here: quoted only where needed,
+  // as a rename the user typed would write it.
+  Builder.Append(QuoteRawNameIfNeeded(NewColumn));
+  return Builder.ToString();
+}
+
 QString GetRenameTableInfoSQL(const TBaseTableInfo *TableInfo, const QString &NewName) {
   return GetRenameTableSQL(QualifiedOwnedName(SplitTable(TableInfo)), NewName);
 }

@@ -139,6 +139,9 @@ QString GetDropTableTriggerSQL(const TBaseTableInfo *TableInfo, const TSQLiteTri
 QString GetDropViewSQL(const TSQLiteViewInfo *ViewInfo);
 /// ALTER TABLE schema.old RENAME TO new: schema or main of OldName; only the name part of NewName.
 QString GetRenameTableSQL(const QString &OldName, const QString &NewName);
+/// ALTER TABLE schema.table RENAME COLUMN old TO new: schema or main of TableName; the column names are raw, the
+/// new one is quoted only where needed.
+QString GetRenameColumnSQL(const QString &TableName, const QString &OldColumn, const QString &NewColumn);
 /// `GetRenameTableSQL` with the table's name as OldName.
 QString GetRenameTableInfoSQL(const TBaseTableInfo *TableInfo, const QString &NewName);
 /// `GetRenameTableSQL` with the virtual table's name as OldName.

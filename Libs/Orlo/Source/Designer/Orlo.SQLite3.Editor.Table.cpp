@@ -9,6 +9,8 @@
 
 #include <QVersionNumber>
 
+#include <algorithm>
+
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
@@ -93,6 +95,152 @@ std::unique_ptr<TSQLiteTableInfo> RenamedCopy(const TSQLiteTableInfo *Dest, cons
   return Copy;
 }
 
+// RENAME COLUMN, and its rewriting of views and triggers, came with 3.25.
+bool EngineRenamesColumns(const TSQLiteTableInfo *Table) {
+  const TDLSQLiteDatabase *Database = ConnectionOf(Table);
+  if (Database == nullptr || Database->SQLite3Driver() == nullptr)
+    return true;
+  const QVersionNumber Version = QVersionNumber::fromString(Database->SQLite3Driver()->sqlite3drv_libversion());
+  return Version.isNull() || Version >= QVersionNumber(3, 25, 0);
+}
+
+struct TColumnRename {
+  QString OldName;
+  QString NewName;
+};
+
+bool ContainsName(const QStringList &Names, const QString &Name) {
+  return std::any_of(Names.cbegin(), Names.cend(), [&](const QString &Each) { return SameTextAscii(Each, Name); });
+}
+
+// The columns of the destination that carry a source column under another name. A column whose source name
+// another destination column bears cannot be built under it and keeps its new name from the start.
+QList<TColumnRename> ColumnRenames(const TSQLiteTableInfo *Source, const TSQLiteTableInfo *Dest,
+                                   const TColumnMappingList &Mapping) {
+  QList<TColumnRename> Renames;
+  for (const TColumnMapping *Pair : Mapping) {
+    if (Pair->IsRowID() || !HasColumn(Source, Pair->SourceField()))
+      continue;
+    // A new letter case alone leaves the pair as it was: the column's own name tells.
+    const TBaseFieldInfo *Field = Dest->FieldByName(Pair->DestField());
+    if (Field != nullptr && Field->FieldName() != Pair->SourceField())
+      Renames.append({Pair->SourceField(), Field->FieldName()});
+  }
+  for (bool Dropped = true; Dropped;) {
+    Dropped = false;
+    QStringList Kept;
+    for (const TBaseFieldInfo *Field : *Dest->Fields())
+      if (std::none_of(Renames.cbegin(), Renames.cend(),
+                       [&](const TColumnRename &Rename) { return SameTextAscii(Rename.NewName, Field->FieldName()); }))
+        Kept.append(Field->FieldName());
+    for (qsizetype Index = Renames.size() - 1; Index >= 0; --Index)
+      if (ContainsName(Kept, Renames[Index].OldName)) {
+        Renames.removeAt(Index);
+        Dropped = true;
+      }
+  }
+  return Renames;
+}
+
+// The renames as statements on the rebuilt table, whose renamed columns bear their source names. A column
+// whose new name another column still bears goes through a temporary name first.
+QStringList RenameColumnStatements(const QString &TableName, const QStringList &ColumnNames,
+                                   const QList<TColumnRename> &Renames) {
+  QStringList Statements;
+  QStringList Current = ColumnNames;
+  QList<TColumnRename> Final;
+  int Temp = 0;
+  for (const TColumnRename &Rename : Renames) {
+    bool Clash = false;
+    for (const QString &Name : Current)
+      if (SameTextAscii(Name, Rename.NewName) && !SameTextAscii(Name, Rename.OldName))
+        Clash = true;
+    if (!Clash) {
+      Final.append(Rename);
+      continue;
+    }
+    QString TempName;
+    do
+      TempName = QStringLiteral("_tessera_temp_column_") + QString::number(++Temp);
+    while (ContainsName(Current, TempName) || ContainsName(ColumnNames, TempName));
+    Statements.append(GetRenameColumnSQL(TableName, Rename.OldName, TempName));
+    Current.append(TempName);
+    Final.append({TempName, Rename.NewName});
+  }
+  for (const TColumnRename &Rename : Final)
+    Statements.append(GetRenameColumnSQL(TableName, Rename.OldName, Rename.NewName));
+  return Statements;
+}
+
+const TSQLiteTriggerInfo *TriggerNamed(const TSQLiteTableInfo *Table, const QString &Name) {
+  for (const TBaseTriggerInfo *Trigger : *Table->Triggers())
+    if (SameTextAscii(Trigger->TriggerName(), Name))
+      return qobject_cast<const TSQLiteTriggerInfo *>(Trigger);
+  return nullptr;
+}
+
+// Keywords as the engine reads them: any letter case and spacing.
+QString Keyword(const QString &Text) { return Text.simplified().toUpper(); }
+
+// An ascending order is the order of an index or key column that names none.
+QString Order(const QString &Text) {
+  const QString Result = Keyword(Text);
+  return Result == QLatin1String("ASC") ? QString() : Result;
+}
+
+// Collation and column names as the engine finds them: quotes are no part of the name, ASCII letter case
+// does not count.
+QString EngineName(const QString &Text) { return UnquoteIdentifier(Text.trimmed()).toLower(); }
+
+template <typename TList> void NormalizeIndexFields(const TList &Fields) {
+  for (TBaseIndexFieldInfo *Field : Fields) {
+    Field->SetSortOrder(Order(Field->SortOrder()));
+    if (auto *SQLiteField = qobject_cast<TSQLiteIndexFieldInfo *>(Field))
+      SQLiteField->SetCollate(EngineName(SQLiteField->Collate()));
+  }
+}
+
+// A copy of Table in which what the engine takes for the same is written the same: the texts a table reads
+// back after its DDL was written and parsed again differ from the edited ones only in such ways.
+std::unique_ptr<TSQLiteTableInfo> ComparableCopy(const TSQLiteTableInfo *Table) {
+  auto Copy = std::make_unique<TSQLiteTableInfo>();
+  Copy->BeginUpdate();
+  CopyObject(Table, Copy.get());
+  for (TBaseFieldInfo *Field : *Copy->Fields())
+    if (auto *SQLiteField = qobject_cast<TSQLiteFieldInfo *>(Field)) {
+      SQLiteField->SetNotNullConflictClause(Keyword(SQLiteField->NotNullConflictClause()));
+      SQLiteField->SetUniqueConflictClause(Keyword(SQLiteField->UniqueConflictClause()));
+      SQLiteField->SetGeneratedStorage(Keyword(SQLiteField->GeneratedStorage()));
+      SQLiteField->SetCollateValue(EngineName(SQLiteField->CollateValue()));
+    }
+  Copy->SetPrimaryKeyConflictClause(Keyword(Copy->PrimaryKeyConflictClause()));
+  NormalizeIndexFields(*Copy->PrimaryKeyColumns());
+  for (TSQLiteUniqueConstraintInfo *Unique : *Copy->UniqueConstraints()) {
+    Unique->SetConflictClause(Keyword(Unique->ConflictClause()));
+    NormalizeIndexFields(*Unique->Fields());
+  }
+  for (TSQLiteForeignKeyInfo *Key : *Copy->ForeignKeys()) {
+    Key->SetOnDeleteAction(Keyword(Key->OnDeleteAction()));
+    Key->SetOnUpdateAction(Keyword(Key->OnUpdateAction()));
+    Key->SetMatchIdentifier(Keyword(Key->MatchIdentifier()));
+    Key->SetDeferrable(Keyword(Key->Deferrable()));
+    Key->SetInitially(Keyword(Key->Initially()));
+  }
+  for (const TBaseIndexInfo *Index : *Copy->Indexes())
+    NormalizeIndexFields(*Index->IndexFields());
+  for (TBaseTriggerInfo *Trigger : *Copy->Triggers())
+    if (auto *SQLiteTrigger = qobject_cast<TSQLiteTriggerInfo *>(Trigger)) {
+      SQLiteTrigger->SetWhenClause(Keyword(SQLiteTrigger->WhenClause()));
+      SQLiteTrigger->SetDatabaseEvent(Keyword(SQLiteTrigger->DatabaseEvent()));
+      SQLiteTrigger->SetTriggerAction(Keyword(SQLiteTrigger->TriggerAction()));
+      QStringList Columns = SQLiteTrigger->Columns()->Lines();
+      for (QString &Column : Columns)
+        Column = EngineName(Column);
+      SQLiteTrigger->Columns()->SetLines(Columns);
+    }
+  return Copy;
+}
+
 } // namespace
 
 int GetTableChangeKind(const TSQLiteTableInfo *Source, const TSQLiteTableInfo *Dest) {
@@ -101,7 +249,7 @@ int GetTableChangeKind(const TSQLiteTableInfo *Source, const TSQLiteTableInfo *D
   if (Source == nullptr)
     return ckNewTable;
   QStringList Names;
-  GetDifferentProperties(Source, Dest, Names);
+  GetDifferentProperties(ComparableCopy(Source).get(), ComparableCopy(Dest).get(), Names);
   int Kind = ckNone;
   for (const QString &Name : Names)
     Kind |= PropertyFlag(Name);
@@ -268,10 +416,24 @@ void TSQLiteTableEditor::GetSQL(QStringList &SQL) {
   // The new table takes the source's name for the rebuild, so that the references of other objects, which
   // stay on that name while legacy_alter_table is on, find it again; a new name comes at the end.
   const bool NameChanges = Source != nullptr && SplitName(Source->TableName()).Name != SplitName(Dest->TableName()).Name;
+  // Renamed columns are built under their source names too and renamed at the end, so that the engine
+  // rewrites every view and trigger that names them, the table's own among them.
+  const QList<TColumnRename> Renames = Source != nullptr && EngineRenamesColumns(Source)
+                                           ? ColumnRenames(Source, Dest, *FColumnMapping)
+                                           : QList<TColumnRename>();
   std::unique_ptr<TSQLiteTableInfo> Renamed;
   const TSQLiteTableInfo *Created = Dest;
-  if (NameChanges) {
-    Renamed = RenamedCopy(Dest, Source->TableName());
+  if (NameChanges || !Renames.isEmpty()) {
+    Renamed = RenamedCopy(Dest, NameChanges ? Source->TableName() : Dest->TableName());
+    // Through names no column bears, so that keys, indexes and trigger columns follow the right column when
+    // names change places.
+    QList<TBaseFieldInfo *> Fields;
+    for (const TColumnRename &Rename : Renames)
+      Fields.append(Renamed->FieldByName(Rename.NewName));
+    for (qsizetype Index = 0; Index < Fields.size(); ++Index)
+      Fields[Index]->SetFieldName(QStringLiteral("_tessera_renamed_column_") + QString::number(Index + 1));
+    for (qsizetype Index = 0; Index < Fields.size(); ++Index)
+      Fields[Index]->SetFieldName(Renames[Index].OldName);
     Created = Renamed.get();
   }
 
@@ -308,6 +470,12 @@ void TSQLiteTableEditor::GetSQL(QStringList &SQL) {
       if (Field != nullptr && !Field->GeneratedExpr().isEmpty())
         Pairs.Delete(Index);
     }
+    for (TColumnMapping *Pair : Pairs)
+      for (const TColumnRename &Rename : Renames)
+        if (!Pair->IsRowID() && SameTextAscii(Pair->DestField(), Rename.NewName)) {
+          Pair->SetDestField(Rename.OldName);
+          break;
+        }
     if (Pairs.Count() > 0)
       Add(GetCopyDataSQL(QuoteRawObjectNameIfNeeded(Schema, TempName), Created->TableName(), Pairs));
     Add(GetDropTableSQL(Schema, TempName));
@@ -315,12 +483,37 @@ void TSQLiteTableEditor::GetSQL(QStringList &SQL) {
   for (const TBaseIndexInfo *Index : *Created->Indexes())
     if (!IsEngineIndexName(Index->IndexName()))
       Add(GetCreateIndexSQL(Created, Index));
-  for (const TBaseTriggerInfo *Trigger : *Created->Triggers())
-    if (const auto *SQLiteTrigger = qobject_cast<const TSQLiteTriggerInfo *>(Trigger))
-      Add(GetTableTriggerSQL(Created, SQLiteTrigger));
+  // A trigger as the source has it still names the columns by their source names: it is created before the
+  // renames, which rewrite it. One the user changed or added is meant for the new names and comes after them.
+  // (It is written from the destination, whose UPDATE OF list names the new columns.)
+  QList<const TSQLiteTriggerInfo *> AfterRenames;
+  for (int Index = 0; Index < Created->Triggers()->Count(); ++Index) {
+    const auto *Trigger = qobject_cast<const TSQLiteTriggerInfo *>(Created->Triggers()->Items(Index));
+    if (Trigger == nullptr)
+      continue;
+    const TSQLiteTriggerInfo *Original = Source != nullptr ? TriggerNamed(Source, Trigger->TriggerName()) : nullptr;
+    if (!Renames.isEmpty() && (Original == nullptr || !SameObject(Original, Trigger)))
+      AfterRenames.append(qobject_cast<const TSQLiteTriggerInfo *>(Dest->Triggers()->Items(Index)));
+    else
+      Add(GetTableTriggerSQL(Created, Trigger));
+  }
+  bool LegacyOff = false;
+  if (!Renames.isEmpty()) {
+    Pragma("legacy_alter_table", "off");
+    LegacyOff = true;
+    QStringList ColumnNames;
+    for (const TBaseFieldInfo *Field : *Created->Fields())
+      ColumnNames.append(Field->FieldName());
+    for (const QString &Statement : RenameColumnStatements(Created->TableName(), ColumnNames, Renames))
+      Add(Statement);
+    for (const TSQLiteTriggerInfo *Trigger : AfterRenames)
+      if (Trigger != nullptr)
+        Add(GetTableTriggerSQL(Created, Trigger));
+  }
   const bool RenameInside = NameChanges && RenameFollowsWithKeysOff(Source);
   if (RenameInside) {
-    Pragma("legacy_alter_table", "off");
+    if (!LegacyOff)
+      Pragma("legacy_alter_table", "off");
     Rename(TempName);
   }
   Add(GetReleaseSQL(Savepoint));

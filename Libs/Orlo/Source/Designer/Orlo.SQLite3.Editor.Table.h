@@ -31,7 +31,8 @@ enum TTableChangeKind : int {
 };
 
 /// The change kind between Source (the table in the database, null for a new table) and Dest (the edited copy,
-/// null for none). Raises "Can not compare property ..." when a property cannot be compared. Main thread.
+/// null for none). Texts are compared as the engine reads them: keywords in any letter case, collation and
+/// trigger column names without quotes and in any letter case, ASC as no order. Raises "Can not compare property ..." when a property cannot be compared. Main thread.
 int GetTableChangeKind(const TSQLiteTableInfo *Source, const TSQLiteTableInfo *Dest);
 
 /// The name by which the table's rowid can be selected: empty for a WITHOUT ROWID table, else the first of
@@ -56,7 +57,10 @@ bool IsEngineIndexName(const QString &Name);
 /// temporary name, the new table is created under the source's name, the rows are copied through the column
 /// mapping (the rowid through the alias the new table has when the script is made; generated columns are
 /// never written), the moved-aside table is dropped and the indexes and triggers are created again (the
-/// engine's own indexes of keys and UNIQUE constraints come with the table). A new name is
+/// engine's own indexes of keys and UNIQUE constraints come with the table). Renamed columns (on engines from
+/// 3.25 on) are built under their source names and renamed last by the engine, with `legacy_alter_table` off,
+/// so that every view and trigger that names them follows; the table's own triggers that the user left as
+/// they were are created before those renames, changed and new ones after them. A new name is
 /// given last: inside the savepoint with `legacy_alter_table` off on engines from 3.26 on (which rewrite
 /// references then even while foreign keys are off), after foreign keys are back on with older ones.
 class TSQLiteTableEditor : public TSQLiteBaseEditor {

@@ -93,10 +93,9 @@ TEST_F(MetadataTest, BuildsTablesFromTheirStoredDDL) {
   EXPECT_EQ(T->CheckConstraints()->Count(), 1);
   EXPECT_EQ(T->UniqueConstraints()->Count(), 0);
 
-  // The engine's own index for UNIQUE, then i.
-  ASSERT_EQ(T->Indexes()->Count(), 2);
-  EXPECT_TRUE(T->Indexes()->Items(0)->SQL().isEmpty());
-  auto *Index = static_cast<TSQLiteIndexInfo *>(T->Indexes()->Items(1));
+  // Only i: the engine's own index for UNIQUE comes with the constraint.
+  ASSERT_EQ(T->Indexes()->Count(), 1);
+  auto *Index = static_cast<TSQLiteIndexInfo *>(T->Indexes()->Items(0));
   EXPECT_EQ(Index->IndexName(), QStringLiteral("i"));
   EXPECT_TRUE(Index->Unique());
   EXPECT_FALSE(Index->Where().isEmpty());
@@ -467,4 +466,33 @@ TEST_F(MetadataTest, ObjectsThatCannotBeBuiltAreReportedInOneExceptionAndStay) {
   EXPECT_FALSE(Db->HasPendingChanges());
   // A second refresh finds no difference and raises nothing.
   EXPECT_NO_THROW(Model->Refresh());
+}
+
+TEST_F(MetadataTest, EngineIndexesAreNotListedAndGeneratedDDLRuns) {
+  Db->Execute(QStringLiteral("create table u(a unique, b, unique (a, b));"
+                             "create table k(code text primary key, v);"
+                             "create table w(x, y, primary key (x, y)) without rowid;"
+                             "create index kv on k(v);"));
+  Model->SetDatabase(Db.get());
+  Model->Refresh();
+  const struct {
+    const char *Table;
+    QStringList Indexes;
+  } Cases[] = {{"u", {}}, {"k", {QStringLiteral("kv")}}, {"w", {}}};
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Table);
+    TSQLiteTableInfo *Info = Table(QString::fromLatin1(C.Table));
+    ASSERT_NE(Info, nullptr);
+    QStringList Names;
+    for (const TBaseIndexInfo *Index : *Info->Indexes())
+      Names.append(Index->IndexName());
+    EXPECT_EQ(Names, C.Indexes);
+    SchemaModelTest::TOracleDb Replayed;
+    EXPECT_EQ(Replayed.Run(Info->GeneratedSQL()), QString()) << Str(Info->GeneratedSQL());
+    EXPECT_EQ(Replayed.Rows(QStringLiteral("select count(*) from sqlite_master where type = 'index'")),
+              QStringList{Db->GetStringValue(QStringLiteral("select count(*) from sqlite_master where type = 'index' "
+                                                            "and tbl_name = '%1'")
+                                                 .arg(QString::fromLatin1(C.Table)))})
+        << "the constraints bring the engine's indexes again";
+  }
 }

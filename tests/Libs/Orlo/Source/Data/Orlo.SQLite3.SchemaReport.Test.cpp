@@ -144,3 +144,10 @@ TEST_F(SchemaReportTest, WithoutAFileOrAConnection) {
             (QStringList{QStringLiteral("Refreshing schema"), QStringLiteral("Finished refreshing schema")}));
   EXPECT_EQ(GetSchemaReport(nullptr), QString());
 }
+
+TEST_F(SchemaReportTest, TheEnginesOwnIndexesAreNotListed) {
+  Db->Execute(QStringLiteral("create table k(code text primary key, v unique); create index kv on k(v);"));
+  const QString Text = Report();
+  EXPECT_FALSE(Text.contains(QStringLiteral("autoindex"))) << Str(Text);
+  EXPECT_TRUE(Text.contains(QStringLiteral("\r\n    Indexes: 1\r\n        [kv]"))) << Str(Text);
+}

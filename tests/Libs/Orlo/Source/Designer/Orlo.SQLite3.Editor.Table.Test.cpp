@@ -86,10 +86,13 @@ TEST_F(TableEditorTest, ColumnRenameRebuildsTheTableUnderItsNameInThisOrder) {
                               "PRAGMA \"main\".\"foreign_keys\" = 'off'",
                               "SAVEPOINT \"tessera_apply_design_transaction\"",
                               "ALTER TABLE \"main\".\"t\" RENAME TO \"_tessera_temp_table_1\"",
-                              "CREATE TABLE \"main\".\"t\"(   \"a\",    \"c\")",
-                              "INSERT INTO \"main\".\"t\"(\"rowid\", \"a\", \"c\") SELECT \"rowid\", \"a\", \"b\" FROM "
+                              "CREATE TABLE \"main\".\"t\"(   \"a\",    \"b\")",
+                              "INSERT INTO \"main\".\"t\"(\"rowid\", \"a\", \"b\") SELECT \"rowid\", \"a\", \"b\" FROM "
                               "\"main\".\"_tessera_temp_table_1\"",
                               "DROP TABLE IF EXISTS \"main\".\"_tessera_temp_table_1\"",
+                              // The engine's own rename carries the new name into every view and trigger.
+                              "PRAGMA \"main\".\"legacy_alter_table\" = 'off'",
+                              "ALTER TABLE \"main\".\"t\" RENAME COLUMN \"b\" TO c",
                               "RELEASE \"tessera_apply_design_transaction\"",
                               "PRAGMA \"main\".\"foreign_keys\" = 'on'",
                               "PRAGMA \"main\".\"legacy_alter_table\" = 'off'",
@@ -258,7 +261,7 @@ TEST_F(TableEditorTest, GeneratedColumnsAreNeverWrittenAndAnEmptyCopyStillDropsT
 
 TEST_F(TableEditorTest, EngineIndexesAreLeftToTheirConstraints) {
   Edit(QStringLiteral("create table t(a unique, b); create index i on t(b)"), QStringLiteral("t"));
-  ASSERT_EQ(Dest->Indexes()->Count(), 2);
+  ASSERT_EQ(Dest->Indexes()->Count(), 1);
   Field(1)->SetSQLType(QStringLiteral("int"));
   const QStringList SQL = Statements();
   EXPECT_TRUE(SQL.filter(QStringLiteral("autoindex")).isEmpty()) << Lines(SQL);
