@@ -226,9 +226,11 @@ TEST(ViewPanel, SelectedFollowsTheFocusOfItsOwnWindow) {
   EXPECT_TRUE(Panel->Selected()) << "another window's focus leaves the panel selected";
   EXPECT_EQ(Log.Count, Changes);
   Box.hide();
+  Window.activateWindow();
   QApplication::setActiveWindow(&Window);
   Inside->setFocus();
-  QCoreApplication::processEvents();
+  // Focus set in a window that is not active yet is only remembered: wait until it has arrived.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == Inside; }, 5000));
   EXPECT_TRUE(Panel->Selected());
   EXPECT_EQ(Log.Count, Changes);
 
