@@ -741,14 +741,15 @@ bool TOrloGridModel::Step() {
   }
   const qint64 Size = WindowSize();
   if (FTargetRow == LastRowWish) {
-    if (EndKnown()) {
-      FTargetRow = std::max<qint64>(0, KnownRowCount() - 1);
-    } else {
-      // Onward from the last window held: the end is found only by reading up to it.
+    if (!EndKnown() && CanReadEndAtOnce()) {
+      ReadLastWindow();
+    } else if (!EndKnown()) {
+      // Onward from the last window held: the end of such a result is found only by reading up to it.
       const qint64 Next = FWindows.empty() ? 0 : FWindows.rbegin()->first + 1;
       ReadWindow(Next);
       return true;
     }
+    FTargetRow = std::max<qint64>(0, KnownRowCount() - 1);
   }
   if (EndKnown() && FTargetRow >= KnownRowCount())
     FTargetRow = std::max<qint64>(0, KnownRowCount() - 1);
@@ -760,31 +761,51 @@ bool TOrloGridModel::Step() {
     FTargetRow = -1;
     return false;
   }
-  const qint64 Wanted = FTargetRow / Size;
-  // The nearest complete window below the wished one and the nearest one above it.
-  std::optional<qint64> Below, Above;
-  for (const auto &[Index, Window] : FWindows) {
-    if (Index < Wanted && qint64(Window.Rows.size()) == Size)
-      Below = Index;
-    if (Index > Wanted && !Above)
-      Above = Index;
-  }
-  qint64 Next = 0;
-  if (Above && *Above == Wanted + 1 && (!Below || Wanted - *Below > 8))
-    Next = Wanted; // right before a window held: one step back
-  else if (Below)
-    Next = *Below + 1;
-  else if (Above && *Above - 1 == Wanted)
-    Next = Wanted;
+  // The window of the wished row is read at once, wherever it lies among the rows seen or counted; past the
+  // rows seen of a result whose end is unknown, the next window not seen is read.
+  qint64 Next = FTargetRow / Size;
+  if (!EndKnown() && Next * Size > KnownRowCount())
+    Next = KnownRowCount() / Size;
   ReadWindow(Next);
   // A read that found the end before the wished row ends the wish at the last row.
   if (EndKnown() && FTargetRow >= KnownRowCount())
     FTargetRow = std::max<qint64>(0, KnownRowCount() - 1);
-  if (IsRowLoaded(FTargetRow)) {
+  // The wished window read and the row still missing (rows deleted meanwhile): the wish ends.
+  if (IsRowLoaded(FTargetRow) || Next == FTargetRow / Size) {
     FTargetRow = -1;
     return false;
   }
   return true;
+}
+
+bool TOrloGridModel::CanReadEndAtOnce() const {
+  // Rows read in key order are counted and their last window read from the end of that order.
+  return FSQLDataSet && !FSQLDataSet->KeyColumn().isEmpty() && FSQLDataSet->OrderClause().isEmpty();
+}
+
+void TOrloGridModel::ReadLastWindow() {
+  FReading = true;
+  try {
+    FSQLDataSet->ReadToEnd();
+  } catch (...) {
+    FReading = false;
+    FTargetRow = -1;
+    throw;
+  }
+  FReading = false;
+  ++FWindowReads;
+  StoreContainerWindow();
+  UpdateRowCount();
+  auto *Recs = dynamic_cast<TDLBufferedData *>(FSQLDataSet->Recs());
+  if (!Recs || Recs->LoadedCount() == 0)
+    return;
+  const qint64 First = Recs->Offset();
+  const qint64 Last = First + Recs->LoadedCount() - 1;
+  const qint64 From = std::max(First, FBlockStart);
+  const qint64 To = std::min<qint64>(Last, FBlockStart + rowCount() - 1);
+  if (To >= From && columnCount() > 0)
+    emit dataChanged(index(int(From - FBlockStart), 0), index(int(To - FBlockStart), columnCount() - 1));
+  emit RowsArrived(First, Last);
 }
 
 bool TOrloGridModel::SyncCursor(qint64 Row) {
@@ -1427,6 +1448,11 @@ TOrloDBGridDX::TOrloDBGridDX(QWidget *Parent) : QTableView(Parent) {
   // the mouse is, which a grid bound to new rows need not wait for.
   FRowBar->setGeometry(QRect());
   connect(FRowBar, &QScrollBar::valueChanged, this, &TOrloDBGridDX::RowBarMoved);
+  // While the thumb is dragged only the rows under it when it rests are read: each move restarts the pause.
+  FThumbRest.setSingleShot(true);
+  FThumbRest.setInterval(ThumbRestPause);
+  connect(&FThumbRest, &QTimer::timeout, this, &TOrloDBGridDX::ThumbRested);
+  connect(FRowBar, &QScrollBar::sliderReleased, this, &TOrloDBGridDX::ThumbRested);
   connect(FModel, &TOrloGridModel::TotalRowCountChanged, this, &TOrloDBGridDX::UpdateRowBar);
   connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
     if (FMovingBlock)
@@ -2235,6 +2261,11 @@ void TOrloDBGridDX::RowBarMoved(int Value) {
 // The rows brought to the bottom while the end is unknown: they are read on to the end, and the view stays at
 // the bottom as they arrive; any other scroll ends that.
 void TOrloDBGridDX::FollowBottom(bool AtBottom) {
+  if (FRowBar->isSliderDown()) {
+    FFollowScroll = false;
+    FThumbRest.start();
+    return;
+  }
   FFollowScroll = AtBottom && FRowBar->maximum() > 0 && !FModel->EndKnown();
   if (FFollowScroll)
     FModel->RequestLastRow();
@@ -2446,7 +2477,23 @@ void TOrloDBGridDX::scrollContentsBy(int Dx, int Dy) {
     FFilterRow->Relayout();
 }
 
+void TOrloDBGridDX::ThumbRested() {
+  FThumbRest.stop();
+  FollowBottom(FRowBar->value() == FRowBar->maximum());
+  if (!FFollowScroll)
+    FModel->EndLastRowWish();
+  ReadVisibleRows();
+}
+
 void TOrloDBGridDX::RequestVisibleRows() {
+  if (FRowBar && FRowBar->isSliderDown()) {
+    FThumbRest.start();
+    return;
+  }
+  ReadVisibleRows();
+}
+
+void TOrloDBGridDX::ReadVisibleRows() {
   const int First = rowAt(0);
   if (First < 0)
     return;
