@@ -1591,6 +1591,16 @@ void TOrloDBGridDX::SetSortColumns(const QList<std::pair<int, bool>> &Value) {
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(FSortColumns.first().first,
                                          FSortColumns.first().second ? Qt::DescendingOrder : Qt::AscendingOrder);
+    // The arrow never clips the label: the sorted column grows when it lacks the room.
+    const int Column = FSortColumns.first().first;
+    if (const TField *Field = FModel->ColumnField(Column)) {
+      const int Width = HeaderWidth(QFontMetrics(font()), Column);
+      if (Width > columnWidth(Column)) {
+        FColWidths.UpdateWidth(Field->FieldName(), Width);
+        FColWidths.SetUpdated(true);
+        ApplyColumnWidths();
+      }
+    }
   }
 }
 
@@ -1930,7 +1940,7 @@ void TOrloDBGridDX::AdjustColumns() {
     const TField *Field = FModel->ColumnField(Column);
     if (!Field)
       continue;
-    int Width = TextWidth(Metrics, Field->DisplayLabel()) + 8;
+    int Width = HeaderWidth(Metrics, Column);
     if (!Changed)
       Width = std::max(Width, columnWidth(Column));
     const int Rows = std::min(FModel->rowCount(), 49);
@@ -1948,6 +1958,65 @@ void TOrloDBGridDX::AdjustColumns() {
   FColWidths.SetUpdated(true);
   ApplyColumnWidths();
   FAdjustingColumns = false;
+}
+
+int TOrloDBGridDX::HeaderWidth(const QFontMetrics &Metrics, int Column) const {
+  const TField *Field = FModel->ColumnField(Column);
+  if (!Field)
+    return 0;
+  int Width = TextWidth(Metrics, Field->DisplayLabel()) + 8;
+  // A header that can show the sort arrow keeps room for it beside the label.
+  if (FSorting || horizontalHeader()->isSortIndicatorShown()) {
+    const int Margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
+    const int Mark = style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, horizontalHeader());
+    Width += std::max(Mark, Metrics.height()) + 2 * Margin;
+  }
+  return Width;
+}
+
+void TOrloDBGridDX::QueueShownRowsWidths() {
+  if (FShownWidthsQueued || FModel->columnCount() == 0)
+    return;
+  FShownWidthsQueued = true;
+  QMetaObject::invokeMethod(this, &TOrloDBGridDX::WidenForShownRows, Qt::QueuedConnection);
+}
+
+void TOrloDBGridDX::WidenForShownRows() {
+  FShownWidthsQueued = false;
+  if (FAdjustingColumns || IsEditing() || FModel->columnCount() == 0)
+    return;
+  const int First = rowAt(0);
+  if (First < 0)
+    return;
+  int Last = rowAt(viewport()->height() - 1);
+  if (Last < 0)
+    Last = FModel->rowCount() - 1;
+  const QFontMetrics Metrics(font());
+  const int MaxWidth = 50 * Metrics.horizontalAdvance(QLatin1Char('W'));
+  bool Wider = false;
+  for (int Column = 0; Column < FModel->columnCount(); ++Column) {
+    const TField *Field = FModel->ColumnField(Column);
+    const int Current = columnWidth(Column);
+    if (!Field || IsBlobType(Field->DataType()) || Current >= MaxWidth || isColumnHidden(Column))
+      continue;
+    int Width = Current;
+    for (int Row = First; Row <= Last; ++Row) {
+      const QModelIndex Index = FModel->index(Row, Column);
+      if (Index.data(TOrloGridModel::CellKindRole).toInt() != int(TCellKind::Text))
+        continue;
+      Width = std::max(Width, TextWidth(Metrics, FirstLine(Index.data().toString())) + 8);
+    }
+    Width = std::min(Width, MaxWidth);
+    if (Width > Current) {
+      FColWidths.UpdateWidth(Field->FieldName(), Width);
+      Wider = true;
+    }
+  }
+  // All columns that grew are applied at once: one layout for the rows shown.
+  if (Wider) {
+    FColWidths.SetUpdated(true);
+    ApplyColumnWidths();
+  }
 }
 
 int TOrloDBGridDX::TextWidth(const QFontMetrics &Metrics, const QString &Text) const {
@@ -2285,6 +2354,7 @@ void TOrloDBGridDX::ViewScrolled() {
     FRowBar->setValue(Top);
   FSyncingBar = Syncing;
   RequestVisibleRows();
+  QueueShownRowsWidths();
   if (!FBlockCheckQueued && !FMovingBlock) {
     // The block moves once the scrolling of this turn is done, before the rows shown reach its edge.
     FBlockCheckQueued = true;
@@ -2369,7 +2439,10 @@ void TOrloDBGridDX::keyReleaseEvent(QKeyEvent *Event) {
   QTableView::keyReleaseEvent(Event);
 }
 
-void TOrloDBGridDX::FollowLastRow(qint64, qint64) {
+void TOrloDBGridDX::FollowLastRow(qint64 First, qint64 Last) {
+  // Rows read where the view shows them may need wider columns.
+  if (const qint64 Top = TopRow(); Last >= Top && First <= Top + VisibleRowCount())
+    QueueShownRowsWidths();
   // While rows stream in, the view moves on a few times a second, not after every window: each move repaints.
   const bool Resting = FModel->PendingRow() < 0;
   if ((FFollowScroll || FFollowLast) && !Resting && FFollowClock.isValid() && FFollowClock.elapsed() < 100)

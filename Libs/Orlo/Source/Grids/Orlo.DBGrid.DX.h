@@ -439,6 +439,11 @@ public:
   void AdjustColumns();
   /// The width Text takes in the grid's font: the glyph run's width for texts the delegate draws as one.
   int TextWidth(const QFontMetrics &Metrics, const QString &Text) const;
+  /// The width a column's header needs: its label, and room for the sort arrow while sorting is possible.
+  int HeaderWidth(const QFontMetrics &Metrics, int Column) const;
+  /// Widens (never narrows) the columns whose shown rows need more room, up to 50 "W" widths; applied once
+  /// for all columns, after the scrolling or reading of the current turn.
+  void WidenForShownRows();
   /// Raises the column's stored width to fit Text (the first line, plus padding, 64..400 pixels).
   void AdjustColumnWidth(int Column, const QString &Text);
   /// Applies the stored widths when they changed.
@@ -518,6 +523,7 @@ private:
   void ReadVisibleRows();
   void ThumbRested();
   void FollowLastRow(qint64 First, qint64 Last);
+  void QueueShownRowsWidths();
   void CheckSelectedField();
   QString ColumnFieldName(int Column) const;
   // The block of rows and the scroll bar over all rows.
@@ -564,6 +570,7 @@ private:
   bool FImmediateEditor = true;
   bool FAdjustingColumns = false;
   bool FAdjustQueued = false;
+  bool FShownWidthsQueued = false;
   bool FApplyQueued = false;
   bool FFiltering = false;
   bool FFollowLast = false;

@@ -19,6 +19,7 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -920,6 +921,45 @@ TEST_F(GridTest, ColumnWidthsFollowTheData) {
   QCoreApplication::processEvents();
   EXPECT_EQ(Grid->GridModel()->columnCount(), 3);
   EXPECT_GE(Grid->columnWidth(1), Metrics.horizontalAdvance(QStringLiteral("a rather long name to measure")) + 8);
+}
+
+// Columns widen (never narrow) for the rows shown, wherever they lie; a header keeps room for its sort arrow.
+TEST_F(GridTest, ColumnsWidenForTheRowsShown) {
+  Db->Execute(QStringLiteral("create table t (id integer primary key, name text, a_long_column_label integer);"
+                             "with recursive n(x) as (select 1 union all select x + 1 from n where x < 3000)"
+                             " insert into t select x, 'n' || x, 1 from n;"
+                             "update t set name = 'a much wider name than any row above it' where id = 2501;"));
+  Show(QStringLiteral("t"));
+  const QFontMetrics Metrics(Grid->font());
+  const int Wide = Metrics.horizontalAdvance(QStringLiteral("a much wider name than any row above it")) + 8;
+  const int Before = Grid->columnWidth(1);
+  ASSERT_LT(Before, Wide);
+  // The end read (the count known), then the rows far above it shown.
+  Grid->GridModel()->RequestLastRow();
+  Settle();
+  ASSERT_EQ(Grid->GridModel()->TotalRowCount(), 3000);
+  QCoreApplication::processEvents();
+  Grid->ScrollToRow(2498);
+  ASSERT_EQ(Grid->TopRow(), 2498);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Grid->GridModel()->IsRowLoaded(2500); }, 10000));
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(Text(Grid->GridModel()->ModelRow(2500), 1), QStringLiteral("a much wider name than any row above it"));
+  EXPECT_GE(Grid->columnWidth(1), Wide);
+  EXPECT_LE(Grid->columnWidth(1), 50 * Metrics.horizontalAdvance(QLatin1Char('W')));
+  const int Widened = Grid->columnWidth(1);
+  Grid->ScrollToRow(0);
+  Settle();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Grid->columnWidth(1), Widened) << "a column never narrows by itself";
+
+  // Sorting on: the header's label and the sort arrow both fit.
+  Grid->SetSorting(true);
+  Grid->SetSortColumns({{2, false}});
+  QCoreApplication::processEvents();
+  const int Arrow = Grid->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, Grid->horizontalHeader());
+  EXPECT_GE(Grid->columnWidth(2), Metrics.horizontalAdvance(QStringLiteral("a_long_column_label")) + 8 + Arrow);
 }
 
 TEST_F(GridTest, LinksAndTheConditionalFormattingNotice) {
