@@ -654,9 +654,14 @@ TEST_F(GridTest, CountFromTheQueryThreadsArrivesLater) {
   Source = std::make_unique<TDataSource>();
   Source->SetDataSet(Table.get());
   Grid = std::make_unique<TOrloDBGrid>();
+  Grid->resize(600, 300);
   Grid->SetDataSource(Source.get());
+  Grid->show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Table->EofReached(); }, 10000));
+  QCoreApplication::processEvents();
   EXPECT_EQ(Grid->GridModel()->rowCount(), 3000);
+  // The scroll bar spans the rows counted.
+  EXPECT_EQ(Grid->RowScrollBar()->maximum(), 3000 - Grid->VisibleRowCount());
   // The rows between are empty until read; a wish for one far row reads only up to it.
   EXPECT_EQ(Text(2000, 1), QString());
   Settle();
