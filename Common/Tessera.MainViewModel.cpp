@@ -1500,6 +1500,11 @@ void TTesseraMainViewModel::HookDataSet(TDataSet *DataSet, bool Hook) {
   DataSet->AfterRefresh = Handler;
   if (SQLDataSet)
     DataSet->AfterScroll = Handler;
+  // A count made on the query threads arrives later.
+  if (auto *SQL = qobject_cast<TDLSQLDataSet *>(DataSet); SQL && Hook)
+    connect(SQL, &TDLSQLDataSet::RecordCountArrived, this, [this] { DataSetChanged(nullptr); });
+  else if (SQL)
+    disconnect(SQL, &TDLSQLDataSet::RecordCountArrived, this, nullptr);
 }
 
 void TTesseraMainViewModel::SetCurrentDataSet(TDataSet *Value) {
@@ -2195,9 +2200,14 @@ void TTesseraMainViewModel::UpdateRecordNumberStatus() {
     SetRecordNumberStatus(QString());
     return;
   }
-  const QString Format = DataSet->ValidRecordCount() ? Res(QStringLiteral("Record %1 of %2"))
-                                                     : Res(QStringLiteral("Record %1 of at least %2"));
-  SetRecordNumberStatus(Format.arg(DataSet->RecNo()).arg(DataSet->RecordCount()));
+  // A count that is not exact is only room to scroll: then the rows seen are what is known.
+  const QLocale Locale;
+  if (DataSet->ValidRecordCount())
+    SetRecordNumberStatus(Res(QStringLiteral("Record %1 of %2"))
+                              .arg(Locale.toString(DataSet->RecNo()), Locale.toString(DataSet->RecordCount())));
+  else
+    SetRecordNumberStatus(Res(QStringLiteral("Record %1 of more than %2"))
+                              .arg(Locale.toString(DataSet->RecNo()), Locale.toString(DataSet->LastRecNo())));
 }
 
 void TTesseraMainViewModel::ResetQueryStatus() { SetQueryStatus(Res(QStringLiteral("Ready"))); }

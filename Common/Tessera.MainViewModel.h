@@ -339,8 +339,8 @@ public:
   /// `ItemDescription`, `DatabaseDescription` and `FileDescription` from the current object and database; runs
   /// 100 ms after the last change of either.
   void UpdateDescriptions();
-  /// "Record n of m" (or "of at least m" while the rows are still loading) for an open SQL dataset shown as a
-  /// grid; empty otherwise.
+  /// "Record n of m" once the rows are counted (or read to their end), "Record n of more than m" (m the rows
+  /// seen) before, for an open SQL dataset shown as a grid; empty otherwise. Numbers in the user's locale.
   void UpdateRecordNumberStatus();
   /// `QueryStatus` becomes "Ready".
   void ResetQueryStatus();

@@ -677,15 +677,26 @@ TEST_F(MainViewFactory, RecordNumberStatusShowsTheRowAndTheCount) {
   DataSet.Open();
   ViewModel->SetCurrentDataSet(&DataSet);
   RunDeferredCalls();
-  const QString Expected = DataSet.ValidRecordCount() ? QStringLiteral("Record 1 of 2")
-                                                      : QStringLiteral("Record 1 of at least 2");
-  EXPECT_EQ(Panel->RecordNumberStatus(), Expected);
+  ASSERT_TRUE(DataSet.ValidRecordCount());
+  EXPECT_EQ(Panel->RecordNumberStatus(), QStringLiteral("Record 1 of 2"));
   DataSet.Next();
   RunDeferredCalls();
   EXPECT_TRUE(Panel->RecordNumberStatus().startsWith(QStringLiteral("Record 2 of")));
   DataSet.Close();
   RunDeferredCalls();
   EXPECT_EQ(Panel->RecordNumberStatus(), QString());
+
+  // Rows not counted: the rows seen, never a guess as a count; read to their end, the count.
+  DataSet.SetSQLStr(QStringLiteral("with recursive n(x) as (select 1 union all select x + 1 from n where x < 900)"
+                                   " select x from n"));
+  DataSet.Open();
+  RunDeferredCalls();
+  ASSERT_FALSE(DataSet.ValidRecordCount());
+  EXPECT_EQ(Panel->RecordNumberStatus(), QStringLiteral("Record 1 of more than %1").arg(DataSet.LastRecNo()));
+  DataSet.Last();
+  RunDeferredCalls();
+  EXPECT_EQ(Panel->RecordNumberStatus(), QStringLiteral("Record 900 of 900"));
+  DataSet.Close();
   ViewModel->SetCurrentDataSet(nullptr);
 }
 

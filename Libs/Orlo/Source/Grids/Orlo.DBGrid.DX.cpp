@@ -756,14 +756,15 @@ bool TOrloGridModel::Step() {
   }
   const qint64 Size = WindowSize();
   if (FTargetRow == LastRowWish) {
-    if (EndKnown()) {
-      FTargetRow = std::max<qint64>(0, KnownRowCount() - 1);
-    } else {
-      // Onward from the last window held: the end is found only by reading up to it.
+    if (!EndKnown() && CanReadEndAtOnce()) {
+      ReadLastWindow();
+    } else if (!EndKnown()) {
+      // Onward from the last window held: the end of such a result is found only by reading up to it.
       const qint64 Next = FWindows.empty() ? 0 : FWindows.rbegin()->first + 1;
       ReadWindow(Next);
       return true;
     }
+    FTargetRow = std::max<qint64>(0, KnownRowCount() - 1);
   }
   if (EndKnown() && FTargetRow >= KnownRowCount())
     FTargetRow = std::max<qint64>(0, KnownRowCount() - 1);
@@ -775,31 +776,51 @@ bool TOrloGridModel::Step() {
     FTargetRow = -1;
     return false;
   }
-  const qint64 Wanted = FTargetRow / Size;
-  // The nearest complete window below the wished one and the nearest one above it.
-  std::optional<qint64> Below, Above;
-  for (const auto &[Index, Window] : FWindows) {
-    if (Index < Wanted && qint64(Window.Rows.size()) == Size)
-      Below = Index;
-    if (Index > Wanted && !Above)
-      Above = Index;
-  }
-  qint64 Next = 0;
-  if (Above && *Above == Wanted + 1 && (!Below || Wanted - *Below > 8))
-    Next = Wanted; // right before a window held: one step back
-  else if (Below)
-    Next = *Below + 1;
-  else if (Above && *Above - 1 == Wanted)
-    Next = Wanted;
+  // The window of the wished row is read at once, wherever it lies among the rows seen or counted; past the
+  // rows seen of a result whose end is unknown, the next window not seen is read.
+  qint64 Next = FTargetRow / Size;
+  if (!EndKnown() && Next * Size > KnownRowCount())
+    Next = KnownRowCount() / Size;
   ReadWindow(Next);
   // A read that found the end before the wished row ends the wish at the last row.
   if (EndKnown() && FTargetRow >= KnownRowCount())
     FTargetRow = std::max<qint64>(0, KnownRowCount() - 1);
-  if (IsRowLoaded(FTargetRow)) {
+  // The wished window read and the row still missing (rows deleted meanwhile): the wish ends.
+  if (IsRowLoaded(FTargetRow) || Next == FTargetRow / Size) {
     FTargetRow = -1;
     return false;
   }
   return true;
+}
+
+bool TOrloGridModel::CanReadEndAtOnce() const {
+  // Rows read in key order are counted and their last window read from the end of that order.
+  return FSQLDataSet && !FSQLDataSet->KeyColumn().isEmpty() && FSQLDataSet->OrderClause().isEmpty();
+}
+
+void TOrloGridModel::ReadLastWindow() {
+  FReading = true;
+  try {
+    FSQLDataSet->ReadToEnd();
+  } catch (...) {
+    FReading = false;
+    FTargetRow = -1;
+    throw;
+  }
+  FReading = false;
+  ++FWindowReads;
+  StoreContainerWindow();
+  UpdateRowCount();
+  auto *Recs = dynamic_cast<TDLBufferedData *>(FSQLDataSet->Recs());
+  if (!Recs || Recs->LoadedCount() == 0)
+    return;
+  const qint64 First = Recs->Offset();
+  const qint64 Last = First + Recs->LoadedCount() - 1;
+  const qint64 From = std::max(First, FBlockStart);
+  const qint64 To = std::min<qint64>(Last, FBlockStart + rowCount() - 1);
+  if (To >= From && columnCount() > 0)
+    emit dataChanged(index(int(From - FBlockStart), 0), index(int(To - FBlockStart), columnCount() - 1));
+  emit RowsArrived(First, Last);
 }
 
 bool TOrloGridModel::SyncCursor(qint64 Row, bool Jump) {
@@ -1449,6 +1470,11 @@ TOrloDBGridDX::TOrloDBGridDX(QWidget *Parent) : QTableView(Parent) {
   // the mouse is, which a grid bound to new rows need not wait for.
   FRowBar->setGeometry(QRect());
   connect(FRowBar, &QScrollBar::valueChanged, this, &TOrloDBGridDX::RowBarMoved);
+  // While the thumb is dragged only the rows under it when it rests are read: each move restarts the pause.
+  FThumbRest.setSingleShot(true);
+  FThumbRest.setInterval(ThumbRestPause);
+  connect(&FThumbRest, &QTimer::timeout, this, &TOrloDBGridDX::ThumbRested);
+  connect(FRowBar, &QScrollBar::sliderReleased, this, &TOrloDBGridDX::ThumbRested);
   connect(FModel, &TOrloGridModel::TotalRowCountChanged, this, &TOrloDBGridDX::UpdateRowBar);
   connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
     if (FMovingBlock)
@@ -1587,6 +1613,16 @@ void TOrloDBGridDX::SetSortColumns(const QList<std::pair<int, bool>> &Value) {
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(FSortColumns.first().first,
                                          FSortColumns.first().second ? Qt::DescendingOrder : Qt::AscendingOrder);
+    // The arrow never clips the label: the sorted column grows when it lacks the room.
+    const int Column = FSortColumns.first().first;
+    if (const TField *Field = FModel->ColumnField(Column)) {
+      const int Width = HeaderWidth(QFontMetrics(font()), Column);
+      if (Width > columnWidth(Column)) {
+        FColWidths.UpdateWidth(Field->FieldName(), Width);
+        FColWidths.SetUpdated(true);
+        ApplyColumnWidths();
+      }
+    }
   }
 }
 
@@ -1930,7 +1966,7 @@ void TOrloDBGridDX::AdjustColumns() {
     const TField *Field = FModel->ColumnField(Column);
     if (!Field)
       continue;
-    int Width = TextWidth(Metrics, Field->DisplayLabel()) + 8;
+    int Width = HeaderWidth(Metrics, Column);
     if (!Changed)
       Width = std::max(Width, columnWidth(Column));
     const int Rows = std::min(FModel->rowCount(), 49);
@@ -1948,6 +1984,65 @@ void TOrloDBGridDX::AdjustColumns() {
   FColWidths.SetUpdated(true);
   ApplyColumnWidths();
   FAdjustingColumns = false;
+}
+
+int TOrloDBGridDX::HeaderWidth(const QFontMetrics &Metrics, int Column) const {
+  const TField *Field = FModel->ColumnField(Column);
+  if (!Field)
+    return 0;
+  int Width = TextWidth(Metrics, Field->DisplayLabel()) + 8;
+  // A header that can show the sort arrow keeps room for it beside the label.
+  if (FSorting || horizontalHeader()->isSortIndicatorShown()) {
+    const int Margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
+    const int Mark = style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, horizontalHeader());
+    Width += std::max(Mark, Metrics.height()) + 2 * Margin;
+  }
+  return Width;
+}
+
+void TOrloDBGridDX::QueueShownRowsWidths() {
+  if (FShownWidthsQueued || FModel->columnCount() == 0)
+    return;
+  FShownWidthsQueued = true;
+  QMetaObject::invokeMethod(this, &TOrloDBGridDX::WidenForShownRows, Qt::QueuedConnection);
+}
+
+void TOrloDBGridDX::WidenForShownRows() {
+  FShownWidthsQueued = false;
+  if (FAdjustingColumns || IsEditing() || FModel->columnCount() == 0)
+    return;
+  const int First = rowAt(0);
+  if (First < 0)
+    return;
+  int Last = rowAt(viewport()->height() - 1);
+  if (Last < 0)
+    Last = FModel->rowCount() - 1;
+  const QFontMetrics Metrics(font());
+  const int MaxWidth = 50 * Metrics.horizontalAdvance(QLatin1Char('W'));
+  bool Wider = false;
+  for (int Column = 0; Column < FModel->columnCount(); ++Column) {
+    const TField *Field = FModel->ColumnField(Column);
+    const int Current = columnWidth(Column);
+    if (!Field || IsBlobType(Field->DataType()) || Current >= MaxWidth || isColumnHidden(Column))
+      continue;
+    int Width = Current;
+    for (int Row = First; Row <= Last; ++Row) {
+      const QModelIndex Index = FModel->index(Row, Column);
+      if (Index.data(TOrloGridModel::CellKindRole).toInt() != int(TCellKind::Text))
+        continue;
+      Width = std::max(Width, TextWidth(Metrics, FirstLine(Index.data().toString())) + 8);
+    }
+    Width = std::min(Width, MaxWidth);
+    if (Width > Current) {
+      FColWidths.UpdateWidth(Field->FieldName(), Width);
+      Wider = true;
+    }
+  }
+  // All columns that grew are applied at once: one layout for the rows shown.
+  if (Wider) {
+    FColWidths.SetUpdated(true);
+    ApplyColumnWidths();
+  }
 }
 
 int TOrloDBGridDX::TextWidth(const QFontMetrics &Metrics, const QString &Text) const {
@@ -2261,6 +2356,11 @@ void TOrloDBGridDX::RowBarMoved(int Value) {
 // The rows brought to the bottom while the end is unknown: they are read on to the end, and the view stays at
 // the bottom as they arrive; any other scroll ends that.
 void TOrloDBGridDX::FollowBottom(bool AtBottom) {
+  if (FRowBar->isSliderDown()) {
+    FFollowScroll = false;
+    FThumbRest.start();
+    return;
+  }
   FFollowScroll = AtBottom && FRowBar->maximum() > 0 && !FModel->EndKnown();
   if (FFollowScroll)
     FModel->RequestLastRow();
@@ -2280,6 +2380,7 @@ void TOrloDBGridDX::ViewScrolled() {
     FRowBar->setValue(Top);
   FSyncingBar = Syncing;
   RequestVisibleRows();
+  QueueShownRowsWidths();
   if (!FBlockCheckQueued && !FMovingBlock) {
     // The block moves once the scrolling of this turn is done, before the rows shown reach its edge.
     FBlockCheckQueued = true;
@@ -2364,7 +2465,10 @@ void TOrloDBGridDX::keyReleaseEvent(QKeyEvent *Event) {
   QTableView::keyReleaseEvent(Event);
 }
 
-void TOrloDBGridDX::FollowLastRow(qint64, qint64) {
+void TOrloDBGridDX::FollowLastRow(qint64 First, qint64 Last) {
+  // Rows read where the view shows them may need wider columns.
+  if (const qint64 Top = TopRow(); Last >= Top && First <= Top + VisibleRowCount())
+    QueueShownRowsWidths();
   // While rows stream in, the view moves on a few times a second, not after every window: each move repaints.
   const bool Resting = FModel->PendingRow() < 0;
   if ((FFollowScroll || FFollowLast) && !Resting && FFollowClock.isValid() && FFollowClock.elapsed() < 100)
@@ -2472,7 +2576,23 @@ void TOrloDBGridDX::scrollContentsBy(int Dx, int Dy) {
     FFilterRow->Relayout();
 }
 
+void TOrloDBGridDX::ThumbRested() {
+  FThumbRest.stop();
+  FollowBottom(FRowBar->value() == FRowBar->maximum());
+  if (!FFollowScroll)
+    FModel->EndLastRowWish();
+  ReadVisibleRows();
+}
+
 void TOrloDBGridDX::RequestVisibleRows() {
+  if (FRowBar && FRowBar->isSliderDown()) {
+    FThumbRest.start();
+    return;
+  }
+  ReadVisibleRows();
+}
+
+void TOrloDBGridDX::ReadVisibleRows() {
   const int First = rowAt(0);
   if (First < 0)
     return;

@@ -58,10 +58,11 @@ private:
 /// What a cell holds, as the grid draws it.
 enum class TCellKind { Text, Null, Blob, Picture };
 
-/// The rows of a data source as an item model. Rows are read from the dataset in windows of its page size;
-/// only windows next to one the model already holds are asked for (never a jump), one window per turn of the
-/// event loop, so that a far row (the last one, a dragged scroll thumb) is reached window by window while the
-/// view stays responsive; a newer wish replaces an older one. Rows not read yet are empty. The rows in all
+/// The rows of a data source as an item model. Rows are read from the dataset in windows of its page size, one
+/// window per turn of the event loop; a newer wish replaces an older one. The window of a wished row is read
+/// at once wherever it lies among the rows seen or counted. The last row of rows read in key order is reached
+/// by the dataset's count and read from the end (`ReadToEnd`); the end of any other result is found by reading
+/// on window by window, the view staying responsive. Rows not read yet are empty. The rows in all
 /// (`TotalRowCount`) are the rows seen plus one window until the end is seen, or the dataset's count once it
 /// knows it (a count made on the query threads arrives later). A bounded number of windows is kept.
 ///
@@ -101,8 +102,8 @@ public:
 
   /// Asks for Row to be read; the newest wish wins. Row past the known rows walks on to the end.
   void RequestRow(qint64 Row);
-  /// Walks to the last row: the model grows window by window until the end of the data is seen. Requests for
-  /// single rows wait until the walk is over or ended.
+  /// Reads the last row: rows in key order from their end, any other result window by window until its end is
+  /// seen (requests for single rows wait until that walk is over or ended).
   void RequestLastRow();
   /// Ends a walk to the last row (the rows read so far stay).
   void EndLastRowWish();
@@ -181,6 +182,10 @@ private:
   void RebuildColumns();
   void ScheduleStep();
   void ReadWindow(qint64 WindowIndex);
+  /// Whether the dataset finds its end at once (a count and the last window read from the end of its order).
+  bool CanReadEndAtOnce() const;
+  /// The dataset's end found and its last window stored.
+  void ReadLastWindow();
   /// Copies the rows the dataset's container holds (at most MaxRows of them; -1 for all).
   void StoreContainerWindow(qint64 MaxRows = -1);
   void StoreRowsByCursor();
@@ -437,6 +442,11 @@ public:
   void AdjustColumns();
   /// The width Text takes in the grid's font: the glyph run's width for texts the delegate draws as one.
   int TextWidth(const QFontMetrics &Metrics, const QString &Text) const;
+  /// The width a column's header needs: its label, and room for the sort arrow while sorting is possible.
+  int HeaderWidth(const QFontMetrics &Metrics, int Column) const;
+  /// Widens (never narrows) the columns whose shown rows need more room, up to 50 "W" widths; applied once
+  /// for all columns, after the scrolling or reading of the current turn.
+  void WidenForShownRows();
   /// Raises the column's stored width to fit Text (the first line, plus padding, 64..400 pixels).
   void AdjustColumnWidth(int Column, const QString &Text);
   /// Applies the stored widths when they changed.
@@ -511,8 +521,12 @@ private:
   void HeaderClicked(int Section);
   void FilterChanged();
   void UpdateStretchColumn();
+  /// Asks for the first row shown that is not read yet; while the thumb is held, once it rests.
   void RequestVisibleRows();
+  void ReadVisibleRows();
+  void ThumbRested();
   void FollowLastRow(qint64 First, qint64 Last);
+  void QueueShownRowsWidths();
   void CheckSelectedField();
   QString ColumnFieldName(int Column) const;
   // The block of rows and the scroll bar over all rows.
@@ -559,12 +573,15 @@ private:
   bool FImmediateEditor = true;
   bool FAdjustingColumns = false;
   bool FAdjustQueued = false;
+  bool FShownWidthsQueued = false;
   bool FApplyQueued = false;
   bool FFiltering = false;
   bool FFollowLast = false;
   bool FFollowScroll = false;
   bool FFollowingScroll = false;
   QElapsedTimer FFollowClock;
+  QTimer FThumbRest;
+  static constexpr int ThumbRestPause = 60;
   QScrollBar *FRowBar = nullptr;
   bool FSyncingBar = false;
   bool FMovingBlock = false;

@@ -422,6 +422,57 @@ void LastRowByThumb(benchmark::State &State) {
   }
 }
 
+// Ctrl+End and the thumb put down half-way, each next to the dataset's own jump to the same row (`Last`, and
+// `SetRecNo` half-way) on a table opened the same way, in the same run.
+void JumpsAgainstTheDataSet(benchmark::State &State) {
+  Fixture();
+  for (auto _ : State) {
+    auto Seconds = [](QElapsedTimer &Clock) { return double(Clock.nsecsElapsed()) / 1e9; };
+    {
+      TShown Shown;
+      Shown.Table.Open();
+      Shown.Grid.SetDataSource(&Shown.Source);
+      QCoreApplication::processEvents();
+      TOrloGridModel *Model = Shown.Grid.GridModel();
+      QElapsedTimer Clock;
+      Clock.start();
+      QKeyEvent Press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+      QCoreApplication::sendEvent(&Shown.Grid, &Press);
+      const bool Reached = RunUntil(Shown.Grid, [&] {
+        return Model->EndKnown() && Model->PendingRow() < 0 && Shown.Grid.CurrentRow() == RowCount - 1;
+      });
+      State.counters["ctrl_end_s"] = Seconds(Clock);
+      State.counters["ctrl_end_reached"] = Reached ? 1 : 0;
+      State.counters["ctrl_end_windows"] = double(Model->WindowReads());
+
+      QScrollBar *Bar = Shown.Grid.RowScrollBar();
+      const int Half = Bar->maximum() / 2;
+      Clock.start();
+      Bar->setSliderDown(true);
+      Bar->setSliderPosition(Half);
+      Bar->setSliderDown(false);
+      const bool Shown50 = RunUntil(Shown.Grid, [&] {
+        return Model->PendingRow() < 0 && Shown.Grid.TopRow() == Half && Model->IsRowLoaded(Half);
+      });
+      State.counters["thumb_50_s"] = Seconds(Clock);
+      State.counters["thumb_50_reached"] = Shown50 ? 1 : 0;
+    }
+    {
+      TDLTable Table;
+      Table.SetDatabase(Fixture().Db.get());
+      Table.SetTableName(QStringLiteral("t"));
+      Table.Open();
+      QElapsedTimer Clock;
+      Clock.start();
+      Table.Last();
+      State.counters["dataset_last_s"] = Seconds(Clock);
+      Clock.start();
+      Table.SetRecNo(RowCount / 2);
+      State.counters["dataset_recno_50_s"] = Seconds(Clock);
+    }
+  }
+}
+
 // What a repaint of the bound grid costs in parts (the rows' area, the headers, the row bar, the background
 // fill and the flush alone), and, as the reference, a plain table view of Qt's over a model of the same
 // texts: bound, and repainted, at the same size and column widths.
@@ -493,6 +544,7 @@ BENCHMARK(FirstRowsShownByEventLoop)->Iterations(1)->Unit(benchmark::kMillisecon
 BENCHMARK(RepaintCosts)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LastRowByCtrlEnd)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LastRowByThumb)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(JumpsAgainstTheDataSet)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))

@@ -11,6 +11,7 @@
 #include "GridTestSupport.h"
 
 #include "TestSupport.DialogAnswerer.h"
+#include "TestSupport.h"
 
 #include <QBuffer>
 #include <QHeaderView>
@@ -18,6 +19,7 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -419,7 +421,7 @@ TEST_F(GridTest, RealsAndBlobsReadAsTheEngineHoldsThem) {
                                "4|0.0|0.1|(blob)"}));
 }
 
-TEST_F(GridTest, FarRowsAreReachedWindowByWindow) {
+TEST_F(GridTest, FarRowsAreReadAtOnce) {
   Db->Execute(QStringLiteral("create table t (id integer primary key, name text);"
                              "with recursive n(x) as (select 1 union all select x + 1 from n where x < 5000)"
                              " insert into t select x, 'row ' || x from n;"));
@@ -431,56 +433,56 @@ TEST_F(GridTest, FarRowsAreReachedWindowByWindow) {
   ASSERT_LT(Known, 5000);
   EXPECT_GT(Model->rowCount(), Known) << "room to scroll on while the end is unknown";
   const qint64 ReadsBefore = Model->WindowReads();
-  const int KeyWindowsBefore = Table->KeyWindowCount();
 
-  // A wish reads nothing at once; each step reads exactly one window next to one the model holds.
+  // A wish reads nothing at once; one step finds the end of rows read in key order and reads the last window.
   Model->RequestLastRow();
   EXPECT_EQ(Model->WindowReads(), ReadsBefore);
   EXPECT_FALSE(Model->IsRowLoaded(4999));
-  ASSERT_TRUE(Model->Step());
+  EXPECT_FALSE(Model->Step());
   EXPECT_EQ(Model->WindowReads(), ReadsBefore + 1);
-  EXPECT_EQ(Model->KnownRowCount(), Known + 512);
-  Settle();
   EXPECT_TRUE(Model->EndKnown());
   EXPECT_EQ(Model->rowCount(), 5000);
   EXPECT_EQ(Text(4999, 1), QStringLiteral("row 5000"));
-  // Every window after the first one continued from the key before it.
-  EXPECT_EQ(Table->KeyWindowCount() - KeyWindowsBefore, Model->WindowReads() - ReadsBefore);
+  EXPECT_FALSE(Model->IsRowLoaded(4000)) << "the rows between are not read";
 
-  // Windows fall out of the cache; a row far back is read again, the newest wish winning.
-  Model->SetWindowCapacity(4);
-  Model->RequestRow(0);
-  Settle();
-  const qint64 ReadsAtStart = Model->WindowReads();
+  // Rows above the last window are read as they are wished, each wish one window; the newest wish wins.
   Model->RequestRow(4000);
+  EXPECT_FALSE(Model->Step());
+  EXPECT_EQ(Text(4000, 1), QStringLiteral("row 4001"));
+  Model->SetWindowCapacity(4);
+  const qint64 ReadsAtStart = Model->WindowReads();
+  Model->RequestRow(1000);
   Model->RequestRow(2600);
   Settle();
   EXPECT_EQ(Text(2600, 1), QStringLiteral("row 2601"));
-  EXPECT_EQ(Model->WindowReads() - ReadsAtStart, 5) << "windows 1 to 5, from the first window on";
+  EXPECT_FALSE(Model->IsRowLoaded(1000));
+  EXPECT_EQ(Model->WindowReads() - ReadsAtStart, 1);
 
-  // Ctrl+End in the view walks to the end and follows it with the current row.
+  // Ctrl+End in the view shows the last row with the current row on it.
   Grid->SetDataSource(nullptr);
+  Table->Close();
+  Table->Open();
   Grid->SetDataSource(Source.get());
   Grid->setFocus();
   QTest::keyClick(Grid.get(), Qt::Key_End, Qt::ControlModifier);
   Settle();
   QCoreApplication::processEvents();
-  EXPECT_EQ(Grid->currentIndex().row(), 4999);
+  EXPECT_EQ(Grid->CurrentRow(), 4999);
   EXPECT_EQ(Table->RecNo(), 5000) << "the dataset's record follows the current row once it is read";
 }
 
-// Rows drawn while the model walks to the end (rows no longer held among them) wait: only ending the walk
-// lets another row be read first.
+// Rows whose end is found only by reading them (no key order) are walked to window by window; rows drawn
+// meanwhile wait: only ending the walk lets another row be read first.
 TEST_F(GridTest, AWalkToTheEndGoesOnUntilEnded) {
   Db->Execute(QStringLiteral("create table t (id integer primary key, name text);"
                              "with recursive n(x) as (select 1 union all select x + 1 from n where x < 5000)"
                              " insert into t select x, 'row ' || x from n;"));
-  Table = std::make_unique<TDLTable>();
-  Table->SetDatabase(Db.get());
-  Table->SetTableName(QStringLiteral("t"));
-  Table->Open();
+  auto Query = std::make_unique<TDLQuery>();
+  Query->SetDatabase(Db.get());
+  Query->SetSQL({QStringLiteral("select id, name from t order by id desc")});
+  Query->Open();
   Source = std::make_unique<TDataSource>();
-  Source->SetDataSet(Table.get());
+  Source->SetDataSet(Query.get());
   TOrloGridModel Model;
   Model.SetDataSource(Source.get());
   Model.SetWindowCapacity(4);
@@ -493,11 +495,12 @@ TEST_F(GridTest, AWalkToTheEndGoesOnUntilEnded) {
   }
   EXPECT_TRUE(Model.EndKnown());
   EXPECT_TRUE(Model.IsRowLoaded(4999));
+  EXPECT_EQ(Model.index(4999, 1).data().toString(), QStringLiteral("row 1"));
   EXPECT_FALSE(Model.IsRowLoaded(0));
 
   Model.SetDataSource(nullptr);
-  Table->Close();
-  Table->Open();
+  Query->Close();
+  Query->Open();
   Model.SetDataSource(Source.get());
   Model.RequestLastRow();
   ASSERT_TRUE(Model.Step());
@@ -506,6 +509,69 @@ TEST_F(GridTest, AWalkToTheEndGoesOnUntilEnded) {
   Model.RequestRow(3000);
   EXPECT_EQ(Model.PendingRow(), 3000);
   Model.SetDataSource(nullptr);
+  Source.reset();
+}
+
+// A large table: Ctrl+End, the thumb anywhere and Ctrl+Home show the rows there without reading the rows
+// between; what they show is what the sqlite3 program finds at that place.
+TEST_F(GridTest, FarPlacesOfALargeTableAreShownAtOnce) {
+  Db->Execute(QStringLiteral("create table t (id integer primary key, name text, amount real, note text);"
+                             "with recursive n(x) as (select 1 union all select x + 1 from n where x < 200000)"
+                             " insert into t select 3 * x + 7, 'name ' || x, x / 4.0, null from n;"));
+  Show(QStringLiteral("t"));
+  TOrloGridModel *Model = Grid->GridModel();
+  QScrollBar *Bar = Grid->RowScrollBar();
+  const QString File = Db->FileName();
+  auto ShownText = [&](qint64 Row, int Column) { return Text(Model->ModelRow(Row), Column); };
+  const qint64 ReadsBefore = Model->WindowReads();
+
+  Grid->setFocus();
+  QTest::keyClick(Grid.get(), Qt::Key_End, Qt::ControlModifier);
+  Settle();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Grid->CurrentRow(), 199999);
+  EXPECT_EQ(Grid->currentIndex().siblingAtColumn(0).data().toString(),
+            TestSupport::RunSQLite3(File, QStringLiteral("select max(id) from t;")));
+  EXPECT_EQ(Model->TotalRowCount(), 200000);
+  EXPECT_EQ(Bar->value(), Bar->maximum());
+  EXPECT_LE(Model->WindowReads() - ReadsBefore, 2) << "the rows between are not read";
+
+  // The rows above fill in as the view moves up.
+  QTest::keyClick(Grid.get(), Qt::Key_PageUp);
+  QTest::keyClick(Grid.get(), Qt::Key_PageUp);
+  Settle();
+  QCoreApplication::processEvents();
+  const qint64 Up = Grid->TopRow();
+  ASSERT_LT(Up, 199999);
+  EXPECT_EQ(ShownText(Up, 0), QString::number(3 * (Up + 1) + 7));
+
+  // The thumb set half-way, and the thumb dragged: only the place where it rests is read.
+  const int Half = Bar->maximum() / 2;
+  Bar->setValue(Half);
+  Settle();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Grid->TopRow(), Half);
+  EXPECT_EQ(ShownText(Half, 0),
+            TestSupport::RunSQLite3(File, QStringLiteral("select id from t order by id limit 1 offset %1;").arg(Half)));
+  EXPECT_EQ(ShownText(Half, 1), QStringLiteral("name %1").arg(Half + 1));
+  Bar->setSliderDown(true);
+  Bar->setValue(30000);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ShownText(30000, 0), QString()) << "rows not read yet are empty";
+  Bar->setValue(150000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Model->IsRowLoaded(150000); }, 10000));
+  Settle();
+  EXPECT_FALSE(Model->IsRowLoaded(30000)) << "a place the thumb passed is not read";
+  Bar->setSliderDown(false);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ShownText(150000, 0), QString::number(3 * 150001 + 7));
+
+  QTest::keyClick(Grid.get(), Qt::Key_Home, Qt::ControlModifier);
+  Settle();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Grid->CurrentRow(), 0);
+  EXPECT_EQ(Grid->currentIndex().siblingAtColumn(0).data().toString(),
+            TestSupport::RunSQLite3(File, QStringLiteral("select min(id) from t;")));
 }
 
 // The view shows a small block of the rows; the grid's own scroll bar spans all of them.
@@ -652,9 +718,14 @@ TEST_F(GridTest, CountFromTheQueryThreadsArrivesLater) {
   Source = std::make_unique<TDataSource>();
   Source->SetDataSet(Table.get());
   Grid = std::make_unique<TOrloDBGrid>();
+  Grid->resize(600, 300);
   Grid->SetDataSource(Source.get());
+  Grid->show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Table->EofReached(); }, 10000));
+  QCoreApplication::processEvents();
   EXPECT_EQ(Grid->GridModel()->rowCount(), 3000);
+  // The scroll bar spans the rows counted.
+  EXPECT_EQ(Grid->RowScrollBar()->maximum(), 3000 - Grid->VisibleRowCount());
   // The rows between are empty until read; a wish for one far row reads only up to it.
   EXPECT_EQ(Text(2000, 1), QString());
   Settle();
@@ -919,6 +990,45 @@ TEST_F(GridTest, ColumnWidthsFollowTheData) {
   QCoreApplication::processEvents();
   EXPECT_EQ(Grid->GridModel()->columnCount(), 3);
   EXPECT_GE(Grid->columnWidth(1), Metrics.horizontalAdvance(QStringLiteral("a rather long name to measure")) + 8);
+}
+
+// Columns widen (never narrow) for the rows shown, wherever they lie; a header keeps room for its sort arrow.
+TEST_F(GridTest, ColumnsWidenForTheRowsShown) {
+  Db->Execute(QStringLiteral("create table t (id integer primary key, name text, a_long_column_label integer);"
+                             "with recursive n(x) as (select 1 union all select x + 1 from n where x < 3000)"
+                             " insert into t select x, 'n' || x, 1 from n;"
+                             "update t set name = 'a much wider name than any row above it' where id = 2501;"));
+  Show(QStringLiteral("t"));
+  const QFontMetrics Metrics(Grid->font());
+  const int Wide = Metrics.horizontalAdvance(QStringLiteral("a much wider name than any row above it")) + 8;
+  const int Before = Grid->columnWidth(1);
+  ASSERT_LT(Before, Wide);
+  // The end read (the count known), then the rows far above it shown.
+  Grid->GridModel()->RequestLastRow();
+  Settle();
+  ASSERT_EQ(Grid->GridModel()->TotalRowCount(), 3000);
+  QCoreApplication::processEvents();
+  Grid->ScrollToRow(2498);
+  ASSERT_EQ(Grid->TopRow(), 2498);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Grid->GridModel()->IsRowLoaded(2500); }, 10000));
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(Text(Grid->GridModel()->ModelRow(2500), 1), QStringLiteral("a much wider name than any row above it"));
+  EXPECT_GE(Grid->columnWidth(1), Wide);
+  EXPECT_LE(Grid->columnWidth(1), 50 * Metrics.horizontalAdvance(QLatin1Char('W')));
+  const int Widened = Grid->columnWidth(1);
+  Grid->ScrollToRow(0);
+  Settle();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Grid->columnWidth(1), Widened) << "a column never narrows by itself";
+
+  // Sorting on: the header's label and the sort arrow both fit.
+  Grid->SetSorting(true);
+  Grid->SetSortColumns({{2, false}});
+  QCoreApplication::processEvents();
+  const int Arrow = Grid->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, Grid->horizontalHeader());
+  EXPECT_GE(Grid->columnWidth(2), Metrics.horizontalAdvance(QStringLiteral("a_long_column_label")) + 8 + Arrow);
 }
 
 TEST_F(GridTest, LinksAndTheConditionalFormattingNotice) {
