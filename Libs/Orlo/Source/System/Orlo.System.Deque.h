@@ -91,8 +91,10 @@ private:
     --FCount;
     T *Data = Node->Data;
     delete Node;
+    // The answer is settled before the observer runs: an owning deque deletes the item there.
+    T *Result = Action == qnRemoved && FOwnsValues ? nullptr : Data;
     Notify(Data, Action);
-    return Action == qnRemoved && FOwnsValues ? nullptr : Data;
+    return Result;
   }
 
   TItem *FFront = nullptr;
