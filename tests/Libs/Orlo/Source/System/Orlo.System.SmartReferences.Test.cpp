@@ -97,13 +97,14 @@ TEST(DestroyListeners, DestroyedOwnerIsForgottenAndNeverCalled) {
   AddDestroyListener(Owner->Listener());
   AddDestroyListener(PlainOwner->Listener());
   TrackObjectLifetime(Owner.get());
-  const void *OwnerAddress = Owner.get();
-  const void *PlainAddress = PlainOwner.get();
+  // Kept as numbers: once the objects are gone only their former addresses are asked about.
+  const auto OwnerAddress = reinterpret_cast<quintptr>(Owner.get());
+  const auto PlainAddress = reinterpret_cast<quintptr>(PlainOwner.get());
 
   PlainOwner.reset();
-  EXPECT_EQ(DestroyListenerCount(PlainAddress), 0);
+  EXPECT_EQ(DestroyListenerCount(reinterpret_cast<const void *>(PlainAddress)), 0);
   Owner.reset();
-  EXPECT_EQ(DestroyListenerCount(OwnerAddress), 0);
+  EXPECT_EQ(DestroyListenerCount(reinterpret_cast<const void *>(OwnerAddress)), 0);
   EXPECT_TRUE(Calls.empty()) << "listeners of the object being destroyed are not called with it";
 
   auto Tracked = NewTrackedObject();
