@@ -97,9 +97,10 @@ TEST(DestroyListeners, DestroyedOwnerIsForgottenAndNeverCalled) {
   AddDestroyListener(Owner->Listener());
   AddDestroyListener(PlainOwner->Listener());
   TrackObjectLifetime(Owner.get());
-  // Kept as numbers: once the objects are gone only their former addresses are asked about.
-  const auto OwnerAddress = reinterpret_cast<quintptr>(Owner.get());
-  const auto PlainAddress = reinterpret_cast<quintptr>(PlainOwner.get());
+  // Kept as numbers the compiler cannot follow: once the objects are gone only their former addresses are asked
+  // about, which an optimized build would otherwise take for a use after delete.
+  const volatile quintptr OwnerAddress = reinterpret_cast<quintptr>(Owner.get());
+  const volatile quintptr PlainAddress = reinterpret_cast<quintptr>(PlainOwner.get());
 
   PlainOwner.reset();
   EXPECT_EQ(DestroyListenerCount(reinterpret_cast<const void *>(PlainAddress)), 0);
