@@ -9,7 +9,7 @@ build="$root/build/tests"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTM_SANITIZE=ON -DTM_WARNINGS_AS_ERRORS=ON \
   -DTM_REQUIRE_SQLCIPHER4=ON
 cmake --build "$build" --parallel "$(nproc)"
-if [ ! -f "$build/ThirdParty/SQLCipher/libsqlcipher.so" ]; then
+if [ ! -f "$build/App/libsqlcipher.so" ]; then
   echo "The SQLCipher 4 engine (libsqlcipher.so) was not built; its tests cannot run." >&2
   exit 1
 fi
