@@ -58,6 +58,9 @@ std::unique_ptr<QTemporaryDir> MakePrivateHome() {
   qputenv("XDG_CONFIG_HOME", Root + "/.config");
   qputenv("XDG_CACHE_HOME", Root + "/.cache");
   qputenv("XDG_RUNTIME_DIR", Root + "/run");
+  // No session bus: without an address libdbus launches one through the X server, and Qt's accessibility bridge
+  // waits on that launch, which can hang a program's start for good on a loaded machine.
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + Root + "/run/no-session-bus");
   return Home;
 }
 

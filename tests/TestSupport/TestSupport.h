@@ -21,7 +21,8 @@ int RunAllTests(int argc, char **argv, const std::function<void()> &Register = {
                 const std::function<void()> &Unregister = {});
 
 /// Makes a private temporary home folder with .local/share, .config, .cache and run (owner-only) in it, points
-/// HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME and XDG_RUNTIME_DIR at it and makes it `TestHome()`.
+/// HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME and XDG_RUNTIME_DIR at it, points
+/// DBUS_SESSION_BUS_ADDRESS at a socket that does not exist (no bus is launched) and makes it `TestHome()`.
 /// The folder is removed with the returned object; null when it cannot be made. For test programs with a main of
 /// their own; `RunAllTests` does this itself.
 std::unique_ptr<QTemporaryDir> MakePrivateHome();
